@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+
+// The channel plan: which slots of each band carry a published channel number, and how the
+// receiver's raw 40 MHz positions (which have gaps) map onto consecutive slots.
+namespace ChannelPlan {
+
+// Slot that takes 40 MHz readings of raw positions without a channel.
+constexpr int kDiscardSlot40 = 43;
+// Raw positions above this count as this one (both bands).
+constexpr int kMaxRawSlot = 55;
+
+// Published channel number of a slot, or nothing for a slot without a channel.
+std::optional<int> channelOfSlot(int band, int slot);
+
+// Slot that carries a channel number in a band, or nothing.
+std::optional<int> slotOfChannel(int band, int channel);
+
+bool hasChannel(int band, int slot);
+
+// Slot of a raw 40 MHz position (already limited to 0..55); gaps give the discard slot.
+int slotOfRaw40(int raw);
+
+}  // namespace ChannelPlan

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <array>
+
+// Band and screen-layout values shared by both programs and the chart.
+namespace Band {
+constexpr qint16 Mhz35 = 0;
+constexpr qint16 Mhz40 = 1;
+}  // namespace Band
+
+constexpr int kSlotsPerBand = 45;
+constexpr int kBands = 2;
+
+// The last level per band and slot. Out-of-range access is answered with 0 and ignored on
+// write, so no caller can step outside the table.
+class BandLevels {
+public:
+    qint16 level(int band, int slot) const
+    {
+        return inRange(band, slot) ? values_[band][slot] : qint16(0);
+    }
+    void setLevel(int band, int slot, qint16 value)
+    {
+        if (inRange(band, slot))
+            values_[band][slot] = value;
+    }
+    void clear() { values_ = {}; }
+
+    static bool inRange(int band, int slot)
+    {
+        return band >= 0 && band < kBands && slot >= 0 && slot < kSlotsPerBand;
+    }
+
+private:
+    std::array<std::array<qint16, kSlotsPerBand>, kBands> values_{};
+};
+
+// What the band chart reads; each program's state struct derives from it.
+struct ChartState {
+    qint16 BandIndex = Band::Mhz35;
+    qint16 ScreenLayout = 0;
+    BandLevels LevelTable;
+    qint16 MaxLevel = 150;
+    qint32 ChartColor = 255;
+    qint16 WarningLevel = 50;
+    bool BeepOn = false;
+    bool ShowLevels = false;
+};

@@ -1,0 +1,14 @@
+#include "clock.h"
+
+#include <chrono>
+
+double SystemClock::monotonicSeconds() const
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+QTime SystemClock::timeOfDay() const
+{
+    return QTime::currentTime();
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QTime>
+
+// Source of time for everything that measures or stamps: a monotonic clock for elapsed times,
+// so midnight and clock changes cannot make stale data look fresh, and the time of day for
+// texts. Tests substitute their own.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual double monotonicSeconds() const = 0;
+    virtual QTime timeOfDay() const = 0;
+};
+
+class SystemClock : public Clock {
+public:
+    double monotonicSeconds() const override;
+    QTime timeOfDay() const override;
+};

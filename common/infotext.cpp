@@ -1,0 +1,18 @@
+#include "infotext.h"
+
+#include <QStringList>
+
+QString ComposeInfoText(const QString& programLine)
+{
+    const QStringList lines{
+        programLine,
+        QStringLiteral("Version 1.1"),
+        QString(),
+        QStringLiteral("Wellix-Projekt"),
+        QStringLiteral("Freie Software für Modellflieger"),
+        QStringLiteral("Quelltext und Anleitung: README"),
+        QStringLiteral("Email:"),
+        QStringLiteral("wellix@example.org"),
+    };
+    return lines.join(QStringLiteral("\r\n"));
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+
+// The information text shown by the "&?" dialog: program line, version, an empty line and the
+// project's contact lines, separated by CR LF.
+QString ComposeInfoText(const QString& programLine);

@@ -1,0 +1,141 @@
+#include "decoder.h"
+
+#include "channelplan.h"
+#include "clock.h"
+#include "monitorstate.h"
+#include "textforms.h"
+
+#include <algorithm>
+
+FrameDecoder::FrameDecoder(MonitorState& state, DecoderHost& host, const Clock& clock)
+    : state_(state), host_(host), clock_(clock)
+{
+}
+
+void FrameDecoder::feed(const QByteArray& bytes)
+{
+    bool delivered = false;
+    onData([&]() {
+        if (delivered)
+            return QByteArray();
+        delivered = true;
+        return bytes;
+    });
+}
+
+void FrameDecoder::onData(const std::function<QByteArray()>& readWaiting)
+{
+    for (;;) {
+        const QByteArray arrived = readWaiting();
+        if (!arrived.isEmpty()) {
+            if (pendingPos_ >= RxPending.size()) {
+                RxPending = arrived;
+                pendingPos_ = 0;
+            } else {
+                RxPending.append(arrived);
+            }
+        }
+        if (pendingPos_ >= RxPending.size()) {
+            RxPending.clear();
+            pendingPos_ = 0;
+            return;
+        }
+        const char c = RxPending.at(pendingPos_++);
+        if (c == '<') {
+            host_.sendToReceiver(QByteArrayLiteral("="));
+            host_.endStartPhase(false);
+        } else if (c == '\n') {
+            state_.RxLine.clear();
+        } else if (c != '\r') {
+            if (state_.RxLine.size() < kMaxLineLength)
+                state_.RxLine.append(c);
+        } else {
+            takeLine();
+        }
+    }
+}
+
+int FrameDecoder::hexFieldValue(const QByteArray& field)
+{
+    int value = 0;
+    for (char c : field) {
+        if (c == ' ')
+            continue;
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else
+            break;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+bool FrameDecoder::isFrame(const QByteArray& line)
+{
+    return (line.startsWith("S:") && line.size() == 7) || line.startsWith("T:");
+}
+
+void FrameDecoder::takeLine()
+{
+    // The line's own copy: a band change pauses, and nested data events may change RxLine.
+    const QByteArray line = state_.RxLine;
+    if (isFrame(line)) {
+        if (state_.BandIndex == Band::Mhz35 && line.startsWith('T'))
+            switchBand(Band::Mhz40);
+        else if (state_.BandIndex == Band::Mhz40 && line.startsWith('S'))
+            switchBand(Band::Mhz35);
+
+        int slot = std::min(hexFieldValue(line.mid(2, 2)), ChannelPlan::kMaxRawSlot);
+        if (state_.BandIndex == Band::Mhz40)
+            slot = ChannelPlan::slotOfRaw40(slot);
+        const int received = hexFieldValue(line.mid(5, 2));
+        const int level = received < state_.Damping ? 0 : received - state_.Damping;
+        state_.CurrentSlot = qint16(slot);
+        state_.CurrentLevel = qint16(level);
+
+        const int band = state_.BandIndex;
+        if (ChannelPlan::hasChannel(band, slot)) {
+            const int previous = state_.LevelTable.level(band, slot);
+            host_.drawChannel(slot, level, previous);
+            host_.saveProtokoll(level, slot, previous);
+            host_.checkWarning(slot, level, previous);
+        }
+        // 35 MHz raw slots 45 to 55 lie beyond the table and are not stored.
+        state_.LevelTable.setLevel(band, slot, qint16(level));
+    }
+
+    if (state_.CurrentSlot < ChannelPlan::kDiscardSlot40) {
+        host_.showReading(QString::number(state_.CurrentLevel), FixedTime(clock_.timeOfDay()));
+        state_.LastFrameTime = clock_.monotonicSeconds();
+    }
+
+    if (state_.ReceptionState == 0) {
+        host_.endStartPhase(true);
+        state_.ReceptionState = 1;
+    }
+}
+
+void FrameDecoder::switchBand(qint16 band)
+{
+    const bool to40 = band == Band::Mhz40;
+    state_.BandIndex = band;
+    host_.chartInit();
+    host_.setWatchdogEnabled(false);
+    host_.setStatusText(to40 ? QStringLiteral("Frequenz 40MHz") : QStringLiteral("Frequenz 35MHz"));
+    const QTime now = clock_.timeOfDay();
+    host_.addEvent(LocaleTime(now) + (to40 ? QStringLiteral("  Wechsel auf 40MHz")
+                                           : QStringLiteral("  Wechsel auf 35MHz")));
+    if (!state_.ProtokollFile.isEmpty()) {
+        const QString time = FixedTime(now);
+        const QString line35 = time + QStringLiteral("  [35MHz]");
+        const QString line40 = time + QStringLiteral("  [40MHz]");
+        host_.recordBandChange(to40 ? line35 : line40, to40 ? line40 : line35);
+    }
+    host_.pause(0.5);
+    host_.setWatchdogEnabled(true);
+}

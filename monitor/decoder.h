@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+class Clock;
+struct MonitorState;
+
+// What the decoder hands its readings and start-phase events to. The monitor's main window
+// implements it; tests record the calls.
+class DecoderHost {
+public:
+    virtual ~DecoderHost() = default;
+
+    virtual void sendToReceiver(const QByteArray& bytes) = 0;
+    // Closes the start dialog if it is open and enables the main window.
+    virtual void endStartPhase(bool bringToFront) = 0;
+    virtual void chartInit() = 0;
+    virtual void setWatchdogEnabled(bool enabled) = 0;
+    virtual void setStatusText(const QString& text) = 0;
+    virtual void showReading(const QString& levelText, const QString& timeText) = 0;
+    virtual void addEvent(const QString& text) = 0;
+    virtual void drawChannel(int slot, int level, int previous) = 0;
+    virtual void saveProtokoll(int level, int slot, int previous) = 0;
+    virtual void checkWarning(int slot, int level, int previous) = 0;
+    // A recording runs and the band changed: the band left, then the band entered.
+    virtual void recordBandChange(const QString& leftLine, const QString& enteredLine) = 0;
+    virtual void pause(double seconds) = 0;
+};
+
+// Cuts the receiver's character stream into lines, answers its greeting, follows its band
+// changes and turns each frame into a slot and a level for the chart, the recorder and the
+// warning check.
+class FrameDecoder {
+public:
+    // Characters beyond this many in one line are dropped; every real line is far shorter.
+    static constexpr int kMaxLineLength = 256;
+
+    FrameDecoder(MonitorState& state, DecoderHost& host, const Clock& clock);
+
+    // The data event: takes every waiting character one at a time, asking the source for newly
+    // arrived characters before each one. Safe to re-enter from a nested event loop.
+    void onData(const std::function<QByteArray()>& readWaiting);
+    // Convenience for a known chunk of bytes.
+    void feed(const QByteArray& bytes);
+
+    // A field of hexadecimal digits: blanks skipped, reading stops at the first other
+    // character, no digits read as 0.
+    static int hexFieldValue(const QByteArray& field);
+    static bool isFrame(const QByteArray& line);
+
+private:
+    void takeLine();
+    void switchBand(qint16 band);
+
+    MonitorState& state_;
+    DecoderHost& host_;
+    const Clock& clock_;
+    QByteArray RxPending;  // received, not yet taken apart
+    int pendingPos_ = 0;   // first character of RxPending not yet taken
+};

@@ -1,0 +1,223 @@
+#include "frmmain.h"
+
+#include "appicon.h"
+#include "controlplaces.h"
+#include "monitorstate.h"
+#include "pause.h"
+#include "receiverport.h"
+#include "settingsstore.h"
+#include "twips.h"
+#include "windowgeometry.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QTimer>
+
+namespace {
+
+QLabel* makeCaption(QWidget* parent, const char* name, const QString& text)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+QLabel* makeValue(QWidget* parent, const char* name, const QString& toolTip)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setAlignment(Qt::AlignCenter);
+    label->setToolTip(toolTip);
+    return label;
+}
+
+QFrame* makeFrame(QWidget* parent, const char* name)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QLatin1String(name));
+    frame->setFrameShape(QFrame::NoFrame);
+    return frame;
+}
+
+}  // namespace
+
+frmMain::frmMain(MonitorState& state, SettingsStore& settings, ReceiverPort& port,
+                 const Clock& clock)
+    : state_(state), settings_(settings), port_(port), decoder_(state, *this, clock)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral(" Wellix 35/40MHz"));
+    setWindowIcon(WellixIcon());
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+
+    createControls();
+    createMenus();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(500);
+    Timer1->start();
+
+    connect(&port_, &ReceiverPort::dataArrived, this, &frmMain::onPortData);
+
+    // Load: the size of layout 0 until the start dialog picks the layout, no recording yet,
+    // at the top of the screen.
+    mnuAnhalten->setEnabled(false);
+    lblProtokoll->setText(QStringLiteral(" kein Protokoll"));
+    const QSize area = DrawingAreaTwips(*OuterSizeForLayout(0));
+    chartArea_->setFixedSize(TwipsToPixels(area.width()), TwipsToPixels(area.height()));
+    adjustSize();
+    PlaceAtTopCentre(this);
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::createControls()
+{
+    chartArea_ = new QWidget(this);
+    chartArea_->setObjectName(QStringLiteral("chartArea"));
+    setCentralWidget(chartArea_);
+
+    fraStatus = makeFrame(chartArea_, "fraStatus");
+    lblStatus = makeCaption(fraStatus, "lblStatus", QStringLiteral("Status :"));
+    lblKanal = makeCaption(fraStatus, "lblKanal", QStringLiteral("Kanal :"));
+    lblPegel = makeCaption(fraStatus, "lblPegel", QStringLiteral("Pegel :"));
+    lblUhr = makeCaption(fraStatus, "lblUhr", QStringLiteral("Aktualisiert um :"));
+    lblErreignis = makeCaption(fraStatus, "lblErreignis", QStringLiteral("Erreignisse "));
+    lblStatusWert = makeValue(fraStatus, "lblStatusWert", QStringLiteral("aktueller Empfangsstatus"));
+    lblKanalWert =
+        makeValue(fraStatus, "lblKanalWert", QStringLiteral("aktueller empfangener Kanal"));
+    lblPegelWert =
+        makeValue(fraStatus, "lblPegelWert", QStringLiteral("aktueller empfangener Signalpegel"));
+    lblUhrWert =
+        makeValue(fraStatus, "lblUhrWert", QStringLiteral("aktuelle Uhrzeit des letzen Kanals"));
+    lstErreignis = new QListWidget(fraStatus);
+    lstErreignis->setObjectName(QStringLiteral("lstErreignis"));
+
+    fraDateiname = makeFrame(chartArea_, "fraDateiname");
+    lblDateiname = makeCaption(fraDateiname, "lblDateiname", QStringLiteral("Dateiname Protokoll :"));
+    lblProtokoll = makeValue(fraDateiname, "lblProtokoll",
+                             QStringLiteral("Status oder Dateiname des Protokolls"));
+    lblProtokoll->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void frmMain::createMenus()
+{
+    QMenu* mnuDatei = menuBar()->addMenu(QStringLiteral("&Datei"));
+    mnuDatei->setObjectName(QStringLiteral("mnuDatei"));
+    QMenu* mnuDatenspeicherung = mnuDatei->addMenu(QStringLiteral("&Protokoll"));
+    mnuDatenspeicherung->setObjectName(QStringLiteral("mnuDatenspeicherung"));
+    mnuSpeichern = mnuDatenspeicherung->addAction(QStringLiteral("&Starten"));
+    mnuSpeichern->setObjectName(QStringLiteral("mnuSpeichern"));
+    mnuAnhalten = mnuDatenspeicherung->addAction(QStringLiteral("&Anhalten"));
+    mnuAnhalten->setObjectName(QStringLiteral("mnuAnhalten"));
+    mnuDatei->addSeparator()->setObjectName(QStringLiteral("mnuLine1"));
+    mnuBeenden = mnuDatei->addAction(QStringLiteral("&Beenden"));
+    mnuBeenden->setObjectName(QStringLiteral("mnuBeenden"));
+    connect(mnuBeenden, &QAction::triggered, this, &QWidget::close);
+
+    mnuEinstellungen = menuBar()->addAction(QStringLiteral("&Einstellungen"));
+    mnuEinstellungen->setObjectName(QStringLiteral("mnuEinstellungen"));
+    mnuInfo = menuBar()->addAction(QStringLiteral("&?"));
+    mnuInfo->setObjectName(QStringLiteral("mnuInfo"));
+
+    // Recording, settings and information are not available in this build yet.
+    mnuSpeichern->setEnabled(false);
+    mnuEinstellungen->setEnabled(false);
+    mnuInfo->setEnabled(false);
+}
+
+void frmMain::ChartInit()
+{
+    if (const auto outer = OuterSizeForLayout(state_.ScreenLayout)) {
+        const QSize area = DrawingAreaTwips(*outer);
+        chartArea_->setFixedSize(TwipsToPixels(area.width()), TwipsToPixels(area.height()));
+        adjustSize();
+    }
+    if (const MonitorControlPlaces* places =
+            MonitorControlPlacesFor(state_.BandIndex, state_.ScreenLayout)) {
+        PlaceFileFrame({fraDateiname, lblDateiname, lblProtokoll}, places->file);
+        PlaceStatusFrame({fraStatus, lblStatus, lblStatusWert, lblKanal, lblKanalWert, lblPegel,
+                          lblPegelWert, lblUhr, lblUhrWert, lblErreignis, lstErreignis},
+                         places->status);
+    }
+}
+
+void frmMain::onPortData()
+{
+    decoder_.onData([this]() { return port_.bytesAvailable() > 0 ? port_.readAll() : QByteArray(); });
+}
+
+void frmMain::sendToReceiver(const QByteArray& bytes)
+{
+    port_.send(bytes);
+}
+
+void frmMain::endStartPhase(bool bringToFront)
+{
+    if (startDialog_ && startDialog_->isVisible())
+        startDialog_->accept();
+    setEnabled(true);
+    if (bringToFront) {
+        raise();
+        activateWindow();
+    }
+}
+
+void frmMain::setWatchdogEnabled(bool enabled)
+{
+    if (enabled)
+        Timer1->start();
+    else
+        Timer1->stop();
+}
+
+void frmMain::setStatusText(const QString& text)
+{
+    lblStatusWert->setText(text);
+}
+
+void frmMain::showReading(const QString& levelText, const QString& timeText)
+{
+    lblPegelWert->setText(levelText);
+    lblUhrWert->setText(timeText);
+}
+
+void frmMain::addEvent(const QString& text)
+{
+    while (lstErreignis->count() > 100)
+        delete lstErreignis->takeItem(0);
+    lstErreignis->addItem(text);
+    lstErreignis->setCurrentRow(lstErreignis->count() - 1);
+}
+
+void frmMain::drawChannel(int, int, int) {}
+
+void frmMain::saveProtokoll(int, int, int) {}
+
+void frmMain::checkWarning(int, int, int) {}
+
+void frmMain::recordBandChange(const QString&, const QString&) {}
+
+void frmMain::pause(double seconds)
+{
+    Pause(seconds);
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    if (!unloaded_) {
+        unloaded_ = true;
+        settings_.write(QStringLiteral("Frequenz"), QString::number(state_.BandIndex));
+        port_.close();
+        if (startDialog_)
+            startDialog_->hide();
+    }
+    event->accept();
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "decoder.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class Clock;
+class QAction;
+class QDialog;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QTimer;
+class ReceiverPort;
+class SettingsStore;
+struct MonitorState;
+
+// The monitor's main window: the chart area with the status and file-name groups, the menus,
+// the watchdog timer and the receiver port. It wires the port to the decoder and carries out
+// what the decoder asks of the window.
+class frmMain : public QMainWindow, public DecoderHost {
+    Q_OBJECT
+public:
+    frmMain(MonitorState& state, SettingsStore& settings, ReceiverPort& port, const Clock& clock);
+    ~frmMain() override;
+
+    // The dialog that the receiver's greeting or first line closes.
+    void setStartDialog(QDialog* dialog) { startDialog_ = dialog; }
+
+    ReceiverPort& port() { return port_; }
+    FrameDecoder& decoder() { return decoder_; }
+
+    // Sizes the window for the screen layout and lays out the chart for the band.
+    void ChartInit();
+
+    // DecoderHost
+    void sendToReceiver(const QByteArray& bytes) override;
+    void endStartPhase(bool bringToFront) override;
+    void chartInit() override { ChartInit(); }
+    void setWatchdogEnabled(bool enabled) override;
+    void setStatusText(const QString& text) override;
+    void showReading(const QString& levelText, const QString& timeText) override;
+    void addEvent(const QString& text) override;
+    void drawChannel(int slot, int level, int previous) override;
+    void saveProtokoll(int level, int slot, int previous) override;
+    void checkWarning(int slot, int level, int previous) override;
+    void recordBandChange(const QString& leftLine, const QString& enteredLine) override;
+    void pause(double seconds) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createControls();
+    void createMenus();
+    void onPortData();
+
+    MonitorState& state_;
+    SettingsStore& settings_;
+    ReceiverPort& port_;
+    FrameDecoder decoder_;
+    QPointer<QDialog> startDialog_;
+    bool unloaded_ = false;
+
+    QWidget* chartArea_ = nullptr;
+    QTimer* Timer1 = nullptr;
+    QFrame* fraStatus = nullptr;
+    QLabel* lblStatus = nullptr;
+    QLabel* lblKanal = nullptr;
+    QLabel* lblPegel = nullptr;
+    QLabel* lblUhr = nullptr;
+    QLabel* lblErreignis = nullptr;
+    QLabel* lblStatusWert = nullptr;
+    QLabel* lblKanalWert = nullptr;
+    QLabel* lblPegelWert = nullptr;
+    QLabel* lblUhrWert = nullptr;
+    QListWidget* lstErreignis = nullptr;
+    QFrame* fraDateiname = nullptr;
+    QLabel* lblDateiname = nullptr;
+    QLabel* lblProtokoll = nullptr;
+
+    QAction* mnuSpeichern = nullptr;
+    QAction* mnuAnhalten = nullptr;
+    QAction* mnuBeenden = nullptr;
+    QAction* mnuEinstellungen = nullptr;
+    QAction* mnuInfo = nullptr;
+};

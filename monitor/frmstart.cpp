@@ -1,0 +1,137 @@
+#include "frmstart.h"
+
+#include "dialogframe.h"
+#include "frmmain.h"
+#include "monitorstate.h"
+#include "receiverport.h"
+#include "twips.h"
+#include "windowgeometry.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+void placeTwips(QWidget* w, int left, int top, int width, int height)
+{
+    w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
+                   TwipsToPixels(height));
+}
+
+const QString kNoFreePort = QStringLiteral(
+    "Es ist keine freie Serielle Schnittstelle forhanden,\r\n"
+    "oder die Schnittstellen sind von einem anderen Programm\r\n"
+    "bereits in gebrauch!\r\n"
+    "Das Programm wird nun beendet.");
+
+const QString kInstructions = QStringLiteral(
+    "Bitte die Schnittstelle auswählen\r\n"
+    "wo der Empfänger angeschlossen ist\r\n"
+    "und den Akku an den Empfänger anschließen.\r\n"
+    "\r\n"
+    "Falls sie den Akku schon angeschlossen\r\n"
+    "haben, trennen sie den Empfänger vom Akku\r\n"
+    "für ein paar Sekunden.");
+
+}  // namespace
+
+frmStart::frmStart(MonitorState& state, ReceiverPort& port, frmMain& mainWindow)
+    : QDialog(&mainWindow), state_(state), port_(port), main_(mainWindow)
+{
+    setObjectName(QStringLiteral("frmStart"));
+    setWindowTitle(QStringLiteral("Start"));
+    ApplyFixedDialogFrame(this, 5025, 3585);
+    setModal(false);
+
+    lblSchnittstelle = new QLabel(QStringLiteral("Der Empfänger ist angeschlossen an:"), this);
+    lblSchnittstelle->setObjectName(QStringLiteral("lblSchnittstelle"));
+    placeTwips(lblSchnittstelle, 240, 180, 2300, 255);
+    lblSchnittstelle->adjustSize();
+
+    cboPort = new QComboBox(this);
+    cboPort->setObjectName(QStringLiteral("cboPort"));
+    cboPort->setEditable(true);
+    placeTwips(cboPort, 240, 450, 2460, 330);
+
+    lblPixel = new QLabel(QStringLiteral("Display Auflösung::"), this);
+    lblPixel->setObjectName(QStringLiteral("lblPixel"));
+    placeTwips(lblPixel, 3000, 180, 1695, 255);
+    lblPixel->adjustSize();
+
+    cboDisplay = new QComboBox(this);
+    cboDisplay->setObjectName(QStringLiteral("cboDisplay"));
+    placeTwips(cboDisplay, 3000, 450, 1695, 330);
+
+    lblMeldung = new QLabel(this);
+    lblMeldung->setObjectName(QStringLiteral("lblMeldung"));
+    lblMeldung->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    lblMeldung->setAlignment(Qt::AlignCenter);
+    placeTwips(lblMeldung, 240, 960, 4455, 1560);
+
+    cmdBeenden = new QPushButton(QStringLiteral("&Abbrechen"), this);
+    cmdBeenden->setObjectName(QStringLiteral("cmdBeenden"));
+    cmdBeenden->setAutoDefault(false);
+    placeTwips(cmdBeenden, 1800, 2670, 1335, 375);
+
+    connect(cboPort, &QComboBox::currentTextChanged, this, &frmStart::selectPort);
+    connect(cboDisplay, &QComboBox::currentIndexChanged, this, &frmStart::pickLayout);
+    connect(cmdBeenden, &QPushButton::clicked, this, &frmStart::reject);
+}
+
+bool frmStart::load()
+{
+    lblMeldung->setText(kInstructions);
+
+    FillPortList(port_, cboPort);
+    if (cboPort->count() == 0) {
+        QMessageBox::critical(&main_, QStringLiteral("Fehler"), kNoFreePort);
+        return false;
+    }
+
+    const int stored = cboPort->findText(QStringLiteral("Com %1").arg(state_.PortNumber));
+    const int entry = state_.PortNumber != 0 && stored >= 0 ? stored : 0;
+    {
+        const QSignalBlocker blocker(cboPort);
+        cboPort->setCurrentIndex(entry);
+        cboPort->setEditText(cboPort->itemText(entry));
+    }
+    selectPort(cboPort->currentText());
+
+    {
+        const QSignalBlocker blocker(cboDisplay);
+        cboDisplay->addItems({QStringLiteral("640 x 480"), QStringLiteral("800 x 600"),
+                              QStringLiteral("1024 x 768")});
+        cboDisplay->setCurrentIndex(state_.ScreenLayout);
+    }
+    pickLayout(cboDisplay->currentIndex());
+
+    state_.ReceptionState = 0;
+    return true;
+}
+
+void frmStart::selectPort(const QString& text)
+{
+    // A text that does not end in a port digit leaves the port as it is.
+    const std::optional<int> number = PortNumberOfEntry(text);
+    if (!number)
+        return;
+    OpenPort(port_, *number);
+    state_.PortNumber = qint16(port_.portNumber());
+}
+
+void frmStart::pickLayout(int index)
+{
+    if (index < 0)
+        return;
+    state_.ScreenLayout = qint16(index);
+    main_.ChartInit();
+    PlaceAtTopCentre(&main_);
+}
+
+void frmStart::reject()
+{
+    hide();
+    main_.close();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class ReceiverPort;
+class frmMain;
+struct MonitorState;
+
+// The start dialog: the user picks the port the receiver hangs on and the screen layout, and
+// is asked to switch the receiver on. It closes when the receiver announces itself (the main
+// window does that) or ends the program on "&Abbrechen".
+class frmStart : public QDialog {
+    Q_OBJECT
+public:
+    frmStart(MonitorState& state, ReceiverPort& port, frmMain& mainWindow);
+
+    // Lists the free ports and selects port and layout. False when no port is free: the user
+    // has been told, and the program is to end.
+    bool load();
+
+    QComboBox* portList() const { return cboPort; }
+    QComboBox* layoutList() const { return cboDisplay; }
+
+public slots:
+    // Escape and the cancel button both end the program.
+    void reject() override;
+
+private:
+    void selectPort(const QString& text);
+    void pickLayout(int index);
+
+    MonitorState& state_;
+    ReceiverPort& port_;
+    frmMain& main_;
+
+    QLabel* lblSchnittstelle;
+    QComboBox* cboPort;
+    QLabel* lblPixel;
+    QComboBox* cboDisplay;
+    QLabel* lblMeldung;
+    QPushButton* cmdBeenden;
+};

@@ -1,0 +1,138 @@
+#include "receiverport.h"
+
+#include "settingsstore.h"
+
+#include <QComboBox>
+
+PortMap::PortMap()
+{
+    for (int n = kFirstPort; n <= kLastPort; ++n)
+        paths_[n] = defaultDevicePath(n);
+}
+
+PortMap::PortMap(const SettingsStore& store) : PortMap()
+{
+    for (int n = kFirstPort; n <= kLastPort; ++n) {
+        const QString path =
+            store.read(QStringLiteral("Com%1").arg(n), QString(), QStringLiteral("Ports"));
+        if (!path.trimmed().isEmpty())
+            paths_[n] = path.trimmed();
+    }
+}
+
+QString PortMap::devicePath(int portNumber) const
+{
+    if (portNumber < kFirstPort || portNumber > kLastPort)
+        return QString();
+    return paths_[portNumber];
+}
+
+void PortMap::setDevicePath(int portNumber, const QString& path)
+{
+    if (portNumber >= kFirstPort && portNumber <= kLastPort)
+        paths_[portNumber] = path;
+}
+
+QString PortMap::defaultDevicePath(int portNumber)
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("COM%1").arg(portNumber);
+#else
+    static const char* const kNames[] = {"",           "/dev/ttyS0",   "/dev/ttyS1",
+                                         "/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyACM0",
+                                         "/dev/ttyACM1", "/dev/ttyUSB2", "/dev/ttyUSB3"};
+    if (portNumber < kFirstPort || portNumber > kLastPort)
+        return QString();
+    return QString::fromLatin1(kNames[portNumber]);
+#endif
+}
+
+ReceiverPort::ReceiverPort(PortMap map, QObject* parent) : QObject(parent), map_(std::move(map))
+{
+    connect(&port_, &QSerialPort::readyRead, this, &ReceiverPort::dataArrived);
+}
+
+bool ReceiverPort::open(int portNumber)
+{
+    close();
+    portNumber_ = portNumber;
+    lastError_.clear();
+
+    const QString path = map_.devicePath(portNumber);
+    if (path.isEmpty()) {
+        lastError_ = QStringLiteral("no device for port %1").arg(portNumber);
+        return false;
+    }
+    // A name that begins with '/' is taken by QSerialPort as the device path itself.
+    port_.setPortName(path);
+    if (!port_.open(QIODevice::ReadWrite)) {
+        lastError_ = port_.errorString();
+        return false;
+    }
+    const bool configured = port_.setBaudRate(QSerialPort::Baud4800) &&
+                            port_.setDataBits(QSerialPort::Data8) &&
+                            port_.setParity(QSerialPort::NoParity) &&
+                            port_.setStopBits(QSerialPort::OneStop) &&
+                            port_.setFlowControl(QSerialPort::NoFlowControl);
+    if (!configured) {
+        lastError_ = port_.errorString();
+        port_.close();
+        return false;
+    }
+    return true;
+}
+
+void ReceiverPort::close()
+{
+    if (port_.isOpen())
+        port_.close();
+}
+
+QByteArray ReceiverPort::readAll()
+{
+    return port_.isOpen() ? port_.readAll() : QByteArray();
+}
+
+void ReceiverPort::send(const QByteArray& bytes)
+{
+    if (port_.isOpen())
+        port_.write(bytes);
+}
+
+bool ProbePort(ReceiverPort& port, int portNumber)
+{
+    const bool opened = port.open(portNumber);
+    port.close();
+    return opened;
+}
+
+void FillPortList(ReceiverPort& port, QComboBox* cboPort)
+{
+    // Adding entries must not select (and so open) a port; the caller selects afterwards.
+    const QSignalBlocker blocker(cboPort);
+    const QString keptText = cboPort->currentText();
+    for (int n = PortMap::kFirstPort; n <= PortMap::kLastPort; ++n) {
+        if (!ProbePort(port, n))
+            continue;
+        cboPort->addItem(QStringLiteral("Com %1").arg(n));
+        cboPort->setItemData(cboPort->count() - 1, port.portMap().devicePath(n),
+                             Qt::ToolTipRole);
+    }
+    if (cboPort->isEditable())
+        cboPort->setEditText(keptText);
+}
+
+void OpenPort(ReceiverPort& port, int portNumber)
+{
+    port.open(portNumber);
+}
+
+std::optional<int> PortNumberOfEntry(const QString& text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    const int digit = text.back().digitValue();
+    if (text.back().unicode() > 127 || digit < PortMap::kFirstPort || digit > PortMap::kLastPort)
+        return std::nullopt;
+    return digit;
+}

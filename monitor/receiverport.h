@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+class QComboBox;
+class SettingsStore;
+
+// Which device each of Com 1 to Com 8 is. Defaults follow the usual Linux names; the settings
+// file may point any of them elsewhere in section [Ports] (a pty, a /dev/serial/by-id link).
+class PortMap {
+public:
+    static constexpr int kFirstPort = 1;
+    static constexpr int kLastPort = 8;
+
+    PortMap();
+    explicit PortMap(const SettingsStore& store);
+
+    // The device of a port number, or an empty text for numbers outside 1..8.
+    QString devicePath(int portNumber) const;
+    void setDevicePath(int portNumber, const QString& path);
+
+    static QString defaultDevicePath(int portNumber);
+
+private:
+    std::array<QString, kLastPort + 1> paths_;
+};
+
+// The serial port the receiver hangs on: one port number at a time, 4800 baud 8N1 without flow
+// control, opened exclusively. It only delivers bytes and sends the reply; decoding is elsewhere.
+class ReceiverPort : public QObject {
+    Q_OBJECT
+public:
+    explicit ReceiverPort(PortMap map, QObject* parent = nullptr);
+
+    const PortMap& portMap() const { return map_; }
+
+    // Closes the port if it is open, takes the port number and opens it. False when the device
+    // is missing, taken or not accessible; the port is then closed.
+    bool open(int portNumber);
+    void close();
+    bool isOpen() const { return port_.isOpen(); }
+    // The port number last set, also when opening it failed.
+    int portNumber() const { return portNumber_; }
+    // Why the last open failed (empty after a success).
+    QString lastError() const { return lastError_; }
+
+    QByteArray readAll();
+    qint64 bytesAvailable() const { return port_.bytesAvailable(); }
+    void send(const QByteArray& bytes);
+
+signals:
+    void dataArrived();
+
+private:
+    PortMap map_;
+    QSerialPort port_;
+    int portNumber_ = 0;
+    QString lastError_;
+};
+
+// True when the port can be opened now; always leaves the port closed.
+bool ProbePort(ReceiverPort& port, int portNumber);
+
+// Adds "Com N" for every port 1..8 that can be opened, in ascending order; adds nothing else,
+// removes nothing. Closes the port in use. Each entry's tooltip names its device.
+void FillPortList(ReceiverPort& port, QComboBox* cboPort);
+
+// Opens the port; a failure is swallowed and leaves the port closed.
+void OpenPort(ReceiverPort& port, int portNumber);
+
+// The port number of a port entry text: its last character, when that is a digit 1 to 8.
+std::optional<int> PortNumberOfEntry(const QString& text);

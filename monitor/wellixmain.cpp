@@ -1,0 +1,58 @@
+#include "wellixmain.h"
+
+#include "fonts.h"
+#include "frmmain.h"
+#include "frmstart.h"
+#include "infotext.h"
+#include "receiverport.h"
+#include "windowgeometry.h"
+
+#include <QApplication>
+
+void PrepareApplication(QApplication& app)
+{
+    app.setApplicationName(QStringLiteral("Wellix"));
+    app.setDesktopFileName(QStringLiteral("wellix"));
+    RegisterFontSubstitutions();
+    app.setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+}
+
+MonitorApp::MonitorApp() : settings_(QStringLiteral("Wellix")) {}
+
+MonitorApp::~MonitorApp()
+{
+    // The dialog belongs to the main window; it goes first.
+    start_.reset();
+    main_.reset();
+}
+
+bool MonitorApp::start()
+{
+    state_.InfoText = ComposeInfoText(QStringLiteral("Wellix 35/40MHz"));
+    LoadSettings(settings_, state_);
+    state_.ReceptionState = 0;
+    state_.ReportedStatus = 0;
+
+    port_ = std::make_unique<ReceiverPort>(PortMap(settings_));
+    main_ = std::make_unique<frmMain>(state_, settings_, *port_, clock_);
+    main_->setEnabled(false);
+    main_->show();
+
+    start_ = std::make_unique<frmStart>(state_, *port_, *main_);
+    main_->setStartDialog(start_.get());
+    if (!start_->load()) {
+        main_->close();
+        return false;
+    }
+    start_->show();
+    CentreOnScreen(start_.get());
+    return true;
+}
+
+int Main(QApplication& app)
+{
+    MonitorApp monitor;
+    if (!monitor.start())
+        return 0;
+    return app.exec();
+}

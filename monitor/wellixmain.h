@@ -1,0 +1,42 @@
+#pragma once
+
+#include "clock.h"
+#include "monitorstate.h"
+#include "settingsstore.h"
+
+#include <memory>
+
+class QApplication;
+class ReceiverPort;
+class frmMain;
+class frmStart;
+
+// Sets up the monitor's application object (name, fonts) before any window is made.
+void PrepareApplication(QApplication& app);
+
+// One run of the monitor: its state, settings, port and windows, alive as long as the object.
+class MonitorApp {
+public:
+    MonitorApp();
+    ~MonitorApp();
+
+    // Loads the settings, shows the disabled main window and the start dialog on top of it.
+    // False when no port is free: the user has been told and the main window is closed.
+    bool start();
+
+    MonitorState& state() { return state_; }
+    frmMain& mainWindow() { return *main_; }
+    frmStart& startDialog() { return *start_; }
+    ReceiverPort& port() { return *port_; }
+
+private:
+    MonitorState state_;
+    SettingsStore settings_;
+    SystemClock clock_;
+    std::unique_ptr<ReceiverPort> port_;
+    std::unique_ptr<frmMain> main_;
+    std::unique_ptr<frmStart> start_;
+};
+
+// The monitor's entry: start, then the event loop. Returns the program's exit code.
+int Main(QApplication& app);

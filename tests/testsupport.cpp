@@ -1,0 +1,155 @@
+#include "testsupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+TempHome::TempHome() : oldConfigHome_(qgetenv("XDG_CONFIG_HOME"))
+{
+    QDir().mkpath(configHome());
+    qputenv("XDG_CONFIG_HOME", configHome().toLocal8Bit());
+}
+
+TempHome::~TempHome()
+{
+    if (oldConfigHome_.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfigHome_);
+}
+
+QString TempHome::iniPath(const QString& app) const
+{
+    return configHome() + u'/' + app + u'/' + app + QStringLiteral(".ini");
+}
+
+void TempHome::writeIni(const QString& app, const QByteArray& text) const
+{
+    QDir().mkpath(configHome() + u'/' + app);
+    QFile file(iniPath(app));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(text);
+}
+
+PtyPair::PtyPair()
+{
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+        if (master_ >= 0)
+            ::close(master_);
+        master_ = -1;
+        return;
+    }
+    path_ = QString::fromLocal8Bit(ptsname(master_));
+    keeper_ = ::open(ptsname(master_), O_RDWR | O_NOCTTY);
+    termios tio{};
+    if (keeper_ >= 0 && tcgetattr(keeper_, &tio) == 0) {
+        cfmakeraw(&tio);
+        tcsetattr(keeper_, TCSANOW, &tio);
+    }
+}
+
+PtyPair::~PtyPair()
+{
+    if (keeper_ >= 0)
+        ::close(keeper_);
+    if (master_ >= 0)
+        ::close(master_);
+}
+
+void PtyPair::write(const QByteArray& bytes)
+{
+    if (master_ >= 0)
+        (void)!::write(master_, bytes.constData(), size_t(bytes.size()));
+}
+
+QByteArray PtyPair::readAvailable()
+{
+    QByteArray result;
+    char buffer[512];
+    for (;;) {
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        result.append(buffer, int(n));
+    }
+    return result;
+}
+
+QString BinDir()
+{
+    const QByteArray dir = qgetenv("WELLIX_BIN_DIR");
+    return dir.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../bin")
+                         : QString::fromLocal8Bit(dir);
+}
+
+Simulator::Simulator(const QStringList& args) : process_(std::make_unique<QProcess>())
+{
+    process_->setProcessChannelMode(QProcess::SeparateChannels);
+    process_->start(BinDir() + QStringLiteral("/wellix-sim"), args);
+    if (process_->waitForStarted(5000) && waitForOutput(QStringLiteral("\n"), 5000))
+        device_ = output_.section(u'\n', 0, 0).trimmed();
+}
+
+Simulator::~Simulator()
+{
+    if (process_->state() != QProcess::NotRunning) {
+        process_->terminate();
+        if (!process_->waitForFinished(3000))
+            process_->kill();
+        process_->waitForFinished(1000);
+    }
+}
+
+bool Simulator::isRunning() const
+{
+    return process_->state() == QProcess::Running;
+}
+
+bool Simulator::waitForOutput(const QString& text, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!output_.contains(text)) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents();
+        process_->waitForReadyRead(20);
+        output_ += QString::fromLocal8Bit(process_->readAllStandardOutput());
+    }
+    return true;
+}
+
+void Simulator::command(const QByteArray& line)
+{
+    process_->write(line + '\n');
+    process_->waitForBytesWritten(1000);
+}
+
+QString SaveScreenshot(const QString& name, QWidget* window)
+{
+    const QByteArray folder = qgetenv("WELLIX_SCREENSHOTS");
+    if (folder.isEmpty())
+        return QString();
+    QDir().mkpath(QString::fromLocal8Bit(folder));
+    const QString path = QString::fromLocal8Bit(folder) + u'/' + name + QStringLiteral(".png");
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return QString();
+    const QPixmap shot = window ? screen->grabWindow(0, window->frameGeometry().x(),
+                                                     window->frameGeometry().y(),
+                                                     window->frameGeometry().width(),
+                                                     window->frameGeometry().height())
+                                : screen->grabWindow(0);
+    return shot.save(path) ? path : QString();
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "clock.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A user home of its own for one test: XDG_CONFIG_HOME points into a temporary folder, so
+// settings files are real INI files that vanish afterwards.
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+    QString configHome() const { return dir_.path() + QStringLiteral("/config"); }
+    QString path() const { return dir_.path(); }
+    // Writes an INI file for a program (e.g. "Wellix") with the given text.
+    void writeIni(const QString& app, const QByteArray& text) const;
+    QString iniPath(const QString& app) const;
+
+private:
+    QTemporaryDir dir_;
+    QByteArray oldConfigHome_;
+};
+
+// A real pseudo-terminal pair: the test holds the master, the code under test opens the
+// device path like any serial port.
+class PtyPair {
+public:
+    PtyPair();
+    ~PtyPair();
+    bool isValid() const { return master_ >= 0; }
+    QString devicePath() const { return path_; }
+    void write(const QByteArray& bytes);
+    // Everything the other side wrote so far (non-blocking).
+    QByteArray readAvailable();
+
+private:
+    int master_ = -1;
+    int keeper_ = -1;
+    QString path_;
+};
+
+// A clock the test moves by hand.
+class FakeClock : public Clock {
+public:
+    double monotonicSeconds() const override { return seconds; }
+    QTime timeOfDay() const override { return time; }
+
+    double seconds = 1000.0;
+    QTime time = QTime(12, 34, 56);
+};
+
+// The receiver simulator, started as a process; its first output line is the device path.
+class Simulator {
+public:
+    explicit Simulator(const QStringList& args);
+    ~Simulator();
+    bool isRunning() const;
+    QString devicePath() const { return device_; }
+    // Waits until the simulator prints the given text on its output.
+    bool waitForOutput(const QString& text, int timeoutMs);
+    void command(const QByteArray& line);
+
+private:
+    std::unique_ptr<QProcess> process_;
+    QString device_;
+    QString output_;
+};
+
+// Folder of the built programs (build/bin).
+QString BinDir();
+
+// Saves a screenshot of a widget's window (or of the screen) under the screenshot folder and
+// returns its path; empty when no folder was configured.
+QString SaveScreenshot(const QString& name, class QWidget* window = nullptr);

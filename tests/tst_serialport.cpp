@@ -1,0 +1,245 @@
+#include "frmmain.h"
+#include "frmstart.h"
+#include "monitorstate.h"
+#include "receiverport.h"
+#include "settingsstore.h"
+#include "testsupport.h"
+#include "wellixmain.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// Com 1 and Com 3 are real pseudo-terminals; every other port names a device that is missing.
+struct TwoFreePorts {
+    PtyPair com1;
+    PtyPair com3;
+
+    QByteArray portsSection() const
+    {
+        QByteArray text = "[Ports]\n";
+        for (int n = 1; n <= 8; ++n) {
+            const QString path = n == 1   ? com1.devicePath()
+                                 : n == 3 ? com3.devicePath()
+                                          : QStringLiteral("/nonexistent/wellix-tty%1").arg(n);
+            text += "Com" + QByteArray::number(n) + '=' + path.toUtf8() + '\n';
+        }
+        return text;
+    }
+};
+
+// Presses OK on the next message box and hands back its title and text.
+void answerNextMessageBox(QString* title, QString* text)
+{
+    QTimer::singleShot(50, [title, text] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                *title = box->windowTitle();
+                *text = box->text();
+                box->accept();
+                return;
+            }
+        }
+        answerNextMessageBox(title, text);
+    });
+}
+
+}  // namespace
+
+class TestSerialPort : public QObject {
+    Q_OBJECT
+private slots:
+    void portListHoldsOnlyPortsThatOpen();
+    void openingMissingDeviceStaysClosed();
+    void portEntryNumber_data();
+    void portEntryNumber();
+    void greetingIsAnsweredThroughRealPort();
+    void startDialogSelectsPort_data();
+    void startDialogSelectsPort();
+    void startDialogLayoutPickSizesMainWindow();
+    void noFreePortTellsUserAndEnds();
+    void cancelEndsAndStoresBand();
+};
+
+void TestSerialPort::portListHoldsOnlyPortsThatOpen()
+{
+    TempHome home;
+    TwoFreePorts ports;
+    home.writeIni(QStringLiteral("Wellix"), ports.portsSection());
+    ReceiverPort port{PortMap(SettingsStore(QStringLiteral("Wellix")))};
+    QComboBox combo;
+    combo.setEditable(true);
+    FillPortList(port, &combo);
+    QCOMPARE(combo.count(), 2);
+    QCOMPARE(combo.itemText(0), QStringLiteral("Com 1"));
+    QCOMPARE(combo.itemText(1), QStringLiteral("Com 3"));
+    QCOMPARE(combo.itemData(1, Qt::ToolTipRole).toString(), ports.com3.devicePath());
+    QVERIFY(!port.isOpen());
+}
+
+void TestSerialPort::openingMissingDeviceStaysClosed()
+{
+    PortMap map;
+    map.setDevicePath(2, QStringLiteral("/nonexistent/wellix-tty"));
+    ReceiverPort port(map);
+    OpenPort(port, 2);
+    QVERIFY(!port.isOpen());
+    QCOMPARE(port.portNumber(), 2);
+    QVERIFY(!port.lastError().isEmpty());
+    QVERIFY(port.readAll().isEmpty());
+    port.send("=");  // sending on a closed port is ignored
+}
+
+void TestSerialPort::portEntryNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("number");  // 0 = none
+    QTest::newRow("Com 3") << "Com 3" << 3;
+    QTest::newRow("typed 8") << "8" << 8;
+    QTest::newRow("no digit") << "Com " << 0;
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("Com 9") << "Com 9" << 0;
+    QTest::newRow("Com 0") << "Com 0" << 0;
+    QTest::newRow("arabic-indic digit") << QString::fromUtf8("Com \u0663") << 0;
+}
+
+void TestSerialPort::portEntryNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(int, number);
+    QCOMPARE(PortNumberOfEntry(text).value_or(0), number);
+}
+
+void TestSerialPort::greetingIsAnsweredThroughRealPort()
+{
+    TempHome home;
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    MonitorState state;
+    SettingsStore settings(QStringLiteral("Wellix"));
+    PortMap map;
+    map.setDevicePath(1, pty.devicePath());
+    ReceiverPort port(map);
+    SystemClock clock;
+    frmMain window(state, settings, port, clock);
+    window.setEnabled(false);
+    QVERIFY(port.open(1));
+
+    pty.write("<");
+    QByteArray answer;
+    QTRY_VERIFY((answer += pty.readAvailable()).contains('='));
+    QCOMPARE(answer, QByteArray("="));
+    QVERIFY(window.isEnabled());
+    QCOMPARE(state.ReceptionState, quint8(0));
+
+    pty.write("S:0A 32\r\n");
+    auto* level = window.findChild<QLabel*>(QStringLiteral("lblPegelWert"));
+    QTRY_COMPARE(level->text(), QStringLiteral("45"));
+    QCOMPARE(state.ReceptionState, quint8(1));
+}
+
+void TestSerialPort::startDialogSelectsPort_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<int>("portNumber");
+    QTest::newRow("stored Com 3 is free") << 3 << "Com 3" << 3;
+    QTest::newRow("stored Com 2 is taken") << 2 << "Com 1" << 1;
+    QTest::newRow("nothing stored") << 0 << "Com 1" << 1;
+}
+
+void TestSerialPort::startDialogSelectsPort()
+{
+    QFETCH(int, stored);
+    QFETCH(QString, selected);
+    QFETCH(int, portNumber);
+    TempHome home;
+    TwoFreePorts ports;
+    home.writeIni(QStringLiteral("Wellix"),
+                  "[Init]\nPort=" + QByteArray::number(stored) + '\n' + ports.portsSection());
+    MonitorApp app;
+    QVERIFY(app.start());
+    QCOMPARE(app.startDialog().portList()->count(), 2);
+    QCOMPARE(app.startDialog().portList()->currentText(), selected);
+    QCOMPARE(app.state().PortNumber, qint16(portNumber));
+    QVERIFY(app.port().isOpen());
+    QCOMPARE(app.port().portNumber(), portNumber);
+    QVERIFY(!app.mainWindow().isEnabled());
+    QVERIFY(app.startDialog().isVisible());
+
+    // Picking the other port by its entry opens that one instead.
+    app.startDialog().portList()->setCurrentText(selected == u"Com 1" ? "Com 3" : "Com 1");
+    QCOMPARE(app.state().PortNumber, qint16(selected == u"Com 1" ? 3 : 1));
+    QVERIFY(app.port().isOpen());
+    // A text that ends in no port digit leaves the port as it is.
+    app.startDialog().portList()->setEditText(QStringLiteral("Com"));
+    QVERIFY(app.port().isOpen());
+    QCOMPARE(app.state().PortNumber, qint16(selected == u"Com 1" ? 3 : 1));
+}
+
+void TestSerialPort::startDialogLayoutPickSizesMainWindow()
+{
+    TempHome home;
+    TwoFreePorts ports;
+    home.writeIni(QStringLiteral("Wellix"), "[Init]\nDisplay=1\n" + ports.portsSection());
+    MonitorApp app;
+    QVERIFY(app.start());
+    QCOMPARE(app.startDialog().layoutList()->currentText(), QStringLiteral("800 x 600"));
+    QWidget* area = app.mainWindow().centralWidget();
+    QCOMPARE(area->size(), QSize(789, 543));  // (11950 - 120) x (8550 - 405) twips
+
+    app.startDialog().layoutList()->setCurrentIndex(2);
+    QCOMPARE(app.state().ScreenLayout, qint16(2));
+    QCOMPARE(area->size(), QSize(1012, 712));  // (15300 - 120) x (11090 - 405) twips
+    QCOMPARE(app.mainWindow().y(), 0);
+    app.startDialog().layoutList()->setCurrentIndex(0);
+    QCOMPARE(area->size(), QSize(639, 432));  // (9712 - 120) x (6885 - 405) twips
+}
+
+void TestSerialPort::noFreePortTellsUserAndEnds()
+{
+    TempHome home;
+    QByteArray missing = "[Ports]\n";
+    for (int n = 1; n <= 8; ++n)
+        missing += "Com" + QByteArray::number(n) + "=/nonexistent/wellix-tty\n";
+    home.writeIni(QStringLiteral("Wellix"), missing);
+    MonitorApp app;
+    QString title, text;
+    answerNextMessageBox(&title, &text);
+    QVERIFY(!app.start());
+    QCOMPARE(title, QStringLiteral("Fehler"));
+    QCOMPARE(text, QStringLiteral("Es ist keine freie Serielle Schnittstelle forhanden,\r\n"
+                                  "oder die Schnittstellen sind von einem anderen Programm\r\n"
+                                  "bereits in gebrauch!\r\n"
+                                  "Das Programm wird nun beendet."));
+    QVERIFY(!app.mainWindow().isVisible());
+}
+
+void TestSerialPort::cancelEndsAndStoresBand()
+{
+    TempHome home;
+    TwoFreePorts ports;
+    home.writeIni(QStringLiteral("Wellix"), "[Init]\nFrequenz=1\n" + ports.portsSection());
+    MonitorApp app;
+    QVERIFY(app.start());
+    QCOMPARE(app.state().BandIndex, qint16(1));
+    app.state().BandIndex = 0;  // as if the receiver had switched band
+    auto* cancel = app.startDialog().findChild<QPushButton*>(QStringLiteral("cmdBeenden"));
+    QVERIFY(cancel);
+    QCOMPARE(cancel->text(), QStringLiteral("&Abbrechen"));
+    cancel->click();
+    QVERIFY(!app.mainWindow().isVisible());
+    QVERIFY(!app.startDialog().isVisible());
+    QVERIFY(!app.port().isOpen());
+    QCOMPARE(SettingsStore(QStringLiteral("Wellix")).read(QStringLiteral("Frequenz"), "x"),
+             QStringLiteral("0"));
+}
+
+QTEST_MAIN(TestSerialPort)
+#include "tst_serialport.moc"
