@@ -2,9 +2,14 @@
 
 #include "twips.h"
 
+#include "fonts.h"
+
+#include <QAbstractButton>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QSlider>
 
 #include <optional>
 
@@ -27,14 +32,54 @@ void setFontSize(QWidget* w, int pointSize)
     w->setFont(font);
 }
 
-// A caption label takes the size of its text in its font; returns that size in twips.
-QSize autoSizeLabel(QLabel* label, int pointSize, int left, int top)
+// The size, in twips, that a label takes for its text in the given font size.
+QSize measureLabel(QLabel* label, int pointSize)
 {
     setFontSize(label, pointSize);
     label->adjustSize();
-    const QSize size(PixelsToTwips(label->width()), PixelsToTwips(label->height()));
+    return QSize(PixelsToTwips(label->width()), PixelsToTwips(label->height()));
+}
+
+// A caption label takes the size of its text and stands at (left, top); returns its size.
+QSize autoSizeLabel(QLabel* label, int pointSize, int left, int top)
+{
+    const QSize size = measureLabel(label, pointSize);
     setGeometryTwips(label, {left, top, size.width(), size.height()});
     return size;
+}
+
+// Steps shared by both programs' status frames: the frame and its four label pairs.
+void placeStatusLabels(const StatusFrameControls& c, int left, int top, int width, int height,
+                       int labelLeft, int gap, int statusTop, int channelTop, int timeTop,
+                       int valueWidth, int fontSize)
+{
+    setGeometryTwips(c.fraStatus, {left, top, width, height});
+
+    // A value label right of its caption label, 90 twips taller and starting 30 higher.
+    const auto placeValueRightOf = [&](QLabel* value, QSize caption, int captionTop,
+                                       std::optional<int> fixedWidth) {
+        setFontSize(value, fontSize);
+        const int valueLeft = labelLeft + caption.width() + gap;
+        setGeometryTwips(value, {valueLeft, captionTop - 30,
+                                 fixedWidth.value_or(width - valueLeft - 100),
+                                 caption.height() + 90});
+    };
+
+    const QSize status = autoSizeLabel(c.lblStatus, fontSize, labelLeft, statusTop);
+    placeValueRightOf(c.lblStatusWert, status, statusTop, std::nullopt);
+
+    const QSize kanal = autoSizeLabel(c.lblKanal, fontSize, labelLeft, channelTop);
+    placeValueRightOf(c.lblKanalWert, kanal, channelTop, valueWidth);
+
+    const QSize pegel = measureLabel(c.lblPegel, fontSize);
+    autoSizeLabel(c.lblPegel, fontSize, width - 100 - gap - valueWidth - pegel.width(),
+                  channelTop);
+    setFontSize(c.lblPegelWert, fontSize);
+    setGeometryTwips(c.lblPegelWert, {width - valueWidth - 100, channelTop - 30, valueWidth,
+                                      pegel.height() + 90});
+
+    const QSize uhr = autoSizeLabel(c.lblUhr, fontSize, labelLeft, timeTop);
+    placeValueRightOf(c.lblUhrWert, uhr, timeTop, std::nullopt);
 }
 
 }  // namespace
@@ -43,50 +88,21 @@ void PlaceFileFrame(const FileFrameControls& c, const FileFramePlace& p)
 {
     setGeometryTwips(c.fraDateiname, {p.left, p.top, p.width, p.height});
 
-    setFontSize(c.lblDateiname, p.fontSize);
-    c.lblDateiname->adjustSize();
-    const int captionHeight = PixelsToTwips(c.lblDateiname->height());
-    const int captionWidth = PixelsToTwips(c.lblDateiname->width());
-    autoSizeLabel(c.lblDateiname, p.fontSize, p.labelLeft, (p.height - captionHeight) / 2);
+    const QSize caption = measureLabel(c.lblDateiname, p.fontSize);
+    const int captionTop = (p.height - caption.height()) / 2;
+    setGeometryTwips(c.lblDateiname, {p.labelLeft, captionTop, caption.width(), caption.height()});
 
     setFontSize(c.lblProtokoll, p.fontSize);
-    const int valueHeight = captionHeight + 90;
-    const int valueLeft = p.labelLeft + captionWidth + p.gap;
+    const int valueHeight = caption.height() + 90;
+    const int valueLeft = p.labelLeft + caption.width() + p.gap;
     setGeometryTwips(c.lblProtokoll, {valueLeft, (p.height - valueHeight) / 2,
                                       p.width - valueLeft - 100, valueHeight});
 }
 
 void PlaceStatusFrame(const StatusFrameControls& c, const StatusFramePlace& p)
 {
-    setGeometryTwips(c.fraStatus, {p.left, p.top, p.width, p.height});
-
-    // A value label right of its caption label, as wide as the frame allows.
-    const auto placeValueRightOf = [&](QLabel* value, QSize caption, int captionTop,
-                                       std::optional<int> width) {
-        setFontSize(value, p.fontSize);
-        const int left = p.labelLeft + caption.width() + p.gap;
-        setGeometryTwips(value, {left, captionTop - 30, width.value_or(p.width - left - 100),
-                                 caption.height() + 90});
-    };
-
-    const QSize status = autoSizeLabel(c.lblStatus, p.fontSize, p.labelLeft, p.statusTop);
-    placeValueRightOf(c.lblStatusWert, status, p.statusTop, std::nullopt);
-
-    const QSize kanal = autoSizeLabel(c.lblKanal, p.fontSize, p.labelLeft, p.channelTop);
-    placeValueRightOf(c.lblKanalWert, kanal, p.channelTop, p.valueWidth);
-
-    setFontSize(c.lblPegel, p.fontSize);
-    c.lblPegel->adjustSize();
-    const QSize pegel(PixelsToTwips(c.lblPegel->width()), PixelsToTwips(c.lblPegel->height()));
-    autoSizeLabel(c.lblPegel, p.fontSize,
-                  p.width - 100 - p.gap - p.valueWidth - pegel.width(), p.channelTop);
-    setFontSize(c.lblPegelWert, p.fontSize);
-    setGeometryTwips(c.lblPegelWert, {p.width - p.valueWidth - 100, p.channelTop - 30,
-                                      p.valueWidth, pegel.height() + 90});
-
-    const QSize uhr = autoSizeLabel(c.lblUhr, p.fontSize, p.labelLeft, p.timeTop);
-    placeValueRightOf(c.lblUhrWert, uhr, p.timeTop, std::nullopt);
-
+    placeStatusLabels(c, p.left, p.top, p.width, p.height, p.labelLeft, p.gap, p.statusTop,
+                      p.channelTop, p.timeTop, p.valueWidth, p.fontSize);
     if (c.lblErreignis)
         autoSizeLabel(c.lblErreignis, p.fontSize, p.labelLeft, p.eventLabelTop);
     if (c.lstErreignis) {
@@ -95,4 +111,36 @@ void PlaceStatusFrame(const StatusFrameControls& c, const StatusFramePlace& p)
                                           p.width - p.labelLeft - 100,
                                           p.height - p.eventListTop});
     }
+}
+
+void PlaceStatusFrame(const StatusFrameControls& c, const StepFrameControls& step,
+                      const ViewerStatusPlace& p)
+{
+    placeStatusLabels(c, p.left, p.top, p.width, p.height, p.labelLeft, p.gap, p.statusTop,
+                      p.channelTop, p.timeTop, p.valueWidth, p.fontSize);
+
+    // The step-time frame keeps its own height; only its place and width follow the layout.
+    const int frameWidth = p.width - 2 * p.labelLeft;
+    setGeometryTwips(step.fraTaktzeit, {p.left + p.labelLeft, p.top + p.height + p.stepFrameGap,
+                                        frameWidth, PixelsToTwips(step.fraTaktzeit->height())});
+    const auto centre = [frameWidth](QWidget* w) {
+        w->move(TwipsToPixels((frameWidth - PixelsToTwips(w->width())) / 2), w->y());
+    };
+    centre(step.lblZeit);
+    centre(step.sldTaktZeit);
+    centre(step.lblZeitWert);
+}
+
+void PlaceControlFrame(const ControlFrameControls& c, const ControlFramePlace& p)
+{
+    QFont font(FontNameForSize(p.fontSize), p.fontSize);
+    c.fraControl->setFont(font);
+    int left = p.firstLeft;
+    for (QAbstractButton* button : c.buttons) {
+        setGeometryTwips(button, {left, p.buttonTop, p.buttonWidth, p.buttonHeight});
+        left += p.buttonWidth + p.gap;
+    }
+    const int lastLeft = left - p.buttonWidth - p.gap;
+    setGeometryTwips(c.fraControl,
+                     {p.left, p.top, lastLeft + p.buttonWidth + p.firstLeft, p.frameHeight});
 }

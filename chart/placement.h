@@ -1,8 +1,13 @@
 #pragma once
 
+#include <array>
+
+class QAbstractButton;
 class QFrame;
+class QGroupBox;
 class QLabel;
 class QListWidget;
+class QSlider;
 
 // The monitor's protocol file-name group.
 struct FileFrameControls {
@@ -26,6 +31,20 @@ struct StatusFrameControls {
     QListWidget* lstErreignis = nullptr;  // monitor only
 };
 
+// The viewer's step-time frame, placed below the status frame.
+struct StepFrameControls {
+    QFrame* fraTaktzeit;
+    QLabel* lblZeit;
+    QSlider* sldTaktZeit;
+    QLabel* lblZeitWert;
+};
+
+// The viewer's transport frame with its five buttons, left to right.
+struct ControlFrameControls {
+    QGroupBox* fraControl;
+    std::array<QAbstractButton*, 5> buttons;
+};
+
 struct FileFramePlace {
     int left, top, width, height, labelLeft, gap, fontSize;
 };
@@ -36,6 +55,15 @@ struct StatusFramePlace {
     int valueWidth, fontSize;
 };
 
+struct ViewerStatusPlace {
+    int left, top, width, height, labelLeft, gap, statusTop, channelTop, timeTop;
+    int stepFrameGap, valueWidth, fontSize;
+};
+
+struct ControlFramePlace {
+    int left, top, frameHeight, buttonWidth, buttonHeight, firstLeft, gap, buttonTop, fontSize;
+};
+
 // Places the file-name frame and its two labels; all values in twips.
 void PlaceFileFrame(const FileFrameControls& c, const FileFramePlace& p);
 
@@ -43,3 +71,11 @@ void PlaceFileFrame(const FileFrameControls& c, const FileFramePlace& p);
 // and 30 higher than their caption, the right-hand column 100 twips from the frame's edge; in
 // the monitor also the event list down to the frame's bottom.
 void PlaceStatusFrame(const StatusFrameControls& c, const StatusFramePlace& p);
+
+// The viewer's status frame (without event list), then its step-time frame centred below it.
+void PlaceStatusFrame(const StatusFrameControls& c, const StepFrameControls& step,
+                      const ViewerStatusPlace& p);
+
+// Places the transport frame: five equal buttons from the first left, a gap apart, and the
+// frame just wide enough for them with the same margin on the right.
+void PlaceControlFrame(const ControlFrameControls& c, const ControlFramePlace& p);

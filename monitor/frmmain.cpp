@@ -1,7 +1,9 @@
 #include "frmmain.h"
 
 #include "appicon.h"
-#include "controlplaces.h"
+#include "chartcanvas.h"
+#include "chartlayout.h"
+#include "primitives.h"
 #include "monitorstate.h"
 #include "pause.h"
 #include "receiverport.h"
@@ -12,6 +14,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFrame>
+#include <QLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -68,11 +71,10 @@ frmMain::frmMain(MonitorState& state, SettingsStore& settings, ReceiverPort& por
 
     // Load: the size of layout 0 until the start dialog picks the layout, no recording yet,
     // at the top of the screen.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     mnuAnhalten->setEnabled(false);
     lblProtokoll->setText(QStringLiteral(" kein Protokoll"));
-    const QSize area = DrawingAreaTwips(*OuterSizeForLayout(0));
-    chartArea_->setFixedSize(TwipsToPixels(area.width()), TwipsToPixels(area.height()));
-    adjustSize();
+    setWindowSizeTwips(*OuterSizeForLayout(0));
     PlaceAtTopCentre(this);
 }
 
@@ -80,9 +82,10 @@ frmMain::~frmMain() = default;
 
 void frmMain::createControls()
 {
-    chartArea_ = new QWidget(this);
+    chartArea_ = new ChartCanvas(this);
     chartArea_->setObjectName(QStringLiteral("chartArea"));
     setCentralWidget(chartArea_);
+    connect(chartArea_, &ChartCanvas::redrawNeeded, this, &frmMain::ChartInit);
 
     fraStatus = makeFrame(chartArea_, "fraStatus");
     lblStatus = makeCaption(fraStatus, "lblStatus", QStringLiteral("Status :"));
@@ -135,18 +138,47 @@ void frmMain::createMenus()
 
 void frmMain::ChartInit()
 {
-    if (const auto outer = OuterSizeForLayout(state_.ScreenLayout)) {
-        const QSize area = DrawingAreaTwips(*outer);
-        chartArea_->setFixedSize(TwipsToPixels(area.width()), TwipsToPixels(area.height()));
-        adjustSize();
-    }
-    if (const MonitorControlPlaces* places =
-            MonitorControlPlacesFor(state_.BandIndex, state_.ScreenLayout)) {
-        PlaceFileFrame({fraDateiname, lblDateiname, lblProtokoll}, places->file);
-        PlaceStatusFrame({fraStatus, lblStatus, lblStatusWert, lblKanal, lblKanalWert, lblPegel,
-                          lblPegelWert, lblUhr, lblUhrWert, lblErreignis, lstErreignis},
-                         places->status);
-    }
+    ::ChartInit(*this);
+}
+
+Surface& frmMain::surface()
+{
+    return chartArea_->surface();
+}
+
+const ChartState& frmMain::chartState() const
+{
+    return state_;
+}
+
+void frmMain::setWindowSizeTwips(OuterSizeTwips outer)
+{
+    const QSize area = DrawingAreaTwips(outer);
+    chartArea_->setAreaTwips(area.width(), area.height());
+    adjustSize();
+}
+
+int frmMain::drawingWidthTwips() const
+{
+    return chartArea_->widthTwips();
+}
+
+bool frmMain::channelLabelFollowsDrawing() const
+{
+    return state_.ReceptionState == 1;
+}
+
+void frmMain::setChannelLabel(const QString& text)
+{
+    lblKanalWert->setText(text);
+}
+
+void frmMain::placeControls(const ControlPlaces& places)
+{
+    PlaceFileFrame({fraDateiname, lblDateiname, lblProtokoll}, places.monitorFile);
+    PlaceStatusFrame({fraStatus, lblStatus, lblStatusWert, lblKanal, lblKanalWert, lblPegel,
+                      lblPegelWert, lblUhr, lblUhrWert, lblErreignis, lstErreignis},
+                     places.monitorStatus);
 }
 
 void frmMain::onPortData()
@@ -197,7 +229,10 @@ void frmMain::addEvent(const QString& text)
     lstErreignis->setCurrentRow(lstErreignis->count() - 1);
 }
 
-void frmMain::drawChannel(int, int, int) {}
+void frmMain::drawChannel(int slot, int level, int previous)
+{
+    DrawChannel(*this, slot, level, previous);
+}
 
 void frmMain::saveProtokoll(int, int, int) {}
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "charthost.h"
 #include "decoder.h"
 
 #include <QMainWindow>
 #include <QPointer>
 
 class Clock;
+class ChartCanvas;
 class QAction;
 class QDialog;
 class QFrame;
@@ -18,8 +20,8 @@ struct MonitorState;
 
 // The monitor's main window: the chart area with the status and file-name groups, the menus,
 // the watchdog timer and the receiver port. It wires the port to the decoder and carries out
-// what the decoder asks of the window.
-class frmMain : public QMainWindow, public DecoderHost {
+// what the decoder and the chart ask of the window.
+class frmMain : public QMainWindow, public DecoderHost, public ChartHost {
     Q_OBJECT
 public:
     frmMain(MonitorState& state, SettingsStore& settings, ReceiverPort& port, const Clock& clock);
@@ -33,6 +35,17 @@ public:
 
     // Sizes the window for the screen layout and lays out the chart for the band.
     void ChartInit();
+
+    ChartCanvas* canvas() const { return chartArea_; }
+
+    // ChartHost
+    Surface& surface() override;
+    const ChartState& chartState() const override;
+    void setWindowSizeTwips(OuterSizeTwips outer) override;
+    int drawingWidthTwips() const override;
+    bool channelLabelFollowsDrawing() const override;
+    void setChannelLabel(const QString& text) override;
+    void placeControls(const ControlPlaces& places) override;
 
     // DecoderHost
     void sendToReceiver(const QByteArray& bytes) override;
@@ -63,7 +76,7 @@ private:
     QPointer<QDialog> startDialog_;
     bool unloaded_ = false;
 
-    QWidget* chartArea_ = nullptr;
+    ChartCanvas* chartArea_ = nullptr;
     QTimer* Timer1 = nullptr;
     QFrame* fraStatus = nullptr;
     QLabel* lblStatus = nullptr;

@@ -1,0 +1,37 @@
+#include "chartcanvas.h"
+
+#include "twips.h"
+
+#include <QPainter>
+#include <QPaintEvent>
+#include <QTimer>
+
+ChartCanvas::ChartCanvas(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    surface_.setButtonFace(palette().color(QPalette::Button));
+    surface_.changed = [this](const QRect& area) { update(area); };
+}
+
+void ChartCanvas::setAreaTwips(int widthTwips, int heightTwips)
+{
+    widthTwips_ = widthTwips;
+    heightTwips_ = heightTwips;
+    setFixedSize(TwipsToPixels(widthTwips), TwipsToPixels(heightTwips));
+    surface_.resize(widthTwips, heightTwips, devicePixelRatioF());
+}
+
+void ChartCanvas::paintEvent(QPaintEvent* event)
+{
+    // Moved to a screen with another pixel ratio: the surface follows and the chart is made
+    // anew once this paint is done.
+    if (!qFuzzyCompare(devicePixelRatioF(), surface_.image().devicePixelRatio())) {
+        surface_.resize(widthTwips_, heightTwips_, devicePixelRatioF());
+        QTimer::singleShot(0, this, &ChartCanvas::redrawNeeded);
+    }
+    QPainter p(this);
+    p.drawImage(event->rect(), surface_.image(),
+                QRectF(QPointF(event->rect().topLeft()) * surface_.image().devicePixelRatio(),
+                       QSizeF(event->rect().size()) * surface_.image().devicePixelRatio()));
+}
+

@@ -1,0 +1,121 @@
+#include "imagesurface.h"
+
+#include "twips.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Logical pixel of a twips coordinate.
+int px(int twips)
+{
+    return TwipsToPixels(twips);
+}
+
+// Dots per metre at 96 dpi: point sizes on the image then match the screen's logical pixels.
+constexpr int kDotsPerMeter96 = 3780;
+
+}  // namespace
+
+ImageSurface::ImageSurface() : buttonFace_(240, 240, 240) {}
+
+void ImageSurface::resize(int widthTwips, int heightTwips, qreal devicePixelRatio)
+{
+    const QSize logical(std::max(1, px(widthTwips)), std::max(1, px(heightTwips)));
+    const QSize device(qCeil(logical.width() * devicePixelRatio),
+                       qCeil(logical.height() * devicePixelRatio));
+    if (image_.size() == device && qFuzzyCompare(image_.devicePixelRatio(), devicePixelRatio))
+        return;
+    QImage next(device, QImage::Format_RGB32);
+    next.setDevicePixelRatio(devicePixelRatio);
+    next.setDotsPerMeterX(kDotsPerMeter96);
+    next.setDotsPerMeterY(kDotsPerMeter96);
+    next.fill(buttonFace_);
+    if (!image_.isNull()) {
+        QPainter p(&next);
+        p.drawImage(QPoint(0, 0), image_);
+    }
+    image_ = next;
+    notify(QRect(QPoint(0, 0), logical));
+}
+
+QColor ImageSurface::toColor(ColorValue value) const
+{
+    if (value & 0x80000000u)
+        return buttonFace_;  // the only system colour the chart uses
+    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+void ImageSurface::notify(const QRect& logical)
+{
+    if (changed)
+        changed(logical);
+}
+
+void ImageSurface::drawLine(int x1, int y1, int x2, int y2, ColorValue color)
+{
+    QPainter p(&image_);
+    p.setPen(QPen(toColor(color), 1));
+    const QPoint a(px(x1), px(y1));
+    const QPoint b(px(x2), px(y2));
+    p.drawLine(a, b);
+    notify(QRect(a, b).normalized().adjusted(-1, -1, 1, 1));
+}
+
+void ImageSurface::fillRect(int x1, int y1, int x2, int y2, ColorValue color)
+{
+    const QRect r = QRect(QPoint(px(x1), px(y1)), QPoint(px(x2), px(y2))).normalized();
+    QPainter p(&image_);
+    p.fillRect(r, toColor(color));
+    notify(r);
+}
+
+void ImageSurface::drawCircle(int x, int y, int radius)
+{
+    QPainter p(&image_);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(toColor(Colors::Black), 1));
+    p.setBrush(fillSolid ? QBrush(toColor(fillColor)) : QBrush(Qt::NoBrush));
+    const QPointF centre(x / double(kTwipsPerPixel), y / double(kTwipsPerPixel));
+    const double r = radius / double(kTwipsPerPixel);
+    p.drawEllipse(centre, r, r);
+    notify(QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r).toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
+QFont ImageSurface::currentFont() const
+{
+    QFont font(fontName);
+    font.setPointSize(fontSize);
+    font.setBold(fontBold);
+    return font;
+}
+
+void ImageSurface::printText(const QString& text)
+{
+    const QFont font = currentFont();
+    const QFontMetricsF metrics(font, &image_);
+    const QRectF box(currentX / double(kTwipsPerPixel), currentY / double(kTwipsPerPixel),
+                     metrics.horizontalAdvance(text), metrics.height());
+    QPainter p(&image_);
+    p.setFont(font);
+    p.fillRect(box, buttonFace_);
+    p.setPen(toColor(Colors::Black));
+    p.drawText(QPointF(box.left(), box.top() + metrics.ascent()), text);
+    notify(box.toAlignedRect());
+}
+
+int ImageSurface::textWidth(const QString& text) const
+{
+    const QFontMetricsF metrics(currentFont(), &image_);
+    return int(std::lround(metrics.horizontalAdvance(text) * kTwipsPerPixel));
+}
+
+void ImageSurface::erase()
+{
+    image_.fill(buttonFace_);
+    notify(QRect(QPoint(0, 0), image_.deviceIndependentSize().toSize()));
+}

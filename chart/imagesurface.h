@@ -1,0 +1,38 @@
+#pragma once
+
+#include "surface.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <functional>
+
+// The surface a window shows: a QImage at the screen's device pixel ratio (15 twips to a
+// logical pixel), so the chart stays sharp on high-dpi screens and survives being covered.
+class ImageSurface : public Surface {
+public:
+    ImageSurface();
+
+    // New size in twips; what was drawn stays where it fits.
+    void resize(int widthTwips, int heightTwips, qreal devicePixelRatio);
+    const QImage& image() const { return image_; }
+    void setButtonFace(const QColor& color) { buttonFace_ = color; }
+    // Told the area (logical pixels) each operation changed, to repaint just that.
+    std::function<void(const QRect&)> changed;
+
+    void drawLine(int x1, int y1, int x2, int y2, ColorValue color) override;
+    void fillRect(int x1, int y1, int x2, int y2, ColorValue color) override;
+    void drawCircle(int x, int y, int radius) override;
+    void printText(const QString& text) override;
+    int textWidth(const QString& text) const override;
+    void erase() override;
+
+    QColor toColor(ColorValue value) const;
+
+private:
+    QFont currentFont() const;
+    void notify(const QRect& logical);
+
+    QImage image_;
+    QColor buttonFace_;
+};

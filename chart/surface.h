@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <vector>
+
+// Colour values as the chart stores them: red in the lowest byte, green in the next, blue in
+// the third. A value with the high bit set names a system colour by its low byte.
+using ColorValue = quint32;
+namespace Colors {
+constexpr ColorValue Black = 0x000000;
+constexpr ColorValue Red = 0x0000FF;
+constexpr ColorValue Green = 0x00FF00;
+constexpr ColorValue ButtonFace = 0x8000000F;
+}  // namespace Colors
+
+// A persistent drawing surface measured in twips (y grows downwards). Whatever is drawn stays
+// until it is drawn over or erased. The drawing settings below persist between calls, as the
+// chart's procedures rely on them.
+class Surface {
+public:
+    virtual ~Surface() = default;
+
+    QString fontName = QStringLiteral("MS Sans Serif");
+    int fontSize = 8;
+    bool fontBold = false;
+    int currentX = 0;
+    int currentY = 0;
+    ColorValue fillColor = Colors::Red;
+    bool fillSolid = false;  // false: circles are drawn hollow
+
+    virtual void drawLine(int x1, int y1, int x2, int y2, ColorValue color) = 0;
+    // A filled rectangle between two corners, border pixels included, in one colour.
+    virtual void fillRect(int x1, int y1, int x2, int y2, ColorValue color) = 0;
+    // Outline in the foreground colour (black); interior in the fill colour when fillSolid.
+    virtual void drawCircle(int x, int y, int radius) = 0;
+    // Prints at (currentX, currentY), the text's top at currentY, on an opaque background of
+    // the surface's background colour, so a text replaces what stood there before.
+    virtual void printText(const QString& text) = 0;
+    // Width of a text in the current font, in twips.
+    virtual int textWidth(const QString& text) const = 0;
+    // Clears the whole surface to its background colour.
+    virtual void erase() = 0;
+};
+
+// One drawing operation as the recording surface keeps it.
+struct DrawOp {
+    enum Kind { Line, FillRect, Circle, Text, Erase };
+    explicit DrawOp(Kind k) : kind(k) {}
+    Kind kind;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // line ends, rectangle corners, circle centre/radius in x2
+    ColorValue color = 0;                // line or rectangle colour, circle fill colour
+    bool filled = false;                 // circles
+    QString text;
+    QString fontName;
+    int fontSize = 0;
+    bool bold = false;
+};
+
+// A surface that lists every operation, so tests compare coordinates exactly. Text widths are
+// a fixed number of twips per character and point, so alignments can be checked by hand.
+class RecordingSurface : public Surface {
+public:
+    static constexpr int kTwipsPerCharPerPoint = 6;
+
+    std::vector<DrawOp> ops;
+
+    void drawLine(int x1, int y1, int x2, int y2, ColorValue color) override;
+    void fillRect(int x1, int y1, int x2, int y2, ColorValue color) override;
+    void drawCircle(int x, int y, int radius) override;
+    void printText(const QString& text) override;
+    int textWidth(const QString& text) const override;
+    void erase() override;
+};
