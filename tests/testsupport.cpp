@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -14,18 +17,27 @@
 #include <termios.h>
 #include <unistd.h>
 
-TempHome::TempHome() : oldConfigHome_(qgetenv("XDG_CONFIG_HOME"))
+static void restoreEnv(const char* name, const QByteArray& value)
+{
+    if (value.isEmpty())
+        qunsetenv(name);
+    else
+        qputenv(name, value);
+}
+
+TempHome::TempHome()
+    : oldConfigHome_(qgetenv("XDG_CONFIG_HOME")), oldRuntimeDir_(qgetenv("XDG_RUNTIME_DIR"))
 {
     QDir().mkpath(configHome());
     qputenv("XDG_CONFIG_HOME", configHome().toLocal8Bit());
+    // The temporary folder is private (0700), as a runtime folder must be.
+    qputenv("XDG_RUNTIME_DIR", dir_.path().toLocal8Bit());
 }
 
 TempHome::~TempHome()
 {
-    if (oldConfigHome_.isEmpty())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", oldConfigHome_);
+    restoreEnv("XDG_CONFIG_HOME", oldConfigHome_);
+    restoreEnv("XDG_RUNTIME_DIR", oldRuntimeDir_);
 }
 
 QString TempHome::iniPath(const QString& app) const
@@ -152,4 +164,19 @@ QString SaveScreenshot(const QString& name, QWidget* window)
                                                      window->frameGeometry().height())
                                 : screen->grabWindow(0);
     return shot.save(path) ? path : QString();
+}
+
+void AnswerNextMessageBox(QString* title, QString* text)
+{
+    QTimer::singleShot(50, [title, text] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                *title = box->windowTitle();
+                *text = box->text();
+                box->accept();
+                return;
+            }
+        }
+        AnswerNextMessageBox(title, text);
+    });
 }

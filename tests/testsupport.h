@@ -9,8 +9,9 @@
 
 #include <memory>
 
-// A user home of its own for one test: XDG_CONFIG_HOME points into a temporary folder, so
-// settings files are real INI files that vanish afterwards.
+// A user home of its own for one test: XDG_CONFIG_HOME and XDG_RUNTIME_DIR point into a
+// temporary folder, so settings files are real INI files that vanish afterwards and no lock
+// of a program running on the machine gets in the way.
 class TempHome {
 public:
     TempHome();
@@ -24,6 +25,7 @@ public:
 private:
     QTemporaryDir dir_;
     QByteArray oldConfigHome_;
+    QByteArray oldRuntimeDir_;
 };
 
 // A real pseudo-terminal pair: the test holds the master, the code under test opens the
@@ -77,3 +79,6 @@ QString BinDir();
 // Saves a screenshot of a widget's window (or of the screen) under the screenshot folder and
 // returns its path; empty when no folder was configured.
 QString SaveScreenshot(const QString& name, class QWidget* window = nullptr);
+
+// Presses OK on the next message box that shows and hands back its title and text.
+void AnswerNextMessageBox(QString* title, QString* text);

@@ -1,7 +1,9 @@
 #include "frmmain.h"
+#include "monitorstate.h"
 #include "frmstart.h"
 #include "testsupport.h"
 #include "wellixmain.h"
+#include "windowgeometry.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -15,6 +17,7 @@ private slots:
     void initTestCase();
     void startDialogClosesOnGreetingAndLinesDecode();
     void programBinaryAnswersSimulator();
+    void allLayoutsScreenshots();
 };
 
 void TestE2eMonitor::initTestCase()
@@ -71,6 +74,44 @@ void TestE2eMonitor::programBinaryAnswersSimulator()
     QVERIFY(wellix.state() == QProcess::Running);
     wellix.kill();
     wellix.waitForFinished(3000);
+}
+
+// Both bands in all three screen layouts, with levels shown, for a person to look over.
+void TestE2eMonitor::allLayoutsScreenshots()
+{
+    TempHome home;
+    PtyPair pty;
+    home.writeIni(QStringLiteral("Wellix"),
+                  "[Init]\nPegel=True\n[Ports]\nCom1=" + pty.devicePath().toUtf8() + '\n');
+    MonitorApp app;
+    QVERIFY(app.start());
+    pty.write("<");
+    QTRY_VERIFY(!app.startDialog().isVisible());
+    MonitorState& state = app.state();
+    state.ReceptionState = 1;
+    for (int slot = 0; slot < 43; ++slot) {
+        state.LevelTable.setLevel(0, slot, qint16((slot * 37) % 160));
+        state.LevelTable.setLevel(1, slot, qint16((slot * 53) % 160));
+    }
+    QStringList shots;
+    for (int band = 0; band < 2; ++band) {
+        for (int layout = 0; layout < 3; ++layout) {
+            state.BandIndex = qint16(band);
+            state.ScreenLayout = qint16(layout);
+            app.mainWindow().ChartInit();
+            PlaceAtTopCentre(&app.mainWindow());
+            QTest::qWait(100);
+            // The drawing area has exactly the layout's size.
+            const QSize expected[] = {{639, 432}, {789, 543}, {1012, 712}};
+            QCOMPARE(app.mainWindow().centralWidget()->size(), expected[layout]);
+            shots << SaveScreenshot(QStringLiteral("monitor-%1mhz-layout%2")
+                                        .arg(band == 0 ? 35 : 40)
+                                        .arg(layout),
+                                    &app.mainWindow());
+        }
+    }
+    if (!shots.first().isEmpty())
+        qInfo("layout screenshots: %s", qPrintable(shots.join(QStringLiteral(", "))));
 }
 
 QTEST_MAIN(TestE2eMonitor)

@@ -34,22 +34,6 @@ struct TwoFreePorts {
     }
 };
 
-// Presses OK on the next message box and hands back its title and text.
-void answerNextMessageBox(QString* title, QString* text)
-{
-    QTimer::singleShot(50, [title, text] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-                *title = box->windowTitle();
-                *text = box->text();
-                box->accept();
-                return;
-            }
-        }
-        answerNextMessageBox(title, text);
-    });
-}
-
 }  // namespace
 
 class TestSerialPort : public QObject {
@@ -211,7 +195,7 @@ void TestSerialPort::noFreePortTellsUserAndEnds()
     home.writeIni(QStringLiteral("Wellix"), missing);
     MonitorApp app;
     QString title, text;
-    answerNextMessageBox(&title, &text);
+    AnswerNextMessageBox(&title, &text);
     QVERIFY(!app.start());
     QCOMPARE(title, QStringLiteral("Fehler"));
     QCOMPARE(text, QStringLiteral("Es ist keine freie Serielle Schnittstelle forhanden,\r\n"

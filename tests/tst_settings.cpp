@@ -1,6 +1,7 @@
 #include "monitorstate.h"
 #include "settingsstore.h"
 #include "testsupport.h"
+#include "viewerstate.h"
 
 #include <QFile>
 #include <QTest>
@@ -14,6 +15,8 @@ private slots:
     void storedValuesAreClamped();
     void truthWordsAndColours_data();
     void truthWordsAndColours();
+    void viewerSettings_data();
+    void viewerSettings();
 };
 
 void TestSettings::storeRoundTripsText()
@@ -121,6 +124,43 @@ void TestSettings::truthWordsAndColours_data()
 void TestSettings::truthWordsAndColours()
 {
     storedValuesAreClamped();
+}
+
+void TestSettings::viewerSettings_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QList<int>>("values");  // StepTime, Band, Layout, Max, Warnung, Ton, Pegel, Colour
+    QTest::newRow("defaults") << QByteArray() << QList<int>{5, 0, 0, 150, 50, 0, 0, 255};
+    QTest::newRow("Zeit 0") << QByteArray("Zeit=0") << QList<int>{1, 0, 0, 150, 50, 0, 0, 255};
+    QTest::newRow("Zeit 25") << QByteArray("Zeit=25") << QList<int>{20, 0, 0, 150, 50, 0, 0, 255};
+    QTest::newRow("Zeit 12.5 rounds to even")
+        << QByteArray("Zeit=12.5") << QList<int>{12, 0, 0, 150, 50, 0, 0, 255};
+    QTest::newRow("Zeit with trailing text keeps default")
+        << QByteArray("Zeit=7x") << QList<int>{5, 0, 0, 150, 50, 0, 0, 255};
+    QTest::newRow("Max 90, Warnung 150")
+        << QByteArray("Max=90\nWarnung=150") << QList<int>{5, 0, 0, 100, 100, 0, 0, 255};
+    QTest::newRow("Max 300, Warnung abc")
+        << QByteArray("Max=300\nWarnung=abc") << QList<int>{5, 0, 0, 250, 0, 0, 0, 255};
+    QTest::newRow("Max abc") << QByteArray("Max=abc") << QList<int>{5, 0, 0, 100, 50, 0, 0, 255};
+    QTest::newRow("Display 7") << QByteArray("Display=7") << QList<int>{5, 0, 2, 150, 50, 0, 0, 255};
+    QTest::newRow("Display -1") << QByteArray("Display=-1") << QList<int>{5, 0, 0, 150, 50, 0, 0, 255};
+    QTest::newRow("Frequenz 2") << QByteArray("Frequenz=2") << QList<int>{5, 0, 0, 150, 50, 0, 0, 255};
+    QTest::newRow("Frequenz 1, truths, colour")
+        << QByteArray("Frequenz=1\nTon=True\nPegel=-1\nForeColor=16711680")
+        << QList<int>{5, 1, 0, 150, 50, 1, 1, 16711680};
+}
+
+void TestSettings::viewerSettings()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QList<int>, values);
+    TempHome home;
+    home.writeIni(QStringLiteral("WellixView"), "[Init]\n" + ini + '\n');
+    ViewerState s;
+    LoadSettings(SettingsStore(QStringLiteral("WellixView")), s);
+    QCOMPARE((QList<int>{s.StepTime, s.BandIndex, s.ScreenLayout, s.MaxLevel, s.WarningLevel,
+                         s.BeepOn, s.ShowLevels, s.ChartColor}),
+             values);
 }
 
 QTEST_MAIN(TestSettings)

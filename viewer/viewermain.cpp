@@ -1,0 +1,50 @@
+#include "viewermain.h"
+
+#include "fonts.h"
+#include "viewerwindow.h"
+#include "infotext.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+void PrepareViewerApplication(QApplication& app)
+{
+    app.setApplicationName(QStringLiteral("WellixView"));
+    app.setDesktopFileName(QStringLiteral("wellixview"));
+    RegisterFontSubstitutions();
+    app.setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+}
+
+ViewerApp::ViewerApp()
+    : settings_(QStringLiteral("WellixView")), instance_(QStringLiteral("WellixView"))
+{
+}
+
+ViewerApp::~ViewerApp() = default;
+
+bool ViewerApp::start()
+{
+    state_.InfoText = ComposeInfoText(QStringLiteral("WellixView 35/40MHz"));
+    if (!instance_.acquire()) {
+        QMessageBox::critical(nullptr, QStringLiteral("Fehler"),
+                              QStringLiteral("Das Programm läuft bereits einmal\r\n"
+                                             "in ihrerm Arbeitsspeicher!"));
+        return false;
+    }
+    LoadSettings(settings_, state_);
+    main_ = std::make_unique<View::frmMain>(state_, settings_);
+    main_->show();
+    return true;
+}
+
+namespace View {
+
+int Main(QApplication& app)
+{
+    ViewerApp viewer;
+    if (!viewer.start())
+        return 0;
+    return app.exec();
+}
+
+}  // namespace View

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "settingsstore.h"
+#include "singleinstance.h"
+#include "viewerstate.h"
+
+#include <memory>
+
+class QApplication;
+namespace View {
+class frmMain;
+}
+
+// Sets up the viewer's application object (name, fonts) before any window is made.
+void PrepareViewerApplication(QApplication& app);
+
+// One run of the viewer: its state, settings and main window.
+class ViewerApp {
+public:
+    ViewerApp();
+    ~ViewerApp();
+
+    // Refuses a second instance (telling the user), else loads the settings and shows the
+    // main window. False when the program is to end at once.
+    bool start();
+
+    ViewerState& state() { return state_; }
+    View::frmMain& mainWindow() { return *main_; }
+
+private:
+    ViewerState state_;
+    SettingsStore settings_;
+    SingleInstance instance_;
+    std::unique_ptr<View::frmMain> main_;
+};
+
+namespace View {
+// The viewer's entry: start, then the event loop. Returns the program's exit code.
+int Main(QApplication& app);
+}  // namespace View

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "chartstate.h"
+
+#include <QString>
+#include <QStringList>
+
+// Everything the viewer's procedures share for the whole run.
+struct ViewerState : ChartState {
+    static constexpr int kMaxLines = 100000;
+
+    qint16 StepTime = 5;       // tenths of a second per replayed line, 1..20
+    QString InfoText;
+    QStringList ProtokollLines;  // entry 0 unused; lines 1..LineCount
+    qint32 LineCount = 0;      // 0: no file loaded
+    qint32 CurrentLine = 0;    // line last shown or about to be shown; 0: none yet
+};
+
+class SettingsStore;
+
+// Reads the viewer's eight settings into the state, clamping each to its range.
+void LoadSettings(const SettingsStore& store, ViewerState& state);

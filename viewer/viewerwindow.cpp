@@ -1,0 +1,245 @@
+#include "viewerwindow.h"
+
+#include "appicon.h"
+#include "chartcanvas.h"
+#include "chartlayout.h"
+#include "settingsstore.h"
+#include "twips.h"
+#include "viewerstate.h"
+#include "windowgeometry.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLocale>
+#include <QMenuBar>
+#include <QSlider>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+
+namespace View {
+
+namespace {
+
+QLabel* makeCaption(QWidget* parent, const char* name, const QString& text)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+QLabel* makeValue(QWidget* parent, const char* name, const QString& toolTip)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setAlignment(Qt::AlignCenter);
+    label->setToolTip(toolTip);
+    return label;
+}
+
+void placeTwips(QWidget* w, int left, int top, int width, int height)
+{
+    w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
+                   TwipsToPixels(height));
+}
+
+}  // namespace
+
+QString StepTimeText(int tenths)
+{
+    return QLocale::system().toString(tenths / 10.0, 'g', 3);
+}
+
+frmMain::frmMain(ViewerState& state, SettingsStore& settings) : state_(state), settings_(settings)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral(" WellixView 35/40MHz"));
+    setWindowIcon(WellixIcon());
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+
+    TastenTimer = new QTimer(this);
+    TastenTimer->setObjectName(QStringLiteral("TastenTimer"));
+    TastenTimer->setInterval(500);
+    tmrTaktZeit = new QTimer(this);
+    tmrTaktZeit->setObjectName(QStringLiteral("tmrTaktZeit"));
+    tmrTaktZeit->setInterval(100);
+
+    createControls();
+    createMenus();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Load: the chart of the stored band with all levels 0, at the top of the screen, and the
+    // step time from the settings.
+    setWindowSizeTwips(*OuterSizeForLayout(0));
+    ChartInit();
+    PlaceAtTopCentre(this);
+    tmrTaktZeit->setInterval(state_.StepTime * 100);
+    sldTaktZeit->setValue(state_.StepTime);
+    lblZeitWert->setText(StepTimeText(state_.StepTime));
+    RepeatMode = 0;
+    connect(sldTaktZeit, &QSlider::valueChanged, this, &frmMain::stepTimeChanged);
+}
+
+void frmMain::createControls()
+{
+    chartArea_ = new ChartCanvas(this);
+    chartArea_->setObjectName(QStringLiteral("chartArea"));
+    setCentralWidget(chartArea_);
+    connect(chartArea_, &ChartCanvas::redrawNeeded, this, &frmMain::ChartInit);
+
+    fraStatus = new QFrame(chartArea_);
+    fraStatus->setObjectName(QStringLiteral("fraStatus"));
+    fraStatus->setFrameShape(QFrame::NoFrame);
+    lblStatus = makeCaption(fraStatus, "lblStatus", QStringLiteral(" Status :"));
+    lblKanal = makeCaption(fraStatus, "lblKanal", QStringLiteral(" Kanal :"));
+    lblPegel = makeCaption(fraStatus, "lblPegel", QStringLiteral(" Pegel :"));
+    lblUhr = makeCaption(fraStatus, "lblUhr", QStringLiteral(" Aktualisiert um :"));
+    lblStatusWert = makeValue(fraStatus, "lblStatusWert", QStringLiteral("aktueller Empfangsstatus"));
+    lblKanalWert =
+        makeValue(fraStatus, "lblKanalWert", QStringLiteral("aktueller empfangener Kanal"));
+    lblPegelWert =
+        makeValue(fraStatus, "lblPegelWert", QStringLiteral("aktueller empfangener Signalpegel"));
+    lblUhrWert =
+        makeValue(fraStatus, "lblUhrWert", QStringLiteral("aktuelle Uhrzeit des letzen Kanals"));
+
+    // Step-time frame: its design size; the layouts place it below the status frame.
+    fraTaktzeit = new QFrame(chartArea_);
+    fraTaktzeit->setObjectName(QStringLiteral("fraTaktzeit"));
+    fraTaktzeit->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    placeTwips(fraTaktzeit, 6300, 4500, 3100, 1200);
+    lblZeit = makeCaption(fraTaktzeit, "lblZeit", QStringLiteral("Taktzeit in Sekunden"));
+    lblZeit->setAlignment(Qt::AlignCenter);
+    QFont bold(QStringLiteral("MS Sans Serif"));
+    bold.setPointSizeF(8.25);
+    bold.setBold(true);
+    lblZeit->setFont(bold);
+    lblZeit->adjustSize();
+    lblZeit->move(0, TwipsToPixels(90));
+    sldTaktZeit = new QSlider(Qt::Horizontal, fraTaktzeit);
+    sldTaktZeit->setObjectName(QStringLiteral("sldTaktZeit"));
+    sldTaktZeit->setRange(1, 20);
+    sldTaktZeit->setTickPosition(QSlider::TicksBelow);
+    sldTaktZeit->setTickInterval(1);
+    sldTaktZeit->setSingleStep(1);
+    sldTaktZeit->setPageStep(5);
+    placeTwips(sldTaktZeit, 0, 390, 2700, 480);
+    lblZeitWert = new QLabel(fraTaktzeit);
+    lblZeitWert->setObjectName(QStringLiteral("lblZeitWert"));
+    lblZeitWert->setAlignment(Qt::AlignCenter);
+    placeTwips(lblZeitWert, 0, 900, 600, 225);
+
+    fraControl = new QGroupBox(QStringLiteral(" Steuerung "), chartArea_);
+    fraControl->setObjectName(QStringLiteral("fraControl"));
+    fraControl->setEnabled(false);
+    const struct {
+        QToolButton** button;
+        const char* name;
+        QStyle::StandardPixmap icon;
+        const char* toolTip;
+    } buttons[] = {
+        {&cmdRwd, "cmdRwd", QStyle::SP_MediaSkipBackward, "Sprung um 100 Zeilen zurück"},
+        {&cmdRwdS, "cmdRwdS", QStyle::SP_MediaSeekBackward, "Rückwärts"},
+        {&cmdStop, "cmdStop", QStyle::SP_MediaStop, "Stop"},
+        {&cmdFwdS, "cmdFwdS", QStyle::SP_MediaPlay, "Vorwärts"},
+        {&cmdFwd, "cmdFwd", QStyle::SP_MediaSkipForward, "Sprung um 100 Zeilen nach vorne"},
+    };
+    for (const auto& b : buttons) {
+        *b.button = new QToolButton(fraControl);
+        (*b.button)->setObjectName(QLatin1String(b.name));
+        (*b.button)->setIcon(style()->standardIcon(b.icon));
+        (*b.button)->setToolTip(QString::fromUtf8(b.toolTip));
+        (*b.button)->setEnabled(false);
+    }
+}
+
+void frmMain::createMenus()
+{
+    QMenu* mnuDatei = menuBar()->addMenu(QStringLiteral("&Datei"));
+    mnuDatei->setObjectName(QStringLiteral("mnuDatei"));
+    QMenu* mnuDatenspeicherung = mnuDatei->addMenu(QStringLiteral("&Protokoll"));
+    mnuDatenspeicherung->setObjectName(QStringLiteral("mnuDatenspeicherung"));
+    mnuOffnen = mnuDatenspeicherung->addAction(QStringLiteral("&Öffnen"));
+    mnuOffnen->setObjectName(QStringLiteral("mnuOffnen"));
+    mnuDatei->addSeparator()->setObjectName(QStringLiteral("mnuLine1"));
+    mnuBeenden = mnuDatei->addAction(QStringLiteral("&Beenden"));
+    mnuBeenden->setObjectName(QStringLiteral("mnuBeenden"));
+    connect(mnuBeenden, &QAction::triggered, this, &QWidget::close);
+
+    mnuEinstellungen = menuBar()->addAction(QStringLiteral("&Einstellungen"));
+    mnuEinstellungen->setObjectName(QStringLiteral("mnuEinstellungen"));
+    mnuInfo = menuBar()->addAction(QStringLiteral("&?"));
+    mnuInfo->setObjectName(QStringLiteral("mnuInfo"));
+
+    // Opening files, settings and information are not available in this build yet.
+    mnuOffnen->setEnabled(false);
+    mnuEinstellungen->setEnabled(false);
+    mnuInfo->setEnabled(false);
+}
+
+void frmMain::ChartInit()
+{
+    ::ChartInit(*this);
+    // Drawing every channel left the last one's number in the label; no line has been shown.
+    lblKanalWert->clear();
+}
+
+Surface& frmMain::surface()
+{
+    return chartArea_->surface();
+}
+
+const ChartState& frmMain::chartState() const
+{
+    return state_;
+}
+
+void frmMain::setWindowSizeTwips(OuterSizeTwips outer)
+{
+    const QSize area = DrawingAreaTwips(outer);
+    chartArea_->setAreaTwips(area.width(), area.height());
+    adjustSize();
+}
+
+int frmMain::drawingWidthTwips() const
+{
+    return chartArea_->widthTwips();
+}
+
+void frmMain::setChannelLabel(const QString& text)
+{
+    lblKanalWert->setText(text);
+}
+
+void frmMain::placeControls(const ControlPlaces& places)
+{
+    PlaceControlFrame({fraControl, {cmdRwd, cmdRwdS, cmdStop, cmdFwdS, cmdFwd}},
+                      places.viewerControl);
+    if (places.viewerStatus)
+        PlaceStatusFrame({fraStatus, lblStatus, lblStatusWert, lblKanal, lblKanalWert, lblPegel,
+                          lblPegelWert, lblUhr, lblUhrWert},
+                         {fraTaktzeit, lblZeit, sldTaktZeit, lblZeitWert}, *places.viewerStatus);
+}
+
+void frmMain::stepTimeChanged(int value)
+{
+    lblZeitWert->setText(StepTimeText(value));
+    state_.StepTime = qint16(value);
+    tmrTaktZeit->setInterval(value * 100);
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    if (!unloaded_) {
+        unloaded_ = true;
+        tmrTaktZeit->stop();
+        TastenTimer->stop();
+        settings_.write(QStringLiteral("Frequenz"), QString::number(state_.BandIndex));
+    }
+    event->accept();
+}
+
+}  // namespace View
