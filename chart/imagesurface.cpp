@@ -40,6 +40,7 @@ void ImageSurface::resize(int widthTwips, int heightTwips, qreal devicePixelRati
         p.drawImage(QPoint(0, 0), image_);
     }
     image_ = next;
+    font_.size = -1;  // measure anew on the new image
     notify(QRect(QPoint(0, 0), logical));
 }
 
@@ -86,22 +87,28 @@ void ImageSurface::drawCircle(int x, int y, int radius)
     notify(QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r).toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
-QFont ImageSurface::currentFont() const
+const ImageSurface::FontCache& ImageSurface::currentFont() const
 {
-    QFont font(fontName);
-    font.setPointSize(fontSize);
-    font.setBold(fontBold);
-    return font;
+    if (font_.size != fontSize || font_.bold != fontBold || font_.name != fontName) {
+        font_.name = fontName;
+        font_.size = fontSize;
+        font_.bold = fontBold;
+        font_.font = QFont(fontName);
+        font_.font.setPointSize(fontSize);
+        font_.font.setBold(fontBold);
+        font_.metrics.emplace(font_.font, &image_);
+    }
+    return font_;
 }
 
 void ImageSurface::printText(const QString& text)
 {
-    const QFont font = currentFont();
-    const QFontMetricsF metrics(font, &image_);
+    const FontCache& font = currentFont();
+    const QFontMetricsF& metrics = *font.metrics;
     const QRectF box(currentX / double(kTwipsPerPixel), currentY / double(kTwipsPerPixel),
                      metrics.horizontalAdvance(text), metrics.height());
     QPainter p(&image_);
-    p.setFont(font);
+    p.setFont(font.font);
     p.fillRect(box, buttonFace_);
     p.setPen(toColor(Colors::Black));
     p.drawText(QPointF(box.left(), box.top() + metrics.ascent()), text);
@@ -110,8 +117,7 @@ void ImageSurface::printText(const QString& text)
 
 int ImageSurface::textWidth(const QString& text) const
 {
-    const QFontMetricsF metrics(currentFont(), &image_);
-    return int(std::lround(metrics.horizontalAdvance(text) * kTwipsPerPixel));
+    return int(std::lround(currentFont().metrics->horizontalAdvance(text) * kTwipsPerPixel));
 }
 
 void ImageSurface::erase()

@@ -3,9 +3,11 @@
 #include "surface.h"
 
 #include <QColor>
+#include <QFontMetricsF>
 #include <QImage>
 
 #include <functional>
+#include <optional>
 
 // The surface a window shows: a QImage at the screen's device pixel ratio (15 twips to a
 // logical pixel), so the chart stays sharp on high-dpi screens and survives being covered.
@@ -30,9 +32,18 @@ public:
     QColor toColor(ColorValue value) const;
 
 private:
-    QFont currentFont() const;
+    // The font of the current settings, with its metrics; made anew only when they change.
+    struct FontCache {
+        QString name;
+        int size = -1;
+        bool bold = false;
+        QFont font;
+        std::optional<QFontMetricsF> metrics;
+    };
+    const FontCache& currentFont() const;
     void notify(const QRect& logical);
 
     QImage image_;
     QColor buttonFace_;
+    mutable FontCache font_;
 };

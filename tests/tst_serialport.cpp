@@ -126,6 +126,12 @@ void TestSerialPort::greetingIsAnsweredThroughRealPort()
     auto* level = window.findChild<QLabel*>(QStringLiteral("lblPegelWert"));
     QTRY_COMPARE(level->text(), QStringLiteral("45"));
     QCOMPARE(state.ReceptionState, quint8(1));
+    // The first line was drawn while still waiting, so its channel was not named; the next is.
+    auto* channel = window.findChild<QLabel*>(QStringLiteral("lblKanalWert"));
+    QCOMPARE(channel->text(), QString());
+    pty.write("S:0B 20\r\n");
+    QTRY_COMPARE(channel->text(), QStringLiteral("71"));
+    QCOMPARE(state.LevelTable.level(0, 11), qint16(27));
 }
 
 void TestSerialPort::startDialogSelectsPort_data()
