@@ -1,10 +1,13 @@
 #include "frmmain.h"
 
 #include "appicon.h"
+#include "beeper.h"
 #include "chartcanvas.h"
 #include "chartlayout.h"
 #include "primitives.h"
 #include "monitorstate.h"
+#include "notice.h"
+#include "warnings.h"
 #include "pause.h"
 #include "receiverport.h"
 #include "settingsstore.h"
@@ -13,6 +16,9 @@
 
 #include <QCloseEvent>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QFrame>
 #include <QLayout>
 #include <QLabel>
@@ -50,8 +56,15 @@ QFrame* makeFrame(QWidget* parent, const char* name)
 }  // namespace
 
 frmMain::frmMain(MonitorState& state, SettingsStore& settings, ReceiverPort& port,
-                 const Clock& clock)
-    : state_(state), settings_(settings), port_(port), decoder_(state, *this, clock)
+                 const Clock& clock, Beeper& beeper)
+    : state_(state),
+      settings_(settings),
+      port_(port),
+      clock_(clock),
+      beeper_(beeper),
+      decoder_(state, *this, clock),
+      recorder_(state, *this, *this, clock),
+      watchdog_(state, *this, *this, recorder_, clock)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral(" Wellix 35/40MHz"));
@@ -65,6 +78,7 @@ frmMain::frmMain(MonitorState& state, SettingsStore& settings, ReceiverPort& por
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(500);
+    connect(Timer1, &QTimer::timeout, this, [this] { watchdog_.tick(); });
     Timer1->start();
 
     connect(&port_, &ReceiverPort::dataArrived, this, &frmMain::onPortData);
@@ -124,14 +138,15 @@ void frmMain::createMenus()
     mnuBeenden = mnuDatei->addAction(QStringLiteral("&Beenden"));
     mnuBeenden->setObjectName(QStringLiteral("mnuBeenden"));
     connect(mnuBeenden, &QAction::triggered, this, &QWidget::close);
+    connect(mnuSpeichern, &QAction::triggered, this, &frmMain::startRecording);
+    connect(mnuAnhalten, &QAction::triggered, this, [this] { recorder_.stop(); });
 
     mnuEinstellungen = menuBar()->addAction(QStringLiteral("&Einstellungen"));
     mnuEinstellungen->setObjectName(QStringLiteral("mnuEinstellungen"));
     mnuInfo = menuBar()->addAction(QStringLiteral("&?"));
     mnuInfo->setObjectName(QStringLiteral("mnuInfo"));
 
-    // Recording, settings and information are not available in this build yet.
-    mnuSpeichern->setEnabled(false);
+    // Settings and information are not available in this build yet.
     mnuEinstellungen->setEnabled(false);
     mnuInfo->setEnabled(false);
 }
@@ -229,16 +244,89 @@ void frmMain::addEvent(const QString& text)
     lstErreignis->setCurrentRow(lstErreignis->count() - 1);
 }
 
+void frmMain::beep()
+{
+    beeper_.beep();
+}
+
 void frmMain::drawChannel(int slot, int level, int previous)
 {
     DrawChannel(*this, slot, level, previous);
 }
 
-void frmMain::saveProtokoll(int, int, int) {}
+void frmMain::saveProtokoll(int level, int slot, int previous)
+{
+    recorder_.SaveProtokoll(level, slot, previous);
+}
 
-void frmMain::checkWarning(int, int, int) {}
+void frmMain::checkWarning(int slot, int level, int previous)
+{
+    WarningCheck(state_, *this, clock_, slot, level, previous);
+}
 
-void frmMain::recordBandChange(const QString&, const QString&) {}
+void frmMain::recordBandChange(const QString& leftLine, const QString& enteredLine)
+{
+    recorder_.addLine(leftLine);
+    recorder_.addLine(enteredLine);
+    recorder_.FlushProtokoll(1);
+}
+
+void frmMain::setProtokollLabel(const QString& text)
+{
+    lblProtokoll->setText(text);
+}
+
+void frmMain::setStopEnabled(bool enabled)
+{
+    mnuAnhalten->setEnabled(enabled);
+}
+
+bool frmMain::askRetry(const QString& message)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Wellix"), message,
+                    QMessageBox::Retry | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Retry);
+    return box.exec() == QMessageBox::Retry;
+}
+
+void frmMain::showNotice()
+{
+    DrawNotice(chartArea_->surface(), state_.ScreenLayout, drawingWidthTwips());
+}
+
+void frmMain::startRecording()
+{
+    Timer1->stop();
+    const std::optional<QString> path = chooseSaveFile();
+    if (path)
+        recorder_.start(*path);
+    else
+        recorder_.startFailed();
+    Timer1->start();
+}
+
+// The save dialog: all files or data files (preselected), the name chosen last offered again,
+// overwriting confirmed, and only a path in an existing folder accepted.
+std::optional<QString> frmMain::chooseSaveFile()
+{
+    QFileDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("CommonDialog1"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({QStringLiteral("Alle Dateien (*.*)"), QStringLiteral("Daten (*.dat)")});
+    dialog.selectNameFilter(QStringLiteral("Daten (*.dat)"));
+    if (!lastSaveFile_.isEmpty())
+        dialog.selectFile(lastSaveFile_);
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        const QString path = dialog.selectedFiles().constFirst();
+        if (QFileInfo(path).absoluteDir().exists()) {
+            lastSaveFile_ = path;
+            return path;
+        }
+    }
+}
 
 void frmMain::pause(double seconds)
 {
@@ -249,6 +337,7 @@ void frmMain::closeEvent(QCloseEvent* event)
 {
     if (!unloaded_) {
         unloaded_ = true;
+        recorder_.FlushProtokoll(2);
         settings_.write(QStringLiteral("Frequenz"), QString::number(state_.BandIndex));
         port_.close();
         if (startDialog_)

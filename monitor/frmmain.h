@@ -2,11 +2,17 @@
 
 #include "charthost.h"
 #include "decoder.h"
+#include "eventsink.h"
+#include "recorder.h"
+#include "watchdog.h"
 
 #include <QMainWindow>
 #include <QPointer>
 
+#include <optional>
+
 class Clock;
+class Beeper;
 class ChartCanvas;
 class QAction;
 class QDialog;
@@ -19,12 +25,18 @@ class SettingsStore;
 struct MonitorState;
 
 // The monitor's main window: the chart area with the status and file-name groups, the menus,
-// the watchdog timer and the receiver port. It wires the port to the decoder and carries out
-// what the decoder and the chart ask of the window.
-class frmMain : public QMainWindow, public DecoderHost, public ChartHost {
+// the watchdog timer and the receiver port. It wires the port to the decoder, the timer to the
+// watchdog and the menus to the recorder, and carries out what they ask of the window.
+class frmMain : public QMainWindow,
+                public DecoderHost,
+                public ChartHost,
+                public EventSink,
+                public RecorderHost,
+                public WatchdogHost {
     Q_OBJECT
 public:
-    frmMain(MonitorState& state, SettingsStore& settings, ReceiverPort& port, const Clock& clock);
+    frmMain(MonitorState& state, SettingsStore& settings, ReceiverPort& port, const Clock& clock,
+            Beeper& beeper);
     ~frmMain() override;
 
     // The dialog that the receiver's greeting or first line closes.
@@ -32,6 +44,12 @@ public:
 
     ReceiverPort& port() { return port_; }
     FrameDecoder& decoder() { return decoder_; }
+    ProtokollRecorder& recorder() { return recorder_; }
+    ReceptionWatchdog& watchdog() { return watchdog_; }
+    QTimer* watchdogTimer() const { return Timer1; }
+
+    // "&Starten": asks for the file and starts recording into it.
+    void startRecording();
 
     // Sizes the window for the screen layout and lays out the chart for the band.
     void ChartInit();
@@ -54,12 +72,23 @@ public:
     void setWatchdogEnabled(bool enabled) override;
     void setStatusText(const QString& text) override;
     void showReading(const QString& levelText, const QString& timeText) override;
-    void addEvent(const QString& text) override;
     void drawChannel(int slot, int level, int previous) override;
     void saveProtokoll(int level, int slot, int previous) override;
     void checkWarning(int slot, int level, int previous) override;
     void recordBandChange(const QString& leftLine, const QString& enteredLine) override;
     void pause(double seconds) override;
+
+    // EventSink
+    void addEvent(const QString& text) override;
+    void beep() override;
+
+    // RecorderHost
+    void setProtokollLabel(const QString& text) override;
+    void setStopEnabled(bool enabled) override;
+    bool askRetry(const QString& message) override;
+
+    // WatchdogHost
+    void showNotice() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -68,11 +97,17 @@ private:
     void createControls();
     void createMenus();
     void onPortData();
+    std::optional<QString> chooseSaveFile();
 
     MonitorState& state_;
     SettingsStore& settings_;
     ReceiverPort& port_;
+    const Clock& clock_;
+    Beeper& beeper_;
     FrameDecoder decoder_;
+    ProtokollRecorder recorder_;
+    ReceptionWatchdog watchdog_;
+    QString lastSaveFile_;
     QPointer<QDialog> startDialog_;
     bool unloaded_ = false;
 

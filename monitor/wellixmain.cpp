@@ -34,7 +34,7 @@ bool MonitorApp::start()
     state_.ReportedStatus = 0;
 
     port_ = std::make_unique<ReceiverPort>(PortMap(settings_));
-    main_ = std::make_unique<frmMain>(state_, settings_, *port_, clock_);
+    main_ = std::make_unique<frmMain>(state_, settings_, *port_, clock_, beeper_);
     main_->setEnabled(false);
     main_->show();
 

@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "monitorstate.h"
 #include "settingsstore.h"
+#include "systembeeper.h"
 
 #include <memory>
 
@@ -33,6 +34,7 @@ private:
     MonitorState state_;
     SettingsStore settings_;
     SystemClock clock_;
+    SystemBeeper beeper_;
     std::unique_ptr<ReceiverPort> port_;
     std::unique_ptr<frmMain> main_;
     std::unique_ptr<frmStart> start_;

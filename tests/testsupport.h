@@ -1,5 +1,6 @@
 #pragma once
 
+#include "beeper.h"
 #include "clock.h"
 
 #include <QByteArray>
@@ -54,6 +55,13 @@ public:
 
     double seconds = 1000.0;
     QTime time = QTime(12, 34, 56);
+};
+
+// Counts beeps instead of sounding them.
+class CountingBeeper : public Beeper {
+public:
+    void beep() override { ++count; }
+    int count = 0;
 };
 
 // The receiver simulator, started as a process; its first output line is the device path.

@@ -111,7 +111,8 @@ void TestSerialPort::greetingIsAnsweredThroughRealPort()
     map.setDevicePath(1, pty.devicePath());
     ReceiverPort port(map);
     SystemClock clock;
-    frmMain window(state, settings, port, clock);
+    CountingBeeper beeper;
+    frmMain window(state, settings, port, clock, beeper);
     window.setEnabled(false);
     QVERIFY(port.open(1));
 

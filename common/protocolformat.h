@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QTime>
+
+// The lines of a protocol file as the monitor writes them and the viewer reads them back.
+namespace Protokoll {
+
+// The first line of every protocol file.
+inline const QString kHeader = QStringLiteral(" Datum    Kanal  Pegel");
+
+// "hh:mm:ss", the channel right-aligned in 6 columns, the level right-aligned in 7.
+QString ReadingLine(const QTime& time, int channel, int level);
+// "hh:mm:ss  [35MHz]" or "hh:mm:ss  [40MHz]".
+QString BandLine(const QTime& time, int band);
+// "hh:mm:ss  Empfang OK" or "hh:mm:ss  Empfang gestört!".
+QString ReceptionLine(const QTime& time, bool ok);
+
+}  // namespace Protokoll

@@ -1,0 +1,230 @@
+#include "protocolreader.h"
+
+#include "chartstate.h"
+#include "cp1252.h"
+#include "textforms.h"
+
+#include <QFile>
+#include <QIODevice>
+
+#include <limits>
+
+namespace Protokoll {
+namespace {
+
+// Collects one record while keeping at most what a record that is not dropped can hold: its
+// text from the first non-blank character, and where its last non-blank character stands.
+class RecordBuilder {
+public:
+    void add(char c)
+    {
+        if (c != ' ') {
+            if (first_ < 0)
+                first_ = position_;
+            last_ = position_;
+        }
+        if (first_ >= 0 && text_.size() < kMaxRecordLength)
+            text_.append(c);
+        ++position_;
+    }
+    // The trimmed record, or nothing when it is too long to keep.
+    std::optional<QString> take()
+    {
+        std::optional<QString> result;
+        const qint64 length = first_ < 0 ? 0 : last_ - first_ + 1;
+        if (length < kMaxRecordLength)
+            result = FromCp1252(text_.left(int(length)));
+        *this = RecordBuilder();
+        return result;
+    }
+    bool isEmpty() const { return first_ < 0; }
+
+private:
+    QByteArray text_;
+    qint64 position_ = 0;
+    qint64 first_ = -1;
+    qint64 last_ = -1;
+};
+
+// Splits the byte stream into records as they end, handing each to `onRecord`, which returns
+// false to stop reading.
+class RecordSplitter {
+public:
+    template <typename OnRecord>
+    bool feed(const char* data, qint64 size, OnRecord&& onRecord)
+    {
+        for (qint64 i = 0; i < size; ++i) {
+            const char c = data[i];
+            if (afterCr_) {
+                afterCr_ = false;
+                if (c == '\n')
+                    continue;  // CR LF is one line end
+            }
+            if (quoted_) {
+                if (c == '"') {
+                    quoted_ = false;
+                    skipToEnd_ = true;  // what follows the closing quote is not part of it
+                } else {
+                    record_.add(c);
+                }
+                continue;
+            }
+            if (c == '\r' || c == '\n' || c == ',') {
+                afterCr_ = c == '\r';
+                skipToEnd_ = false;
+                started_ = false;
+                if (!onRecord(record_.take()))
+                    return false;
+                continue;
+            }
+            if (skipToEnd_)
+                continue;
+            if (!started_ && c == '"' && record_.isEmpty()) {
+                quoted_ = true;
+                started_ = true;
+                continue;
+            }
+            if (c != ' ')
+                started_ = true;
+            record_.add(c);
+        }
+        return true;
+    }
+    // End of the data: a record still open (a last line without line end) ends here.
+    template <typename OnRecord>
+    void finish(OnRecord&& onRecord)
+    {
+        if (pending())
+            onRecord(record_.take());
+    }
+    bool pending() const { return started_ || !record_.isEmpty() || quoted_ || skipToEnd_; }
+
+private:
+    RecordBuilder record_;
+    bool quoted_ = false;
+    bool skipToEnd_ = false;
+    bool started_ = false;
+    bool afterCr_ = false;
+};
+
+qint16 ToInt16(double value)
+{
+    constexpr double lo = std::numeric_limits<qint16>::min();
+    constexpr double hi = std::numeric_limits<qint16>::max();
+    return qint16(ClampRounded(value, int(lo), int(hi)));
+}
+
+}  // namespace
+
+QString TrimBlanks(const QString& text)
+{
+    int begin = 0;
+    int end = int(text.size());
+    while (begin < end && text[begin] == u' ')
+        ++begin;
+    while (end > begin && text[end - 1] == u' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+ReadOutcome ReadProtokoll(QIODevice& device, int maxLines)
+{
+    ReadOutcome outcome;
+    RecordSplitter splitter;
+    bool headerSeen = false;
+    bool rejected = false;
+    const auto onRecord = [&](const std::optional<QString>& record) {
+        if (!headerSeen) {
+            headerSeen = true;
+            rejected = !record || *record != kTrimmedHeader;
+            return !rejected;
+        }
+        if (record)
+            outcome.lines.append(*record);
+        return outcome.lines.size() < maxLines;
+    };
+
+    char buffer[64 * 1024];
+    bool stopped = false;
+    for (;;) {
+        const qint64 n = device.read(buffer, sizeof buffer);
+        if (n < 0)
+            return outcome;  // Failed, keeping the records read so far
+        if (n == 0)
+            break;
+        if (!splitter.feed(buffer, n, onRecord)) {
+            stopped = true;
+            break;
+        }
+    }
+    if (!stopped && outcome.lines.size() < maxLines)
+        splitter.finish(onRecord);
+
+    if (!headerSeen)
+        outcome.status = ReadOutcome::Failed;  // empty: not even a header to read
+    else if (rejected)
+        outcome.status = ReadOutcome::NotProtokoll;
+    else
+        outcome.status = ReadOutcome::Read;
+    return outcome;
+}
+
+ReadOutcome ReadProtokoll(const QString& path, int maxLines)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return ReadOutcome{};
+    return ReadProtokoll(file, maxLines);
+}
+
+LineMeaning InterpretLine(const QString& line)
+{
+    LineMeaning meaning;
+    if (line.size() <= 15)
+        return meaning;
+    meaning.timeField = line.left(10);
+    const QString rest = TrimBlanks(line.mid(10)).toUpper();
+    if (rest == u"[40MHZ]") {
+        meaning.kind = LineKind::Band40;
+    } else if (rest == u"[35MHZ]") {
+        meaning.kind = LineKind::Band35;
+    } else if (rest == QStringLiteral("EMPFANG GESTÖRT!")) {
+        meaning.kind = LineKind::ReceptionLost;
+    } else if (rest == u"EMPFANG OK") {
+        meaning.kind = LineKind::ReceptionOk;
+    } else {
+        meaning.kind = LineKind::Reading;
+        const QString head = rest.size() < 4 ? rest : rest.left(4);
+        const QString tail = rest.size() < 4 ? rest : rest.right(4);
+        meaning.channel = ToInt16(NumericPrefixValue(head));
+        meaning.level = ToInt16(NumericPrefixValue(tail));
+    }
+    return meaning;
+}
+
+std::optional<int> ReplaySlot(int band, int channel)
+{
+    int slot = channel;
+    if (band == Band::Mhz35) {
+        if (channel >= 61 && channel <= 85)
+            slot = channel - 60;
+        else if (channel >= 182 && channel <= 195)
+            slot = channel - 156;
+        if (slot >= 1 && slot <= 35)
+            return slot;
+        return std::nullopt;
+    }
+    if (band == Band::Mhz40) {
+        if (channel >= 50 && channel <= 59)
+            slot = channel - 50;
+        else if (channel >= 81 && channel <= 92)
+            slot = channel - 71;
+        else if (channel >= 400 && channel <= 420)
+            slot = channel - 378;
+        if (slot >= 0 && slot <= 42)
+            return slot;
+    }
+    return std::nullopt;
+}
+
+}  // namespace Protokoll

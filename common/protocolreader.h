@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QIODevice;
+
+// Reading protocol files back: records, the header check, and what each line means.
+namespace Protokoll {
+
+// The first record, trimmed, must be exactly this.
+inline const QString kTrimmedHeader = QStringLiteral("Datum    Kanal  Pegel");
+// Trimmed records this long or longer are dropped.
+constexpr int kMaxRecordLength = 40;
+constexpr int kMaxLines = 100000;
+
+struct ReadOutcome {
+    enum Status { Read, NotProtokoll, Failed };
+    Status status = Failed;
+    // The trimmed records after the header, at most the limit; after a read failure, those
+    // read before it.
+    QStringList lines;
+};
+
+// Records end at a line end or a comma; a record that begins with a double quote runs to the
+// closing quote. Every record is trimmed of blanks; the file is Windows-1252. Memory stays
+// bounded whatever the file holds.
+ReadOutcome ReadProtokoll(QIODevice& device, int maxLines = kMaxLines);
+ReadOutcome ReadProtokoll(const QString& path, int maxLines = kMaxLines);
+
+enum class LineKind { Short, Band35, Band40, ReceptionLost, ReceptionOk, Reading };
+
+struct LineMeaning {
+    LineKind kind = LineKind::Short;
+    QString timeField;  // the first 10 characters
+    qint16 channel = 0; // readings only
+    qint16 level = 0;   // readings only
+};
+
+// A line of 15 characters or fewer is passed over; otherwise the rest after the 10-character
+// time field, trimmed and upper-cased, names the kind, and a reading's channel and level are
+// the numbers that its first and last 4 characters begin with (clamped to 16 bits).
+LineMeaning InterpretLine(const QString& line);
+
+// The slot a replayed channel number lands on in a band, or nothing outside the band.
+std::optional<int> ReplaySlot(int band, int channel);
+
+// Blanks removed at both ends (blanks only, as the writer pads with them).
+QString TrimBlanks(const QString& text);
+
+}  // namespace Protokoll

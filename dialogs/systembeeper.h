@@ -1,0 +1,9 @@
+#pragma once
+
+#include "beeper.h"
+
+// The platform's default alert sound.
+class SystemBeeper : public Beeper {
+public:
+    void beep() override;
+};
