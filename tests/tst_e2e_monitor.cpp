@@ -1,11 +1,16 @@
 #include "frmmain.h"
 #include "monitorstate.h"
+#include "protocolreader.h"
 #include "frmstart.h"
 #include "testsupport.h"
 #include "wellixmain.h"
 #include "windowgeometry.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QTest>
@@ -18,6 +23,7 @@ private slots:
     void startDialogClosesOnGreetingAndLinesDecode();
     void programBinaryAnswersSimulator();
     void allLayoutsScreenshots();
+    void recordingThroughMenuMatchesSimulator();
 };
 
 void TestE2eMonitor::initTestCase()
@@ -112,6 +118,96 @@ void TestE2eMonitor::allLayoutsScreenshots()
     }
     if (!shots.first().isEmpty())
         qInfo("layout screenshots: %s", qPrintable(shots.join(QStringLiteral(", "))));
+}
+
+namespace {
+
+// Types the path into the next file dialog and presses Enter, as a person would.
+void AnswerFileDialog(const QString& path)
+{
+    QTimer::singleShot(100, [path] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!edit) {
+            AnswerFileDialog(path);
+            return;
+        }
+        edit->clear();
+        QTest::keyClicks(edit, path);
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+}
+
+QAction* menuAction(QWidget* window, const char* name)
+{
+    return window->findChild<QAction*>(QLatin1String(name));
+}
+
+}  // namespace
+
+// A recording started and stopped through the menu while the simulator changes levels, pauses
+// and changes band: the file holds exactly what those changes make of the lines sent.
+void TestE2eMonitor::recordingThroughMenuMatchesSimulator()
+{
+    TempHome home;
+    const QString log = home.path() + QStringLiteral("/sent.log");
+    Simulator sim({QStringLiteral("--noise"), QStringLiteral("0"), QStringLiteral("--busy"),
+                   QStringLiteral("61=80"), QStringLiteral("--commands"), QStringLiteral("--log"),
+                   log});
+    QVERIFY(!sim.devicePath().isEmpty());
+    home.writeIni(QStringLiteral("Wellix"), "[Ports]\nCom1=" + sim.devicePath().toUtf8() + '\n');
+    MonitorApp app;
+    QVERIFY(app.start());
+    MonitorState& state = app.state();
+    frmMain& window = app.mainWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(state.LevelTable.level(0, 1), qint16(75), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(state.ReportedStatus, qint16(1), 5000);  // "Empfang OK" reported
+
+    const QString path = home.path() + QStringLiteral("/aufnahme.dat");
+    AnswerFileDialog(path);
+    menuAction(&window, "mnuSpeichern")->trigger();
+    QCOMPARE(state.ProtokollFile, path);
+    QVERIFY(menuAction(&window, "mnuAnhalten")->isEnabled());
+    QCOMPARE(window.findChild<QLabel*>(QStringLiteral("lblProtokoll"))->text(), u' ' + path);
+
+    sim.command("busy 61 30");
+    QTRY_COMPARE_WITH_TIMEOUT(state.LevelTable.level(0, 1), qint16(25), 5000);
+    sim.command("busy 70 100");
+    QTRY_COMPARE_WITH_TIMEOUT(state.LevelTable.level(0, 10), qint16(95), 5000);
+
+    // Six seconds without lines: the notice replaces the chart, then the chart comes back.
+    sim.command("pause 6");
+    QTRY_COMPARE_WITH_TIMEOUT(state.ReceptionState, quint8(2), 10000);
+    const QString notice = SaveScreenshot(QStringLiteral("monitor-no-data"), &window);
+    QTRY_COMPARE_WITH_TIMEOUT(state.ReceptionState, quint8(1), 10000);
+
+    sim.command("busy 405 60");
+    sim.command("band 40");
+    QTRY_COMPARE_WITH_TIMEOUT(state.LevelTable.level(1, 27), qint16(55), 10000);
+    QCOMPARE(state.BandIndex, qint16(1));
+    const QString band40 = SaveScreenshot(QStringLiteral("monitor-recording-40mhz"), &window);
+
+    menuAction(&window, "mnuAnhalten")->trigger();
+    QCOMPARE(window.findChild<QLabel*>(QStringLiteral("lblProtokoll"))->text(),
+             QStringLiteral(" Protokoll angehalten"));
+
+    const Protokoll::ReadOutcome outcome = Protokoll::ReadProtokoll(path);
+    QCOMPARE(int(outcome.status), int(Protokoll::ReadOutcome::Read));
+    QStringList rests;
+    for (const QString& line : outcome.lines)
+        rests << line.mid(8);
+    QCOMPARE(rests, (QStringList{"  [35MHz]", "    61     25", "    70     95",
+                                 QStringLiteral("  Empfang gestört!"), "  Empfang OK",
+                                 "  [35MHz]", "  [40MHz]", "   405     55"}));
+
+    // Each recorded reading is one the simulator sent (raw slot and level in hexadecimal).
+    QFile sent(log);
+    QVERIFY(sent.open(QIODevice::ReadOnly));
+    const QByteArray lines = sent.readAll();
+    for (const char* frame : {"S:01 1E", "S:0A 64", "T:26 3C"})
+        QVERIFY2(lines.contains(frame), frame);
+    if (!notice.isEmpty())
+        qInfo("screenshots: %s, %s", qPrintable(notice), qPrintable(band40));
 }
 
 QTEST_MAIN(TestE2eMonitor)
