@@ -137,6 +137,7 @@ ReadOutcome ReadProtokoll(QIODevice& device, int maxLines)
         if (!headerSeen) {
             headerSeen = true;
             rejected = !record || *record != kTrimmedHeader;
+            outcome.headerRead = !rejected;
             return !rejected;
         }
         if (record)

@@ -19,6 +19,8 @@ constexpr int kMaxLines = 100000;
 struct ReadOutcome {
     enum Status { Read, NotProtokoll, Failed };
     Status status = Failed;
+    // Whether the header was read: a failure before it leaves what was loaded before alone.
+    bool headerRead = false;
     // The trimmed records after the header, at most the limit; after a read failure, those
     // read before it.
     QStringList lines;

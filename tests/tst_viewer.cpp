@@ -6,6 +6,8 @@
 #include "viewerwindow.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLockFile>
@@ -25,6 +27,13 @@ private slots:
     void secondInstanceIsRefused();
     void staleLockDoesNotBlock();
     void closingStoresBand();
+    void loadingFiles_data();
+    void loadingFiles();
+    void rejectedHeaderKeepsPreviousFile();
+    void cancelledOpenUnloads();
+    void hundredThousandLinesAtMost();
+    void jumpButtonRepeatsWhileHeld();
+    void playAndStopButtons();
 };
 
 void TestViewer::freshStartShowsIdleWindow()
@@ -132,6 +141,185 @@ void TestViewer::closingStoresBand()
     }
     QCOMPARE(SettingsStore(QStringLiteral("WellixView")).read(QStringLiteral("Frequenz"), "x"),
              QStringLiteral("0"));
+}
+
+namespace {
+
+// A viewer window of its own with a counting beeper, in a temporary home.
+struct Viewer {
+    TempHome home;
+    ViewerState state;
+    SettingsStore settings{QStringLiteral("WellixView")};
+    CountingBeeper beeper;
+    View::frmMain window{state, settings, beeper};
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = home.path() + u'/' + name;
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+        return path;
+    }
+    QToolButton* button(const char* name)
+    {
+        return window.findChild<QToolButton*>(QLatin1String(name));
+    }
+    QString label(const char* name)
+    {
+        return window.findChild<QLabel*>(QLatin1String(name))->text();
+    }
+    bool transportEnabled()
+    {
+        bool all = window.findChild<QGroupBox*>(QStringLiteral("fraControl"))->isEnabled();
+        for (const char* name : {"cmdRwd", "cmdRwdS", "cmdStop", "cmdFwdS", "cmdFwd"})
+            all = all && button(name)->isEnabled();
+        return all;
+    }
+};
+
+const QByteArray kHeader = " Datum    Kanal  Pegel\r\n";
+
+}  // namespace
+
+void TestViewer::loadingFiles_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("header only") << kHeader << 0;
+    QTest::newRow("header without leading blank") << QByteArray("Datum    Kanal  Pegel\r\n") << 0;
+    QTest::newRow("39 kept, 40 dropped")
+        << kHeader + QByteArray(39, 'x') + "\r\n" + QByteArray(40, 'y') + "\r\n" << 1;
+    QTest::newRow("comma splits") << kHeader + "12:00:00    61     25,12:00:01    62     30\r\n" << 2;
+    QTest::newRow("empty line counts") << kHeader + "\r\n12:00:00    61     25\r\n" << 2;
+}
+
+void TestViewer::loadingFiles()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, lines);
+    Viewer v;
+    v.state.LevelTable.setLevel(0, 3, 77);
+    const QString path = v.write(QStringLiteral("p.dat"), file);
+    v.window.loadProtokoll(path);
+    QCOMPARE(v.state.LineCount, lines);
+    QCOMPARE(v.window.windowTitle(), QStringLiteral("Datei: ") + path);
+    QCOMPARE(v.label("lblStatusWert"), QStringLiteral(" %1 Zeilen geladen").arg(lines));
+    QVERIFY(v.transportEnabled());
+    QCOMPARE(v.state.LevelTable.level(0, 3), qint16(0));
+    QCOMPARE(v.state.CurrentLine, 0);
+}
+
+void TestViewer::rejectedHeaderKeepsPreviousFile()
+{
+    Viewer v;
+    const QString good = v.write(QStringLiteral("good.dat"), kHeader + "12:00:00    61     25\r\n");
+    v.window.loadProtokoll(good);
+    for (const QByteArray& header : {QByteArray(" datum    kanal  pegel\r\n"),
+                                     QByteArray(" Datum Kanal Pegel\r\n")}) {
+        QString title, text;
+        AnswerNextMessageBox(&title, &text);
+        v.window.loadProtokoll(v.write(QStringLiteral("bad.dat"), header + "a\r\nb\r\n"));
+        QCOMPARE(title, QStringLiteral("WellixView"));
+        QCOMPARE(text, QStringLiteral("Gewählte Datei ist keine Wellix Datei !"));
+        QCOMPARE(v.state.LineCount, 1);
+        QCOMPARE(v.state.ProtokollLines.value(1), QStringLiteral("12:00:00    61     25"));
+        QCOMPARE(v.window.windowTitle(), QStringLiteral("Datei: ") + good);
+        QVERIFY(!v.transportEnabled());
+    }
+    // A missing file changes nothing but the transport, and says nothing.
+    v.window.loadProtokoll(good);
+    v.window.loadProtokoll(v.home.path() + QStringLiteral("/fehlt.dat"));
+    QCOMPARE(v.state.LineCount, 1);
+    QCOMPARE(v.window.windowTitle(), QStringLiteral("Datei: ") + good);
+    QVERIFY(!v.transportEnabled());
+}
+
+void TestViewer::cancelledOpenUnloads()
+{
+    Viewer v;
+    v.window.loadProtokoll(v.write(QStringLiteral("p.dat"), kHeader + "12:00:00    61     25\r\n"));
+    v.window.engine().step();
+    QCOMPARE(v.label("lblPegelWert"), QStringLiteral("25"));
+    QTimer::singleShot(100, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    v.window.openProtokoll();
+    QCOMPARE(v.state.LineCount, 0);
+    QCOMPARE(v.window.windowTitle(), QStringLiteral("Keine Datei geladen!"));
+    QVERIFY(!v.transportEnabled());
+    for (const char* name : {"lblStatusWert", "lblKanalWert", "lblPegelWert", "lblUhrWert"})
+        QCOMPARE(v.label(name), QString());
+}
+
+void TestViewer::hundredThousandLinesAtMost()
+{
+    Viewer v;
+    QByteArray body = kHeader;
+    body.reserve(100002 * 23);
+    for (int i = 0; i < 100001; ++i)
+        body += "12:00:00    61     25\r\n";
+    v.window.loadProtokoll(v.write(QStringLiteral("big.dat"), body));
+    QCOMPARE(v.state.LineCount, 100000);
+    QCOMPARE(v.label("lblStatusWert"), QStringLiteral(" 100000 Zeilen geladen"));
+}
+
+void TestViewer::jumpButtonRepeatsWhileHeld()
+{
+    Viewer v;
+    QByteArray body = kHeader;
+    for (int i = 0; i < 1000; ++i)
+        body += "12:00:00    61     25\r\n";
+    v.window.loadProtokoll(v.write(QStringLiteral("p.dat"), body));
+    QToolButton* fwd = v.button("cmdFwd");
+    QCOMPARE(fwd->focusPolicy(), Qt::NoFocus);
+
+    QTest::mousePress(fwd, Qt::RightButton);
+    QCOMPARE(v.state.CurrentLine, 0);
+    QVERIFY(!v.window.repeatTimer()->isActive());
+    QTest::mouseRelease(fwd, Qt::RightButton);
+
+    QTest::mousePress(fwd, Qt::LeftButton);
+    QCOMPARE(v.state.CurrentLine, 100);  // the first jump at the press
+    QVERIFY(v.window.repeatTimer()->isActive());
+    QCOMPARE(v.window.repeatTimer()->interval(), 500);
+    QTRY_COMPARE_WITH_TIMEOUT(v.state.CurrentLine, 200, 2000);
+    QCOMPARE(v.window.repeatTimer()->interval(), 200);
+    QTest::mouseRelease(fwd, Qt::LeftButton);
+    QVERIFY(!v.window.repeatTimer()->isActive());
+    QCOMPARE(v.window.repeatTimer()->interval(), 500);
+    const int stoppedAt = v.state.CurrentLine;
+    QTest::qWait(300);
+    QCOMPARE(v.state.CurrentLine, stoppedAt);
+
+    QTest::mousePress(v.button("cmdRwd"), Qt::LeftButton);
+    QTest::mouseRelease(v.button("cmdRwd"), Qt::LeftButton);
+    QCOMPARE(v.state.CurrentLine, stoppedAt - 100);
+}
+
+void TestViewer::playAndStopButtons()
+{
+    Viewer v;
+    v.window.loadProtokoll(v.write(QStringLiteral("p.dat"),
+                                   kHeader + "12:00:00    61     25\r\n12:00:01    62     30\r\n"));
+    v.button("cmdFwdS")->click();
+    QVERIFY(v.window.stepTimer()->isActive());
+    for (const char* name : {"cmdRwd", "cmdRwdS", "cmdFwd"})
+        QVERIFY(!v.button(name)->isEnabled());
+    QVERIFY(v.button("cmdFwdS")->isEnabled());
+    QVERIFY(v.button("cmdStop")->isEnabled());
+    // The replay runs to the end by itself and stops there.
+    QTRY_VERIFY_WITH_TIMEOUT(!v.window.stepTimer()->isActive(), 5000);
+    QCOMPARE(v.state.CurrentLine, 2);
+    QVERIFY(v.transportEnabled());
+    QCOMPARE(v.label("lblKanalWert"), QStringLiteral("62"));
+
+    v.button("cmdRwdS")->click();
+    QVERIFY(!v.button("cmdFwdS")->isEnabled());
+    v.button("cmdStop")->click();
+    QVERIFY(!v.window.stepTimer()->isActive());
+    QVERIFY(v.transportEnabled());
 }
 
 QTEST_MAIN(TestViewer)

@@ -32,7 +32,7 @@ bool ViewerApp::start()
         return false;
     }
     LoadSettings(settings_, state_);
-    main_ = std::make_unique<View::frmMain>(state_, settings_);
+    main_ = std::make_unique<View::frmMain>(state_, settings_, beeper_);
     main_->show();
     return true;
 }

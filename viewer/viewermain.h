@@ -2,6 +2,7 @@
 
 #include "settingsstore.h"
 #include "singleinstance.h"
+#include "systembeeper.h"
 #include "viewerstate.h"
 
 #include <memory>
@@ -31,6 +32,7 @@ private:
     ViewerState state_;
     SettingsStore settings_;
     SingleInstance instance_;
+    SystemBeeper beeper_;
     std::unique_ptr<View::frmMain> main_;
 };
 

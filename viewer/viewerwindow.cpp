@@ -1,14 +1,22 @@
 #include "viewerwindow.h"
 
 #include "appicon.h"
+#include "beeper.h"
 #include "chartcanvas.h"
 #include "chartlayout.h"
+#include "pause.h"
+#include "primitives.h"
+#include "protokollloader.h"
+#include "textforms.h"
 #include "settingsstore.h"
 #include "twips.h"
 #include "viewerstate.h"
 #include "windowgeometry.h"
 
 #include <QCloseEvent>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -53,7 +61,8 @@ QString StepTimeText(int tenths)
     return QLocale::system().toString(tenths / 10.0, 'g', 3);
 }
 
-frmMain::frmMain(ViewerState& state, SettingsStore& settings) : state_(state), settings_(settings)
+frmMain::frmMain(ViewerState& state, SettingsStore& settings, Beeper& beeper)
+    : state_(state), settings_(settings), beeper_(beeper), engine_(state, *this)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral(" WellixView 35/40MHz"));
@@ -67,6 +76,8 @@ frmMain::frmMain(ViewerState& state, SettingsStore& settings) : state_(state), s
     tmrTaktZeit = new QTimer(this);
     tmrTaktZeit->setObjectName(QStringLiteral("tmrTaktZeit"));
     tmrTaktZeit->setInterval(100);
+    connect(tmrTaktZeit, &QTimer::timeout, this, [this] { engine_.step(); });
+    connect(TastenTimer, &QTimer::timeout, this, &frmMain::repeatTick);
 
     createControls();
     createMenus();
@@ -153,7 +164,181 @@ void frmMain::createControls()
         (*b.button)->setIcon(style()->standardIcon(b.icon));
         (*b.button)->setToolTip(QString::fromUtf8(b.toolTip));
         (*b.button)->setEnabled(false);
+        (*b.button)->setAutoRaise(false);
     }
+    // The jump buttons work on mouse press and release only; the keyboard cannot reach them.
+    for (QToolButton* jump : {cmdFwd, cmdRwd}) {
+        jump->setFocusPolicy(Qt::NoFocus);
+        jump->installEventFilter(this);
+    }
+    connect(cmdFwdS, &QToolButton::clicked, this, [this] {
+        cmdRwd->setEnabled(false);
+        cmdRwdS->setEnabled(false);
+        cmdFwd->setEnabled(false);
+        tmrTaktZeit->start();
+    });
+    connect(cmdRwdS, &QToolButton::clicked, this, [this] {
+        cmdRwd->setEnabled(false);
+        cmdFwdS->setEnabled(false);
+        cmdFwd->setEnabled(false);
+        tmrTaktZeit->start();
+    });
+    connect(cmdStop, &QToolButton::clicked, this, &frmMain::Stop);
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool forward = watched == cmdFwd;
+    if ((watched == cmdFwd || watched == cmdRwd) && static_cast<QWidget*>(watched)->isEnabled()) {
+        if (event->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            if (forward)
+                engine_.JumpForward();
+            else
+                engine_.JumpBack();
+            RepeatMode = forward ? 1 : 2;
+            TastenTimer->start();
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            RepeatMode = 0;
+            TastenTimer->stop();
+            TastenTimer->setInterval(500);
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::repeatTick()
+{
+    if (RepeatMode == 1)
+        engine_.JumpForward();
+    else if (RepeatMode == 2)
+        engine_.JumpBack();
+    TastenTimer->setInterval(200);
+}
+
+void frmMain::Stop()
+{
+    tmrTaktZeit->stop();
+    for (QToolButton* b : {cmdRwd, cmdRwdS, cmdFwdS, cmdFwd})
+        b->setEnabled(true);
+    engine_.noteStopped();
+}
+
+void frmMain::setTransportEnabled(bool enabled)
+{
+    fraControl->setEnabled(enabled);
+    for (QToolButton* b : {cmdRwd, cmdRwdS, cmdStop, cmdFwd, cmdFwdS})
+        b->setEnabled(enabled);
+}
+
+void frmMain::openProtokoll()
+{
+    // A running replay stops before another file comes in.
+    if (tmrTaktZeit->isActive())
+        Stop();
+    QFileDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("CommonDialog1"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({QStringLiteral("Alle Dateien (*.*)"), QStringLiteral(" Daten (*.dat)")});
+    dialog.selectNameFilter(QStringLiteral(" Daten (*.dat)"));
+    if (!OpenedFile.isEmpty())
+        dialog.selectFile(OpenedFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        loadFailed();
+        return;
+    }
+    loadProtokoll(dialog.selectedFiles().constFirst());
+}
+
+void frmMain::loadProtokoll(const QString& path)
+{
+    OpenedFile = path;
+    switch (ReadProtokoll(OpenedFile, state_)) {
+    case LoadResult::NotProtokoll: {
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("WellixView"),
+                        QStringLiteral("Gewählte Datei ist keine Wellix Datei !"),
+                        QMessageBox::Ok, this);
+        box.exec();
+        setTransportEnabled(false);
+        return;
+    }
+    case LoadResult::Failed:
+        setTransportEnabled(false);
+        return;
+    case LoadResult::Loaded:
+        break;
+    }
+    state_.LevelTable.clear();
+    state_.CurrentLine = 0;
+    ChartInit();
+    setWindowTitle(QStringLiteral("Datei: ") + OpenedFile);
+    lblStatusWert->setText(SignedForm(state_.LineCount) + QStringLiteral(" Zeilen geladen"));
+    setTransportEnabled(true);
+}
+
+// The dialog was cancelled: nothing is loaded any more.
+void frmMain::loadFailed()
+{
+    state_.LineCount = 0;
+    setWindowTitle(QStringLiteral("Keine Datei geladen!"));
+    setTransportEnabled(false);
+    for (QLabel* label : {lblPegelWert, lblKanalWert, lblUhrWert, lblStatusWert})
+        label->clear();
+}
+
+void frmMain::drawChannel(int slot, int level, int previous)
+{
+    DrawChannel(*this, slot, level, previous);
+}
+
+void frmMain::setStatusText(const QString& text)
+{
+    lblStatusWert->setText(text);
+}
+
+void frmMain::setTimeText(const QString& text)
+{
+    lblUhrWert->setText(text);
+}
+
+void frmMain::setLevelText(const QString& text)
+{
+    lblPegelWert->setText(text);
+}
+
+void frmMain::clearReadingLabels()
+{
+    for (QLabel* label : {lblKanalWert, lblPegelWert, lblUhrWert})
+        label->clear();
+}
+
+void frmMain::setStepTimerEnabled(bool enabled)
+{
+    if (enabled)
+        tmrTaktZeit->start();
+    else
+        tmrTaktZeit->stop();
+}
+
+void frmMain::pause(double seconds)
+{
+    Pause(seconds);
+}
+
+void frmMain::beep()
+{
+    beeper_.beep();
+}
+
+bool frmMain::forwardEnabled() const
+{
+    return cmdFwdS->isEnabled();
+}
+
+bool frmMain::backwardEnabled() const
+{
+    return cmdRwdS->isEnabled();
 }
 
 void frmMain::createMenus()
@@ -168,14 +353,14 @@ void frmMain::createMenus()
     mnuBeenden = mnuDatei->addAction(QStringLiteral("&Beenden"));
     mnuBeenden->setObjectName(QStringLiteral("mnuBeenden"));
     connect(mnuBeenden, &QAction::triggered, this, &QWidget::close);
+    connect(mnuOffnen, &QAction::triggered, this, &frmMain::openProtokoll);
 
     mnuEinstellungen = menuBar()->addAction(QStringLiteral("&Einstellungen"));
     mnuEinstellungen->setObjectName(QStringLiteral("mnuEinstellungen"));
     mnuInfo = menuBar()->addAction(QStringLiteral("&?"));
     mnuInfo->setObjectName(QStringLiteral("mnuInfo"));
 
-    // Opening files, settings and information are not available in this build yet.
-    mnuOffnen->setEnabled(false);
+    // Settings and information are not available in this build yet.
     mnuEinstellungen->setEnabled(false);
     mnuInfo->setEnabled(false);
 }

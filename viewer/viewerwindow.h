@@ -1,9 +1,11 @@
 #pragma once
 
 #include "charthost.h"
+#include "playback.h"
 
 #include <QMainWindow>
 
+class Beeper;
 class ChartCanvas;
 class QAction;
 class QFrame;
@@ -18,16 +20,40 @@ struct ViewerState;
 namespace View {
 
 // The viewer's main window: the chart area, the status group, the transport frame and the
-// step-time frame, and the menus.
-class frmMain : public QMainWindow, public ChartHost {
+// step-time frame, and the menus. It wires the transport controls and timers to the playback
+// engine and carries out what the engine asks of the window.
+class frmMain : public QMainWindow, public ChartHost, public PlaybackHost {
     Q_OBJECT
 public:
-    frmMain(ViewerState& state, SettingsStore& settings);
+    frmMain(ViewerState& state, SettingsStore& settings, Beeper& beeper);
 
     void ChartInit();
 
     ChartCanvas* canvas() const { return chartArea_; }
     QTimer* stepTimer() const { return tmrTaktZeit; }
+    QTimer* repeatTimer() const { return TastenTimer; }
+    PlaybackEngine& engine() { return engine_; }
+
+    // "&Öffnen": asks for a protocol file and loads it.
+    void openProtokoll();
+    // Loads the file at this path as "&Öffnen" does once it is chosen.
+    void loadProtokoll(const QString& path);
+    // The Stop command.
+    void Stop();
+
+    // PlaybackHost
+    void chartInit() override { ChartInit(); }
+    void drawChannel(int slot, int level, int previous) override;
+    void setStatusText(const QString& text) override;
+    void setTimeText(const QString& text) override;
+    void setLevelText(const QString& text) override;
+    void clearReadingLabels() override;
+    void setStepTimerEnabled(bool enabled) override;
+    void pause(double seconds) override;
+    void beep() override;
+    bool forwardEnabled() const override;
+    bool backwardEnabled() const override;
+    void stop() override { Stop(); }
 
     // ChartHost
     Surface& surface() override;
@@ -40,14 +66,21 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createControls();
     void createMenus();
     void stepTimeChanged(int value);
+    void setTransportEnabled(bool enabled);
+    void repeatTick();
+    void loadFailed();
 
     ViewerState& state_;
     SettingsStore& settings_;
+    Beeper& beeper_;
+    PlaybackEngine engine_;
+    QString OpenedFile;
     quint8 RepeatMode = 0;
     bool unloaded_ = false;
 
