@@ -4,6 +4,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "twips.h"
+
 std::optional<OuterSizeTwips> OuterSizeForLayout(int screenLayout)
 {
     switch (screenLayout) {
@@ -42,4 +44,10 @@ void CentreOnScreen(QWidget* window)
     const QSize frame = window->frameGeometry().size();
     window->move(screen.left() + (screen.width() - frame.width()) / 2,
                  screen.top() + (screen.height() - frame.height()) / 2);
+}
+
+void SetGeometryTwips(QWidget* widget, int left, int top, int width, int height)
+{
+    widget->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
+                        TwipsToPixels(height));
 }

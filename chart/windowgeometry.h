@@ -24,3 +24,6 @@ void PlaceAtTopCentre(QWidget* window);
 
 // Centres a window on its screen.
 void CentreOnScreen(QWidget* window);
+
+// Places a widget by twips within its parent.
+void SetGeometryTwips(QWidget* widget, int left, int top, int width, int height);

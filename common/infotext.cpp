@@ -9,8 +9,8 @@ QString ComposeInfoText(const QString& programLine)
         QStringLiteral("Version 1.1"),
         QString(),
         QStringLiteral("Wellix-Projekt"),
-        QStringLiteral("Freie Software für Modellflieger"),
-        QStringLiteral("Quelltext und Anleitung: README"),
+        QStringLiteral("Freie Software für"),
+        QStringLiteral("Modellflieger"),
         QStringLiteral("Email:"),
         QStringLiteral("wellix@example.org"),
     };

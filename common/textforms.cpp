@@ -83,6 +83,11 @@ QString SignedForm(int value)
     return value < 0 ? QString::number(value) : QLatin1Char(' ') + QString::number(value);
 }
 
+QString SecondsText(int tenths)
+{
+    return QLocale::system().toString(tenths / 10.0, 'g', 3);
+}
+
 QString FixedTime(const QTime& time)
 {
     return time.toString(QStringLiteral("HH:mm:ss"));

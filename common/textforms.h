@@ -24,6 +24,10 @@ int ClampRounded(double value, int low, int high);
 // Decimal digits preceded by a blank, or by a minus sign when negative.
 QString SignedForm(int value);
 
+// Tenths of a second as seconds in the user's number format, shortest form (5 -> "0,5",
+// 10 -> "1" in German).
+QString SecondsText(int tenths);
+
 // hh:mm:ss on a 24-hour clock.
 QString FixedTime(const QTime& time);
 

@@ -2,13 +2,26 @@
 
 #include "twips.h"
 
+#include "windowgeometry.h"
+
 #include <QDialog>
+
+void ApplyFixedDialogClient(QDialog* dialog, int widthTwips, int heightTwips)
+{
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::MSWindowsFixedSizeDialogHint);
+    dialog->setFixedSize(TwipsToPixels(widthTwips), TwipsToPixels(heightTwips));
+}
 
 void ApplyFixedDialogFrame(QDialog* dialog, int widthTwips, int heightTwips)
 {
     // A classic dialog frame takes about 90 twips in width and 375 in height (border and
     // caption); the client area gets the rest, the window manager draws its own frame round it.
-    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::MSWindowsFixedSizeDialogHint);
-    dialog->setFixedSize(TwipsToPixels(widthTwips - 90), TwipsToPixels(heightTwips - 375));
+    ApplyFixedDialogClient(dialog, widthTwips - 90, heightTwips - 375);
+}
+
+void FixedDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    CentreOnScreen(this);
 }

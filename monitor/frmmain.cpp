@@ -4,6 +4,10 @@
 #include "beeper.h"
 #include "chartcanvas.h"
 #include "chartlayout.h"
+#include "colourchooser.h"
+#include "frminfo.h"
+#include "frmsetup.h"
+#include "frmstart.h"
 #include "primitives.h"
 #include "monitorstate.h"
 #include "notice.h"
@@ -64,8 +68,10 @@ frmMain::frmMain(MonitorState& state, SettingsStore& settings, ReceiverPort& por
       beeper_(beeper),
       decoder_(state, *this, clock),
       recorder_(state, *this, *this, clock),
-      watchdog_(state, *this, *this, recorder_, clock)
+      watchdog_(state, *this, *this, recorder_, clock),
+      standardChooser_(std::make_unique<StandardColourChooser>())
 {
+    colourChooser_ = standardChooser_.get();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral(" Wellix 35/40MHz"));
     setWindowIcon(WellixIcon());
@@ -93,6 +99,11 @@ frmMain::frmMain(MonitorState& state, SettingsStore& settings, ReceiverPort& por
 }
 
 frmMain::~frmMain() = default;
+
+void frmMain::setStartDialog(frmStart* dialog)
+{
+    startDialog_ = dialog;
+}
 
 void frmMain::createControls()
 {
@@ -145,10 +156,8 @@ void frmMain::createMenus()
     mnuEinstellungen->setObjectName(QStringLiteral("mnuEinstellungen"));
     mnuInfo = menuBar()->addAction(QStringLiteral("&?"));
     mnuInfo->setObjectName(QStringLiteral("mnuInfo"));
-
-    // Settings and information are not available in this build yet.
-    mnuEinstellungen->setEnabled(false);
-    mnuInfo->setEnabled(false);
+    connect(mnuEinstellungen, &QAction::triggered, this, &frmMain::openSettings);
+    connect(mnuInfo, &QAction::triggered, this, &frmMain::showInfo);
 }
 
 void frmMain::ChartInit()
@@ -292,6 +301,68 @@ bool frmMain::askRetry(const QString& message)
 void frmMain::showNotice()
 {
     DrawNotice(chartArea_->surface(), state_.ScreenLayout, drawingWidthTwips());
+}
+
+void frmMain::openSettings()
+{
+    Timer1->stop();
+    SetupValues current;
+    current.PortNumber = state_.PortNumber;
+    current.ScreenLayout = state_.ScreenLayout;
+    current.ChartColor = state_.ChartColor;
+    current.ShowLevels = state_.ShowLevels;
+    current.BeepOn = state_.BeepOn;
+    current.Damping = state_.Damping;
+    current.MaxLevel = state_.MaxLevel;
+    current.SaveDifference = state_.SaveDifference;
+    current.WarningLevel = state_.WarningLevel;
+
+    // Listing the free ports closes ours; it stays closed while the dialog is open.
+    frmSetup dialog(frmSetup::Variant::Monitor, current, *colourChooser_,
+                    [this](QComboBox* box) { FillPortList(port_, box); }, this);
+    const bool saved = dialog.exec() == QDialog::Accepted;
+    if (!saved) {
+        OpenPort(port_, state_.PortNumber);
+        ChartInit();
+        Timer1->start();
+        return;
+    }
+
+    SetupValues v = dialog.values();
+    // A port text without a port digit keeps the port in use.
+    v.PortNumber = PortNumberOfEntry(dialog.portText()).value_or(state_.PortNumber);
+    state_.PortNumber = qint16(v.PortNumber);
+    state_.ChartColor = v.ChartColor;
+    state_.ScreenLayout = qint16(v.ScreenLayout);
+    state_.Damping = qint16(v.Damping);
+    state_.MaxLevel = qint16(v.MaxLevel);
+    state_.SaveDifference = qint16(v.SaveDifference);
+    state_.WarningLevel = qint16(v.WarningLevel);
+    state_.ShowLevels = v.ShowLevels;
+    state_.BeepOn = v.BeepOn;
+    frmSetup::WriteSettings(settings_, frmSetup::Variant::Monitor, v);
+    OpenPort(port_, state_.PortNumber);
+
+    // Back to waiting for the receiver, as at the start.
+    setEnabled(false);
+    show();
+    if (startDialog_) {
+        if (!startDialog_->load()) {
+            close();
+            return;
+        }
+        startDialog_->show();
+        CentreOnScreen(startDialog_);
+    }
+    PlaceAtTopCentre(this);
+    ChartInit();
+    Timer1->start();
+}
+
+void frmMain::showInfo()
+{
+    frmInfo dialog(frmInfo::Variant::Monitor, state_.InfoText, this);
+    dialog.exec();
 }
 
 void frmMain::startRecording()

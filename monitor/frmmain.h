@@ -9,11 +9,14 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 class Clock;
 class Beeper;
 class ChartCanvas;
+class ColourChooser;
+class frmStart;
 class QAction;
 class QDialog;
 class QFrame;
@@ -40,7 +43,9 @@ public:
     ~frmMain() override;
 
     // The dialog that the receiver's greeting or first line closes.
-    void setStartDialog(QDialog* dialog) { startDialog_ = dialog; }
+    void setStartDialog(frmStart* dialog);
+    // The colour chooser of the settings dialog (the platform's unless replaced).
+    void setColourChooser(ColourChooser* chooser) { colourChooser_ = chooser; }
 
     ReceiverPort& port() { return port_; }
     FrameDecoder& decoder() { return decoder_; }
@@ -50,6 +55,10 @@ public:
 
     // "&Starten": asks for the file and starts recording into it.
     void startRecording();
+    // "&Einstellungen": the settings dialog; saving applies the settings at once.
+    void openSettings();
+    // "&?": the information dialog.
+    void showInfo();
 
     // Sizes the window for the screen layout and lays out the chart for the band.
     void ChartInit();
@@ -108,7 +117,9 @@ private:
     ProtokollRecorder recorder_;
     ReceptionWatchdog watchdog_;
     QString lastSaveFile_;
-    QPointer<QDialog> startDialog_;
+    QPointer<frmStart> startDialog_;
+    ColourChooser* colourChooser_ = nullptr;
+    std::unique_ptr<ColourChooser> standardChooser_;
     bool unloaded_ = false;
 
     ChartCanvas* chartArea_ = nullptr;

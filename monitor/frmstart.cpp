@@ -38,7 +38,7 @@ const QString kInstructions = QStringLiteral(
 }  // namespace
 
 frmStart::frmStart(MonitorState& state, ReceiverPort& port, frmMain& mainWindow)
-    : QDialog(&mainWindow), state_(state), port_(port), main_(mainWindow)
+    : FixedDialog(&mainWindow), state_(state), port_(port), main_(mainWindow)
 {
     setObjectName(QStringLiteral("frmStart"));
     setWindowTitle(QStringLiteral("Start"));
@@ -84,6 +84,13 @@ bool frmStart::load()
 {
     lblMeldung->setText(kInstructions);
 
+    // Every load starts from empty lists, as a freshly opened dialog would.
+    {
+        const QSignalBlocker portBlocker(cboPort);
+        const QSignalBlocker displayBlocker(cboDisplay);
+        cboPort->clear();
+        cboDisplay->clear();
+    }
     FillPortList(port_, cboPort);
     if (cboPort->count() == 0) {
         QMessageBox::critical(&main_, QStringLiteral("Fehler"), kNoFreePort);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "dialogframe.h"
 
 class QComboBox;
 class QLabel;
@@ -12,7 +12,7 @@ struct MonitorState;
 // The start dialog: the user picks the port the receiver hangs on and the screen layout, and
 // is asked to switch the receiver on. It closes when the receiver announces itself (the main
 // window does that) or ends the program on "&Abbrechen".
-class frmStart : public QDialog {
+class frmStart : public FixedDialog {
     Q_OBJECT
 public:
     frmStart(MonitorState& state, ReceiverPort& port, frmMain& mainWindow);

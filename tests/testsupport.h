@@ -3,7 +3,9 @@
 #include "beeper.h"
 #include "clock.h"
 
+#include <QApplication>
 #include <QByteArray>
+#include <QTimer>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -90,3 +92,18 @@ QString SaveScreenshot(const QString& name, class QWidget* window = nullptr);
 
 // Presses OK on the next message box that shows and hands back its title and text.
 void AnswerNextMessageBox(QString* title, QString* text);
+
+// Runs `action` on the next modal dialog of type T once it shows (for driving dialogs that
+// exec() their own event loop).
+template <typename T, typename Action>
+void WhenModal(Action action, int attempts = 200)
+{
+    QTimer::singleShot(25, [action, attempts] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            action(dialog);
+            return;
+        }
+        if (attempts > 0)
+            WhenModal<T>(action, attempts - 1);
+    });
+}

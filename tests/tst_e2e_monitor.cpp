@@ -1,4 +1,6 @@
+#include "frminfo.h"
 #include "frmmain.h"
+#include "frmsetup.h"
 #include "monitorstate.h"
 #include "protocolreader.h"
 #include "frmstart.h"
@@ -10,6 +12,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QLabel>
 #include <QProcess>
@@ -24,6 +27,7 @@ private slots:
     void programBinaryAnswersSimulator();
     void allLayoutsScreenshots();
     void recordingThroughMenuMatchesSimulator();
+    void dialogsScreenshots();
 };
 
 void TestE2eMonitor::initTestCase()
@@ -208,6 +212,46 @@ void TestE2eMonitor::recordingThroughMenuMatchesSimulator()
         QVERIFY2(lines.contains(frame), frame);
     if (!notice.isEmpty())
         qInfo("screenshots: %s, %s", qPrintable(notice), qPrintable(band40));
+}
+
+// The settings and information dialogs, opened from the menu bar with the keyboard.
+void TestE2eMonitor::dialogsScreenshots()
+{
+    TempHome home;
+    PtyPair pty;
+    home.writeIni(QStringLiteral("Wellix"), "[Ports]\nCom1=" + pty.devicePath().toUtf8() + '\n');
+    MonitorApp app;
+    QVERIFY(app.start());
+    pty.write("<S:01 20\r\n");
+    QTRY_VERIFY(app.mainWindow().isEnabled());
+    app.mainWindow().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&app.mainWindow()));
+
+    QStringList shots;
+    bool settingsShown = false;
+    WhenModal<frmSetup>([&](frmSetup* dialog) {
+        settingsShown = true;
+        QTest::qWait(200);
+        shots << SaveScreenshot(QStringLiteral("monitor-settings"), dialog);
+        dialog->findChild<QPushButton*>(QStringLiteral("cmdAbbrechen"))->click();
+    });
+    QTest::keyClick(&app.mainWindow(), Qt::Key_E, Qt::AltModifier);
+    QTRY_VERIFY(settingsShown);
+
+    bool infoShown = false;
+    WhenModal<frmInfo>([&](frmInfo* dialog) {
+        infoShown = true;
+        QTest::qWait(200);
+        shots << SaveScreenshot(QStringLiteral("monitor-info"), dialog);
+        QTest::keyClick(dialog, Qt::Key_S, Qt::AltModifier);  // "&Schließen"
+    });
+    QTest::keyClick(&app.mainWindow(), Qt::Key_Question, Qt::AltModifier);
+    if (!infoShown)
+        menuAction(&app.mainWindow(), "mnuInfo")->trigger();
+    QTRY_VERIFY(infoShown);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    if (!shots.first().isEmpty())
+        qInfo("dialog screenshots: %s", qPrintable(shots.join(QStringLiteral(", "))));
 }
 
 QTEST_MAIN(TestE2eMonitor)

@@ -1,3 +1,5 @@
+#include "frminfo.h"
+#include "frmsetup.h"
 #include "testsupport.h"
 #include "viewermain.h"
 #include "viewerwindow.h"
@@ -6,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 
 // The viewer on a real X display.
@@ -14,6 +17,7 @@ class TestE2eViewer : public QObject {
 private slots:
     void initTestCase() { PrepareViewerApplication(*qApp); }
     void allLayoutsScreenshots();
+    void dialogsScreenshots();
 };
 
 void TestE2eViewer::allLayoutsScreenshots()
@@ -46,6 +50,29 @@ void TestE2eViewer::allLayoutsScreenshots()
     }
     if (!shots.first().isEmpty())
         qInfo("layout screenshots: %s", qPrintable(shots.join(QStringLiteral(", "))));
+}
+
+void TestE2eViewer::dialogsScreenshots()
+{
+    TempHome home;
+    ViewerApp app;
+    QVERIFY(app.start());
+    QVERIFY(QTest::qWaitForWindowExposed(&app.mainWindow()));
+    QStringList shots;
+    WhenModal<frmSetup>([&](frmSetup* dialog) {
+        QTest::qWait(200);
+        shots << SaveScreenshot(QStringLiteral("viewer-settings"), dialog);
+        dialog->findChild<QPushButton*>(QStringLiteral("cmdAbbrechen"))->click();
+    });
+    app.mainWindow().openSettings();
+    WhenModal<frmInfo>([&](frmInfo* dialog) {
+        QTest::qWait(200);
+        shots << SaveScreenshot(QStringLiteral("viewer-info"), dialog);
+        dialog->findChild<QPushButton*>()->click();
+    });
+    app.mainWindow().showInfo();
+    if (!shots.first().isEmpty())
+        qInfo("dialog screenshots: %s", qPrintable(shots.join(QStringLiteral(", "))));
 }
 
 QTEST_MAIN(TestE2eViewer)

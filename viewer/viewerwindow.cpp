@@ -4,6 +4,9 @@
 #include "beeper.h"
 #include "chartcanvas.h"
 #include "chartlayout.h"
+#include "colourchooser.h"
+#include "frminfo.h"
+#include "frmsetup.h"
 #include "pause.h"
 #include "primitives.h"
 #include "protokollloader.h"
@@ -56,14 +59,14 @@ void placeTwips(QWidget* w, int left, int top, int width, int height)
 
 }  // namespace
 
-QString StepTimeText(int tenths)
-{
-    return QLocale::system().toString(tenths / 10.0, 'g', 3);
-}
-
 frmMain::frmMain(ViewerState& state, SettingsStore& settings, Beeper& beeper)
-    : state_(state), settings_(settings), beeper_(beeper), engine_(state, *this)
+    : state_(state),
+      settings_(settings),
+      beeper_(beeper),
+      engine_(state, *this),
+      standardChooser_(std::make_unique<StandardColourChooser>())
 {
+    colourChooser_ = standardChooser_.get();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral(" WellixView 35/40MHz"));
     setWindowIcon(WellixIcon());
@@ -90,10 +93,12 @@ frmMain::frmMain(ViewerState& state, SettingsStore& settings, Beeper& beeper)
     PlaceAtTopCentre(this);
     tmrTaktZeit->setInterval(state_.StepTime * 100);
     sldTaktZeit->setValue(state_.StepTime);
-    lblZeitWert->setText(StepTimeText(state_.StepTime));
+    lblZeitWert->setText(SecondsText(state_.StepTime));
     RepeatMode = 0;
     connect(sldTaktZeit, &QSlider::valueChanged, this, &frmMain::stepTimeChanged);
 }
+
+frmMain::~frmMain() = default;
 
 void frmMain::createControls()
 {
@@ -222,6 +227,45 @@ void frmMain::Stop()
     for (QToolButton* b : {cmdRwd, cmdRwdS, cmdFwdS, cmdFwd})
         b->setEnabled(true);
     engine_.noteStopped();
+}
+
+void frmMain::openSettings()
+{
+    // The replay goes on while the dialog is open.
+    SetupValues current;
+    current.StepTime = state_.StepTime;
+    current.ScreenLayout = state_.ScreenLayout;
+    current.ChartColor = state_.ChartColor;
+    current.ShowLevels = state_.ShowLevels;
+    current.BeepOn = state_.BeepOn;
+    current.MaxLevel = state_.MaxLevel;
+    current.WarningLevel = state_.WarningLevel;
+    frmSetup dialog(frmSetup::Variant::Viewer, current, *colourChooser_, nullptr, this);
+    if (dialog.exec() != QDialog::Accepted) {
+        ChartInit();
+        return;
+    }
+    const SetupValues v = dialog.values();
+    state_.StepTime = qint16(v.StepTime);
+    state_.ChartColor = v.ChartColor;
+    state_.ScreenLayout = qint16(v.ScreenLayout);
+    state_.MaxLevel = qint16(v.MaxLevel);
+    state_.WarningLevel = qint16(v.WarningLevel);
+    state_.ShowLevels = v.ShowLevels;
+    state_.BeepOn = v.BeepOn;
+    frmSetup::WriteSettings(settings_, frmSetup::Variant::Viewer, v);
+    show();
+    ChartInit();
+    PlaceAtTopCentre(this);
+    sldTaktZeit->setValue(state_.StepTime);
+    lblZeitWert->setText(SecondsText(state_.StepTime));
+    tmrTaktZeit->setInterval(state_.StepTime * 100);
+}
+
+void frmMain::showInfo()
+{
+    frmInfo dialog(frmInfo::Variant::Viewer, state_.InfoText, this);
+    dialog.exec();
 }
 
 void frmMain::setTransportEnabled(bool enabled)
@@ -359,10 +403,8 @@ void frmMain::createMenus()
     mnuEinstellungen->setObjectName(QStringLiteral("mnuEinstellungen"));
     mnuInfo = menuBar()->addAction(QStringLiteral("&?"));
     mnuInfo->setObjectName(QStringLiteral("mnuInfo"));
-
-    // Settings and information are not available in this build yet.
-    mnuEinstellungen->setEnabled(false);
-    mnuInfo->setEnabled(false);
+    connect(mnuEinstellungen, &QAction::triggered, this, &frmMain::openSettings);
+    connect(mnuInfo, &QAction::triggered, this, &frmMain::showInfo);
 }
 
 void frmMain::ChartInit()
@@ -411,7 +453,7 @@ void frmMain::placeControls(const ControlPlaces& places)
 
 void frmMain::stepTimeChanged(int value)
 {
-    lblZeitWert->setText(StepTimeText(value));
+    lblZeitWert->setText(SecondsText(value));
     state_.StepTime = qint16(value);
     tmrTaktZeit->setInterval(value * 100);
 }

@@ -5,8 +5,11 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
 class Beeper;
 class ChartCanvas;
+class ColourChooser;
 class QAction;
 class QFrame;
 class QGroupBox;
@@ -26,6 +29,7 @@ class frmMain : public QMainWindow, public ChartHost, public PlaybackHost {
     Q_OBJECT
 public:
     frmMain(ViewerState& state, SettingsStore& settings, Beeper& beeper);
+    ~frmMain() override;
 
     void ChartInit();
 
@@ -40,6 +44,11 @@ public:
     void loadProtokoll(const QString& path);
     // The Stop command.
     void Stop();
+    // "&Einstellungen": the settings dialog; saving applies the settings at once.
+    void openSettings();
+    // "&?": the information dialog.
+    void showInfo();
+    void setColourChooser(ColourChooser* chooser) { colourChooser_ = chooser; }
 
     // PlaybackHost
     void chartInit() override { ChartInit(); }
@@ -80,6 +89,8 @@ private:
     SettingsStore& settings_;
     Beeper& beeper_;
     PlaybackEngine engine_;
+    ColourChooser* colourChooser_ = nullptr;
+    std::unique_ptr<ColourChooser> standardChooser_;
     QString OpenedFile;
     quint8 RepeatMode = 0;
     bool unloaded_ = false;
@@ -112,8 +123,5 @@ private:
     QAction* mnuEinstellungen = nullptr;
     QAction* mnuInfo = nullptr;
 };
-
-// Step time in seconds as the user's locale writes numbers, without trailing zeros.
-QString StepTimeText(int tenths);
 
 }  // namespace View
