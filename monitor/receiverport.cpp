@@ -4,6 +4,8 @@
 
 #include <QComboBox>
 
+#include <cstdio>
+
 PortMap::PortMap()
 {
     for (int n = kFirstPort; n <= kLastPort; ++n)
@@ -50,17 +52,31 @@ QString PortMap::defaultDevicePath(int portNumber)
 ReceiverPort::ReceiverPort(PortMap map, QObject* parent) : QObject(parent), map_(std::move(map))
 {
     connect(&port_, &QSerialPort::readyRead, this, &ReceiverPort::dataArrived);
+    connect(&port_, &QSerialPort::errorOccurred, this, &ReceiverPort::onError);
+    reopenTimer_.setInterval(1000);
+    connect(&reopenTimer_, &QTimer::timeout, this, &ReceiverPort::tryReopen);
 }
 
 bool ReceiverPort::open(int portNumber)
 {
     close();
     portNumber_ = portNumber;
-    lastError_.clear();
+    if (openDevice())
+        return true;
+    // The user cannot see why a port is missing from the list; a terminal shows it here.
+    if (port_.error() == QSerialPort::PermissionError) {
+        std::fprintf(stderr, "Wellix: Com %d (%s) kann nicht geöffnet werden: %s\n", portNumber,
+                     qPrintable(map_.devicePath(portNumber)), qPrintable(lastError_));
+    }
+    return false;
+}
 
-    const QString path = map_.devicePath(portNumber);
+bool ReceiverPort::openDevice()
+{
+    lastError_.clear();
+    const QString path = map_.devicePath(portNumber_);
     if (path.isEmpty()) {
-        lastError_ = QStringLiteral("no device for port %1").arg(portNumber);
+        lastError_ = QStringLiteral("no device for port %1").arg(portNumber_);
         return false;
     }
     // A name that begins with '/' is taken by QSerialPort as the device path itself.
@@ -84,8 +100,38 @@ bool ReceiverPort::open(int portNumber)
 
 void ReceiverPort::close()
 {
+    reopenTimer_.stop();
+    lost_ = false;
     if (port_.isOpen())
         port_.close();
+}
+
+// The device went away under an open port: close it once, say so once, and keep trying.
+void ReceiverPort::onError(QSerialPort::SerialPortError error)
+{
+    if (!port_.isOpen() || lost_)
+        return;
+    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError &&
+        error != QSerialPort::WriteError)
+        return;
+    const QString reason = port_.errorString();
+    port_.close();
+    lost_ = true;
+    std::fprintf(stderr, "Wellix: Verbindung zu %s (Com %d) verloren: %s\n",
+                 qPrintable(map_.devicePath(portNumber_)), portNumber_, qPrintable(reason));
+    reopenTimer_.start();
+    emit lost();
+}
+
+void ReceiverPort::tryReopen()
+{
+    if (!openDevice())
+        return;
+    reopenTimer_.stop();
+    lost_ = false;
+    std::fprintf(stderr, "Wellix: %s (Com %d) wieder geöffnet\n",
+                 qPrintable(map_.devicePath(portNumber_)), portNumber_);
+    emit reopened();
 }
 
 QByteArray ReceiverPort::readAll()

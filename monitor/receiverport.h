@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
+#include <QTimer>
 
 #include <array>
 #include <optional>
@@ -32,6 +33,8 @@ private:
 
 // The serial port the receiver hangs on: one port number at a time, 4800 baud 8N1 without flow
 // control, opened exclusively. It only delivers bytes and sends the reply; decoding is elsewhere.
+// When the device goes away while open (a USB adapter pulled, the far end of a pty closed), the
+// port closes and tries the same device again once a second until it opens.
 class ReceiverPort : public QObject {
     Q_OBJECT
 public:
@@ -53,13 +56,24 @@ public:
     qint64 bytesAvailable() const { return port_.bytesAvailable(); }
     void send(const QByteArray& bytes);
 
+    // Whether the device went away and is being tried again.
+    bool isLost() const { return lost_; }
+
 signals:
     void dataArrived();
+    void lost();
+    void reopened();
 
 private:
+    bool openDevice();
+    void onError(QSerialPort::SerialPortError error);
+    void tryReopen();
+
     PortMap map_;
     QSerialPort port_;
+    QTimer reopenTimer_;
     int portNumber_ = 0;
+    bool lost_ = false;
     QString lastError_;
 };
 

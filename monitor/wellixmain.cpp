@@ -21,6 +21,7 @@ MonitorApp::MonitorApp() : settings_(QStringLiteral("Wellix")) {}
 
 MonitorApp::~MonitorApp()
 {
+    signals_.reset();
     // The dialog belongs to the main window; it goes first.
     start_.reset();
     main_.reset();
@@ -37,6 +38,14 @@ bool MonitorApp::start()
     main_ = std::make_unique<frmMain>(state_, settings_, *port_, clock_, beeper_);
     main_->setEnabled(false);
     main_->show();
+    // The end of a session closes the window as "&Beenden" does.
+    signals_ = std::make_unique<TerminationSignals>([this] {
+        if (start_)
+            start_->hide();
+        main_->close();
+        // Leaves any dialog or wait that is running, too.
+        QCoreApplication::quit();
+    });
 
     start_ = std::make_unique<frmStart>(state_, *port_, *main_);
     main_->setStartDialog(start_.get());

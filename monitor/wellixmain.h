@@ -4,6 +4,7 @@
 #include "monitorstate.h"
 #include "settingsstore.h"
 #include "systembeeper.h"
+#include "terminationsignals.h"
 
 #include <memory>
 
@@ -38,6 +39,7 @@ private:
     std::unique_ptr<ReceiverPort> port_;
     std::unique_ptr<frmMain> main_;
     std::unique_ptr<frmStart> start_;
+    std::unique_ptr<TerminationSignals> signals_;
 };
 
 // The monitor's entry: start, then the event loop. Returns the program's exit code.

@@ -63,6 +63,7 @@ struct Options {
     QString logFile;
     bool commands = false;
     double powerOnAfter = 0;
+    bool garbage = false;
 };
 
 class Simulator {
@@ -321,6 +322,21 @@ int Simulator::run()
             continue;
         }
 
+        if (o_.garbage) {
+            // Random bytes at the line's full rate, in chunks of a line's length.
+            QByteArray chunk(9, '\0');
+            for (char& c : chunk) {
+                noiseState_ = noiseState_ * 1103515245u + 12345u;
+                c = char(noiseState_ >> 16);
+            }
+            sendRaw(chunk);
+            next += chunk.size() * kSecondsPerChar;
+            if (next < now - 1.0)
+                next = now;
+            sleepUntil(next);
+            continue;
+        }
+
         QByteArray line;
         if (lines_.isOpen() || !o_.linesFile.isEmpty()) {
             if (!nextFileLine(line)) {
@@ -423,7 +439,10 @@ int main(int argc, char* argv[])
         QStringLiteral("Stay silent this many seconds before the greeting, as a receiver whose "
                        "battery is connected later."),
         QStringLiteral("seconds"));
-    parser.addOptions({powerOnOpt, deviceOpt, greetingOpt, bandOpt, busyOpt, noiseOpt, switchOpt,
+    const QCommandLineOption garbageOpt(
+        QStringLiteral("garbage"),
+        QStringLiteral("After the greeting, send random bytes at the line's full rate instead of lines."));
+    parser.addOptions({garbageOpt, powerOnOpt, deviceOpt, greetingOpt, bandOpt, busyOpt, noiseOpt, switchOpt,
                        pauseEveryOpt, pauseForOpt, linesOpt, durationOpt, logOpt, commandsOpt});
     parser.process(app);
 
@@ -454,6 +473,7 @@ int main(int argc, char* argv[])
     o.logFile = parser.value(logOpt);
     o.commands = parser.isSet(commandsOpt);
     o.powerOnAfter = parser.value(powerOnOpt).toDouble();
+    o.garbage = parser.isSet(garbageOpt);
     if (o.commands && o.linesFile == u"-") {
         std::fprintf(stderr, "wellix-sim: --commands and --lines - both want standard input\n");
         return 2;

@@ -20,7 +20,10 @@ ViewerApp::ViewerApp()
 {
 }
 
-ViewerApp::~ViewerApp() = default;
+ViewerApp::~ViewerApp()
+{
+    signals_.reset();
+}
 
 bool ViewerApp::start()
 {
@@ -34,6 +37,11 @@ bool ViewerApp::start()
     LoadSettings(settings_, state_);
     main_ = std::make_unique<View::frmMain>(state_, settings_, beeper_);
     main_->show();
+    // The end of a session closes the window as "&Beenden" does.
+    signals_ = std::make_unique<TerminationSignals>([this] {
+        main_->close();
+        QCoreApplication::quit();  // leaves any dialog or wait that is running, too
+    });
     return true;
 }
 

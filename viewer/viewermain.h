@@ -3,6 +3,7 @@
 #include "settingsstore.h"
 #include "singleinstance.h"
 #include "systembeeper.h"
+#include "terminationsignals.h"
 #include "viewerstate.h"
 
 #include <memory>
@@ -34,6 +35,7 @@ private:
     SingleInstance instance_;
     SystemBeeper beeper_;
     std::unique_ptr<View::frmMain> main_;
+    std::unique_ptr<TerminationSignals> signals_;
 };
 
 namespace View {
