@@ -3,6 +3,9 @@
 #include "frmsetup.h"
 #include "monitorstate.h"
 #include "protocolreader.h"
+#include "settingsstore.h"
+
+#include <unistd.h>
 #include "frmstart.h"
 #include "testsupport.h"
 #include "wellixmain.h"
@@ -15,6 +18,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QLabel>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 
@@ -28,6 +32,8 @@ private slots:
     void allLayoutsScreenshots();
     void recordingThroughMenuMatchesSimulator();
     void dialogsScreenshots();
+    void programEndsOnSigtermAndStoresBand();
+    void portWithoutPermissionIsNamedOnStderr();
 };
 
 void TestE2eMonitor::initTestCase()
@@ -252,6 +258,71 @@ void TestE2eMonitor::dialogsScreenshots()
     QTRY_VERIFY(!QApplication::activeModalWidget());
     if (!shots.first().isEmpty())
         qInfo("dialog screenshots: %s", qPrintable(shots.join(QStringLiteral(", "))));
+}
+
+// The real program, ended by the session: it closes as "&Beenden" does and stores the band.
+void TestE2eMonitor::programEndsOnSigtermAndStoresBand()
+{
+    TempHome home;
+    Simulator sim({QStringLiteral("--band"), QStringLiteral("40")});
+    home.writeIni(QStringLiteral("Wellix"), "[Ports]\nCom1=" + sim.devicePath().toUtf8() + '\n');
+    QProcess wellix;
+    wellix.start(BinDir() + QStringLiteral("/Wellix"), {});
+    QVERIFY(wellix.waitForStarted(5000));
+    QVERIFY(sim.waitForOutput(QStringLiteral("reply received"), 15000));
+    QTest::qWait(1500);  // some 40 MHz frames have switched the band
+    wellix.terminate();  // SIGTERM
+    QVERIFY(wellix.waitForFinished(10000));
+    QCOMPARE(wellix.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(wellix.exitCode(), 0);
+    QCOMPARE(SettingsStore(QStringLiteral("Wellix")).read(QStringLiteral("Frequenz"), {}),
+             QStringLiteral("1"));
+}
+
+// A port that exists but may not be opened is left out of the list, and standard error says
+// which device it is and why.
+void TestE2eMonitor::portWithoutPermissionIsNamedOnStderr()
+{
+    TempHome home;
+    PtyPair pty;
+    QByteArray ports = "[Ports]\nCom1=" + pty.devicePath().toUtf8() + '\n';
+    for (int n = 2; n <= 8; ++n)
+        ports += "Com" + QByteArray::number(n) + "=/nonexistent/tty" + QByteArray::number(n) + '\n';
+    home.writeIni(QStringLiteral("Wellix"), ports);
+
+    QProcess wellix;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    wellix.setProcessEnvironment(env);
+    if (::geteuid() == 0) {
+        // Root may open anything: run the program as an ordinary user who may not.
+        for (const QString& dir : {home.path(), home.configHome(), home.configHome() + "/Wellix"})
+            QFile::setPermissions(dir, QFile::permissions(dir) | QFile::ReadOther |
+                                           QFile::ExeOther);
+        QFile::setPermissions(home.iniPath(QStringLiteral("Wellix")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+        QFile::setPermissions(pty.devicePath(), QFile::ReadOwner | QFile::WriteOwner);
+        wellix.start(QStringLiteral("setpriv"),
+                     {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                      BinDir() + QStringLiteral("/Wellix")});
+    } else {
+        QFile::setPermissions(pty.devicePath(), {});
+        wellix.start(BinDir() + QStringLiteral("/Wellix"), {});
+    }
+    QVERIFY(wellix.waitForStarted(5000));
+    QByteArray err;
+    QElapsedTimer clock;
+    clock.start();
+    while (!err.contains("Permission denied") && clock.elapsed() < 10000) {
+        wellix.waitForReadyRead(100);
+        err += wellix.readAllStandardError();
+    }
+    wellix.kill();  // it now shows the "no free port" box and waits
+    wellix.waitForFinished(3000);
+    const QByteArray expected =
+        "Wellix: Com 1 (" + pty.devicePath().toUtf8() + ") kann nicht geöffnet werden: Permission denied";
+    QVERIFY2(err.contains(expected), err.constData());
+    QCOMPARE(err.count("kann nicht geöffnet werden"), 1);  // only the one that exists
 }
 
 QTEST_MAIN(TestE2eMonitor)

@@ -1,4 +1,5 @@
 #include "frminfo.h"
+#include "settingsstore.h"
 #include "frmsetup.h"
 #include "testsupport.h"
 #include "viewermain.h"
@@ -18,6 +19,7 @@ private slots:
     void initTestCase() { PrepareViewerApplication(*qApp); }
     void allLayoutsScreenshots();
     void dialogsScreenshots();
+    void programRefusesSecondAndStoresBandOnSigterm();
 };
 
 void TestE2eViewer::allLayoutsScreenshots()
@@ -73,6 +75,35 @@ void TestE2eViewer::dialogsScreenshots()
     app.mainWindow().showInfo();
     if (!shots.first().isEmpty())
         qInfo("dialog screenshots: %s", qPrintable(shots.join(QStringLiteral(", "))));
+}
+
+// Two real viewers for one user: the second is refused with its box; the first, ended by the
+// session, stores its band as "&Beenden" does.
+void TestE2eViewer::programRefusesSecondAndStoresBandOnSigterm()
+{
+    TempHome home;
+    home.writeIni(QStringLiteral("WellixView"), "[Init]\nFrequenz=1.0\n");
+    QProcess first;
+    first.start(BinDir() + QStringLiteral("/WellixView"), {});
+    QVERIFY(first.waitForStarted(5000));
+    QTest::qWait(1500);
+    QProcess second;
+    second.start(BinDir() + QStringLiteral("/WellixView"), {});
+    QVERIFY(second.waitForStarted(5000));
+    QTest::qWait(1500);
+    const QString shot = SaveScreenshot(QStringLiteral("viewer-second-instance"));
+    QCOMPARE(second.state(), QProcess::Running);  // waiting on its message box
+    second.kill();
+    second.waitForFinished(3000);
+
+    first.terminate();
+    QVERIFY(first.waitForFinished(10000));
+    QCOMPARE(first.exitCode(), 0);
+    // "1.0" was read as band 1 and is written back as "1" on closing.
+    QCOMPARE(SettingsStore(QStringLiteral("WellixView")).read(QStringLiteral("Frequenz"), {}),
+             QStringLiteral("1"));
+    if (!shot.isEmpty())
+        qInfo("screenshot: %s", qPrintable(shot));
 }
 
 QTEST_MAIN(TestE2eViewer)
