@@ -4,6 +4,10 @@
 #include "monitorstate.h"
 #include "protocolreader.h"
 #include "settingsstore.h"
+#include "chartcanvas.h"
+#include "twips.h"
+#include "viewermain.h"
+#include "viewerwindow.h"
 
 #include <unistd.h>
 #include "frmstart.h"
@@ -15,6 +19,9 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QSlider>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTimer>
 #include <QLabel>
@@ -25,12 +32,15 @@
 // The monitor on a real X display, fed by the receiver simulator over a real pseudo-terminal.
 class TestE2eMonitor : public QObject {
     Q_OBJECT
+    QTemporaryDir keep_;  // the recording, for the viewer to replay
+    QString recording_;
 private slots:
     void initTestCase();
     void startDialogClosesOnGreetingAndLinesDecode();
     void programBinaryAnswersSimulator();
     void allLayoutsScreenshots();
     void recordingThroughMenuMatchesSimulator();
+    void viewerReplaysTheRecording();
     void dialogsScreenshots();
     void programEndsOnSigtermAndStoresBand();
     void portWithoutPermissionIsNamedOnStderr();
@@ -185,6 +195,23 @@ void TestE2eMonitor::recordingThroughMenuMatchesSimulator()
     sim.command("busy 70 100");
     QTRY_COMPARE_WITH_TIMEOUT(state.LevelTable.level(0, 10), qint16(95), 5000);
 
+    // The bar of channel 61 on screen: 25 of 150 fills 253 of its 1520 twips (17 pixels).
+    QTest::qWait(100);
+    const QImage chart = window.canvas()->grab().toImage();
+    const QColor red(Qt::red);
+    QCOMPARE(chart.pixelColor(TwipsToPixels(700), TwipsToPixels(2200 - 100)), red);
+    QCOMPARE(chart.pixelColor(TwipsToPixels(700), TwipsToPixels(2200 - 240)), red);
+    QVERIFY(chart.pixelColor(TwipsToPixels(700), TwipsToPixels(2200 - 300)) != red);
+    // Channel 70 at 95 of 150: filled up to 962 twips above the bottom.
+    const int x70 = TwipsToPixels(600 + 9 * 342 + 100);
+    QCOMPARE(chart.pixelColor(x70, TwipsToPixels(2200 - 900)), red);
+    QVERIFY(chart.pixelColor(x70, TwipsToPixels(2200 - 1050)) != red);
+    // Its lamp is red, and the crossing is in the event list.
+    QCOMPARE(chart.pixelColor(TwipsToPixels(700 + 9 * 342), TwipsToPixels(530)), red);
+    auto* events = window.findChild<QListWidget*>(QStringLiteral("lstErreignis"));
+    QVERIFY(events->findItems(QStringLiteral("  Kanal 70  Warnung!"), Qt::MatchEndsWith).size() == 1);
+    QVERIFY(events->findItems(QStringLiteral("  Kanal 61  Entwarnung"), Qt::MatchEndsWith).size() == 1);
+
     // Six seconds without lines: the notice replaces the chart, then the chart comes back.
     sim.command("pause 6");
     QTRY_COMPARE_WITH_TIMEOUT(state.ReceptionState, quint8(2), 10000);
@@ -196,6 +223,8 @@ void TestE2eMonitor::recordingThroughMenuMatchesSimulator()
     QTRY_COMPARE_WITH_TIMEOUT(state.LevelTable.level(1, 27), qint16(55), 10000);
     QCOMPARE(state.BandIndex, qint16(1));
     const QString band40 = SaveScreenshot(QStringLiteral("monitor-recording-40mhz"), &window);
+    sim.command("band 35");
+    QTRY_COMPARE_WITH_TIMEOUT(state.BandIndex, qint16(0), 10000);
 
     menuAction(&window, "mnuAnhalten")->trigger();
     QCOMPARE(window.findChild<QLabel*>(QStringLiteral("lblProtokoll"))->text(),
@@ -208,7 +237,8 @@ void TestE2eMonitor::recordingThroughMenuMatchesSimulator()
         rests << line.mid(8);
     QCOMPARE(rests, (QStringList{"  [35MHz]", "    61     25", "    70     95",
                                  QStringLiteral("  Empfang gestört!"), "  Empfang OK",
-                                 "  [35MHz]", "  [40MHz]", "   405     55"}));
+                                 "  [35MHz]", "  [40MHz]", "   405     55", "  [40MHz]",
+                                 "  [35MHz]"}));
 
     // Each recorded reading is one the simulator sent (raw slot and level in hexadecimal).
     QFile sent(log);
@@ -218,6 +248,66 @@ void TestE2eMonitor::recordingThroughMenuMatchesSimulator()
         QVERIFY2(lines.contains(frame), frame);
     if (!notice.isEmpty())
         qInfo("screenshots: %s, %s", qPrintable(notice), qPrintable(band40));
+
+    recording_ = keep_.path() + QStringLiteral("/aufnahme.dat");
+    QVERIFY(QFile::copy(path, recording_));
+
+    // "&Beenden" closes the program and stores the band.
+    menuAction(&window, "mnuBeenden")->trigger();
+    QVERIFY(!window.isVisible());
+    QCOMPARE(SettingsStore(QStringLiteral("Wellix")).read(QStringLiteral("Frequenz"), {}),
+             QStringLiteral("0"));
+}
+
+// The viewer replays that recording: forward, backward, jumps, at the shortest step time.
+void TestE2eMonitor::viewerReplaysTheRecording()
+{
+    QVERIFY(!recording_.isEmpty());
+    TempHome home;
+    ViewerApp viewer;
+    QVERIFY(viewer.start());
+    View::frmMain& window = viewer.mainWindow();
+    ViewerState& state = viewer.state();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.findChild<QSlider*>(QStringLiteral("sldTaktZeit"))->setValue(1);
+    QCOMPARE(window.stepTimer()->interval(), 100);
+
+    WhenModal<QFileDialog>([this](QFileDialog* dialog) {
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QTest::keyClicks(edit, recording_);
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    window.findChild<QAction*>(QStringLiteral("mnuOffnen"))->trigger();
+    QCOMPARE(state.LineCount, 10);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Datei: ") + recording_);
+
+    auto* fwd = window.findChild<QToolButton*>(QStringLiteral("cmdFwdS"));
+    QTest::mouseClick(fwd, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.stepTimer()->isActive(), 20000);
+    QCOMPARE(state.CurrentLine, 10);
+    QCOMPARE(state.BandIndex, qint16(0));
+    QCOMPARE(state.LevelTable.level(0, 1), qint16(25));
+    QCOMPARE(state.LevelTable.level(0, 10), qint16(95));
+    QCOMPARE(state.LevelTable.level(1, 27), qint16(55));
+    const QString forward = SaveScreenshot(QStringLiteral("viewer-replayed"), &window);
+
+    QTest::mouseClick(window.findChild<QToolButton*>(QStringLiteral("cmdRwdS")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.stepTimer()->isActive(), 20000);
+    QCOMPARE(state.CurrentLine, 1);
+    QCOMPARE(state.BandIndex, qint16(0));
+
+    auto* jump = window.findChild<QToolButton*>(QStringLiteral("cmdFwd"));
+    QTest::mousePress(jump, Qt::LeftButton);
+    QTest::mouseRelease(jump, Qt::LeftButton);
+    QCOMPARE(state.CurrentLine, 10);
+    QCOMPARE(window.findChild<QLabel*>(QStringLiteral("lblStatusWert"))->text(),
+             QStringLiteral("Zeile 10 von 10"));
+    QTest::mousePress(window.findChild<QToolButton*>(QStringLiteral("cmdRwd")), Qt::LeftButton);
+    QTest::mouseRelease(window.findChild<QToolButton*>(QStringLiteral("cmdRwd")), Qt::LeftButton);
+    QCOMPARE(state.CurrentLine, 1);
+    QCOMPARE(window.findChild<QLabel*>(QStringLiteral("lblUhrWert"))->text(), QString());
+    if (!forward.isEmpty())
+        qInfo("screenshot: %s", qPrintable(forward));
 }
 
 // The settings and information dialogs, opened from the menu bar with the keyboard.
