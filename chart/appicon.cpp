@@ -2,8 +2,9 @@
 
 #include <QPainter>
 #include <QPixmap>
+#include <QPolygonF>
 
-static QPixmap PaintIcon(int size)
+QPixmap PaintWellixIcon(int size, bool viewer)
 {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
@@ -21,13 +22,17 @@ static QPixmap PaintIcon(int size)
     }
     p.setBrush(QColor(255, 0, 0));
     p.drawEllipse(QPointF(38, 13), 5, 5);
+    if (viewer) {
+        p.setBrush(QColor(0, 150, 0));
+        p.drawPolygon(QPolygonF({QPointF(44, 30), QPointF(58, 40), QPointF(44, 50)}));
+    }
     return pixmap;
 }
 
-QIcon WellixIcon()
+QIcon WellixIcon(bool viewer)
 {
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(PaintIcon(size));
+        icon.addPixmap(PaintWellixIcon(size, viewer));
     return icon;
 }

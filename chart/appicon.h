@@ -2,5 +2,7 @@
 
 #include <QIcon>
 
-// The programs' window icon: a few level bars under a warning lamp, painted at several sizes.
-QIcon WellixIcon();
+// The programs' icon: a few level bars under a warning lamp, painted at several sizes; the
+// viewer's carries a play mark.
+QIcon WellixIcon(bool viewer = false);
+QPixmap PaintWellixIcon(int size, bool viewer);

@@ -69,7 +69,7 @@ frmMain::frmMain(ViewerState& state, SettingsStore& settings, Beeper& beeper)
     colourChooser_ = standardChooser_.get();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral(" WellixView 35/40MHz"));
-    setWindowIcon(WellixIcon());
+    setWindowIcon(WellixIcon(true));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
