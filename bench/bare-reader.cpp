@@ -6,8 +6,7 @@
 #include <QPlainTextEdit>
 #include <QSerialPort>
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     if (argc != 2)
         return 2;

@@ -3,8 +3,8 @@
 //
 //   build/bench/bench_chart --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 
-#include "chartlayout.h"
 #include "charthost.h"
+#include "chartlayout.h"
 #include "fonts.h"
 #include "imagesurface.h"
 #include "primitives.h"
@@ -23,8 +23,7 @@ public:
 
     Surface& surface() override { return image; }
     const ChartState& chartState() const override { return state; }
-    void setWindowSizeTwips(OuterSizeTwips outer) override
-    {
+    void setWindowSizeTwips(OuterSizeTwips outer) override {
         const QSize area = DrawingAreaTwips(outer);
         width = area.width();
         image.resize(area.width(), area.height(), 1.0);
@@ -36,8 +35,7 @@ public:
     QString label;
 };
 
-void BM_DrawChannelLayout2(benchmark::State& bench)
-{
+void BM_DrawChannelLayout2(benchmark::State& bench) {
     ImageHost host;
     host.state.ScreenLayout = 2;
     host.state.ShowLevels = true;
@@ -52,8 +50,7 @@ void BM_DrawChannelLayout2(benchmark::State& bench)
 }
 BENCHMARK(BM_DrawChannelLayout2);
 
-void BM_ChartInit(benchmark::State& bench)
-{
+void BM_ChartInit(benchmark::State& bench) {
     ImageHost host;
     host.state.BandIndex = qint16(bench.range(0));
     host.state.ScreenLayout = qint16(bench.range(1));
@@ -67,8 +64,7 @@ BENCHMARK(BM_ChartInit)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMicr
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // Fonts need a GUI application; no window is shown.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

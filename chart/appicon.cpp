@@ -4,8 +4,7 @@
 #include <QPixmap>
 #include <QPolygonF>
 
-QPixmap PaintWellixIcon(int size, bool viewer)
-{
+QPixmap PaintWellixIcon(int size, bool viewer) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
@@ -29,8 +28,7 @@ QPixmap PaintWellixIcon(int size, bool viewer)
     return pixmap;
 }
 
-QIcon WellixIcon(bool viewer)
-{
+QIcon WellixIcon(bool viewer) {
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addPixmap(PaintWellixIcon(size, viewer));

@@ -2,27 +2,24 @@
 
 #include "twips.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QTimer>
 
-ChartCanvas::ChartCanvas(QWidget* parent) : QWidget(parent)
-{
+ChartCanvas::ChartCanvas(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     surface_.setButtonFace(palette().color(QPalette::Button));
     surface_.changed = [this](const QRect& area) { update(area); };
 }
 
-void ChartCanvas::setAreaTwips(int widthTwips, int heightTwips)
-{
+void ChartCanvas::setAreaTwips(int widthTwips, int heightTwips) {
     widthTwips_ = widthTwips;
     heightTwips_ = heightTwips;
     setFixedSize(TwipsToPixels(widthTwips), TwipsToPixels(heightTwips));
     surface_.resize(widthTwips, heightTwips, devicePixelRatioF());
 }
 
-void ChartCanvas::paintEvent(QPaintEvent* event)
-{
+void ChartCanvas::paintEvent(QPaintEvent* event) {
     // Moved to a screen with another pixel ratio: the surface follows and the chart is made
     // anew once this paint is done.
     if (!qFuzzyCompare(devicePixelRatioF(), surface_.image().devicePixelRatio())) {
@@ -34,4 +31,3 @@ void ChartCanvas::paintEvent(QPaintEvent* event)
                 QRectF(QPointF(event->rect().topLeft()) * surface_.image().devicePixelRatio(),
                        QSizeF(event->rect().size()) * surface_.image().devicePixelRatio()));
 }
-

@@ -2,8 +2,8 @@
 
 #include "channelplan.h"
 #include "charthost.h"
-#include "primitives.h"
 #include "layouttables.h"
+#include "primitives.h"
 #include "surface.h"
 
 namespace {
@@ -18,8 +18,7 @@ struct Rows {
 
 }  // namespace
 
-void DrawChartLayout(ChartHost& host, const ChartLayout& L)
-{
+void DrawChartLayout(ChartHost& host, const ChartLayout& L) {
     Surface& s = host.surface();
     const ChartState& state = host.chartState();
     const int W = host.drawingWidthTwips();
@@ -39,8 +38,7 @@ void DrawChartLayout(ChartHost& host, const ChartLayout& L)
             PrintText(s, L.leftValueX, row.valueY - n * S, -1, value, L.textSize);
             s.drawLine(L.leftTickFrom, tickY, L.leftTickTo, tickY, Colors::Black);
             PrintText(s, row.rightValueX.at(W), row.valueY - n * S, 0, value, L.textSize);
-            s.drawLine(row.rightTickFrom.at(W), tickY, row.rightTickTo.at(W), tickY,
-                       Colors::Black);
+            s.drawLine(row.rightTickFrom.at(W), tickY, row.rightTickTo.at(W), tickY, Colors::Black);
         }
     }
 
@@ -60,8 +58,8 @@ void DrawChartLayout(ChartHost& host, const ChartLayout& L)
             const int level = state.LevelTable.level(state.BandIndex, slot);
             DrawChannel(host, slot, level, level);
             const int channel = ChannelPlan::channelOfSlot(state.BandIndex, slot).value_or(0);
-            PrintCentred(s, row.numberX0 + row.numberPitch * (slot - row.firstSlot),
-                         row.numberY, QString::number(channel), numberSize);
+            PrintCentred(s, row.numberX0 + row.numberPitch * (slot - row.firstSlot), row.numberY,
+                         QString::number(channel), numberSize);
             if (slot == row.lastSlot)
                 continue;
             const int dashX = row.dashPitch * (slot - row.dashSlotBase);
@@ -86,8 +84,7 @@ void DrawChartLayout(ChartHost& host, const ChartLayout& L)
     host.placeControls(L.places);
 }
 
-void ChartInit(ChartHost& host)
-{
+void ChartInit(ChartHost& host) {
     const ChartState& state = host.chartState();
     if (const auto outer = OuterSizeForLayout(state.ScreenLayout))
         host.setWindowSizeTwips(*outer);
@@ -103,8 +100,7 @@ void ChartInit(ChartHost& host)
         kProcedures[state.BandIndex][state.ScreenLayout](host);
 }
 
-const ChartLayout* ChartLayoutFor(int band, int screenLayout)
-{
+const ChartLayout* ChartLayoutFor(int band, int screenLayout) {
     static const ChartLayout* const kLayouts[2][3] = {
         {&kChart35Layout0, &kChart35Layout1, &kChart35Layout2},
         {&kChart40Layout0, &kChart40Layout1, &kChart40Layout2},

@@ -13,12 +13,10 @@ struct XPos {
     bool fromRight = false;
     int at(int drawingWidth) const { return fromRight ? drawingWidth - offset : offset; }
 };
-constexpr XPos Fixed(int x)
-{
+constexpr XPos Fixed(int x) {
     return {x, false};
 }
-constexpr XPos FromW(int offset)
-{
+constexpr XPos FromW(int offset) {
     return {offset, true};
 }
 
@@ -32,9 +30,9 @@ struct TitleBox {
 // One chart row: a band of bars with its scale, zero line, channel numbers and labels.
 struct ChartRow {
     int firstSlot, lastSlot;
-    int zeroY;                  // Yr; 100 % is at Yr - 4S
-    int valueY;                 // scale value n stands at valueY - n*S
-    XPos rightValueX;           // right-hand scale values, left-aligned
+    int zeroY;         // Yr; 100 % is at Yr - 4S
+    int valueY;        // scale value n stands at valueY - n*S
+    XPos rightValueX;  // right-hand scale values, left-aligned
     XPos rightTickFrom, rightTickTo;
     int percentY;
     int percentLeftX;           // "%" left-aligned
@@ -43,9 +41,9 @@ struct ChartRow {
     int numberX0, numberPitch;  // channel number centred on numberX0 + pitch*(slot - firstSlot)
     int numberY;
     int dashPitch, dashSlotBase, dashFrom, dashTo;  // dashPitch*(slot - base) + from -> + to
-    int labelLeftX;             // "Kanal"/"Pegel" right-aligned here
-    XPos labelRightX;           // ... and left-aligned here
-    int pegelY;                 // the row's level line
+    int labelLeftX;                                 // "Kanal"/"Pegel" right-aligned here
+    XPos labelRightX;                               // ... and left-aligned here
+    int pegelY;                                     // the row's level line
 };
 
 // Where the programs' frames go in a layout. The viewer's status frame is optional: some
@@ -61,8 +59,8 @@ struct ControlPlaces {
 struct ChartLayout {
     int textSize;
     int titleSize;
-    int scaleStep;  // S, twips per 25 %
-    int leftValueX; // left scale values, right-aligned
+    int scaleStep;   // S, twips per 25 %
+    int leftValueX;  // left scale values, right-aligned
     int leftTickFrom, leftTickTo;
     int titleCount;
     std::array<TitleBox, 2> titles;

@@ -11,8 +11,7 @@
 namespace {
 
 // Logical pixel of a twips coordinate.
-int px(int twips)
-{
+int px(int twips) {
     return TwipsToPixels(twips);
 }
 
@@ -23,8 +22,7 @@ constexpr int kDotsPerMeter96 = 3780;
 
 ImageSurface::ImageSurface() : buttonFace_(240, 240, 240) {}
 
-void ImageSurface::resize(int widthTwips, int heightTwips, qreal devicePixelRatio)
-{
+void ImageSurface::resize(int widthTwips, int heightTwips, qreal devicePixelRatio) {
     const QSize logical(std::max(1, px(widthTwips)), std::max(1, px(heightTwips)));
     const QSize device(qCeil(logical.width() * devicePixelRatio),
                        qCeil(logical.height() * devicePixelRatio));
@@ -44,21 +42,18 @@ void ImageSurface::resize(int widthTwips, int heightTwips, qreal devicePixelRati
     notify(QRect(QPoint(0, 0), logical));
 }
 
-QColor ImageSurface::toColor(ColorValue value) const
-{
+QColor ImageSurface::toColor(ColorValue value) const {
     if (value & 0x80000000u)
         return buttonFace_;  // the only system colour the chart uses
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
 }
 
-void ImageSurface::notify(const QRect& logical)
-{
+void ImageSurface::notify(const QRect& logical) {
     if (changed)
         changed(logical);
 }
 
-void ImageSurface::drawLine(int x1, int y1, int x2, int y2, ColorValue color)
-{
+void ImageSurface::drawLine(int x1, int y1, int x2, int y2, ColorValue color) {
     QPainter p(&image_);
     p.setPen(QPen(toColor(color), 1));
     const QPoint a(px(x1), px(y1));
@@ -67,16 +62,14 @@ void ImageSurface::drawLine(int x1, int y1, int x2, int y2, ColorValue color)
     notify(QRect(a, b).normalized().adjusted(-1, -1, 1, 1));
 }
 
-void ImageSurface::fillRect(int x1, int y1, int x2, int y2, ColorValue color)
-{
+void ImageSurface::fillRect(int x1, int y1, int x2, int y2, ColorValue color) {
     const QRect r = QRect(QPoint(px(x1), px(y1)), QPoint(px(x2), px(y2))).normalized();
     QPainter p(&image_);
     p.fillRect(r, toColor(color));
     notify(r);
 }
 
-void ImageSurface::drawCircle(int x, int y, int radius)
-{
+void ImageSurface::drawCircle(int x, int y, int radius) {
     QPainter p(&image_);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(toColor(Colors::Black), 1));
@@ -84,11 +77,12 @@ void ImageSurface::drawCircle(int x, int y, int radius)
     const QPointF centre(x / double(kTwipsPerPixel), y / double(kTwipsPerPixel));
     const double r = radius / double(kTwipsPerPixel);
     p.drawEllipse(centre, r, r);
-    notify(QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r).toAlignedRect().adjusted(-1, -1, 1, 1));
+    notify(QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r)
+               .toAlignedRect()
+               .adjusted(-1, -1, 1, 1));
 }
 
-const ImageSurface::FontCache& ImageSurface::currentFont() const
-{
+const ImageSurface::FontCache& ImageSurface::currentFont() const {
     if (font_.size != fontSize || font_.bold != fontBold || font_.name != fontName) {
         font_.name = fontName;
         font_.size = fontSize;
@@ -101,8 +95,7 @@ const ImageSurface::FontCache& ImageSurface::currentFont() const
     return font_;
 }
 
-void ImageSurface::printText(const QString& text)
-{
+void ImageSurface::printText(const QString& text) {
     const FontCache& font = currentFont();
     const QFontMetricsF& metrics = *font.metrics;
     const QRectF box(currentX / double(kTwipsPerPixel), currentY / double(kTwipsPerPixel),
@@ -115,13 +108,11 @@ void ImageSurface::printText(const QString& text)
     notify(box.toAlignedRect());
 }
 
-int ImageSurface::textWidth(const QString& text) const
-{
+int ImageSurface::textWidth(const QString& text) const {
     return int(std::lround(currentFont().metrics->horizontalAdvance(text) * kTwipsPerPixel));
 }
 
-void ImageSurface::erase()
-{
+void ImageSurface::erase() {
     image_.fill(buttonFace_);
     notify(QRect(QPoint(0, 0), image_.deviceIndependentSize().toSize()));
 }

@@ -1,5 +1,6 @@
 #include "layouttables.h"
 
+// clang-format off
 // The 35 MHz band on a 640 x 480 screen.
 const ChartLayout kChart35Layout0 = {
     8, 10, 380, 400, 470, 550,
@@ -20,8 +21,8 @@ const ChartLayout kChart35Layout0 = {
      {250, 5650, 530, 700, 250, 250, 150, 200, 7},
      ViewerStatusPlace{6200, 3000, 3300, 1500, 100, 100, 200, 650, 1100, 0, 800, 8}},
 };
+// clang-format on
 
-void DrawChart35Layout0(ChartHost& host)
-{
+void DrawChart35Layout0(ChartHost& host) {
     DrawChartLayout(host, kChart35Layout0);
 }

@@ -1,5 +1,6 @@
 #include "layouttables.h"
 
+// clang-format off
 // The 35 MHz band on a 800 x 600 screen.
 const ChartLayout kChart35Layout1 = {
     8, 12, 425, 400, 490, 600,
@@ -20,8 +21,8 @@ const ChartLayout kChart35Layout1 = {
      {250, 7150, 650, 900, 300, 300, 200, 260, 8},
      ViewerStatusPlace{8000, 3800, 3700, 2000, 100, 100, 200, 700, 1200, 100, 850, 8}},
 };
+// clang-format on
 
-void DrawChart35Layout1(ChartHost& host)
-{
+void DrawChart35Layout1(ChartHost& host) {
     DrawChartLayout(host, kChart35Layout1);
 }

@@ -1,5 +1,6 @@
 #include "layouttables.h"
 
+// clang-format off
 // The 35 MHz band on a 1024 x 768 screen.
 const ChartLayout kChart35Layout2 = {
     10, 14, 500, 550, 650, 770,
@@ -20,8 +21,8 @@ const ChartLayout kChart35Layout2 = {
      {250, 9400, 850, 1100, 400, 300, 300, 350, 10},
      ViewerStatusPlace{10500, 5400, 4500, 2500, 100, 100, 200, 750, 1300, 200, 1000, 10}},
 };
+// clang-format on
 
-void DrawChart35Layout2(ChartHost& host)
-{
+void DrawChart35Layout2(ChartHost& host) {
     DrawChartLayout(host, kChart35Layout2);
 }

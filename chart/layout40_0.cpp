@@ -1,5 +1,6 @@
 #include "layouttables.h"
 
+// clang-format off
 // The 40/41 MHz band on a 640 x 480 screen.
 const ChartLayout kChart40Layout0 = {
     7, 8, 260, 400, 450, 550,
@@ -24,8 +25,8 @@ const ChartLayout kChart40Layout0 = {
      // The viewer keeps its status and step-time frames where the 35 MHz layout 0 puts them.
      ViewerStatusPlace{6200, 3000, 3300, 1500, 100, 100, 200, 650, 1100, 0, 800, 8}},
 };
+// clang-format on
 
-void DrawChart40Layout0(ChartHost& host)
-{
+void DrawChart40Layout0(ChartHost& host) {
     DrawChartLayout(host, kChart40Layout0);
 }

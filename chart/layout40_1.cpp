@@ -1,5 +1,6 @@
 #include "layouttables.h"
 
+// clang-format off
 // The 40/41 MHz band on a 800 x 600 screen.
 const ChartLayout kChart40Layout1 = {
     8, 10, 320, 400, 490, 600,
@@ -23,8 +24,8 @@ const ChartLayout kChart40Layout1 = {
      {250, 7150, 650, 900, 300, 300, 200, 260, 8},
      ViewerStatusPlace{8000, 3800, 3700, 2000, 100, 100, 200, 650, 1100, 100, 850, 8}},
 };
+// clang-format on
 
-void DrawChart40Layout1(ChartHost& host)
-{
+void DrawChart40Layout1(ChartHost& host) {
     DrawChartLayout(host, kChart40Layout1);
 }

@@ -1,5 +1,6 @@
 #include "layouttables.h"
 
+// clang-format off
 // The 40/41 MHz band on a 1024 x 768 screen.
 const ChartLayout kChart40Layout2 = {
     10, 12, 410, 550, 650, 770,
@@ -24,8 +25,8 @@ const ChartLayout kChart40Layout2 = {
      // The viewer keeps its status and step-time frames where the 35 MHz layout 2 puts them.
      ViewerStatusPlace{10500, 5400, 4500, 2500, 100, 100, 200, 750, 1300, 200, 1000, 10}},
 };
+// clang-format on
 
-void DrawChart40Layout2(ChartHost& host)
-{
+void DrawChart40Layout2(ChartHost& host) {
     DrawChartLayout(host, kChart40Layout2);
 }

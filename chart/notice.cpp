@@ -2,8 +2,7 @@
 
 #include "surface.h"
 
-void DrawNotice(Surface& s, int screenLayout, int drawingWidthTwips)
-{
+void DrawNotice(Surface& s, int screenLayout, int drawingWidthTwips) {
     struct Place {
         int size, y;
     };

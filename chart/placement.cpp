@@ -20,29 +20,25 @@ struct TwipsRect {
     int left, top, width, height;
 };
 
-void setGeometryTwips(QWidget* w, TwipsRect r)
-{
+void setGeometryTwips(QWidget* w, TwipsRect r) {
     w->setGeometry(TwipsToPixels(r.left), TwipsToPixels(r.top), TwipsToPixels(r.width),
                    TwipsToPixels(r.height));
 }
 
-void setFontSize(QWidget* w, int pointSize)
-{
+void setFontSize(QWidget* w, int pointSize) {
     QFont font(QStringLiteral("MS Sans Serif"), pointSize);
     w->setFont(font);
 }
 
 // The size, in twips, that a label takes for its text in the given font size.
-QSize measureLabel(QLabel* label, int pointSize)
-{
+QSize measureLabel(QLabel* label, int pointSize) {
     setFontSize(label, pointSize);
     label->adjustSize();
     return QSize(PixelsToTwips(label->width()), PixelsToTwips(label->height()));
 }
 
 // A caption label takes the size of its text and stands at (left, top); returns its size.
-QSize autoSizeLabel(QLabel* label, int pointSize, int left, int top)
-{
+QSize autoSizeLabel(QLabel* label, int pointSize, int left, int top) {
     const QSize size = measureLabel(label, pointSize);
     setGeometryTwips(label, {left, top, size.width(), size.height()});
     return size;
@@ -51,8 +47,7 @@ QSize autoSizeLabel(QLabel* label, int pointSize, int left, int top)
 // Steps shared by both programs' status frames: the frame and its four label pairs.
 void placeStatusLabels(const StatusFrameControls& c, int left, int top, int width, int height,
                        int labelLeft, int gap, int statusTop, int channelTop, int timeTop,
-                       int valueWidth, int fontSize)
-{
+                       int valueWidth, int fontSize) {
     setGeometryTwips(c.fraStatus, {left, top, width, height});
 
     // A value label right of its caption label, 90 twips taller and starting 30 higher.
@@ -60,9 +55,9 @@ void placeStatusLabels(const StatusFrameControls& c, int left, int top, int widt
                                        std::optional<int> fixedWidth) {
         setFontSize(value, fontSize);
         const int valueLeft = labelLeft + caption.width() + gap;
-        setGeometryTwips(value, {valueLeft, captionTop - 30,
-                                 fixedWidth.value_or(width - valueLeft - 100),
-                                 caption.height() + 90});
+        setGeometryTwips(value,
+                         {valueLeft, captionTop - 30, fixedWidth.value_or(width - valueLeft - 100),
+                          caption.height() + 90});
     };
 
     const QSize status = autoSizeLabel(c.lblStatus, fontSize, labelLeft, statusTop);
@@ -72,11 +67,10 @@ void placeStatusLabels(const StatusFrameControls& c, int left, int top, int widt
     placeValueRightOf(c.lblKanalWert, kanal, channelTop, valueWidth);
 
     const QSize pegel = measureLabel(c.lblPegel, fontSize);
-    autoSizeLabel(c.lblPegel, fontSize, width - 100 - gap - valueWidth - pegel.width(),
-                  channelTop);
+    autoSizeLabel(c.lblPegel, fontSize, width - 100 - gap - valueWidth - pegel.width(), channelTop);
     setFontSize(c.lblPegelWert, fontSize);
-    setGeometryTwips(c.lblPegelWert, {width - valueWidth - 100, channelTop - 30, valueWidth,
-                                      pegel.height() + 90});
+    setGeometryTwips(c.lblPegelWert,
+                     {width - valueWidth - 100, channelTop - 30, valueWidth, pegel.height() + 90});
 
     const QSize uhr = autoSizeLabel(c.lblUhr, fontSize, labelLeft, timeTop);
     placeValueRightOf(c.lblUhrWert, uhr, timeTop, std::nullopt);
@@ -84,8 +78,7 @@ void placeStatusLabels(const StatusFrameControls& c, int left, int top, int widt
 
 }  // namespace
 
-void PlaceFileFrame(const FileFrameControls& c, const FileFramePlace& p)
-{
+void PlaceFileFrame(const FileFrameControls& c, const FileFramePlace& p) {
     setGeometryTwips(c.fraDateiname, {p.left, p.top, p.width, p.height});
 
     const QSize caption = measureLabel(c.lblDateiname, p.fontSize);
@@ -99,23 +92,20 @@ void PlaceFileFrame(const FileFrameControls& c, const FileFramePlace& p)
                                       p.width - valueLeft - 100, valueHeight});
 }
 
-void PlaceStatusFrame(const StatusFrameControls& c, const StatusFramePlace& p)
-{
+void PlaceStatusFrame(const StatusFrameControls& c, const StatusFramePlace& p) {
     placeStatusLabels(c, p.left, p.top, p.width, p.height, p.labelLeft, p.gap, p.statusTop,
                       p.channelTop, p.timeTop, p.valueWidth, p.fontSize);
     if (c.lblErreignis)
         autoSizeLabel(c.lblErreignis, p.fontSize, p.labelLeft, p.eventLabelTop);
     if (c.lstErreignis) {
         setFontSize(c.lstErreignis, p.fontSize);
-        setGeometryTwips(c.lstErreignis, {p.labelLeft, p.eventListTop,
-                                          p.width - p.labelLeft - 100,
+        setGeometryTwips(c.lstErreignis, {p.labelLeft, p.eventListTop, p.width - p.labelLeft - 100,
                                           p.height - p.eventListTop});
     }
 }
 
 void PlaceStatusFrame(const StatusFrameControls& c, const StepFrameControls& step,
-                      const ViewerStatusPlace& p)
-{
+                      const ViewerStatusPlace& p) {
     placeStatusLabels(c, p.left, p.top, p.width, p.height, p.labelLeft, p.gap, p.statusTop,
                       p.channelTop, p.timeTop, p.valueWidth, p.fontSize);
 
@@ -131,8 +121,7 @@ void PlaceStatusFrame(const StatusFrameControls& c, const StepFrameControls& ste
     centre(step.lblZeitWert);
 }
 
-void PlaceControlFrame(const ControlFrameControls& c, const ControlFramePlace& p)
-{
+void PlaceControlFrame(const ControlFrameControls& c, const ControlFramePlace& p) {
     QFont font(FontNameForSize(p.fontSize), p.fontSize);
     c.fraControl->setFont(font);
     int left = p.firstLeft;

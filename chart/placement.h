@@ -27,7 +27,7 @@ struct StatusFrameControls {
     QLabel* lblPegelWert;
     QLabel* lblUhr;
     QLabel* lblUhrWert;
-    QLabel* lblErreignis = nullptr;     // monitor only
+    QLabel* lblErreignis = nullptr;       // monitor only
     QListWidget* lstErreignis = nullptr;  // monitor only
 };
 

@@ -1,8 +1,8 @@
 #include "primitives.h"
 
 #include "channelplan.h"
-#include "chartstate.h"
 #include "charthost.h"
+#include "chartstate.h"
 #include "fonts.h"
 #include "surface.h"
 #include "textforms.h"
@@ -15,6 +15,7 @@ struct ChannelRow {
     const char* valueSize;
 };
 
+// clang-format off
 constexpr ChannelRow kChannelRows[] = {
     {0, 0, 1, 25, 600, 700, 342, 2200, 200, 1520, 530, 60, 2600, "8"},
     {0, 0, 26, 35, 600, 705, 500, 5000, 210, 1520, 3330, 60, 5400, "8"},
@@ -32,32 +33,37 @@ constexpr ChannelRow kChannelRows[] = {
     {1, 2, 22, 32, 870, 1020, 700, 5600, 300, 1640, 3750, 80, 6050, "10"},
     {1, 2, 33, 42, 870, 1020, 700, 8500, 300, 1640, 6650, 80, 8950, "10"},
 };
+// clang-format on
 
-void setFontForSize(Surface& s, int size)
-{
+void setFontForSize(Surface& s, int size) {
     s.fontName = FontNameForSize(size);
     s.fontSize = size;
 }
 
 }  // namespace
 
-bool ChannelGeometryOf(int band, int screenLayout, int slot, ChannelGeometry* out)
-{
+bool ChannelGeometryOf(int band, int screenLayout, int slot, ChannelGeometry* out) {
     for (const ChannelRow& row : kChannelRows) {
         if (row.band != band || row.layout != screenLayout || slot < row.firstSlot ||
             slot > row.lastSlot)
             continue;
         const int i = slot - row.firstSlot;
-        *out = {row.barX0 + i * row.pitch, row.barBottom, row.barWidth, row.barHeight,
-                row.lampX0 + i * row.pitch, row.lampY, row.radius, row.valueY, row.valueSize};
+        *out = {row.barX0 + i * row.pitch,
+                row.barBottom,
+                row.barWidth,
+                row.barHeight,
+                row.lampX0 + i * row.pitch,
+                row.lampY,
+                row.radius,
+                row.valueY,
+                row.valueSize};
         return true;
     }
     return false;
 }
 
 void DrawLevelBar(Surface& s, const ChartState& state, int x, int bottom, int width, int height,
-                  int level)
-{
+                  int level) {
     const int maxLevel = state.MaxLevel;
     // Only the upper end is limited; a level below zero can only come from a damaged protocol
     // file and shows as an empty bar.
@@ -80,8 +86,7 @@ void DrawLevelBar(Surface& s, const ChartState& state, int x, int bottom, int wi
 }
 
 void DrawLamp(Surface& s, const ChartState& state, int x, int y, int radius, int level,
-              int previous)
-{
+              int previous) {
     ColorValue color = Colors::ButtonFace;
     if (level >= state.WarningLevel)
         color = Colors::Red;
@@ -94,8 +99,7 @@ void DrawLamp(Surface& s, const ChartState& state, int x, int y, int radius, int
 }
 
 void DrawTitleBox(Surface& s, int x, int y, int width, int leg, int textDx, int textDy,
-                  int fontSize, const QString& title)
-{
+                  int fontSize, const QString& title) {
     s.drawLine(x, y, x, y + leg, Colors::Black);
     s.drawLine(x, y, x + width, y, Colors::Black);
     s.drawLine(x + width, y, x + width, y + leg, Colors::Black);
@@ -108,24 +112,21 @@ void DrawTitleBox(Surface& s, int x, int y, int width, int leg, int textDx, int 
     s.fontBold = false;
 }
 
-void PrintText(Surface& s, int x, int y, int alignment, const QString& text, int fontSize)
-{
+void PrintText(Surface& s, int x, int y, int alignment, const QString& text, int fontSize) {
     setFontForSize(s, fontSize);
     s.currentX = alignment == -1 ? x - s.textWidth(text) : x;
     s.currentY = y;
     s.printText(text);
 }
 
-void PrintCentred(Surface& s, int x, int y, const QString& text, const QString& fontSize)
-{
+void PrintCentred(Surface& s, int x, int y, const QString& text, const QString& fontSize) {
     setFontForSize(s, int(RoundHalfEven(NumericPrefixValue(fontSize))));
     s.currentX = x - s.textWidth(text) / 2;
     s.currentY = y;
     s.printText(text);
 }
 
-void DrawChannel(ChartHost& host, int slot, int level, int previous)
-{
+void DrawChannel(ChartHost& host, int slot, int level, int previous) {
     const ChartState& state = host.chartState();
     if (state.BandIndex != Band::Mhz35 && state.BandIndex != Band::Mhz40)
         return;

@@ -6,48 +6,42 @@
 
 #include "twips.h"
 
-std::optional<OuterSizeTwips> OuterSizeForLayout(int screenLayout)
-{
+std::optional<OuterSizeTwips> OuterSizeForLayout(int screenLayout) {
     switch (screenLayout) {
-    case 0:
-        return OuterSizeTwips{9712, 6885};
-    case 1:
-        return OuterSizeTwips{11950, 8550};
-    case 2:
-        return OuterSizeTwips{15300, 11090};
-    default:
-        return std::nullopt;
+        case 0:
+            return OuterSizeTwips{9712, 6885};
+        case 1:
+            return OuterSizeTwips{11950, 8550};
+        case 2:
+            return OuterSizeTwips{15300, 11090};
+        default:
+            return std::nullopt;
     }
 }
 
-QSize DrawingAreaTwips(OuterSizeTwips outer)
-{
+QSize DrawingAreaTwips(OuterSizeTwips outer) {
     return QSize(outer.width - 120, outer.height - 405);
 }
 
-static QRect AvailableScreenArea(QWidget* window)
-{
+static QRect AvailableScreenArea(QWidget* window) {
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     return screen ? screen->geometry() : QRect();
 }
 
-void PlaceAtTopCentre(QWidget* window)
-{
+void PlaceAtTopCentre(QWidget* window) {
     const QRect screen = AvailableScreenArea(window);
     const int frameWidth = window->frameGeometry().width();
     window->move(screen.left() + (screen.width() - frameWidth) / 2, screen.top());
 }
 
-void CentreOnScreen(QWidget* window)
-{
+void CentreOnScreen(QWidget* window) {
     const QRect screen = AvailableScreenArea(window);
     const QSize frame = window->frameGeometry().size();
     window->move(screen.left() + (screen.width() - frame.width()) / 2,
                  screen.top() + (screen.height() - frame.height()) / 2);
 }
 
-void SetGeometryTwips(QWidget* widget, int left, int top, int width, int height)
-{
+void SetGeometryTwips(QWidget* widget, int left, int top, int width, int height) {
     widget->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
                         TwipsToPixels(height));
 }

@@ -13,8 +13,8 @@ struct Run {
 };
 
 constexpr Run kRuns[] = {
-    {Band::Mhz35, 1, 25, 60},   {Band::Mhz35, 26, 35, 156}, {Band::Mhz40, 0, 9, 50},
-    {Band::Mhz40, 10, 21, 71},  {Band::Mhz40, 22, 42, 378},
+    {Band::Mhz35, 1, 25, 60},  {Band::Mhz35, 26, 35, 156}, {Band::Mhz40, 0, 9, 50},
+    {Band::Mhz40, 10, 21, 71}, {Band::Mhz40, 22, 42, 378},
 };
 
 struct RawRun {
@@ -29,8 +29,7 @@ constexpr RawRun kRawRuns40[] = {
 
 }  // namespace
 
-std::optional<int> channelOfSlot(int band, int slot)
-{
+std::optional<int> channelOfSlot(int band, int slot) {
     for (const Run& run : kRuns) {
         if (run.band == band && slot >= run.firstSlot && slot <= run.lastSlot)
             return slot + run.offset;
@@ -38,8 +37,7 @@ std::optional<int> channelOfSlot(int band, int slot)
     return std::nullopt;
 }
 
-std::optional<int> slotOfChannel(int band, int channel)
-{
+std::optional<int> slotOfChannel(int band, int channel) {
     for (const Run& run : kRuns) {
         const int slot = channel - run.offset;
         if (run.band == band && slot >= run.firstSlot && slot <= run.lastSlot)
@@ -48,13 +46,11 @@ std::optional<int> slotOfChannel(int band, int channel)
     return std::nullopt;
 }
 
-bool hasChannel(int band, int slot)
-{
+bool hasChannel(int band, int slot) {
     return channelOfSlot(band, slot).has_value();
 }
 
-int slotOfRaw40(int raw)
-{
+int slotOfRaw40(int raw) {
     for (const RawRun& run : kRawRuns40) {
         if (raw >= run.firstRaw && raw <= run.lastRaw)
             return raw - run.shift;

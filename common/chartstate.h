@@ -17,19 +17,16 @@ constexpr int kBands = 2;
 // write, so no caller can step outside the table.
 class BandLevels {
 public:
-    qint16 level(int band, int slot) const
-    {
+    qint16 level(int band, int slot) const {
         return inRange(band, slot) ? values_[band][slot] : qint16(0);
     }
-    void setLevel(int band, int slot, qint16 value)
-    {
+    void setLevel(int band, int slot, qint16 value) {
         if (inRange(band, slot))
             values_[band][slot] = value;
     }
     void clear() { values_ = {}; }
 
-    static bool inRange(int band, int slot)
-    {
+    static bool inRange(int band, int slot) {
         return band >= 0 && band < kBands && slot >= 0 && slot < kSlotsPerBand;
     }
 

@@ -2,13 +2,11 @@
 
 #include <chrono>
 
-double SystemClock::monotonicSeconds() const
-{
+double SystemClock::monotonicSeconds() const {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-QTime SystemClock::timeOfDay() const
-{
+QTime SystemClock::timeOfDay() const {
     return QTime::currentTime();
 }

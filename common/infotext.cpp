@@ -2,8 +2,7 @@
 
 #include <QStringList>
 
-QString ComposeInfoText(const QString& programLine)
-{
+QString ComposeInfoText(const QString& programLine) {
     const QStringList lines{
         programLine,
         QStringLiteral("Version 1.1"),

@@ -5,8 +5,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
-void Pause(double seconds)
-{
+void Pause(double seconds) {
     QDeadlineTimer deadline(qint64(seconds * 1000.0), Qt::PreciseTimer);
     do {
         QEventLoop loop;

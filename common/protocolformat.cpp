@@ -8,19 +8,16 @@ namespace Protokoll {
 // Band and reception lines use the fixed time form too: a locale's 12-hour form would not fit
 // the 10-character time field that the reader expects.
 
-QString ReadingLine(const QTime& time, int channel, int level)
-{
+QString ReadingLine(const QTime& time, int channel, int level) {
     return FixedTime(time) + QStringLiteral("%1%2").arg(channel, 6).arg(level, 7);
 }
 
-QString BandLine(const QTime& time, int band)
-{
+QString BandLine(const QTime& time, int band) {
     return FixedTime(time) +
            (band == Band::Mhz40 ? QStringLiteral("  [40MHz]") : QStringLiteral("  [35MHz]"));
 }
 
-QString ReceptionLine(const QTime& time, bool ok)
-{
+QString ReceptionLine(const QTime& time, bool ok) {
     return FixedTime(time) +
            (ok ? QStringLiteral("  Empfang OK") : QStringLiteral("  Empfang gestört!"));
 }

@@ -16,8 +16,7 @@ namespace {
 // text from the first non-blank character, and where its last non-blank character stands.
 class RecordBuilder {
 public:
-    void add(char c)
-    {
+    void add(char c) {
         if (c != ' ') {
             if (first_ < 0)
                 first_ = position_;
@@ -28,8 +27,7 @@ public:
         ++position_;
     }
     // The trimmed record, or nothing when it is too long to keep.
-    std::optional<QString> take()
-    {
+    std::optional<QString> take() {
         std::optional<QString> result;
         const qint64 length = first_ < 0 ? 0 : last_ - first_ + 1;
         if (length < kMaxRecordLength)
@@ -51,8 +49,7 @@ private:
 class RecordSplitter {
 public:
     template <typename OnRecord>
-    bool feed(const char* data, qint64 size, OnRecord&& onRecord)
-    {
+    bool feed(const char* data, qint64 size, OnRecord&& onRecord) {
         for (qint64 i = 0; i < size; ++i) {
             const char c = data[i];
             if (afterCr_) {
@@ -92,8 +89,7 @@ public:
     }
     // End of the data: a record still open (a last line without line end) ends here.
     template <typename OnRecord>
-    void finish(OnRecord&& onRecord)
-    {
+    void finish(OnRecord&& onRecord) {
         if (pending())
             onRecord(record_.take());
     }
@@ -107,8 +103,7 @@ private:
     bool afterCr_ = false;
 };
 
-qint16 ToInt16(double value)
-{
+qint16 ToInt16(double value) {
     constexpr double lo = std::numeric_limits<qint16>::min();
     constexpr double hi = std::numeric_limits<qint16>::max();
     return qint16(ClampRounded(value, int(lo), int(hi)));
@@ -116,8 +111,7 @@ qint16 ToInt16(double value)
 
 }  // namespace
 
-QString TrimBlanks(const QString& text)
-{
+QString TrimBlanks(const QString& text) {
     int begin = 0;
     int end = int(text.size());
     while (begin < end && text[begin] == u' ')
@@ -127,8 +121,7 @@ QString TrimBlanks(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-ReadOutcome ReadProtokoll(QIODevice& device, int maxLines)
-{
+ReadOutcome ReadProtokoll(QIODevice& device, int maxLines) {
     ReadOutcome outcome;
     RecordSplitter splitter;
     bool headerSeen = false;
@@ -170,16 +163,14 @@ ReadOutcome ReadProtokoll(QIODevice& device, int maxLines)
     return outcome;
 }
 
-ReadOutcome ReadProtokoll(const QString& path, int maxLines)
-{
+ReadOutcome ReadProtokoll(const QString& path, int maxLines) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return ReadOutcome{};
     return ReadProtokoll(file, maxLines);
 }
 
-LineMeaning InterpretLine(const QString& line)
-{
+LineMeaning InterpretLine(const QString& line) {
     LineMeaning meaning;
     if (line.size() <= 15)
         return meaning;
@@ -203,8 +194,7 @@ LineMeaning InterpretLine(const QString& line)
     return meaning;
 }
 
-std::optional<int> ReplaySlot(int band, int channel)
-{
+std::optional<int> ReplaySlot(int band, int channel) {
     int slot = channel;
     if (band == Band::Mhz35) {
         if (channel >= 61 && channel <= 85)

@@ -36,9 +36,9 @@ enum class LineKind { Short, Band35, Band40, ReceptionLost, ReceptionOk, Reading
 
 struct LineMeaning {
     LineKind kind = LineKind::Short;
-    QString timeField;  // the first 10 characters
-    qint16 channel = 0; // readings only
-    qint16 level = 0;   // readings only
+    QString timeField;   // the first 10 characters
+    qint16 channel = 0;  // readings only
+    qint16 level = 0;    // readings only
 };
 
 // A line of 15 characters or fewer is passed over; otherwise the rest after the 10-character

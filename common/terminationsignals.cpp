@@ -3,18 +3,17 @@
 #include <QSocketNotifier>
 
 #ifdef Q_OS_UNIX
-#include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <csignal>
 
 namespace {
 
 // The handler only writes a byte; everything else happens on the event loop.
 int g_signalPipe[2] = {-1, -1};
 
-void onTerminationSignal(int)
-{
+void onTerminationSignal(int) {
     const char byte = 1;
     (void)!::write(g_signalPipe[1], &byte, 1);
 }
@@ -23,8 +22,7 @@ void onTerminationSignal(int)
 #endif
 
 TerminationSignals::TerminationSignals(std::function<void()> onSignal, QObject* parent)
-    : QObject(parent), onSignal_(std::move(onSignal))
-{
+    : QObject(parent), onSignal_(std::move(onSignal)) {
 #ifdef Q_OS_UNIX
     if (g_signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
         return;
@@ -45,8 +43,7 @@ TerminationSignals::TerminationSignals(std::function<void()> onSignal, QObject* 
 #endif
 }
 
-TerminationSignals::~TerminationSignals()
-{
+TerminationSignals::~TerminationSignals() {
 #ifdef Q_OS_UNIX
     for (int signal : {SIGTERM, SIGINT, SIGHUP})
         std::signal(signal, SIG_DFL);

@@ -5,15 +5,13 @@
 #include <cmath>
 #include <limits>
 
-QString PadLevel(int level)
-{
+QString PadLevel(int level) {
     const QString digits = QString::number(level);
     const QString blanks = digits.size() >= 3 ? QStringLiteral(" ") : QStringLiteral("  ");
     return blanks + digits + blanks;
 }
 
-double NumericPrefixValue(const QString& text)
-{
+double NumericPrefixValue(const QString& text) {
     QString compact;
     compact.reserve(text.size());
     for (QChar c : text) {
@@ -21,7 +19,9 @@ double NumericPrefixValue(const QString& text)
             compact.append(c);
     }
 
-    const auto isDigit = [&](int i) { return i < compact.size() && compact[i].isDigit() && compact[i].unicode() < 128; };
+    const auto isDigit = [&](int i) {
+        return i < compact.size() && compact[i].isDigit() && compact[i].unicode() < 128;
+    };
     int i = 0;
     if (i < compact.size() && (compact[i] == u'+' || compact[i] == u'-'))
         ++i;
@@ -59,8 +59,7 @@ double NumericPrefixValue(const QString& text)
                                     : std::numeric_limits<double>::max();
 }
 
-qint64 RoundHalfEven(double value)
-{
+qint64 RoundHalfEven(double value) {
     const double floorValue = std::floor(value);
     const double diff = value - floorValue;
     double rounded = floorValue;
@@ -69,8 +68,7 @@ qint64 RoundHalfEven(double value)
     return static_cast<qint64>(rounded);
 }
 
-int ClampRounded(double value, int low, int high)
-{
+int ClampRounded(double value, int low, int high) {
     if (std::isnan(value) || value < low)
         return low;
     if (value > high)
@@ -78,23 +76,19 @@ int ClampRounded(double value, int low, int high)
     return static_cast<int>(RoundHalfEven(value));
 }
 
-QString SignedForm(int value)
-{
+QString SignedForm(int value) {
     return value < 0 ? QString::number(value) : QLatin1Char(' ') + QString::number(value);
 }
 
-QString SecondsText(int tenths)
-{
+QString SecondsText(int tenths) {
     return QLocale::system().toString(tenths / 10.0, 'g', 3);
 }
 
-QString FixedTime(const QTime& time)
-{
+QString FixedTime(const QTime& time) {
     return time.toString(QStringLiteral("HH:mm:ss"));
 }
 
-QString LocaleTime(const QTime& time)
-{
+QString LocaleTime(const QTime& time) {
     // The long format carries the seconds; drop its time-zone fields ('t' outside quotes).
     const QString longFormat = QLocale::system().timeFormat(QLocale::LongFormat);
     QString format;
@@ -109,8 +103,7 @@ QString LocaleTime(const QTime& time)
     return QLocale::system().toString(time, format.simplified());
 }
 
-std::optional<qint32> WholeInt32(const QString& text)
-{
+std::optional<qint32> WholeInt32(const QString& text) {
     bool ok = false;
     const qint64 value = text.trimmed().toLongLong(&ok);
     if (!ok || value < std::numeric_limits<qint32>::min() ||
@@ -119,8 +112,7 @@ std::optional<qint32> WholeInt32(const QString& text)
     return static_cast<qint32>(value);
 }
 
-std::optional<bool> TruthValue(const QString& text)
-{
+std::optional<bool> TruthValue(const QString& text) {
     const QString word = text.trimmed();
     if (word.compare(u"True", Qt::CaseInsensitive) == 0 ||
         word.compare(u"Wahr", Qt::CaseInsensitive) == 0)
@@ -135,7 +127,6 @@ std::optional<bool> TruthValue(const QString& text)
     return number != 0.0;
 }
 
-QString TruthWord(bool value)
-{
+QString TruthWord(bool value) {
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }

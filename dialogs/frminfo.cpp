@@ -8,8 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-frmInfo::frmInfo(Variant variant, const QString& infoText, QWidget* parent) : FixedDialog(parent)
-{
+frmInfo::frmInfo(Variant variant, const QString& infoText, QWidget* parent) : FixedDialog(parent) {
     const bool monitor = variant == Variant::Monitor;
     setObjectName(QStringLiteral("frmInfo"));
     setWindowTitle(QStringLiteral("Programminformation"));

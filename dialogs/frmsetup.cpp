@@ -16,8 +16,7 @@
 namespace {
 
 QGroupBox* makeFrame(QWidget* parent, const char* name, const QString& title, int left, int top,
-                     int width, int height)
-{
+                     int width, int height) {
     auto* frame = new QGroupBox(title, parent);
     frame->setObjectName(QLatin1String(name));
     SetGeometryTwips(frame, left, top, width, height);
@@ -25,8 +24,7 @@ QGroupBox* makeFrame(QWidget* parent, const char* name, const QString& title, in
 }
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int left, int top,
-                  int width, int height, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
-{
+                  int width, int height, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     label->setAlignment(align);
@@ -35,8 +33,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int le
 }
 
 QCheckBox* makeCheck(QWidget* parent, const char* name, const QString& text, const char* toolTip,
-                     int top)
-{
+                     int top) {
     auto* check = new QCheckBox(text, parent);
     check->setObjectName(QLatin1String(name));
     check->setToolTip(QString::fromUtf8(toolTip));
@@ -51,8 +48,7 @@ const QStringList kDisplays{QStringLiteral("640 x 480"), QStringLiteral("800 x 6
 
 frmSetup::frmSetup(Variant variant, const SetupValues& current, ColourChooser& chooser,
                    std::function<void(QComboBox*)> fillPortList, QWidget* parent)
-    : FixedDialog(parent), variant_(variant), current_(current), chooser_(chooser)
-{
+    : FixedDialog(parent), variant_(variant), current_(current), chooser_(chooser) {
     const bool monitor = variant == Variant::Monitor;
     setObjectName(QStringLiteral("frmSetup"));
     setWindowTitle(QStringLiteral("Einstellungen"));
@@ -81,8 +77,8 @@ frmSetup::frmSetup(Variant variant, const SetupValues& current, ColourChooser& c
     } else {
         makeLabel(fraGrund, "lblZeit", QStringLiteral("Taktzeit in Sekunden"), 900, 300, 1755, 195,
                   Qt::AlignCenter);
-        lblZeitWert = makeLabel(fraGrund, "lblZeitWert", QString(), 1560, 900, 495, 195,
-                                Qt::AlignCenter);
+        lblZeitWert =
+            makeLabel(fraGrund, "lblZeitWert", QString(), 1560, 900, 495, 195, Qt::AlignCenter);
         sldTaktZeit = addSlider(fraGrund, "sldTaktZeit", "Taktzeit", 600, 540, 1, 20, 1, 1, 5,
                                 lblZeitWert, true);
         makeLabel(fraGrund, "lblPixel", QStringLiteral("Bildschirm Auflösung :"), 240, 1320, 1695,
@@ -98,8 +94,8 @@ frmSetup::frmSetup(Variant variant, const SetupValues& current, ColourChooser& c
     chkAkustik = makeCheck(fraAnzeige, "chkAkustik", QStringLiteral("Akustische Warnung"),
                            "Warnungen mit Ton unterstützen", 720);
     const int colourTop = monitor ? 1140 : 1260;
-    makeLabel(fraAnzeige, "lblFarbe", QStringLiteral("Diagramm Farbe :"), 180, colourTop + 60,
-              1335, 195);
+    makeLabel(fraAnzeige, "lblFarbe", QStringLiteral("Diagramm Farbe :"), 180, colourTop + 60, 1335,
+              195);
     picFarbe = new QFrame(fraAnzeige);
     picFarbe->setObjectName(QStringLiteral("picFarbe"));
     picFarbe->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -125,17 +121,17 @@ frmSetup::frmSetup(Variant variant, const SetupValues& current, ColourChooser& c
                   195);
         lblDampfungWert = makeLabel(fraSlider, "lblDampfungWert", QString(), 1620, 900, 495, 195,
                                     Qt::AlignCenter);
-        sldDampfung = addSlider(fraSlider, "sldDampfung", "Dämpfung des Signalpegels", 660, 540,
-                                0, 20, 2, 1, 5, lblDampfungWert);
+        sldDampfung = addSlider(fraSlider, "sldDampfung", "Dämpfung des Signalpegels", 660, 540, 0,
+                                20, 2, 1, 5, lblDampfungWert);
     }
     makeLabel(fraSlider, "lblMaxSingal", QStringLiteral("Maximal Signalpegel"), maxLabelLeft, 300,
               1515, 195);
     lblPegelWert = makeLabel(fraSlider, "lblPegelWert", QString(), maxValueLeft, 900, 495, 195,
                              Qt::AlignCenter);
-    sldMaxPegel = addSlider(fraSlider, "sldMaxPegel",
-                            monitor ? "Maximale Signalpegel des Diagramms"
-                                    : "Maximaler Signalpegel des Diagramms",
-                            maxLeft, 540, 100, 250, 5, 5, 10, lblPegelWert);
+    sldMaxPegel = addSlider(
+        fraSlider, "sldMaxPegel",
+        monitor ? "Maximale Signalpegel des Diagramms" : "Maximaler Signalpegel des Diagramms",
+        maxLeft, 540, 100, 250, 5, 5, 10, lblPegelWert);
     if (monitor) {
         makeLabel(fraSlider, "lblSpeicherDif", QStringLiteral("Differenz Speicherung"), 1080, 1320,
                   1635, 195);
@@ -193,8 +189,7 @@ frmSetup::frmSetup(Variant variant, const SetupValues& current, ColourChooser& c
 
 QSlider* frmSetup::addSlider(QWidget* parent, const char* name, const char* toolTip, int left,
                              int top, int minimum, int maximum, int tick, int small, int large,
-                             QLabel* value, bool tenths)
-{
+                             QLabel* value, bool tenths) {
     auto* slider = new QSlider(Qt::Horizontal, parent);
     slider->setObjectName(QLatin1String(name));
     slider->setToolTip(QString::fromUtf8(toolTip));
@@ -212,28 +207,24 @@ QSlider* frmSetup::addSlider(QWidget* parent, const char* name, const char* tool
     return slider;
 }
 
-void frmSetup::showColour(qint32 value)
-{
+void frmSetup::showColour(qint32 value) {
     colour_ = value;
     QPalette palette = picFarbe->palette();
     palette.setColor(QPalette::Window, ColourOfValue(value));
     picFarbe->setPalette(palette);
 }
 
-void frmSetup::chooseColour()
-{
+void frmSetup::chooseColour() {
     // The chooser starts from the colour in force, not from one picked earlier here.
     if (const std::optional<qint32> chosen = chooser_.choose(current_.ChartColor, this))
         showColour(*chosen);
 }
 
-QString frmSetup::portText() const
-{
+QString frmSetup::portText() const {
     return cboPort ? cboPort->currentText() : QString();
 }
 
-SetupValues frmSetup::values() const
-{
+SetupValues frmSetup::values() const {
     SetupValues v = current_;
     v.ChartColor = colour_;
     v.ScreenLayout = cboDisplay->currentIndex();
@@ -250,8 +241,7 @@ SetupValues frmSetup::values() const
     return v;
 }
 
-QList<QPair<QString, QString>> frmSetup::SettingsToWrite(Variant variant, const SetupValues& v)
-{
+QList<QPair<QString, QString>> frmSetup::SettingsToWrite(Variant variant, const SetupValues& v) {
     const auto number = [](qint64 n) { return QString::number(n); };
     QList<QPair<QString, QString>> keys;
     if (variant == Variant::Monitor) {
@@ -274,8 +264,7 @@ QList<QPair<QString, QString>> frmSetup::SettingsToWrite(Variant variant, const 
     return keys;
 }
 
-void frmSetup::WriteSettings(SettingsStore& store, Variant variant, const SetupValues& values)
-{
+void frmSetup::WriteSettings(SettingsStore& store, Variant variant, const SetupValues& values) {
     for (const auto& [key, text] : SettingsToWrite(variant, values))
         store.write(key, text);
 }

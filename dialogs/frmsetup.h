@@ -15,13 +15,13 @@ class SettingsStore;
 
 // The settings the dialog edits; which of them depends on the program.
 struct SetupValues {
-    int PortNumber = 0;     // monitor
-    int StepTime = 5;       // viewer
+    int PortNumber = 0;  // monitor
+    int StepTime = 5;    // viewer
     int ScreenLayout = 0;
     qint32 ChartColor = 255;
     bool ShowLevels = false;
     bool BeepOn = false;
-    int Damping = 5;        // monitor
+    int Damping = 5;  // monitor
     int MaxLevel = 150;
     int SaveDifference = 10;  // monitor
     int WarningLevel = 50;

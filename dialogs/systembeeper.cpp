@@ -2,7 +2,6 @@
 
 #include <QApplication>
 
-void SystemBeeper::beep()
-{
+void SystemBeeper::beep() {
     QApplication::beep();
 }

@@ -25,8 +25,7 @@ public:
     void checkWarning(int, int, int) override {}
     void recordBandChange(const QString&, const QString&) override {}
     void pause(double) override {}
-    static void check(bool ok)
-    {
+    static void check(bool ok) {
         if (!ok)
             std::abort();
     }
@@ -40,8 +39,7 @@ public:
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
     MonitorState state;

@@ -8,12 +8,9 @@
 #include <algorithm>
 
 FrameDecoder::FrameDecoder(MonitorState& state, DecoderHost& host, const Clock& clock)
-    : state_(state), host_(host), clock_(clock)
-{
-}
+    : state_(state), host_(host), clock_(clock) {}
 
-void FrameDecoder::feed(const QByteArray& bytes)
-{
+void FrameDecoder::feed(const QByteArray& bytes) {
     bool delivered = false;
     onData([&]() {
         if (delivered)
@@ -23,8 +20,7 @@ void FrameDecoder::feed(const QByteArray& bytes)
     });
 }
 
-void FrameDecoder::onData(const std::function<QByteArray()>& readWaiting)
-{
+void FrameDecoder::onData(const std::function<QByteArray()>& readWaiting) {
     for (;;) {
         const QByteArray arrived = readWaiting();
         if (!arrived.isEmpty()) {
@@ -55,8 +51,7 @@ void FrameDecoder::onData(const std::function<QByteArray()>& readWaiting)
     }
 }
 
-int FrameDecoder::hexFieldValue(const QByteArray& field)
-{
+int FrameDecoder::hexFieldValue(const QByteArray& field) {
     int value = 0;
     for (char c : field) {
         if (c == ' ')
@@ -75,13 +70,11 @@ int FrameDecoder::hexFieldValue(const QByteArray& field)
     return value;
 }
 
-bool FrameDecoder::isFrame(const QByteArray& line)
-{
+bool FrameDecoder::isFrame(const QByteArray& line) {
     return (line.startsWith("S:") && line.size() == 7) || line.startsWith("T:");
 }
 
-void FrameDecoder::takeLine()
-{
+void FrameDecoder::takeLine() {
     // The line's own copy: a band change pauses, and nested data events may change RxLine.
     const QByteArray line = state_.RxLine;
     if (isFrame(line)) {
@@ -120,8 +113,7 @@ void FrameDecoder::takeLine()
     }
 }
 
-void FrameDecoder::switchBand(qint16 band)
-{
+void FrameDecoder::switchBand(qint16 band) {
     const bool to40 = band == Band::Mhz40;
     state_.BandIndex = band;
     host_.chartInit();

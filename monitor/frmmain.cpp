@@ -8,56 +8,28 @@
 #include "frminfo.h"
 #include "frmsetup.h"
 #include "frmstart.h"
-#include "primitives.h"
 #include "monitorstate.h"
 #include "notice.h"
-#include "warnings.h"
 #include "pause.h"
+#include "primitives.h"
 #include "receiverport.h"
 #include "settingsstore.h"
+#include "statuscontrols.h"
 #include "twips.h"
+#include "warnings.h"
 #include "windowgeometry.h"
 
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QFrame>
-#include <QLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTimer>
-
-namespace {
-
-QLabel* makeCaption(QWidget* parent, const char* name, const QString& text)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
-
-QLabel* makeValue(QWidget* parent, const char* name, const QString& toolTip)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    label->setAlignment(Qt::AlignCenter);
-    label->setToolTip(toolTip);
-    return label;
-}
-
-QFrame* makeFrame(QWidget* parent, const char* name)
-{
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QLatin1String(name));
-    frame->setFrameShape(QFrame::NoFrame);
-    return frame;
-}
-
-}  // namespace
 
 frmMain::frmMain(MonitorState& state, SettingsStore& settings, ReceiverPort& port,
                  const Clock& clock, Beeper& beeper)
@@ -69,14 +41,11 @@ frmMain::frmMain(MonitorState& state, SettingsStore& settings, ReceiverPort& por
       decoder_(state, *this, clock),
       recorder_(state, *this, *this, clock),
       watchdog_(state, *this, *this, recorder_, clock),
-      standardChooser_(std::make_unique<StandardColourChooser>())
-{
+      standardChooser_(std::make_unique<StandardColourChooser>()) {
     colourChooser_ = standardChooser_.get();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral(" Wellix 35/40MHz"));
     setWindowIcon(WellixIcon());
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
     createControls();
     createMenus();
@@ -91,7 +60,6 @@ frmMain::frmMain(MonitorState& state, SettingsStore& settings, ReceiverPort& por
 
     // Load: the size of layout 0 until the start dialog picks the layout, no recording yet,
     // at the top of the screen.
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
     mnuAnhalten->setEnabled(false);
     lblProtokoll->setText(QStringLiteral(" kein Protokoll"));
     setWindowSizeTwips(*OuterSizeForLayout(0));
@@ -100,43 +68,30 @@ frmMain::frmMain(MonitorState& state, SettingsStore& settings, ReceiverPort& por
 
 frmMain::~frmMain() = default;
 
-void frmMain::setStartDialog(frmStart* dialog)
-{
+void frmMain::setStartDialog(frmStart* dialog) {
     startDialog_ = dialog;
 }
 
-void frmMain::createControls()
-{
-    chartArea_ = new ChartCanvas(this);
-    chartArea_->setObjectName(QStringLiteral("chartArea"));
-    setCentralWidget(chartArea_);
+void frmMain::createControls() {
     connect(chartArea_, &ChartCanvas::redrawNeeded, this, &frmMain::ChartInit);
 
-    fraStatus = makeFrame(chartArea_, "fraStatus");
-    lblStatus = makeCaption(fraStatus, "lblStatus", QStringLiteral("Status :"));
-    lblKanal = makeCaption(fraStatus, "lblKanal", QStringLiteral("Kanal :"));
-    lblPegel = makeCaption(fraStatus, "lblPegel", QStringLiteral("Pegel :"));
-    lblUhr = makeCaption(fraStatus, "lblUhr", QStringLiteral("Aktualisiert um :"));
-    lblErreignis = makeCaption(fraStatus, "lblErreignis", QStringLiteral("Erreignisse "));
-    lblStatusWert = makeValue(fraStatus, "lblStatusWert", QStringLiteral("aktueller Empfangsstatus"));
-    lblKanalWert =
-        makeValue(fraStatus, "lblKanalWert", QStringLiteral("aktueller empfangener Kanal"));
-    lblPegelWert =
-        makeValue(fraStatus, "lblPegelWert", QStringLiteral("aktueller empfangener Signalpegel"));
-    lblUhrWert =
-        makeValue(fraStatus, "lblUhrWert", QStringLiteral("aktuelle Uhrzeit des letzen Kanals"));
-    lstErreignis = new QListWidget(fraStatus);
-    lstErreignis->setObjectName(QStringLiteral("lstErreignis"));
+    status_ = CreateStatusFrame(chartArea_, false);
+    status_.lblErreignis =
+        MakeCaptionLabel(status_.fraStatus, "lblErreignis", QStringLiteral("Erreignisse "));
+    status_.lstErreignis = new QListWidget(status_.fraStatus);
+    status_.lstErreignis->setObjectName(QStringLiteral("lstErreignis"));
 
-    fraDateiname = makeFrame(chartArea_, "fraDateiname");
-    lblDateiname = makeCaption(fraDateiname, "lblDateiname", QStringLiteral("Dateiname Protokoll :"));
-    lblProtokoll = makeValue(fraDateiname, "lblProtokoll",
-                             QStringLiteral("Status oder Dateiname des Protokolls"));
+    fraDateiname = new QFrame(chartArea_);
+    fraDateiname->setObjectName(QStringLiteral("fraDateiname"));
+    fraDateiname->setFrameShape(QFrame::NoFrame);
+    lblDateiname =
+        MakeCaptionLabel(fraDateiname, "lblDateiname", QStringLiteral("Dateiname Protokoll :"));
+    lblProtokoll = MakeValueLabel(fraDateiname, "lblProtokoll",
+                                  QStringLiteral("Status oder Dateiname des Protokolls"));
     lblProtokoll->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
-void frmMain::createMenus()
-{
+void frmMain::createMenus() {
     QMenu* mnuDatei = menuBar()->addMenu(QStringLiteral("&Datei"));
     mnuDatei->setObjectName(QStringLiteral("mnuDatei"));
     QMenu* mnuDatenspeicherung = mnuDatei->addMenu(QStringLiteral("&Protokoll"));
@@ -160,63 +115,37 @@ void frmMain::createMenus()
     connect(mnuInfo, &QAction::triggered, this, &frmMain::showInfo);
 }
 
-void frmMain::ChartInit()
-{
+void frmMain::ChartInit() {
     ::ChartInit(*this);
 }
 
-Surface& frmMain::surface()
-{
-    return chartArea_->surface();
-}
-
-const ChartState& frmMain::chartState() const
-{
+const ChartState& frmMain::chartState() const {
     return state_;
 }
 
-void frmMain::setWindowSizeTwips(OuterSizeTwips outer)
-{
-    const QSize area = DrawingAreaTwips(outer);
-    chartArea_->setAreaTwips(area.width(), area.height());
-    adjustSize();
-}
-
-int frmMain::drawingWidthTwips() const
-{
-    return chartArea_->widthTwips();
-}
-
-bool frmMain::channelLabelFollowsDrawing() const
-{
+bool frmMain::channelLabelFollowsDrawing() const {
     return state_.ReceptionState == 1;
 }
 
-void frmMain::setChannelLabel(const QString& text)
-{
-    lblKanalWert->setText(text);
+void frmMain::setChannelLabel(const QString& text) {
+    status_.lblKanalWert->setText(text);
 }
 
-void frmMain::placeControls(const ControlPlaces& places)
-{
+void frmMain::placeControls(const ControlPlaces& places) {
     PlaceFileFrame({fraDateiname, lblDateiname, lblProtokoll}, places.monitorFile);
-    PlaceStatusFrame({fraStatus, lblStatus, lblStatusWert, lblKanal, lblKanalWert, lblPegel,
-                      lblPegelWert, lblUhr, lblUhrWert, lblErreignis, lstErreignis},
-                     places.monitorStatus);
+    PlaceStatusFrame(status_, places.monitorStatus);
 }
 
-void frmMain::onPortData()
-{
-    decoder_.onData([this]() { return port_.bytesAvailable() > 0 ? port_.readAll() : QByteArray(); });
+void frmMain::onPortData() {
+    decoder_.onData(
+        [this]() { return port_.bytesAvailable() > 0 ? port_.readAll() : QByteArray(); });
 }
 
-void frmMain::sendToReceiver(const QByteArray& bytes)
-{
+void frmMain::sendToReceiver(const QByteArray& bytes) {
     port_.send(bytes);
 }
 
-void frmMain::endStartPhase(bool bringToFront)
-{
+void frmMain::endStartPhase(bool bringToFront) {
     if (startDialog_ && startDialog_->isVisible())
         startDialog_->accept();
     setEnabled(true);
@@ -226,85 +155,71 @@ void frmMain::endStartPhase(bool bringToFront)
     }
 }
 
-void frmMain::setWatchdogEnabled(bool enabled)
-{
+void frmMain::setWatchdogEnabled(bool enabled) {
     if (enabled)
         Timer1->start();
     else
         Timer1->stop();
 }
 
-void frmMain::setStatusText(const QString& text)
-{
-    lblStatusWert->setText(text);
+void frmMain::setStatusText(const QString& text) {
+    status_.lblStatusWert->setText(text);
 }
 
-void frmMain::showReading(const QString& levelText, const QString& timeText)
-{
-    lblPegelWert->setText(levelText);
-    lblUhrWert->setText(timeText);
+void frmMain::showReading(const QString& levelText, const QString& timeText) {
+    status_.lblPegelWert->setText(levelText);
+    status_.lblUhrWert->setText(timeText);
 }
 
-void frmMain::addEvent(const QString& text)
-{
-    while (lstErreignis->count() > 100)
-        delete lstErreignis->takeItem(0);
-    lstErreignis->addItem(text);
-    lstErreignis->setCurrentRow(lstErreignis->count() - 1);
+void frmMain::addEvent(const QString& text) {
+    while (status_.lstErreignis->count() > 100)
+        delete status_.lstErreignis->takeItem(0);
+    status_.lstErreignis->addItem(text);
+    status_.lstErreignis->setCurrentRow(status_.lstErreignis->count() - 1);
 }
 
-void frmMain::beep()
-{
+void frmMain::beep() {
     beeper_.beep();
 }
 
-void frmMain::drawChannel(int slot, int level, int previous)
-{
+void frmMain::drawChannel(int slot, int level, int previous) {
     DrawChannel(*this, slot, level, previous);
 }
 
-void frmMain::saveProtokoll(int level, int slot, int previous)
-{
+void frmMain::saveProtokoll(int level, int slot, int previous) {
     recorder_.SaveProtokoll(level, slot, previous);
 }
 
-void frmMain::checkWarning(int slot, int level, int previous)
-{
+void frmMain::checkWarning(int slot, int level, int previous) {
     WarningCheck(state_, *this, clock_, slot, level, previous);
 }
 
-void frmMain::recordBandChange(const QString& leftLine, const QString& enteredLine)
-{
+void frmMain::recordBandChange(const QString& leftLine, const QString& enteredLine) {
     recorder_.addLine(leftLine);
     recorder_.addLine(enteredLine);
     recorder_.FlushProtokoll(1);
 }
 
-void frmMain::setProtokollLabel(const QString& text)
-{
+void frmMain::setProtokollLabel(const QString& text) {
     lblProtokoll->setText(text);
 }
 
-void frmMain::setStopEnabled(bool enabled)
-{
+void frmMain::setStopEnabled(bool enabled) {
     mnuAnhalten->setEnabled(enabled);
 }
 
-bool frmMain::askRetry(const QString& message)
-{
+bool frmMain::askRetry(const QString& message) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Wellix"), message,
                     QMessageBox::Retry | QMessageBox::Cancel, this);
     box.setDefaultButton(QMessageBox::Retry);
     return box.exec() == QMessageBox::Retry;
 }
 
-void frmMain::showNotice()
-{
+void frmMain::showNotice() {
     DrawNotice(chartArea_->surface(), state_.ScreenLayout, drawingWidthTwips());
 }
 
-void frmMain::openSettings()
-{
+void frmMain::openSettings() {
     Timer1->stop();
     SetupValues current;
     current.PortNumber = state_.PortNumber;
@@ -318,8 +233,9 @@ void frmMain::openSettings()
     current.WarningLevel = state_.WarningLevel;
 
     // Listing the free ports closes ours; it stays closed while the dialog is open.
-    frmSetup dialog(frmSetup::Variant::Monitor, current, *colourChooser_,
-                    [this](QComboBox* box) { FillPortList(port_, box); }, this);
+    frmSetup dialog(
+        frmSetup::Variant::Monitor, current, *colourChooser_,
+        [this](QComboBox* box) { FillPortList(port_, box); }, this);
     const bool saved = dialog.exec() == QDialog::Accepted;
     if (!saved) {
         OpenPort(port_, state_.PortNumber);
@@ -359,14 +275,12 @@ void frmMain::openSettings()
     Timer1->start();
 }
 
-void frmMain::showInfo()
-{
+void frmMain::showInfo() {
     frmInfo dialog(frmInfo::Variant::Monitor, state_.InfoText, this);
     dialog.exec();
 }
 
-void frmMain::startRecording()
-{
+void frmMain::startRecording() {
     Timer1->stop();
     const std::optional<QString> path = chooseSaveFile();
     if (path)
@@ -378,8 +292,7 @@ void frmMain::startRecording()
 
 // The save dialog: all files or data files (preselected), the name chosen last offered again,
 // overwriting confirmed, and only a path in an existing folder accepted.
-std::optional<QString> frmMain::chooseSaveFile()
-{
+std::optional<QString> frmMain::chooseSaveFile() {
     QFileDialog dialog(this);
     dialog.setObjectName(QStringLiteral("CommonDialog1"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -399,13 +312,11 @@ std::optional<QString> frmMain::chooseSaveFile()
     }
 }
 
-void frmMain::pause(double seconds)
-{
+void frmMain::pause(double seconds) {
     Pause(seconds);
 }
 
-void frmMain::closeEvent(QCloseEvent* event)
-{
+void frmMain::closeEvent(QCloseEvent* event) {
     if (!unloaded_) {
         unloaded_ = true;
         recorder_.FlushProtokoll(2);

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "charthost.h"
+#include "chartwindow.h"
 #include "decoder.h"
 #include "eventsink.h"
+#include "placement.h"
 #include "recorder.h"
 #include "watchdog.h"
 
@@ -30,9 +31,8 @@ struct MonitorState;
 // The monitor's main window: the chart area with the status and file-name groups, the menus,
 // the watchdog timer and the receiver port. It wires the port to the decoder, the timer to the
 // watchdog and the menus to the recorder, and carries out what they ask of the window.
-class frmMain : public QMainWindow,
+class frmMain : public ChartWindow,
                 public DecoderHost,
-                public ChartHost,
                 public EventSink,
                 public RecorderHost,
                 public WatchdogHost {
@@ -63,13 +63,8 @@ public:
     // Sizes the window for the screen layout and lays out the chart for the band.
     void ChartInit();
 
-    ChartCanvas* canvas() const { return chartArea_; }
-
     // ChartHost
-    Surface& surface() override;
     const ChartState& chartState() const override;
-    void setWindowSizeTwips(OuterSizeTwips outer) override;
-    int drawingWidthTwips() const override;
     bool channelLabelFollowsDrawing() const override;
     void setChannelLabel(const QString& text) override;
     void placeControls(const ControlPlaces& places) override;
@@ -122,19 +117,8 @@ private:
     std::unique_ptr<ColourChooser> standardChooser_;
     bool unloaded_ = false;
 
-    ChartCanvas* chartArea_ = nullptr;
     QTimer* Timer1 = nullptr;
-    QFrame* fraStatus = nullptr;
-    QLabel* lblStatus = nullptr;
-    QLabel* lblKanal = nullptr;
-    QLabel* lblPegel = nullptr;
-    QLabel* lblUhr = nullptr;
-    QLabel* lblErreignis = nullptr;
-    QLabel* lblStatusWert = nullptr;
-    QLabel* lblKanalWert = nullptr;
-    QLabel* lblPegelWert = nullptr;
-    QLabel* lblUhrWert = nullptr;
-    QListWidget* lstErreignis = nullptr;
+    StatusFrameControls status_{};  // with the event list
     QFrame* fraDateiname = nullptr;
     QLabel* lblDateiname = nullptr;
     QLabel* lblProtokoll = nullptr;

@@ -14,8 +14,7 @@
 
 namespace {
 
-void placeTwips(QWidget* w, int left, int top, int width, int height)
-{
+void placeTwips(QWidget* w, int left, int top, int width, int height) {
     w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
                    TwipsToPixels(height));
 }
@@ -38,8 +37,7 @@ const QString kInstructions = QStringLiteral(
 }  // namespace
 
 frmStart::frmStart(MonitorState& state, ReceiverPort& port, frmMain& mainWindow)
-    : FixedDialog(&mainWindow), state_(state), port_(port), main_(mainWindow)
-{
+    : FixedDialog(&mainWindow), state_(state), port_(port), main_(mainWindow) {
     setObjectName(QStringLiteral("frmStart"));
     setWindowTitle(QStringLiteral("Start"));
     ApplyFixedDialogFrame(this, 5025, 3585);
@@ -80,8 +78,7 @@ frmStart::frmStart(MonitorState& state, ReceiverPort& port, frmMain& mainWindow)
     connect(cmdBeenden, &QPushButton::clicked, this, &frmStart::reject);
 }
 
-bool frmStart::load()
-{
+bool frmStart::load() {
     lblMeldung->setText(kInstructions);
 
     // Every load starts from empty lists, as a freshly opened dialog would.
@@ -118,8 +115,7 @@ bool frmStart::load()
     return true;
 }
 
-void frmStart::selectPort(const QString& text)
-{
+void frmStart::selectPort(const QString& text) {
     // A text that does not end in a port digit leaves the port as it is.
     const std::optional<int> number = PortNumberOfEntry(text);
     if (!number)
@@ -128,8 +124,7 @@ void frmStart::selectPort(const QString& text)
     state_.PortNumber = qint16(port_.portNumber());
 }
 
-void frmStart::pickLayout(int index)
-{
+void frmStart::pickLayout(int index) {
     if (index < 0)
         return;
     state_.ScreenLayout = qint16(index);
@@ -137,8 +132,7 @@ void frmStart::pickLayout(int index)
     PlaceAtTopCentre(&main_);
 }
 
-void frmStart::reject()
-{
+void frmStart::reject() {
     hide();
     main_.close();
 }

@@ -1,8 +1,7 @@
 #include "monitorstate.h"
 #include "settingsstore.h"
 
-void LoadSettings(const SettingsStore& store, MonitorState& state)
-{
+void LoadSettings(const SettingsStore& store, MonitorState& state) {
     state.PortNumber = qint16(ReadClamped(store, QStringLiteral("Port"), 0, 0, 8));
     state.BandIndex = ReadBand(store, QStringLiteral("Frequenz"));
     state.ChartColor = ReadColour(store, QStringLiteral("ForeColor"), 255);

@@ -6,14 +6,12 @@
 
 #include <cstdio>
 
-PortMap::PortMap()
-{
+PortMap::PortMap() {
     for (int n = kFirstPort; n <= kLastPort; ++n)
         paths_[n] = defaultDevicePath(n);
 }
 
-PortMap::PortMap(const SettingsStore& store) : PortMap()
-{
+PortMap::PortMap(const SettingsStore& store) : PortMap() {
     for (int n = kFirstPort; n <= kLastPort; ++n) {
         const QString path =
             store.read(QStringLiteral("Com%1").arg(n), QString(), QStringLiteral("Ports"));
@@ -22,43 +20,44 @@ PortMap::PortMap(const SettingsStore& store) : PortMap()
     }
 }
 
-QString PortMap::devicePath(int portNumber) const
-{
+QString PortMap::devicePath(int portNumber) const {
     if (portNumber < kFirstPort || portNumber > kLastPort)
         return QString();
     return paths_[portNumber];
 }
 
-void PortMap::setDevicePath(int portNumber, const QString& path)
-{
+void PortMap::setDevicePath(int portNumber, const QString& path) {
     if (portNumber >= kFirstPort && portNumber <= kLastPort)
         paths_[portNumber] = path;
 }
 
-QString PortMap::defaultDevicePath(int portNumber)
-{
+QString PortMap::defaultDevicePath(int portNumber) {
 #ifdef Q_OS_WIN
     return QStringLiteral("COM%1").arg(portNumber);
 #else
-    static const char* const kNames[] = {"",           "/dev/ttyS0",   "/dev/ttyS1",
-                                         "/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyACM0",
-                                         "/dev/ttyACM1", "/dev/ttyUSB2", "/dev/ttyUSB3"};
+    static const char* const kNames[] = {"",
+                                         "/dev/ttyS0",
+                                         "/dev/ttyS1",
+                                         "/dev/ttyUSB0",
+                                         "/dev/ttyUSB1",
+                                         "/dev/ttyACM0",
+                                         "/dev/ttyACM1",
+                                         "/dev/ttyUSB2",
+                                         "/dev/ttyUSB3"};
     if (portNumber < kFirstPort || portNumber > kLastPort)
         return QString();
     return QString::fromLatin1(kNames[portNumber]);
 #endif
 }
 
-ReceiverPort::ReceiverPort(PortMap map, QObject* parent) : QObject(parent), map_(std::move(map))
-{
+ReceiverPort::ReceiverPort(PortMap map, QObject* parent) : QObject(parent), map_(std::move(map)) {
     connect(&port_, &QSerialPort::readyRead, this, &ReceiverPort::dataArrived);
     connect(&port_, &QSerialPort::errorOccurred, this, &ReceiverPort::onError);
     reopenTimer_.setInterval(1000);
     connect(&reopenTimer_, &QTimer::timeout, this, &ReceiverPort::tryReopen);
 }
 
-bool ReceiverPort::open(int portNumber)
-{
+bool ReceiverPort::open(int portNumber) {
     close();
     portNumber_ = portNumber;
     if (openDevice())
@@ -71,8 +70,7 @@ bool ReceiverPort::open(int portNumber)
     return false;
 }
 
-bool ReceiverPort::openDevice()
-{
+bool ReceiverPort::openDevice() {
     lastError_.clear();
     const QString path = map_.devicePath(portNumber_);
     if (path.isEmpty()) {
@@ -85,11 +83,10 @@ bool ReceiverPort::openDevice()
         lastError_ = port_.errorString();
         return false;
     }
-    const bool configured = port_.setBaudRate(QSerialPort::Baud4800) &&
-                            port_.setDataBits(QSerialPort::Data8) &&
-                            port_.setParity(QSerialPort::NoParity) &&
-                            port_.setStopBits(QSerialPort::OneStop) &&
-                            port_.setFlowControl(QSerialPort::NoFlowControl);
+    const bool configured =
+        port_.setBaudRate(QSerialPort::Baud4800) && port_.setDataBits(QSerialPort::Data8) &&
+        port_.setParity(QSerialPort::NoParity) && port_.setStopBits(QSerialPort::OneStop) &&
+        port_.setFlowControl(QSerialPort::NoFlowControl);
     if (!configured) {
         lastError_ = port_.errorString();
         port_.close();
@@ -98,8 +95,7 @@ bool ReceiverPort::openDevice()
     return true;
 }
 
-void ReceiverPort::close()
-{
+void ReceiverPort::close() {
     reopenTimer_.stop();
     lost_ = false;
     if (port_.isOpen())
@@ -107,8 +103,7 @@ void ReceiverPort::close()
 }
 
 // The device went away under an open port: close it once, say so once, and keep trying.
-void ReceiverPort::onError(QSerialPort::SerialPortError error)
-{
+void ReceiverPort::onError(QSerialPort::SerialPortError error) {
     if (!port_.isOpen() || lost_)
         return;
     if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError &&
@@ -123,8 +118,7 @@ void ReceiverPort::onError(QSerialPort::SerialPortError error)
     emit lost();
 }
 
-void ReceiverPort::tryReopen()
-{
+void ReceiverPort::tryReopen() {
     if (!openDevice())
         return;
     reopenTimer_.stop();
@@ -134,26 +128,22 @@ void ReceiverPort::tryReopen()
     emit reopened();
 }
 
-QByteArray ReceiverPort::readAll()
-{
+QByteArray ReceiverPort::readAll() {
     return port_.isOpen() ? port_.readAll() : QByteArray();
 }
 
-void ReceiverPort::send(const QByteArray& bytes)
-{
+void ReceiverPort::send(const QByteArray& bytes) {
     if (port_.isOpen())
         port_.write(bytes);
 }
 
-bool ProbePort(ReceiverPort& port, int portNumber)
-{
+bool ProbePort(ReceiverPort& port, int portNumber) {
     const bool opened = port.open(portNumber);
     port.close();
     return opened;
 }
 
-void FillPortList(ReceiverPort& port, QComboBox* cboPort)
-{
+void FillPortList(ReceiverPort& port, QComboBox* cboPort) {
     // Adding entries must not select (and so open) a port; the caller selects afterwards.
     const QSignalBlocker blocker(cboPort);
     const QString keptText = cboPort->currentText();
@@ -161,20 +151,17 @@ void FillPortList(ReceiverPort& port, QComboBox* cboPort)
         if (!ProbePort(port, n))
             continue;
         cboPort->addItem(QStringLiteral("Com %1").arg(n));
-        cboPort->setItemData(cboPort->count() - 1, port.portMap().devicePath(n),
-                             Qt::ToolTipRole);
+        cboPort->setItemData(cboPort->count() - 1, port.portMap().devicePath(n), Qt::ToolTipRole);
     }
     if (cboPort->isEditable())
         cboPort->setEditText(keptText);
 }
 
-void OpenPort(ReceiverPort& port, int portNumber)
-{
+void OpenPort(ReceiverPort& port, int portNumber) {
     port.open(portNumber);
 }
 
-std::optional<int> PortNumberOfEntry(const QString& text)
-{
+std::optional<int> PortNumberOfEntry(const QString& text) {
     if (text.isEmpty())
         return std::nullopt;
     const int digit = text.back().digitValue();

@@ -12,17 +12,13 @@
 
 ProtokollRecorder::ProtokollRecorder(MonitorState& state, RecorderHost& host, EventSink& events,
                                      const Clock& clock)
-    : state_(state), host_(host), events_(events), clock_(clock)
-{
-}
+    : state_(state), host_(host), events_(events), clock_(clock) {}
 
-bool ProtokollRecorder::isRecording() const
-{
+bool ProtokollRecorder::isRecording() const {
     return !state_.ProtokollFile.isEmpty();
 }
 
-void ProtokollRecorder::start(const QString& path)
-{
+void ProtokollRecorder::start(const QString& path) {
     if (isRecording())
         FlushProtokoll(2);
     state_.ProtokollFile = path;
@@ -31,8 +27,7 @@ void ProtokollRecorder::start(const QString& path)
     host_.setStopEnabled(true);
 }
 
-void ProtokollRecorder::startFailed()
-{
+void ProtokollRecorder::startFailed() {
     if (isRecording())
         FlushProtokoll(2);
     host_.setProtokollLabel(QStringLiteral(" keine Protokoll"));
@@ -40,8 +35,7 @@ void ProtokollRecorder::startFailed()
     host_.setStopEnabled(false);
 }
 
-void ProtokollRecorder::stop()
-{
+void ProtokollRecorder::stop() {
     if (isRecording())
         FlushProtokoll(2);
     host_.setProtokollLabel(QStringLiteral(" Protokoll angehalten"));
@@ -49,8 +43,7 @@ void ProtokollRecorder::stop()
     host_.setStopEnabled(false);
 }
 
-void ProtokollRecorder::SaveProtokoll(int level, int slot, int previous)
-{
+void ProtokollRecorder::SaveProtokoll(int level, int slot, int previous) {
     if (!isRecording() || state_.ReceptionState != 1)
         return;
     const int difference = state_.SaveDifference;
@@ -68,8 +61,7 @@ void ProtokollRecorder::SaveProtokoll(int level, int slot, int previous)
     }
 }
 
-void ProtokollRecorder::addLine(const QString& line)
-{
+void ProtokollRecorder::addLine(const QString& line) {
     if (!isRecording())
         return;
     if (state_.ProtokollCount >= kBufferLast) {
@@ -81,8 +73,7 @@ void ProtokollRecorder::addLine(const QString& line)
     state_.ProtokollBuffer[state_.ProtokollCount] = line;
 }
 
-void ProtokollRecorder::FlushProtokoll(int mode)
-{
+void ProtokollRecorder::FlushProtokoll(int mode) {
     if (!isRecording())
         return;
     if (mode == 0) {
@@ -106,8 +97,7 @@ void ProtokollRecorder::FlushProtokoll(int mode)
 }
 
 // Appends the waiting lines, oldest first, emptying each entry once it is on disk.
-bool ProtokollRecorder::writeBuffer()
-{
+bool ProtokollRecorder::writeBuffer() {
     QFile file(state_.ProtokollFile);
     if (!retryUntilDone([&file](QString* error) {
             if (file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
@@ -136,14 +126,14 @@ bool ProtokollRecorder::writeBuffer()
 
 // Runs a file operation until it succeeds or the user cancels in the error box; a cancel
 // ends the recording.
-bool ProtokollRecorder::retryUntilDone(const std::function<bool(QString*)>& operation)
-{
+bool ProtokollRecorder::retryUntilDone(const std::function<bool(QString*)>& operation) {
     for (;;) {
         QString error;
         if (operation(&error))
             return true;
-        const QString message = error + QStringLiteral("\r\nBitte beheben sie diesen Fehler\r\n"
-                                                       "oder brechen sie diese Aktion ab ?");
+        const QString message = error + QStringLiteral(
+                                            "\r\nBitte beheben sie diesen Fehler\r\n"
+                                            "oder brechen sie diese Aktion ab ?");
         if (!host_.askRetry(message)) {
             dropRecording();
             return false;
@@ -152,8 +142,7 @@ bool ProtokollRecorder::retryUntilDone(const std::function<bool(QString*)>& oper
 }
 
 // After Cancel: the recording has ended, and its waiting lines must never reach a later file.
-void ProtokollRecorder::dropRecording()
-{
+void ProtokollRecorder::dropRecording() {
     host_.setProtokollLabel(QStringLiteral(" keine Datenaufzeichnung"));
     state_.ProtokollFile.clear();
     for (QString& entry : state_.ProtokollBuffer)

@@ -7,8 +7,7 @@
 #include "textforms.h"
 
 void WarningCheck(const MonitorState& state, EventSink& events, const Clock& clock, int slot,
-                  int level, int previous)
-{
+                  int level, int previous) {
     const int W = state.WarningLevel;
     QString what;
     if (level >= W && previous < W)
@@ -18,8 +17,8 @@ void WarningCheck(const MonitorState& state, EventSink& events, const Clock& clo
     else
         return;
     const int channel = ChannelPlan::channelOfSlot(state.BandIndex, slot).value_or(0);
-    events.addEvent(FixedTime(clock.timeOfDay()) + QStringLiteral("  Kanal") +
-                    SignedForm(channel) + what);
+    events.addEvent(FixedTime(clock.timeOfDay()) + QStringLiteral("  Kanal") + SignedForm(channel) +
+                    what);
     if (state.BeepOn)
         events.beep();
 }

@@ -7,20 +7,15 @@
 #include "recorder.h"
 #include "textforms.h"
 
-ReceptionWatchdog::ReceptionWatchdog(MonitorState& state, WatchdogHost& host,
-                                     EventSink& events, ProtokollRecorder& recorder,
-                                     const Clock& clock)
-    : state_(state), host_(host), events_(events), recorder_(recorder), clock_(clock)
-{
-}
+ReceptionWatchdog::ReceptionWatchdog(MonitorState& state, WatchdogHost& host, EventSink& events,
+                                     ProtokollRecorder& recorder, const Clock& clock)
+    : state_(state), host_(host), events_(events), recorder_(recorder), clock_(clock) {}
 
-double ReceptionWatchdog::elapsed() const
-{
+double ReceptionWatchdog::elapsed() const {
     return clock_.monotonicSeconds() - state_.LastFrameTime;
 }
 
-void ReceptionWatchdog::tick()
-{
+void ReceptionWatchdog::tick() {
     if (state_.ReceptionState == 0) {
         host_.setStatusText(QStringLiteral("warte auf Empfänger"));
         return;
@@ -37,8 +32,7 @@ void ReceptionWatchdog::tick()
 }
 
 // Shows the status and, when it differs from the one reported last, reports it once.
-void ReceptionWatchdog::report(bool ok)
-{
+void ReceptionWatchdog::report(bool ok) {
     host_.setStatusText(ok ? QStringLiteral("Empfang OK") : QStringLiteral("Empfang gestört!"));
     const qint16 status = ok ? 1 : 2;
     if (state_.ReportedStatus == status)

@@ -9,8 +9,7 @@
 
 #include <QApplication>
 
-void PrepareApplication(QApplication& app)
-{
+void PrepareApplication(QApplication& app) {
     app.setApplicationName(QStringLiteral("Wellix"));
     app.setDesktopFileName(QStringLiteral("wellix"));
     RegisterFontSubstitutions();
@@ -19,16 +18,14 @@ void PrepareApplication(QApplication& app)
 
 MonitorApp::MonitorApp() : settings_(QStringLiteral("Wellix")) {}
 
-MonitorApp::~MonitorApp()
-{
+MonitorApp::~MonitorApp() {
     signals_.reset();
     // The dialog belongs to the main window; it goes first.
     start_.reset();
     main_.reset();
 }
 
-bool MonitorApp::start()
-{
+bool MonitorApp::start() {
     state_.InfoText = ComposeInfoText(QStringLiteral("Wellix 35/40MHz"));
     LoadSettings(settings_, state_);
     state_.ReceptionState = 0;
@@ -58,8 +55,7 @@ bool MonitorApp::start()
     return true;
 }
 
-int Main(QApplication& app)
-{
+int Main(QApplication& app) {
     MonitorApp monitor;
     if (!monitor.start())
         return 0;

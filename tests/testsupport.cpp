@@ -1,24 +1,23 @@
 #include "testsupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QTimer>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
+#include <cerrno>
 
-static void restoreEnv(const char* name, const QByteArray& value)
-{
+static void restoreEnv(const char* name, const QByteArray& value) {
     if (value.isEmpty())
         qunsetenv(name);
     else
@@ -26,35 +25,30 @@ static void restoreEnv(const char* name, const QByteArray& value)
 }
 
 TempHome::TempHome()
-    : oldConfigHome_(qgetenv("XDG_CONFIG_HOME")), oldRuntimeDir_(qgetenv("XDG_RUNTIME_DIR"))
-{
+    : oldConfigHome_(qgetenv("XDG_CONFIG_HOME")), oldRuntimeDir_(qgetenv("XDG_RUNTIME_DIR")) {
     QDir().mkpath(configHome());
     qputenv("XDG_CONFIG_HOME", configHome().toLocal8Bit());
     // The temporary folder is private (0700), as a runtime folder must be.
     qputenv("XDG_RUNTIME_DIR", dir_.path().toLocal8Bit());
 }
 
-TempHome::~TempHome()
-{
+TempHome::~TempHome() {
     restoreEnv("XDG_CONFIG_HOME", oldConfigHome_);
     restoreEnv("XDG_RUNTIME_DIR", oldRuntimeDir_);
 }
 
-QString TempHome::iniPath(const QString& app) const
-{
+QString TempHome::iniPath(const QString& app) const {
     return configHome() + u'/' + app + u'/' + app + QStringLiteral(".ini");
 }
 
-void TempHome::writeIni(const QString& app, const QByteArray& text) const
-{
+void TempHome::writeIni(const QString& app, const QByteArray& text) const {
     QDir().mkpath(configHome() + u'/' + app);
     QFile file(iniPath(app));
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(text);
 }
 
-PtyPair::PtyPair()
-{
+PtyPair::PtyPair() {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
         if (master_ >= 0)
@@ -71,22 +65,19 @@ PtyPair::PtyPair()
     }
 }
 
-PtyPair::~PtyPair()
-{
+PtyPair::~PtyPair() {
     if (keeper_ >= 0)
         ::close(keeper_);
     if (master_ >= 0)
         ::close(master_);
 }
 
-void PtyPair::write(const QByteArray& bytes)
-{
+void PtyPair::write(const QByteArray& bytes) {
     if (master_ >= 0)
         (void)!::write(master_, bytes.constData(), size_t(bytes.size()));
 }
 
-QByteArray PtyPair::readAvailable()
-{
+QByteArray PtyPair::readAvailable() {
     QByteArray result;
     char buffer[512];
     for (;;) {
@@ -98,23 +89,20 @@ QByteArray PtyPair::readAvailable()
     return result;
 }
 
-QString BinDir()
-{
+QString BinDir() {
     const QByteArray dir = qgetenv("WELLIX_BIN_DIR");
     return dir.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../bin")
                          : QString::fromLocal8Bit(dir);
 }
 
-Simulator::Simulator(const QStringList& args) : process_(std::make_unique<QProcess>())
-{
+Simulator::Simulator(const QStringList& args) : process_(std::make_unique<QProcess>()) {
     process_->setProcessChannelMode(QProcess::SeparateChannels);
     process_->start(BinDir() + QStringLiteral("/wellix-sim"), args);
     if (process_->waitForStarted(5000) && waitForOutput(QStringLiteral("\n"), 5000))
         device_ = output_.section(u'\n', 0, 0).trimmed();
 }
 
-Simulator::~Simulator()
-{
+Simulator::~Simulator() {
     if (process_->state() != QProcess::NotRunning) {
         process_->terminate();
         if (!process_->waitForFinished(3000))
@@ -123,13 +111,11 @@ Simulator::~Simulator()
     }
 }
 
-bool Simulator::isRunning() const
-{
+bool Simulator::isRunning() const {
     return process_->state() == QProcess::Running;
 }
 
-bool Simulator::waitForOutput(const QString& text, int timeoutMs)
-{
+bool Simulator::waitForOutput(const QString& text, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
     while (!output_.contains(text)) {
@@ -142,14 +128,12 @@ bool Simulator::waitForOutput(const QString& text, int timeoutMs)
     return true;
 }
 
-void Simulator::command(const QByteArray& line)
-{
+void Simulator::command(const QByteArray& line) {
     process_->write(line + '\n');
     process_->waitForBytesWritten(1000);
 }
 
-QString SaveScreenshot(const QString& name, QWidget* window)
-{
+QString SaveScreenshot(const QString& name, QWidget* window) {
     const QByteArray folder = qgetenv("WELLIX_SCREENSHOTS");
     if (folder.isEmpty())
         return QString();
@@ -158,16 +142,15 @@ QString SaveScreenshot(const QString& name, QWidget* window)
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return QString();
-    const QPixmap shot = window ? screen->grabWindow(0, window->frameGeometry().x(),
-                                                     window->frameGeometry().y(),
-                                                     window->frameGeometry().width(),
-                                                     window->frameGeometry().height())
-                                : screen->grabWindow(0);
+    const QPixmap shot =
+        window
+            ? screen->grabWindow(0, window->frameGeometry().x(), window->frameGeometry().y(),
+                                 window->frameGeometry().width(), window->frameGeometry().height())
+            : screen->grabWindow(0);
     return shot.save(path) ? path : QString();
 }
 
-void AnswerNextMessageBox(QString* title, QString* text)
-{
+void AnswerNextMessageBox(QString* title, QString* text) {
     QTimer::singleShot(50, [title, text] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {

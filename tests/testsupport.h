@@ -5,10 +5,10 @@
 
 #include <QApplication>
 #include <QByteArray>
-#include <QTimer>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 
@@ -96,8 +96,7 @@ void AnswerNextMessageBox(QString* title, QString* text);
 // Runs `action` on the next modal dialog of type T once it shows (for driving dialogs that
 // exec() their own event loop).
 template <typename T, typename Action>
-void WhenModal(Action action, int attempts = 200)
-{
+void WhenModal(Action action, int attempts = 200) {
     QTimer::singleShot(25, [action, attempts] {
         if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
             action(dialog);

@@ -1,5 +1,5 @@
-#include "chartlayout.h"
 #include "charthost.h"
+#include "chartlayout.h"
 #include "placement.h"
 #include "primitives.h"
 #include "surface.h"
@@ -33,16 +33,14 @@ public:
     void setChannelLabel(const QString& text) override { channelLabel = text; }
     void placeControls(const ControlPlaces&) override { ++placements; }
 
-    std::vector<DrawOp> opsOf(DrawOp::Kind kind) const
-    {
+    std::vector<DrawOp> opsOf(DrawOp::Kind kind) const {
         std::vector<DrawOp> result;
         for (const DrawOp& op : recording.ops)
             if (op.kind == kind)
                 result.push_back(op);
         return result;
     }
-    std::vector<DrawOp> textsOf(const QString& text) const
-    {
+    std::vector<DrawOp> textsOf(const QString& text) const {
         std::vector<DrawOp> result;
         for (const DrawOp& op : recording.ops)
             if (op.kind == DrawOp::Text && op.text == text)
@@ -51,13 +49,12 @@ public:
     }
 };
 
-int centreOf(const DrawOp& text)
-{
-    return text.x1 + int(text.text.size()) * text.fontSize * RecordingSurface::kTwipsPerCharPerPoint / 2;
+int centreOf(const DrawOp& text) {
+    return text.x1 +
+           int(text.text.size()) * text.fontSize * RecordingSurface::kTwipsPerCharPerPoint / 2;
 }
 
-QString describe(const DrawOp& op)
-{
+QString describe(const DrawOp& op) {
     return QStringLiteral("%1 %2,%3 %4,%5 %6 '%7' %8 %9%10")
         .arg(op.kind)
         .arg(op.x1)
@@ -99,8 +96,7 @@ private slots:
     void controlFramePlacementWorkedExample();
 };
 
-void TestChart::workedExampleSlot3()
-{
+void TestChart::workedExampleSlot3() {
     FakeHost host;
     host.state.ShowLevels = true;
     host.state.MaxLevel = 150;
@@ -119,8 +115,10 @@ void TestChart::workedExampleSlot3()
              QList<int>({1284, 2200, 1484, 1440}));
     QCOMPARE(ops[1].color, ColorValue(255));
     // Outline: bottom, right, top, left.
-    const QList<QList<int>> outline{{1284, 2200, 1484, 2200}, {1484, 2200, 1484, 680},
-                                    {1484, 680, 1284, 680},   {1284, 680, 1284, 2200}};
+    const QList<QList<int>> outline{{1284, 2200, 1484, 2200},
+                                    {1484, 2200, 1484, 680},
+                                    {1484, 680, 1284, 680},
+                                    {1284, 680, 1284, 2200}};
     for (int i = 0; i < 4; ++i) {
         QCOMPARE(ops[2 + i].kind, DrawOp::Line);
         QCOMPARE(QList<int>({ops[2 + i].x1, ops[2 + i].y1, ops[2 + i].x2, ops[2 + i].y2}),
@@ -138,8 +136,7 @@ void TestChart::workedExampleSlot3()
     QCOMPARE(host.channelLabel, QStringLiteral("63"));
 }
 
-void TestChart::barFillRounding_data()
-{
+void TestChart::barFillRounding_data() {
     QTest::addColumn<int>("level");
     QTest::addColumn<int>("maxLevel");
     QTest::addColumn<int>("height");
@@ -153,8 +150,7 @@ void TestChart::barFillRounding_data()
     QTest::newRow("above max is full") << 250 << 150 << 1520 << -2;
 }
 
-void TestChart::barFillRounding()
-{
+void TestChart::barFillRounding() {
     QFETCH(int, level);
     QFETCH(int, maxLevel);
     QFETCH(int, height);
@@ -183,8 +179,7 @@ void TestChart::barFillRounding()
     QCOMPARE(int(s.ops.size()), filled < 0 ? 5 : 6);
 }
 
-void TestChart::lampColours_data()
-{
+void TestChart::lampColours_data() {
     QTest::addColumn<int>("warning");
     QTest::addColumn<int>("level");
     QTest::addColumn<int>("previous");
@@ -196,8 +191,7 @@ void TestChart::lampColours_data()
     QTest::newRow("negative level below") << 50 << -3 << 70 << uint(Colors::Green);
 }
 
-void TestChart::lampColours()
-{
+void TestChart::lampColours() {
     QFETCH(int, warning);
     QFETCH(int, level);
     QFETCH(int, previous);
@@ -213,8 +207,7 @@ void TestChart::lampColours()
     QCOMPARE(s.fillColor, ColorValue(colour));
 }
 
-void TestChart::textFontAndAlignment_data()
-{
+void TestChart::textFontAndAlignment_data() {
     QTest::addColumn<int>("alignment");
     QTest::addColumn<int>("size");
     QTest::addColumn<QString>("font");
@@ -225,8 +218,7 @@ void TestChart::textFontAndAlignment_data()
     QTest::newRow("alignment -1 is right") << -1 << 10 << "MS Sans Serif" << 1000 - 3 * 10 * 6;
 }
 
-void TestChart::textFontAndAlignment()
-{
+void TestChart::textFontAndAlignment() {
     QFETCH(int, alignment);
     QFETCH(int, size);
     QFETCH(QString, font);
@@ -243,8 +235,7 @@ void TestChart::textFontAndAlignment()
     QCOMPARE(centreOf(s.ops.back()), 1000);
 }
 
-void TestChart::titleBoxIsBracketWithBoldTitle()
-{
+void TestChart::titleBoxIsBracketWithBoldTitle() {
     RecordingSurface s;
     DrawTitleBox(s, 500, 300, 4000, 70, 100, 150, 10, QStringLiteral(" A-Band 35MHz "));
     QCOMPARE(int(s.ops.size()), 4);
@@ -261,8 +252,7 @@ void TestChart::titleBoxIsBracketWithBoldTitle()
     QVERIFY(!s.fontBold);
 }
 
-void TestChart::channelOutsideRowsDrawsNothing_data()
-{
+void TestChart::channelOutsideRowsDrawsNothing_data() {
     QTest::addColumn<int>("band");
     QTest::addColumn<int>("layout");
     QTest::addColumn<int>("slot");
@@ -274,8 +264,7 @@ void TestChart::channelOutsideRowsDrawsNothing_data()
     QTest::newRow("band 2") << 2 << 0 << 5;
 }
 
-void TestChart::channelOutsideRowsDrawsNothing()
-{
+void TestChart::channelOutsideRowsDrawsNothing() {
     QFETCH(int, band);
     QFETCH(int, layout);
     QFETCH(int, slot);
@@ -290,8 +279,7 @@ void TestChart::channelOutsideRowsDrawsNothing()
     QCOMPARE(host.channelLabel, named ? QStringLiteral("65") : QStringLiteral("unchanged"));
 }
 
-void TestChart::channelLabelOnlyWhenHostSays()
-{
+void TestChart::channelLabelOnlyWhenHostSays() {
     FakeHost host;
     host.labelFollows = false;
     DrawChannel(host, 1, 10, 0);
@@ -303,8 +291,7 @@ void TestChart::channelLabelOnlyWhenHostSays()
     QCOMPARE(host.channelLabel, QStringLiteral("420"));
 }
 
-void TestChart::layoutsDrawEveryPart_data()
-{
+void TestChart::layoutsDrawEveryPart_data() {
     QTest::addColumn<int>("band");
     QTest::addColumn<int>("layout");
     QTest::addColumn<int>("channels");
@@ -316,8 +303,7 @@ void TestChart::layoutsDrawEveryPart_data()
     }
 }
 
-void TestChart::layoutsDrawEveryPart()
-{
+void TestChart::layoutsDrawEveryPart() {
     QFETCH(int, band);
     QFETCH(int, layout);
     QFETCH(int, channels);
@@ -352,8 +338,7 @@ void TestChart::layoutsDrawEveryPart()
     }
 }
 
-void TestChart::layoutChannelNumbersStandAtTheirPlaces_data()
-{
+void TestChart::layoutChannelNumbersStandAtTheirPlaces_data() {
     QTest::addColumn<int>("band");
     QTest::addColumn<int>("layout");
     QTest::addColumn<QString>("channel");
@@ -379,8 +364,7 @@ void TestChart::layoutChannelNumbersStandAtTheirPlaces_data()
     QTest::newRow("40/2 405") << 1 << 2 << "405" << 700 * 5 + 1020 << 5750;
 }
 
-void TestChart::layoutChannelNumbersStandAtTheirPlaces()
-{
+void TestChart::layoutChannelNumbersStandAtTheirPlaces() {
     QFETCH(int, band);
     QFETCH(int, layout);
     QFETCH(QString, channel);
@@ -399,8 +383,7 @@ void TestChart::layoutChannelNumbersStandAtTheirPlaces()
     QCOMPARE(centreOf(onLine.front()), x);
 }
 
-void TestChart::onlyFirstRowFollowsDrawingWidth_data()
-{
+void TestChart::onlyFirstRowFollowsDrawingWidth_data() {
     QTest::addColumn<int>("band");
     QTest::addColumn<int>("layout");
     for (int band = 0; band < 2; ++band)
@@ -408,8 +391,7 @@ void TestChart::onlyFirstRowFollowsDrawingWidth_data()
             QTest::addRow("band %d layout %d", band, layout) << band << layout;
 }
 
-void TestChart::onlyFirstRowFollowsDrawingWidth()
-{
+void TestChart::onlyFirstRowFollowsDrawingWidth() {
     QFETCH(int, band);
     QFETCH(int, layout);
     FakeHost narrow, wide;
@@ -437,8 +419,7 @@ void TestChart::onlyFirstRowFollowsDrawingWidth()
     QCOMPARE(moved, 2 + 5 + 5 + 1 + 1 + 1 + 1);
 }
 
-void TestChart::redrawShowsRedOrNeutralLamps()
-{
+void TestChart::redrawShowsRedOrNeutralLamps() {
     FakeHost host;
     host.state.WarningLevel = 50;
     host.state.LevelTable.setLevel(0, 1, 50);
@@ -454,8 +435,7 @@ void TestChart::redrawShowsRedOrNeutralLamps()
     QCOMPARE(host.channelLabel, QStringLiteral("191"));
 }
 
-void TestChart::chartInitSizesErasesAndDraws()
-{
+void TestChart::chartInitSizesErasesAndDraws() {
     const QList<QSize> sizes{{9712, 6885}, {11950, 8550}, {15300, 11090}};
     for (int layout = 0; layout < 3; ++layout) {
         FakeHost host;
@@ -472,8 +452,7 @@ void TestChart::chartInitSizesErasesAndDraws()
     }
 }
 
-void TestChart::chartInitWithBadValuesDrawsNothing()
-{
+void TestChart::chartInitWithBadValuesDrawsNothing() {
     FakeHost host;
     host.state.ScreenLayout = 3;
     ChartInit(host);
@@ -488,17 +467,24 @@ void TestChart::chartInitWithBadValuesDrawsNothing()
     QCOMPARE(int(other.recording.ops.size()), 1);
 }
 
-void TestChart::statusPlacementFollowsCaptions()
-{
+void TestChart::statusPlacementFollowsCaptions() {
     QWidget window;
     auto* frame = new QFrame(&window);
     auto label = [frame](const char* text) { return new QLabel(QString::fromUtf8(text), frame); };
-    StatusFrameControls c{frame,         label("Status :"), label(""), label("Kanal :"),
-                          label(""),     label("Pegel :"),  label(""), label("Aktualisiert um :"),
-                          label(""),     label("Erreignisse "), new QListWidget(frame)};
+    StatusFrameControls c{frame,
+                          label("Status :"),
+                          label(""),
+                          label("Kanal :"),
+                          label(""),
+                          label("Pegel :"),
+                          label(""),
+                          label("Aktualisiert um :"),
+                          label(""),
+                          label("Erreignisse "),
+                          new QListWidget(frame)};
     for (int fontSize : {8, 14}) {
-        PlaceStatusFrame(c, StatusFramePlace{6200, 3000, 3300, 3200, 100, 100, 200, 650, 1100,
-                                             1500, 1800, 800, fontSize});
+        PlaceStatusFrame(c, StatusFramePlace{6200, 3000, 3300, 3200, 100, 100, 200, 650, 1100, 1500,
+                                             1800, 800, fontSize});
         const std::pair<QLabel*, QLabel*> pairs[] = {{c.lblStatus, c.lblStatusWert},
                                                      {c.lblKanal, c.lblKanalWert},
                                                      {c.lblPegel, c.lblPegelWert},
@@ -513,12 +499,11 @@ void TestChart::statusPlacementFollowsCaptions()
                  frame->width() - TwipsToPixels(100));
         QCOMPARE(c.lstErreignis->y() + c.lstErreignis->height(), frame->height());
     }
-    QCOMPARE(frame->geometry(), QRect(TwipsToPixels(6200), TwipsToPixels(3000),
-                                      TwipsToPixels(3300), TwipsToPixels(3200)));
+    QCOMPARE(frame->geometry(), QRect(TwipsToPixels(6200), TwipsToPixels(3000), TwipsToPixels(3300),
+                                      TwipsToPixels(3200)));
 }
 
-void TestChart::controlFramePlacementWorkedExample()
-{
+void TestChart::controlFramePlacementWorkedExample() {
     QWidget window;
     auto* frame = new QGroupBox(QStringLiteral(" Steuerung "), &window);
     std::array<QAbstractButton*, 5> buttons;

@@ -31,8 +31,7 @@ private slots:
     void pauseProcessesEventsUntilElapsed();
 };
 
-void TestCommon::numericPrefixValue_data()
-{
+void TestCommon::numericPrefixValue_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("value");
     QTest::newRow("integer") << "42" << 42.0;
@@ -50,15 +49,13 @@ void TestCommon::numericPrefixValue_data()
     QTest::newRow("huge exponent") << "1e999" << std::numeric_limits<double>::max();
 }
 
-void TestCommon::numericPrefixValue()
-{
+void TestCommon::numericPrefixValue() {
     QFETCH(QString, text);
     QFETCH(double, value);
     QCOMPARE(NumericPrefixValue(text), value);
 }
 
-void TestCommon::roundsHalfToEven_data()
-{
+void TestCommon::roundsHalfToEven_data() {
     QTest::addColumn<double>("value");
     QTest::addColumn<qint64>("rounded");
     QTest::newRow("0.5") << 0.5 << qint64(0);
@@ -72,15 +69,13 @@ void TestCommon::roundsHalfToEven_data()
     QTest::newRow("2.5001") << 2.5001 << qint64(3);
 }
 
-void TestCommon::roundsHalfToEven()
-{
+void TestCommon::roundsHalfToEven() {
     QFETCH(double, value);
     QFETCH(qint64, rounded);
     QCOMPARE(RoundHalfEven(value), rounded);
 }
 
-void TestCommon::clampTestsBoundsBeforeRounding_data()
-{
+void TestCommon::clampTestsBoundsBeforeRounding_data() {
     QTest::addColumn<double>("value");
     QTest::addColumn<int>("result");
     QTest::newRow("6.5 -> 6") << 6.5 << 6;
@@ -91,15 +86,13 @@ void TestCommon::clampTestsBoundsBeforeRounding_data()
     QTest::newRow("-3 -> 0") << -3.0 << 0;
 }
 
-void TestCommon::clampTestsBoundsBeforeRounding()
-{
+void TestCommon::clampTestsBoundsBeforeRounding() {
     QFETCH(double, value);
     QFETCH(int, result);
     QCOMPARE(ClampRounded(value, 0, 8), result);
 }
 
-void TestCommon::padLevelCoversPreviousValue_data()
-{
+void TestCommon::padLevelCoversPreviousValue_data() {
     QTest::addColumn<int>("level");
     QTest::addColumn<QString>("text");
     QTest::newRow("one digit") << 7 << "  7  ";
@@ -109,22 +102,19 @@ void TestCommon::padLevelCoversPreviousValue_data()
     QTest::newRow("negative two digits") << -12 << " -12 ";
 }
 
-void TestCommon::padLevelCoversPreviousValue()
-{
+void TestCommon::padLevelCoversPreviousValue() {
     QFETCH(int, level);
     QFETCH(QString, text);
     QCOMPARE(PadLevel(level), text);
 }
 
-void TestCommon::signedForm()
-{
+void TestCommon::signedForm() {
     QCOMPARE(SignedForm(61), QStringLiteral(" 61"));
     QCOMPARE(SignedForm(0), QStringLiteral(" 0"));
     QCOMPARE(SignedForm(-5), QStringLiteral("-5"));
 }
 
-void TestCommon::truthValues_data()
-{
+void TestCommon::truthValues_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("value");  // -1 = not a truth value
     QTest::newRow("True") << "True" << 1;
@@ -138,16 +128,14 @@ void TestCommon::truthValues_data()
     QTest::newRow("empty") << "" << -1;
 }
 
-void TestCommon::truthValues()
-{
+void TestCommon::truthValues() {
     QFETCH(QString, text);
     QFETCH(int, value);
     const std::optional<bool> truth = TruthValue(text);
     QCOMPARE(truth.has_value() ? int(*truth) : -1, value);
 }
 
-void TestCommon::wholeInt32()
-{
+void TestCommon::wholeInt32() {
     QCOMPARE(WholeInt32(QStringLiteral(" 65280 ")), std::optional<qint32>(65280));
     QCOMPARE(WholeInt32(QStringLiteral("-1")), std::optional<qint32>(-1));
     QCOMPARE(WholeInt32(QStringLiteral("255x")), std::nullopt);
@@ -155,8 +143,7 @@ void TestCommon::wholeInt32()
     QCOMPARE(WholeInt32(QString()), std::nullopt);
 }
 
-void TestCommon::timeForms()
-{
+void TestCommon::timeForms() {
     const QTime t(7, 3, 9);
     QCOMPARE(FixedTime(t), QStringLiteral("07:03:09"));
     const QString local = LocaleTime(t);
@@ -165,8 +152,7 @@ void TestCommon::timeForms()
     QVERIFY2(!local.contains(QStringLiteral("UTC")) && local == local.trimmed(), qPrintable(local));
 }
 
-void TestCommon::channelPlanBothWays_data()
-{
+void TestCommon::channelPlanBothWays_data() {
     QTest::addColumn<int>("band");
     QTest::addColumn<int>("slot");
     QTest::addColumn<int>("channel");  // 0 = none
@@ -187,8 +173,7 @@ void TestCommon::channelPlanBothWays_data()
     QTest::newRow("band 2") << 2 << 5 << 0;
 }
 
-void TestCommon::channelPlanBothWays()
-{
+void TestCommon::channelPlanBothWays() {
     QFETCH(int, band);
     QFETCH(int, slot);
     QFETCH(int, channel);
@@ -197,8 +182,7 @@ void TestCommon::channelPlanBothWays()
         QCOMPARE(ChannelPlan::slotOfChannel(band, channel), std::optional<int>(slot));
 }
 
-void TestCommon::raw40Positions_data()
-{
+void TestCommon::raw40Positions_data() {
     QTest::addColumn<int>("raw");
     QTest::addColumn<int>("slot");
     QTest::newRow("0") << 0 << 0;
@@ -219,15 +203,13 @@ void TestCommon::raw40Positions_data()
     QTest::newRow("55 gap") << 55 << 43;
 }
 
-void TestCommon::raw40Positions()
-{
+void TestCommon::raw40Positions() {
     QFETCH(int, raw);
     QFETCH(int, slot);
     QCOMPARE(ChannelPlan::slotOfRaw40(raw), slot);
 }
 
-void TestCommon::levelTableIgnoresOutOfRange()
-{
+void TestCommon::levelTableIgnoresOutOfRange() {
     BandLevels table;
     table.setLevel(0, 44, 7);
     table.setLevel(0, 45, 9);
@@ -240,8 +222,7 @@ void TestCommon::levelTableIgnoresOutOfRange()
     QCOMPARE(table.level(0, 44), qint16(0));
 }
 
-void TestCommon::pauseProcessesEventsUntilElapsed()
-{
+void TestCommon::pauseProcessesEventsUntilElapsed() {
     bool nestedRan = false;
     QTimer::singleShot(10, this, [&] { nestedRan = true; });
     QElapsedTimer elapsed;

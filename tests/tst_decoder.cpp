@@ -20,32 +20,34 @@ public:
     void chartInit() override { calls << "chart"; }
     void setWatchdogEnabled(bool on) override { calls << QStringLiteral("timer %1").arg(on); }
     void setStatusText(const QString& t) override { calls << "status " + t; }
-    void showReading(const QString& level, const QString& time) override
-    {
+    void showReading(const QString& level, const QString& time) override {
         calls << "reading " + level + ' ' + time;
     }
-    void addEvent(const QString& t) override
-    {
+    void addEvent(const QString& t) override {
         // The time before the text is in the user's locale form; keep only the text.
         calls << "event" + t.mid(t.indexOf(QStringLiteral("  ")));
     }
-    void drawChannel(int s, int l, int p) override { calls << QStringLiteral("draw %1 %2 %3").arg(s).arg(l).arg(p); }
-    void saveProtokoll(int l, int s, int p) override { calls << QStringLiteral("save %1 %2 %3").arg(l).arg(s).arg(p); }
-    void checkWarning(int s, int l, int p) override { calls << QStringLiteral("warn %1 %2 %3").arg(s).arg(l).arg(p); }
-    void recordBandChange(const QString& left, const QString& entered) override
-    {
+    void drawChannel(int s, int l, int p) override {
+        calls << QStringLiteral("draw %1 %2 %3").arg(s).arg(l).arg(p);
+    }
+    void saveProtokoll(int l, int s, int p) override {
+        calls << QStringLiteral("save %1 %2 %3").arg(l).arg(s).arg(p);
+    }
+    void checkWarning(int s, int l, int p) override {
+        calls << QStringLiteral("warn %1 %2 %3").arg(s).arg(l).arg(p);
+    }
+    void recordBandChange(const QString& left, const QString& entered) override {
         calls << "band-lines " + left + '|' + entered;
     }
-    void pause(double s) override
-    {
+    void pause(double s) override {
         calls << QStringLiteral("pause %1").arg(s);
         if (duringPause)
             duringPause();
     }
 };
 
-const QStringList kReading45{"draw 10 45 0", "save 45 10 0", "warn 10 45 0",
-                             "reading 45 12:34:56", "start-end 1"};
+const QStringList kReading45{"draw 10 45 0", "save 45 10 0", "warn 10 45 0", "reading 45 12:34:56",
+                             "start-end 1"};
 
 }  // namespace
 
@@ -64,8 +66,7 @@ private slots:
     void randomBytesNeverBreakTheState();
 };
 
-void TestDecoder::decodesStreams_data()
-{
+void TestDecoder::decodesStreams_data() {
     QTest::addColumn<int>("band");
     QTest::addColumn<QList<QByteArray>>("chunks");
     QTest::addColumn<QStringList>("calls");
@@ -74,16 +75,23 @@ void TestDecoder::decodesStreams_data()
     QTest::newRow("split over two events")
         << 0 << QList<QByteArray>{"S:0", "A 32\r\n"} << kReading45;
     QTest::newRow("lower-case hex") << 0 << QList<QByteArray>{"S:0a 32\r\n"} << kReading45;
-    QTest::newRow("T switches to 40 MHz first")
-        << 0 << QList<QByteArray>{"T:05 20\r\n"}
-        << QStringList{"chart",        "timer 0",      "status Frequenz 40MHz",
-                       "event  Wechsel auf 40MHz",     "pause 0.5",
-                       "timer 1",      "draw 4 27 0",  "save 27 4 0",
-                       "warn 4 27 0",  "reading 27 12:34:56", "start-end 1"};
+    QTest::newRow("T switches to 40 MHz first") << 0 << QList<QByteArray>{"T:05 20\r\n"}
+                                                << QStringList{"chart",
+                                                               "timer 0",
+                                                               "status Frequenz 40MHz",
+                                                               "event  Wechsel auf 40MHz",
+                                                               "pause 0.5",
+                                                               "timer 1",
+                                                               "draw 4 27 0",
+                                                               "save 27 4 0",
+                                                               "warn 4 27 0",
+                                                               "reading 27 12:34:56",
+                                                               "start-end 1"};
     QTest::newRow("S switches back to 35 MHz")
         << 1 << QList<QByteArray>{"S:0A 32\r\n"}
         << (QStringList{"chart", "timer 0", "status Frequenz 35MHz", "event  Wechsel auf 35MHz",
-                        "pause 0.5", "timer 1"} + kReading45);
+                        "pause 0.5", "timer 1"} +
+            kReading45);
     QTest::newRow("40 MHz gap goes to discard slot")
         << 1 << QList<QByteArray>{"T:08 40\r\n"} << QStringList{"start-end 1"};
     QTest::newRow("40 MHz raw 200 limited to 55, discarded")
@@ -111,21 +119,18 @@ void TestDecoder::decodesStreams_data()
         << 0 << QList<QByteArray>{"S:0AxG5\r\n"}
         << QStringList{"draw 10 0 0", "save 0 10 0", "warn 10 0 0", "reading 0 12:34:56",
                        "start-end 1"};
-    QTest::newRow("greeting inside a line")
-        << 0 << QList<QByteArray>{"S:0<A 32\r\n"}
-        << (QStringList{"send =", "start-end 0"} + kReading45);
+    QTest::newRow("greeting inside a line") << 0 << QList<QByteArray>{"S:0<A 32\r\n"}
+                                            << (QStringList{"send =", "start-end 0"} + kReading45);
     QTest::newRow("greeting alone keeps waiting")
         << 0 << QList<QByteArray>{"<"} << QStringList{"send =", "start-end 0"};
-    QTest::newRow("LF CR loses the line")
-        << 0 << QList<QByteArray>{"S:0A 32\n\r"}
-        << QStringList{"reading 0 12:34:56", "start-end 1"};
+    QTest::newRow("LF CR loses the line") << 0 << QList<QByteArray>{"S:0A 32\n\r"}
+                                          << QStringList{"reading 0 12:34:56", "start-end 1"};
     QTest::newRow("CR without LF keeps the text")
         << 0 << QList<QByteArray>{"S:0A 32\rX\r\n"}
         << (kReading45 + QStringList{"reading 45 12:34:56"});
 }
 
-void TestDecoder::decodesStreams()
-{
+void TestDecoder::decodesStreams() {
     QFETCH(int, band);
     QFETCH(QList<QByteArray>, chunks);
     QFETCH(QStringList, calls);
@@ -140,11 +145,10 @@ void TestDecoder::decodesStreams()
     QCOMPARE(host.calls, calls);
 }
 
-void TestDecoder::tableTakesSlotsWithoutChannel_data()
-{
+void TestDecoder::tableTakesSlotsWithoutChannel_data() {
     QTest::addColumn<int>("band");
     QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<int>("slot");   // where the level lands, -1 = nowhere
+    QTest::addColumn<int>("slot");  // where the level lands, -1 = nowhere
     QTest::addColumn<bool>("labels");
     QTest::newRow("35 slot 0") << 0 << QByteArray("S:00 40") << 0 << true;
     QTest::newRow("35 slot 36") << 0 << QByteArray("S:24 40") << 36 << true;
@@ -156,8 +160,7 @@ void TestDecoder::tableTakesSlotsWithoutChannel_data()
     QTest::newRow("40 gap 13") << 1 << QByteArray("T:0D 40") << 43 << false;
 }
 
-void TestDecoder::tableTakesSlotsWithoutChannel()
-{
+void TestDecoder::tableTakesSlotsWithoutChannel() {
     QFETCH(int, band);
     QFETCH(QByteArray, line);
     QFETCH(int, slot);
@@ -177,8 +180,7 @@ void TestDecoder::tableTakesSlotsWithoutChannel()
     QCOMPARE(host.calls.join(u'|').contains(QStringLiteral("reading 59")), labels);
 }
 
-void TestDecoder::previousLevelComesFromTable()
-{
+void TestDecoder::previousLevelComesFromTable() {
     MonitorState state;
     FakeClock clock;
     RecordingHost host;
@@ -192,8 +194,7 @@ void TestDecoder::previousLevelComesFromTable()
     QCOMPARE(state.ReceptionState, quint8(1));
 }
 
-void TestDecoder::bandChangeWhileRecordingAddsBandLines()
-{
+void TestDecoder::bandChangeWhileRecordingAddsBandLines() {
     MonitorState state;
     state.ProtokollFile = QStringLiteral("/tmp/x.dat");
     FakeClock clock;
@@ -208,8 +209,7 @@ void TestDecoder::bandChangeWhileRecordingAddsBandLines()
     QCOMPARE(state.LevelTable.level(0, 1), qint16(27));
 }
 
-void TestDecoder::bandChangeFrameSurvivesNestedData()
-{
+void TestDecoder::bandChangeFrameSurvivesNestedData() {
     MonitorState state;
     FakeClock clock;
     RecordingHost host;
@@ -228,8 +228,7 @@ void TestDecoder::bandChangeFrameSurvivesNestedData()
     QVERIFY(host.calls.contains(QStringLiteral("draw 4 27 0")));
 }
 
-void TestDecoder::timeStampFollowsLinesBelowSlot43()
-{
+void TestDecoder::timeStampFollowsLinesBelowSlot43() {
     MonitorState state;
     state.BandIndex = 1;
     FakeClock clock;
@@ -247,8 +246,7 @@ void TestDecoder::timeStampFollowsLinesBelowSlot43()
     QCOMPARE(state.LastFrameTime, 20.0);
 }
 
-void TestDecoder::lineLongerThanCapIsCut()
-{
+void TestDecoder::lineLongerThanCapIsCut() {
     MonitorState state;
     FakeClock clock;
     RecordingHost host;
@@ -259,8 +257,7 @@ void TestDecoder::lineLongerThanCapIsCut()
     QVERIFY(host.calls.contains(QStringLiteral("draw 10 45 0")));
 }
 
-void TestDecoder::randomBytesNeverBreakTheState()
-{
+void TestDecoder::randomBytesNeverBreakTheState() {
     MonitorState state;
     FakeClock clock;
     RecordingHost host;

@@ -26,27 +26,23 @@ namespace {
 struct FixedChooser : ColourChooser {
     std::optional<qint32> answer;
     QList<qint32> presets;
-    std::optional<qint32> choose(qint32 preset, QWidget*) override
-    {
+    std::optional<qint32> choose(qint32 preset, QWidget*) override {
         presets << preset;
         return answer;
     }
 };
 
-void click(QWidget* dialog, const char* name)
-{
+void click(QWidget* dialog, const char* name) {
     dialog->findChild<QPushButton*>(QLatin1String(name))->click();
 }
 
-QByteArray fileBytes(const QString& path)
-{
+QByteArray fileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Whether any dark pixel stands in a band of rows of the chart (where value texts go).
-bool darkPixelsInRows(const QImage& image, int top, int bottom, int right)
-{
+bool darkPixelsInRows(const QImage& image, int top, int bottom, int right) {
     for (int y = top; y <= bottom; ++y)
         for (int x = 30; x < right; ++x)
             if (qGray(image.pixel(x, y)) < 100)
@@ -70,8 +66,7 @@ private slots:
     void infoTextLines();
 };
 
-void TestDialogs::keysAreWrittenInOrder()
-{
+void TestDialogs::keysAreWrittenInOrder() {
     SetupValues v;
     v.PortNumber = 3;
     v.ChartColor = 65280;
@@ -83,24 +78,22 @@ void TestDialogs::keysAreWrittenInOrder()
     v.ShowLevels = true;
     v.StepTime = 12;
     QList<QPair<QString, QString>> monitor{
-        {"Port", "3"},       {"ForeColor", "65280"}, {"Display", "2"},    {"Dampfung", "7"},
-        {"Max", "200"},      {"Differenz", "0"},     {"Warnung", "150"},  {"Pegel", "True"},
-        {"Ton", "False"}};
+        {"Port", "3"},      {"ForeColor", "65280"}, {"Display", "2"},
+        {"Dampfung", "7"},  {"Max", "200"},         {"Differenz", "0"},
+        {"Warnung", "150"}, {"Pegel", "True"},      {"Ton", "False"}};
     QCOMPARE(frmSetup::SettingsToWrite(frmSetup::Variant::Monitor, v), monitor);
-    QList<QPair<QString, QString>> viewer{{"Zeit", "12"},   {"ForeColor", "65280"},
-                                          {"Display", "2"}, {"Max", "200"},
-                                          {"Warnung", "150"}, {"Pegel", "True"},
-                                          {"Ton", "False"}};
+    QList<QPair<QString, QString>> viewer{
+        {"Zeit", "12"},     {"ForeColor", "65280"}, {"Display", "2"}, {"Max", "200"},
+        {"Warnung", "150"}, {"Pegel", "True"},      {"Ton", "False"}};
     QCOMPARE(frmSetup::SettingsToWrite(frmSetup::Variant::Viewer, v), viewer);
 }
 
-void TestDialogs::monitorCancelChangesNothing()
-{
+void TestDialogs::monitorCancelChangesNothing() {
     TempHome home;
     PtyPair com1, com3;
-    home.writeIni(QStringLiteral("Wellix"),
-                  "[Init]\nPort=3\nWarnung=60\nMax=200\n[Ports]\nCom1=" +
-                      com1.devicePath().toUtf8() + "\nCom3=" + com3.devicePath().toUtf8() + '\n');
+    home.writeIni(QStringLiteral("Wellix"), "[Init]\nPort=3\nWarnung=60\nMax=200\n[Ports]\nCom1=" +
+                                                com1.devicePath().toUtf8() +
+                                                "\nCom3=" + com3.devicePath().toUtf8() + '\n');
     const QByteArray before = fileBytes(home.iniPath(QStringLiteral("Wellix")));
     MonitorApp app;
     QVERIFY(app.start());
@@ -133,12 +126,11 @@ void TestDialogs::monitorCancelChangesNothing()
     QCOMPARE(fileBytes(home.iniPath(QStringLiteral("Wellix"))), before);
 }
 
-void TestDialogs::monitorSaveAppliesAtOnce()
-{
+void TestDialogs::monitorSaveAppliesAtOnce() {
     TempHome home;
     PtyPair com1;
-    home.writeIni(QStringLiteral("Wellix"), "[Init]\nPegel=True\n[Ports]\nCom1=" +
-                                                com1.devicePath().toUtf8() + '\n');
+    home.writeIni(QStringLiteral("Wellix"),
+                  "[Init]\nPegel=True\n[Ports]\nCom1=" + com1.devicePath().toUtf8() + '\n');
     MonitorApp app;
     QVERIFY(app.start());
     com1.write("S:01 20\r\nS:02 20\r\n");
@@ -180,13 +172,12 @@ void TestDialogs::monitorSaveAppliesAtOnce()
     QCOMPARE(next.WarningLevel, qint16(100));
 }
 
-void TestDialogs::monitorSaveWithoutStoredPortTakesFirst()
-{
+void TestDialogs::monitorSaveWithoutStoredPortTakesFirst() {
     TempHome home;
     PtyPair com2, com5;
-    home.writeIni(QStringLiteral("Wellix"), "[Ports]\nCom1=/nonexistent/a\nCom2=" +
-                                                com2.devicePath().toUtf8() + "\nCom5=" +
-                                                com5.devicePath().toUtf8() + '\n');
+    home.writeIni(QStringLiteral("Wellix"),
+                  "[Ports]\nCom1=/nonexistent/a\nCom2=" + com2.devicePath().toUtf8() +
+                      "\nCom5=" + com5.devicePath().toUtf8() + '\n');
     MonitorState state;
     SettingsStore settings(QStringLiteral("Wellix"));
     ReceiverPort port{PortMap(settings)};
@@ -205,8 +196,7 @@ void TestDialogs::monitorSaveWithoutStoredPortTakesFirst()
     QVERIFY(port.isOpen());
 }
 
-void TestDialogs::colourPickedThenCancelledOrSaved()
-{
+void TestDialogs::colourPickedThenCancelledOrSaved() {
     TempHome home;
     ViewerState state;
     SettingsStore settings(QStringLiteral("WellixView"));
@@ -246,8 +236,7 @@ void TestDialogs::colourPickedThenCancelledOrSaved()
     QCOMPARE(state.ChartColor, 0xFF0000);
 }
 
-void TestDialogs::viewerStepTimeSaved_data()
-{
+void TestDialogs::viewerStepTimeSaved_data() {
     QTest::addColumn<int>("value");
     QTest::addColumn<QString>("seconds");
     QTest::addColumn<int>("interval");
@@ -255,8 +244,7 @@ void TestDialogs::viewerStepTimeSaved_data()
     QTest::newRow("20") << 20 << QStringLiteral("2") << 2000;
 }
 
-void TestDialogs::viewerStepTimeSaved()
-{
+void TestDialogs::viewerStepTimeSaved() {
     QFETCH(int, value);
     QFETCH(QString, seconds);
     QFETCH(int, interval);
@@ -280,8 +268,7 @@ void TestDialogs::viewerStepTimeSaved()
     QCOMPARE(settings.read(QStringLiteral("Zeit"), {}), QString::number(value));
 }
 
-void TestDialogs::slidersHaveTheirRanges()
-{
+void TestDialogs::slidersHaveTheirRanges() {
     FixedChooser chooser;
     SetupValues values;
     frmSetup monitor(frmSetup::Variant::Monitor, values, chooser, nullptr, nullptr);
@@ -292,9 +279,12 @@ void TestDialogs::slidersHaveTheirRanges()
         int min, max, tick, small, large;
     };
     const Range ranges[] = {
-        {&monitor, "sldDampfung", 0, 20, 2, 1, 5},     {&monitor, "sldMaxPegel", 100, 250, 5, 5, 10},
-        {&monitor, "sldSpeicherDif", 0, 100, 10, 1, 10}, {&monitor, "sldWarnung", 0, 200, 10, 1, 10},
-        {&viewer, "sldTaktZeit", 1, 20, 1, 1, 5},      {&viewer, "sldMaxPegel", 100, 250, 5, 5, 10},
+        {&monitor, "sldDampfung", 0, 20, 2, 1, 5},
+        {&monitor, "sldMaxPegel", 100, 250, 5, 5, 10},
+        {&monitor, "sldSpeicherDif", 0, 100, 10, 1, 10},
+        {&monitor, "sldWarnung", 0, 200, 10, 1, 10},
+        {&viewer, "sldTaktZeit", 1, 20, 1, 1, 5},
+        {&viewer, "sldMaxPegel", 100, 250, 5, 5, 10},
         {&viewer, "sldWarnung", 0, 200, 10, 1, 10},
     };
     for (const Range& r : ranges) {
@@ -313,10 +303,9 @@ void TestDialogs::slidersHaveTheirRanges()
              QStringLiteral("Farbe des Diagramms"));
 }
 
-void TestDialogs::infoTextLines()
-{
-    for (const QString& program : {QStringLiteral("Wellix 35/40MHz"),
-                                   QStringLiteral("WellixView 35/40MHz")}) {
+void TestDialogs::infoTextLines() {
+    for (const QString& program :
+         {QStringLiteral("Wellix 35/40MHz"), QStringLiteral("WellixView 35/40MHz")}) {
         const QString text = ComposeInfoText(program);
         const QStringList lines = text.split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), 8);

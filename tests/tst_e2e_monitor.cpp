@@ -1,10 +1,10 @@
+#include "chartcanvas.h"
 #include "frminfo.h"
 #include "frmmain.h"
 #include "frmsetup.h"
 #include "monitorstate.h"
 #include "protocolreader.h"
 #include "settingsstore.h"
-#include "chartcanvas.h"
 #include "twips.h"
 #include "viewermain.h"
 #include "viewerwindow.h"
@@ -17,17 +17,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QSlider>
-#include <QToolButton>
-#include <QPushButton>
-#include <QTimer>
-#include <QLabel>
-#include <QElapsedTimer>
 #include <QProcess>
+#include <QPushButton>
+#include <QSlider>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 // The monitor on a real X display, fed by the receiver simulator over a real pseudo-terminal.
 class TestE2eMonitor : public QObject {
@@ -46,13 +46,11 @@ private slots:
     void portWithoutPermissionIsNamedOnStderr();
 };
 
-void TestE2eMonitor::initTestCase()
-{
+void TestE2eMonitor::initTestCase() {
     PrepareApplication(*qApp);
 }
 
-void TestE2eMonitor::startDialogClosesOnGreetingAndLinesDecode()
-{
+void TestE2eMonitor::startDialogClosesOnGreetingAndLinesDecode() {
     TempHome home;
     const QString lines = home.path() + QStringLiteral("/lines.txt");
     {
@@ -86,8 +84,7 @@ void TestE2eMonitor::startDialogClosesOnGreetingAndLinesDecode()
         qInfo("screenshots: %s, %s", qPrintable(waiting), qPrintable(running));
 }
 
-void TestE2eMonitor::programBinaryAnswersSimulator()
-{
+void TestE2eMonitor::programBinaryAnswersSimulator() {
     TempHome home;
     Simulator sim({QStringLiteral("--busy"), QStringLiteral("70=50")});
     QVERIFY(!sim.devicePath().isEmpty());
@@ -103,8 +100,7 @@ void TestE2eMonitor::programBinaryAnswersSimulator()
 }
 
 // Both bands in all three screen layouts, with levels shown, for a person to look over.
-void TestE2eMonitor::allLayoutsScreenshots()
-{
+void TestE2eMonitor::allLayoutsScreenshots() {
     TempHome home;
     PtyPair pty;
     home.writeIni(QStringLiteral("Wellix"),
@@ -130,10 +126,9 @@ void TestE2eMonitor::allLayoutsScreenshots()
             // The drawing area has exactly the layout's size.
             const QSize expected[] = {{639, 432}, {789, 543}, {1012, 712}};
             QCOMPARE(app.mainWindow().centralWidget()->size(), expected[layout]);
-            shots << SaveScreenshot(QStringLiteral("monitor-%1mhz-layout%2")
-                                        .arg(band == 0 ? 35 : 40)
-                                        .arg(layout),
-                                    &app.mainWindow());
+            shots << SaveScreenshot(
+                QStringLiteral("monitor-%1mhz-layout%2").arg(band == 0 ? 35 : 40).arg(layout),
+                &app.mainWindow());
         }
     }
     if (!shots.first().isEmpty())
@@ -143,11 +138,11 @@ void TestE2eMonitor::allLayoutsScreenshots()
 namespace {
 
 // Types the path into the next file dialog and presses Enter, as a person would.
-void AnswerFileDialog(const QString& path)
-{
+void AnswerFileDialog(const QString& path) {
     QTimer::singleShot(100, [path] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        auto* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        auto* edit =
+            dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
         if (!edit) {
             AnswerFileDialog(path);
             return;
@@ -158,8 +153,7 @@ void AnswerFileDialog(const QString& path)
     });
 }
 
-QAction* menuAction(QWidget* window, const char* name)
-{
+QAction* menuAction(QWidget* window, const char* name) {
     return window->findChild<QAction*>(QLatin1String(name));
 }
 
@@ -167,8 +161,7 @@ QAction* menuAction(QWidget* window, const char* name)
 
 // A recording started and stopped through the menu while the simulator changes levels, pauses
 // and changes band: the file holds exactly what those changes make of the lines sent.
-void TestE2eMonitor::recordingThroughMenuMatchesSimulator()
-{
+void TestE2eMonitor::recordingThroughMenuMatchesSimulator() {
     TempHome home;
     const QString log = home.path() + QStringLiteral("/sent.log");
     Simulator sim({QStringLiteral("--noise"), QStringLiteral("0"), QStringLiteral("--busy"),
@@ -209,8 +202,10 @@ void TestE2eMonitor::recordingThroughMenuMatchesSimulator()
     // Its lamp is red, and the crossing is in the event list.
     QCOMPARE(chart.pixelColor(TwipsToPixels(700 + 9 * 342), TwipsToPixels(530)), red);
     auto* events = window.findChild<QListWidget*>(QStringLiteral("lstErreignis"));
-    QVERIFY(events->findItems(QStringLiteral("  Kanal 70  Warnung!"), Qt::MatchEndsWith).size() == 1);
-    QVERIFY(events->findItems(QStringLiteral("  Kanal 61  Entwarnung"), Qt::MatchEndsWith).size() == 1);
+    QVERIFY(events->findItems(QStringLiteral("  Kanal 70  Warnung!"), Qt::MatchEndsWith).size() ==
+            1);
+    QVERIFY(events->findItems(QStringLiteral("  Kanal 61  Entwarnung"), Qt::MatchEndsWith).size() ==
+            1);
 
     // Six seconds without lines: the notice replaces the chart, then the chart comes back.
     sim.command("pause 6");
@@ -236,9 +231,8 @@ void TestE2eMonitor::recordingThroughMenuMatchesSimulator()
     for (const QString& line : outcome.lines)
         rests << line.mid(8);
     QCOMPARE(rests, (QStringList{"  [35MHz]", "    61     25", "    70     95",
-                                 QStringLiteral("  Empfang gestört!"), "  Empfang OK",
-                                 "  [35MHz]", "  [40MHz]", "   405     55", "  [40MHz]",
-                                 "  [35MHz]"}));
+                                 QStringLiteral("  Empfang gestört!"), "  Empfang OK", "  [35MHz]",
+                                 "  [40MHz]", "   405     55", "  [40MHz]", "  [35MHz]"}));
 
     // Each recorded reading is one the simulator sent (raw slot and level in hexadecimal).
     QFile sent(log);
@@ -260,8 +254,7 @@ void TestE2eMonitor::recordingThroughMenuMatchesSimulator()
 }
 
 // The viewer replays that recording: forward, backward, jumps, at the shortest step time.
-void TestE2eMonitor::viewerReplaysTheRecording()
-{
+void TestE2eMonitor::viewerReplaysTheRecording() {
     QVERIFY(!recording_.isEmpty());
     TempHome home;
     ViewerApp viewer;
@@ -311,8 +304,7 @@ void TestE2eMonitor::viewerReplaysTheRecording()
 }
 
 // The settings and information dialogs, opened from the menu bar with the keyboard.
-void TestE2eMonitor::dialogsScreenshots()
-{
+void TestE2eMonitor::dialogsScreenshots() {
     TempHome home;
     PtyPair pty;
     home.writeIni(QStringLiteral("Wellix"), "[Ports]\nCom1=" + pty.devicePath().toUtf8() + '\n');
@@ -351,8 +343,7 @@ void TestE2eMonitor::dialogsScreenshots()
 }
 
 // The real program, ended by the session: it closes as "&Beenden" does and stores the band.
-void TestE2eMonitor::programEndsOnSigtermAndStoresBand()
-{
+void TestE2eMonitor::programEndsOnSigtermAndStoresBand() {
     TempHome home;
     Simulator sim({QStringLiteral("--band"), QStringLiteral("40")});
     home.writeIni(QStringLiteral("Wellix"), "[Ports]\nCom1=" + sim.devicePath().toUtf8() + '\n');
@@ -371,8 +362,7 @@ void TestE2eMonitor::programEndsOnSigtermAndStoresBand()
 
 // A port that exists but may not be opened is left out of the list, and standard error says
 // which device it is and why.
-void TestE2eMonitor::portWithoutPermissionIsNamedOnStderr()
-{
+void TestE2eMonitor::portWithoutPermissionIsNamedOnStderr() {
     TempHome home;
     PtyPair pty;
     QByteArray ports = "[Ports]\nCom1=" + pty.devicePath().toUtf8() + '\n';
@@ -387,8 +377,8 @@ void TestE2eMonitor::portWithoutPermissionIsNamedOnStderr()
     if (::geteuid() == 0) {
         // Root may open anything: run the program as an ordinary user who may not.
         for (const QString& dir : {home.path(), home.configHome(), home.configHome() + "/Wellix"})
-            QFile::setPermissions(dir, QFile::permissions(dir) | QFile::ReadOther |
-                                           QFile::ExeOther);
+            QFile::setPermissions(dir,
+                                  QFile::permissions(dir) | QFile::ReadOther | QFile::ExeOther);
         QFile::setPermissions(home.iniPath(QStringLiteral("Wellix")),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
         QFile::setPermissions(pty.devicePath(), QFile::ReadOwner | QFile::WriteOwner);
@@ -409,8 +399,8 @@ void TestE2eMonitor::portWithoutPermissionIsNamedOnStderr()
     }
     wellix.kill();  // it now shows the "no free port" box and waits
     wellix.waitForFinished(3000);
-    const QByteArray expected =
-        "Wellix: Com 1 (" + pty.devicePath().toUtf8() + ") kann nicht geöffnet werden: Permission denied";
+    const QByteArray expected = "Wellix: Com 1 (" + pty.devicePath().toUtf8() +
+                                ") kann nicht geöffnet werden: Permission denied";
     QVERIFY2(err.contains(expected), err.constData());
     QCOMPARE(err.count("kann nicht geöffnet werden"), 1);  // only the one that exists
 }

@@ -1,6 +1,6 @@
 #include "frminfo.h"
-#include "settingsstore.h"
 #include "frmsetup.h"
+#include "settingsstore.h"
 #include "testsupport.h"
 #include "viewermain.h"
 #include "viewerwindow.h"
@@ -22,8 +22,7 @@ private slots:
     void programRefusesSecondAndStoresBandOnSigterm();
 };
 
-void TestE2eViewer::allLayoutsScreenshots()
-{
+void TestE2eViewer::allLayoutsScreenshots() {
     TempHome home;
     home.writeIni(QStringLiteral("WellixView"), "[Init]\nPegel=True\nZeit=15\n");
     ViewerApp app;
@@ -44,18 +43,16 @@ void TestE2eViewer::allLayoutsScreenshots()
             QTest::qWait(100);
             QCOMPARE(app.mainWindow().findChild<QLabel*>(QStringLiteral("lblKanalWert"))->text(),
                      QString());
-            shots << SaveScreenshot(QStringLiteral("viewer-%1mhz-layout%2")
-                                        .arg(band == 0 ? 35 : 40)
-                                        .arg(layout),
-                                    &app.mainWindow());
+            shots << SaveScreenshot(
+                QStringLiteral("viewer-%1mhz-layout%2").arg(band == 0 ? 35 : 40).arg(layout),
+                &app.mainWindow());
         }
     }
     if (!shots.first().isEmpty())
         qInfo("layout screenshots: %s", qPrintable(shots.join(QStringLiteral(", "))));
 }
 
-void TestE2eViewer::dialogsScreenshots()
-{
+void TestE2eViewer::dialogsScreenshots() {
     TempHome home;
     ViewerApp app;
     QVERIFY(app.start());
@@ -79,8 +76,7 @@ void TestE2eViewer::dialogsScreenshots()
 
 // Two real viewers for one user: the second is refused with its box; the first, ended by the
 // session, stores its band as "&Beenden" does.
-void TestE2eViewer::programRefusesSecondAndStoresBandOnSigterm()
-{
+void TestE2eViewer::programRefusesSecondAndStoresBandOnSigterm() {
     TempHome home;
     home.writeIni(QStringLiteral("WellixView"), "[Init]\nFrequenz=1.0\n");
     QProcess first;

@@ -19,8 +19,7 @@
 namespace {
 
 // Resident memory of this process in kB.
-long residentKb()
-{
+long residentKb() {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
@@ -33,13 +32,11 @@ long residentKb()
 // Measures the longest time the event loop went without running a 20 ms timer.
 class LoopWatch : public QObject {
 public:
-    LoopWatch()
-    {
+    LoopWatch() {
         clock_.start();
         timer_.setInterval(20);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            longest_ = std::max(longest_, clock_.restart());
-        });
+        connect(&timer_, &QTimer::timeout, this,
+                [this] { longest_ = std::max(longest_, clock_.restart()); });
         timer_.start();
     }
     qint64 longestGapMs() const { return longest_; }
@@ -65,8 +62,7 @@ private slots:
     void hostileProtocolFiles();
 };
 
-void TestFaults::deviceDisappearsAndComesBack()
-{
+void TestFaults::deviceDisappearsAndComesBack() {
     TempHome home;
     const QString link = home.path() + QStringLiteral("/receiver");
     auto first = std::make_unique<Simulator>(QStringList{"--busy", "61=80"});
@@ -97,16 +93,14 @@ void TestFaults::deviceDisappearsAndComesBack()
     QCOMPARE(lost.count(), 1);
 }
 
-void TestFaults::terminationSignalsCloseLikeBeenden_data()
-{
+void TestFaults::terminationSignalsCloseLikeBeenden_data() {
     QTest::addColumn<int>("signal");
     QTest::newRow("SIGTERM") << SIGTERM;
     QTest::newRow("SIGINT") << SIGINT;
     QTest::newRow("SIGHUP") << SIGHUP;
 }
 
-void TestFaults::terminationSignalsCloseLikeBeenden()
-{
+void TestFaults::terminationSignalsCloseLikeBeenden() {
     QFETCH(int, signal);
     TempHome home;
     PtyPair pty;
@@ -119,7 +113,8 @@ void TestFaults::terminationSignalsCloseLikeBeenden()
         QTRY_COMPARE(app.state().ReceptionState, quint8(1));
         app.mainWindow().recorder().start(path);
         for (int i = 0; i < 20; ++i)
-            app.mainWindow().recorder().addLine(QStringLiteral("12:00:00    5%1     40").arg(i % 10));
+            app.mainWindow().recorder().addLine(
+                QStringLiteral("12:00:00    5%1     40").arg(i % 10));
         ::raise(signal);
         QTRY_VERIFY(!app.mainWindow().isVisible());
     }
@@ -130,8 +125,7 @@ void TestFaults::terminationSignalsCloseLikeBeenden()
              QStringLiteral("1"));
 }
 
-void TestFaults::garbageOnTheLineForAMinute()
-{
+void TestFaults::garbageOnTheLineForAMinute() {
     TempHome home;
     Simulator sim({"--garbage", "--greeting", "until-reply"});
     home.writeIni(QStringLiteral("Wellix"), "[Ports]\nCom1=" + sim.devicePath().toUtf8() + '\n');
@@ -153,8 +147,7 @@ void TestFaults::garbageOnTheLineForAMinute()
     QVERIFY2(watch.longestGapMs() < 900, "the event loop stalled");
 }
 
-void TestFaults::hostileProtocolFiles_data()
-{
+void TestFaults::hostileProtocolFiles_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("lines");
     QRandomGenerator random(99);
@@ -163,7 +156,8 @@ void TestFaults::hostileProtocolFiles_data()
         c = char(random.bounded(256));
     QTest::newRow("binary after the header") << binary << -1;
     QTest::newRow("ten-million-character line")
-        << QByteArray(10'000'000, '7') + "\r\n12:00:00    61     25\r\n" << 1;
+        << QByteArray(10'000'000, '7') + "\r\n12:00:00    61     25\r\n"
+        << 1;
     QByteArray manyLines;
     manyLines.reserve(30'000'000);
     for (int i = 0; i < 10'000'000; ++i)
@@ -171,8 +165,7 @@ void TestFaults::hostileProtocolFiles_data()
     QTest::newRow("ten million lines") << manyLines << 100000;
 }
 
-void TestFaults::hostileProtocolFiles()
-{
+void TestFaults::hostileProtocolFiles() {
     QFETCH(QByteArray, body);
     QFETCH(int, lines);
     TempHome home;

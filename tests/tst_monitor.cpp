@@ -36,8 +36,7 @@ struct FakeRecorderHost : RecorderHost {
     QStringList messages;
     void setProtokollLabel(const QString& text) override { label = text; }
     void setStopEnabled(bool enabled) override { stopEnabled = enabled; }
-    bool askRetry(const QString& message) override
-    {
+    bool askRetry(const QString& message) override {
         messages << message;
         return answers.isEmpty() ? false : answers.takeFirst();
     }
@@ -52,8 +51,7 @@ struct FakeWatchdogHost : WatchdogHost {
     void chartInit() override { ++redraws; }
 };
 
-QByteArray fileBytes(const QString& path)
-{
+QByteArray fileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
@@ -69,8 +67,7 @@ struct Recording {
     QString path = dir.path() + QStringLiteral("/p.dat");
 
     Recording() { state.ReceptionState = 1; }
-    QStringList fileLines() const
-    {
+    QStringList fileLines() const {
         const QString text = FromCp1252(fileBytes(path));
         QStringList lines = text.split(QStringLiteral("\r\n"));
         if (lines.last().isEmpty())
@@ -108,8 +105,7 @@ private slots:
     void windowBandChangeWhileRecording();
 };
 
-void TestMonitor::warningCrossings_data()
-{
+void TestMonitor::warningCrossings_data() {
     QTest::addColumn<int>("warning");
     QTest::addColumn<int>("previous");
     QTest::addColumn<int>("level");
@@ -125,8 +121,7 @@ void TestMonitor::warningCrossings_data()
     QTest::newRow("W 100 at 100") << 100 << 99 << 100 << "12:34:56  Kanal 61  Warnung!";
 }
 
-void TestMonitor::warningCrossings()
-{
+void TestMonitor::warningCrossings() {
     QFETCH(int, warning);
     QFETCH(int, previous);
     QFETCH(int, level);
@@ -143,8 +138,7 @@ void TestMonitor::warningCrossings()
     }
 }
 
-void TestMonitor::watchdogReportsEachChangeOnce()
-{
+void TestMonitor::watchdogReportsEachChangeOnce() {
     Recording r;
     r.state.BeepOn = true;
     FakeWatchdogHost host;
@@ -176,8 +170,7 @@ void TestMonitor::watchdogReportsEachChangeOnce()
     QCOMPARE(r.state.ProtokollBuffer[3], QStringLiteral("12:34:56  Empfang gestört!"));
 }
 
-void TestMonitor::watchdogNoticeAndRedraw()
-{
+void TestMonitor::watchdogNoticeAndRedraw() {
     Recording r;
     FakeWatchdogHost host;
     ReceptionWatchdog watchdog(r.state, host, r.events, r.recorder, r.clock);
@@ -196,8 +189,7 @@ void TestMonitor::watchdogNoticeAndRedraw()
     QCOMPARE(host.notices, 1);
 }
 
-void TestMonitor::watchdogThresholds_data()
-{
+void TestMonitor::watchdogThresholds_data() {
     QTest::addColumn<double>("gap");
     QTest::addColumn<int>("startState");
     QTest::addColumn<QString>("status");
@@ -210,8 +202,7 @@ void TestMonitor::watchdogThresholds_data()
     QTest::newRow("4.5 s brings the chart back") << 4.5 << 2 << "Empfang gestört!" << 1;
 }
 
-void TestMonitor::watchdogThresholds()
-{
+void TestMonitor::watchdogThresholds() {
     QFETCH(double, gap);
     QFETCH(int, startState);
     QFETCH(QString, status);
@@ -226,8 +217,7 @@ void TestMonitor::watchdogThresholds()
     QCOMPARE(int(r.state.ReceptionState), endState);
 }
 
-void TestMonitor::watchdogWaitsForFirstLine()
-{
+void TestMonitor::watchdogWaitsForFirstLine() {
     Recording r;
     r.state.ReceptionState = 0;
     FakeWatchdogHost host;
@@ -239,8 +229,7 @@ void TestMonitor::watchdogWaitsForFirstLine()
     QCOMPARE(r.state.ReportedStatus, qint16(0));
 }
 
-void TestMonitor::startAndStopGivesHeaderAndBandLine()
-{
+void TestMonitor::startAndStopGivesHeaderAndBandLine() {
     Recording r;
     r.state.BandIndex = 1;
     r.recorder.start(r.path);
@@ -254,8 +243,7 @@ void TestMonitor::startAndStopGivesHeaderAndBandLine()
     QVERIFY(r.state.ProtokollFile.isEmpty());
 }
 
-void TestMonitor::differenceRule_data()
-{
+void TestMonitor::differenceRule_data() {
     QTest::addColumn<int>("level");
     QTest::addColumn<bool>("recorded");
     for (int level = 11; level <= 29; level += 6)
@@ -266,8 +254,7 @@ void TestMonitor::differenceRule_data()
     QTest::newRow("31") << 31 << true;
 }
 
-void TestMonitor::differenceRule()
-{
+void TestMonitor::differenceRule() {
     QFETCH(int, level);
     QFETCH(bool, recorded);
     Recording r;
@@ -281,8 +268,7 @@ void TestMonitor::differenceRule()
         QCOMPARE(r.state.ProtokollBuffer[2], QStringLiteral("12:34:56    61%1").arg(level, 7));
 }
 
-void TestMonitor::creepingLevelIsNeverRecorded()
-{
+void TestMonitor::creepingLevelIsNeverRecorded() {
     Recording r;
     r.recorder.start(r.path);
     for (int level = 5; level <= 150; level += 5)
@@ -293,8 +279,7 @@ void TestMonitor::creepingLevelIsNeverRecorded()
     QCOMPARE(r.state.ProtokollCount, qint16(2));
 }
 
-void TestMonitor::fiftyFirstLineWritesBatch()
-{
+void TestMonitor::fiftyFirstLineWritesBatch() {
     Recording r;
     r.recorder.start(r.path);
     for (int i = 0; i < 49; ++i)
@@ -311,8 +296,7 @@ void TestMonitor::fiftyFirstLineWritesBatch()
         QVERIFY(entry.isEmpty());
 }
 
-void TestMonitor::noRecordingWhileNoCurrentData()
-{
+void TestMonitor::noRecordingWhileNoCurrentData() {
     Recording r;
     r.recorder.start(r.path);
     r.state.ReceptionState = 2;
@@ -326,8 +310,7 @@ void TestMonitor::noRecordingWhileNoCurrentData()
     QCOMPARE(idle.state.ProtokollCount, qint16(0));
 }
 
-void TestMonitor::bufferNeverPassesEntry61()
-{
+void TestMonitor::bufferNeverPassesEntry61() {
     Recording r;
     r.recorder.start(r.path);
     // Band and reception lines come without the batch test; the buffer must still hold.
@@ -342,8 +325,7 @@ void TestMonitor::bufferNeverPassesEntry61()
     QCOMPARE(r.fileLines(), QStringList{Protokoll::kHeader} + expected);
 }
 
-void TestMonitor::newStartWritesOldLinesToOldFile()
-{
+void TestMonitor::newStartWritesOldLinesToOldFile() {
     Recording r;
     r.recorder.start(r.path);
     r.recorder.SaveProtokoll(100, 1, 0);
@@ -354,16 +336,14 @@ void TestMonitor::newStartWritesOldLinesToOldFile()
     QCOMPARE(r.state.ProtokollCount, qint16(1));
 }
 
-void TestMonitor::writeErrorRetryThenSucceeds()
-{
+void TestMonitor::writeErrorRetryThenSucceeds() {
     // The folder is missing at first; the user makes it and presses Retry.
     Recording r;
     const QString folder = r.dir.path() + QStringLiteral("/later");
     const QString path = folder + QStringLiteral("/p.dat");
     struct Host : FakeRecorderHost {
         QString folder;
-        bool askRetry(const QString& message) override
-        {
+        bool askRetry(const QString& message) override {
             messages << message;
             QDir().mkpath(folder);
             return true;
@@ -373,19 +353,18 @@ void TestMonitor::writeErrorRetryThenSucceeds()
     ProtokollRecorder recorder(r.state, host, r.events, r.clock);
     recorder.start(path);
     QCOMPARE(host.messages.size(), 1);
-    QVERIFY(host.messages[0].endsWith(
-        QStringLiteral("\r\nBitte beheben sie diesen Fehler\r\noder brechen sie diese Aktion ab ?")));
+    QVERIFY(host.messages[0].endsWith(QStringLiteral(
+        "\r\nBitte beheben sie diesen Fehler\r\noder brechen sie diese Aktion ab ?")));
     QCOMPARE(fileBytes(path), QByteArray(" Datum    Kanal  Pegel\r\n"));
     QCOMPARE(r.state.ProtokollFile, path);
 }
 
-void TestMonitor::writeErrorCancelDropsWaitingLines()
-{
+void TestMonitor::writeErrorCancelDropsWaitingLines() {
     Recording r;
     r.recorder.start(r.path);
     r.recorder.SaveProtokoll(100, 1, 0);
     r.state.ProtokollFile = QStringLiteral("/dev/full");  // the disk fills up
-    r.host.answers = {true, false};                    // Retry once, then give up
+    r.host.answers = {true, false};                       // Retry once, then give up
     r.recorder.stop();
     QCOMPARE(r.host.messages.size(), 2);
     QCOMPARE(r.host.label, QStringLiteral(" Protokoll angehalten"));
@@ -396,8 +375,7 @@ void TestMonitor::writeErrorCancelDropsWaitingLines()
     QCOMPARE(r.fileLines(), (QStringList{Protokoll::kHeader, QStringLiteral("12:34:56  [35MHz]")}));
 }
 
-void TestMonitor::readingFlushCancelSaysAborted()
-{
+void TestMonitor::readingFlushCancelSaysAborted() {
     Recording r;
     r.recorder.start(QStringLiteral("/dev/full"));  // the header write fails: Cancel
     QCOMPARE(r.host.label, QStringLiteral(" keine Datenaufzeichnung"));
@@ -414,8 +392,7 @@ void TestMonitor::readingFlushCancelSaysAborted()
     QCOMPARE(s.state.ProtokollCount, qint16(0));
 }
 
-void TestMonitor::roundTripThroughReader()
-{
+void TestMonitor::roundTripThroughReader() {
     Recording r;
     r.recorder.start(r.path);
     r.recorder.SaveProtokoll(25, 1, 0);
@@ -442,8 +419,7 @@ void TestMonitor::roundTripThroughReader()
     QCOMPARE(first.timeField, QStringLiteral("12:34:56  "));
 }
 
-void TestMonitor::windowEventListKeeps101()
-{
+void TestMonitor::windowEventListKeeps101() {
     TempHome home;
     MonitorState state;
     SettingsStore settings(QStringLiteral("Wellix"));
@@ -463,8 +439,7 @@ void TestMonitor::windowEventListKeeps101()
     QCOMPARE(list->currentItem()->text(), QStringLiteral("102"));
 }
 
-void TestMonitor::windowErrorBoxAndCloseWritesAll()
-{
+void TestMonitor::windowErrorBoxAndCloseWritesAll() {
     TempHome home;
     MonitorState state;
     state.ReceptionState = 1;
@@ -487,7 +462,8 @@ void TestMonitor::windowErrorBoxAndCloseWritesAll()
         seen = box->text();
         QCOMPARE(box->windowTitle(), QStringLiteral("Wellix"));
         QCOMPARE(box->icon(), QMessageBox::Warning);
-        QCOMPARE(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::Retry));
+        QCOMPARE(static_cast<QAbstractButton*>(box->defaultButton()),
+                 box->button(QMessageBox::Retry));
         const bool retry = ++boxes == 1;
         box->button(retry ? QMessageBox::Retry : QMessageBox::Cancel)->click();
         if (retry)
@@ -496,7 +472,8 @@ void TestMonitor::windowErrorBoxAndCloseWritesAll()
     QTimer::singleShot(20, answer);
     window.recorder().start(QStringLiteral("/dev/full"));
     QCOMPARE(boxes, 2);
-    QVERIFY(seen.endsWith(QStringLiteral("\r\nBitte beheben sie diesen Fehler\r\noder brechen sie diese Aktion ab ?")));
+    QVERIFY(seen.endsWith(QStringLiteral(
+        "\r\nBitte beheben sie diesen Fehler\r\noder brechen sie diese Aktion ab ?")));
     QCOMPARE(window.findChild<QLabel*>(QStringLiteral("lblProtokoll"))->text(),
              QStringLiteral(" keine Datenaufzeichnung"));
 
@@ -512,8 +489,7 @@ void TestMonitor::windowErrorBoxAndCloseWritesAll()
     QCOMPARE(file.readAll().count("\r\n"), 1 + 1 + 30);
 }
 
-void TestMonitor::windowBandChangeWhileRecording()
-{
+void TestMonitor::windowBandChangeWhileRecording() {
     TempHome home;
     MonitorState state;
     SettingsStore settings(QStringLiteral("Wellix"));

@@ -15,21 +15,18 @@ struct FakeHost : PlaybackHost {
     std::function<void()> duringPause;
 
     void chartInit() override { calls << "chart"; }
-    void drawChannel(int slot, int level, int previous) override
-    {
+    void drawChannel(int slot, int level, int previous) override {
         calls << QStringLiteral("draw %1 %2 %3").arg(slot).arg(level).arg(previous);
     }
     void setStatusText(const QString& t) override { calls << "status " + t; }
     void setTimeText(const QString& t) override { calls << "time " + t; }
     void setLevelText(const QString& t) override { calls << "level " + t; }
     void clearReadingLabels() override { calls << "clear"; }
-    void setStepTimerEnabled(bool on) override
-    {
+    void setStepTimerEnabled(bool on) override {
         timer = on;
         calls << QStringLiteral("timer %1").arg(on);
     }
-    void pause(double s) override
-    {
+    void pause(double s) override {
         calls << QStringLiteral("pause %1").arg(s);
         if (duringPause)
             duringPause();
@@ -37,21 +34,18 @@ struct FakeHost : PlaybackHost {
     void beep() override { calls << "beep"; }
     bool forwardEnabled() const override { return forward; }
     bool backwardEnabled() const override { return backward; }
-    void stop() override
-    {
+    void stop() override {
         timer = false;
         forward = backward = true;
         calls << "stop";
     }
 };
 
-QString reading(int channel, int level)
-{
+QString reading(int channel, int level) {
     return Protokoll::ReadingLine(QTime(12, 0, 0), channel, level);
 }
 
-void load(ViewerState& state, const QStringList& lines)
-{
+void load(ViewerState& state, const QStringList& lines) {
     state.ProtokollLines = QStringList{QString()} + lines;
     state.LineCount = qint32(lines.size());
     state.CurrentLine = 0;
@@ -75,8 +69,7 @@ private slots:
     void jumpsKeepBandsAndLevels();
 };
 
-void TestPlayback::stepInterpretsLines_data()
-{
+void TestPlayback::stepInterpretsLines_data() {
     QTest::addColumn<int>("band");
     QTest::addColumn<QString>("line");
     QTest::addColumn<QStringList>("calls");
@@ -84,40 +77,48 @@ void TestPlayback::stepInterpretsLines_data()
     const QString t = QStringLiteral("time 12:00:00  ");
     QTest::newRow("[40MHz] in 35 switches and pauses")
         << 0 << "12:00:00  [40MHz]"
-        << QStringList{t, "chart", "status Wechsel auf 40MHz", "timer 0", "pause 1", "timer 1"} << 1;
-    QTest::newRow("[40MHz] in 40 only the time")
-        << 1 << "12:00:00  [40MHz]" << QStringList{t} << 1;
+        << QStringList{t, "chart", "status Wechsel auf 40MHz", "timer 0", "pause 1", "timer 1"}
+        << 1;
+    QTest::newRow("[40MHz] in 40 only the time") << 1 << "12:00:00  [40MHz]" << QStringList{t} << 1;
     QTest::newRow("[35MHz] in 40 switches back")
         << 1 << "12:00:00  [35MHz]"
-        << QStringList{t, "chart", "status Wechsel auf 35MHz", "timer 0", "pause 1", "timer 1"} << 0;
-    QTest::newRow("reception lost")
-        << 0 << QStringLiteral("12:00:00  Empfang gestört!")
-        << QStringList{t, QStringLiteral("status Empfang gestört!"), "timer 0", "pause 1", "timer 1"} << 0;
-    QTest::newRow("reception ok")
-        << 0 << "12:00:00  Empfang OK"
-        << QStringList{t, "status Empfang OK!", "timer 0", "pause 1", "timer 1"} << 0;
+        << QStringList{t, "chart", "status Wechsel auf 35MHz", "timer 0", "pause 1", "timer 1"}
+        << 0;
+    QTest::newRow("reception lost") << 0 << QStringLiteral("12:00:00  Empfang gestört!")
+                                    << QStringList{t, QStringLiteral("status Empfang gestört!"),
+                                                   "timer 0", "pause 1", "timer 1"}
+                                    << 0;
+    QTest::newRow("reception ok") << 0 << "12:00:00  Empfang OK"
+                                  << QStringList{t, "status Empfang OK!", "timer 0", "pause 1",
+                                                 "timer 1"}
+                                  << 0;
     QTest::newRow("channel 61 is slot 1")
-        << 0 << reading(61, 25)
-        << QStringList{t, "status Zeile 1 von 1", "draw 1 25 0", "level 25"} << 0;
+        << 0 << reading(61, 25) << QStringList{t, "status Zeile 1 von 1", "draw 1 25 0", "level 25"}
+        << 0;
     QTest::newRow("channel 191 is slot 35")
-        << 0 << reading(191, 7) << QStringList{t, "status Zeile 1 von 1", "draw 35 7 0", "level 7"} << 0;
+        << 0 << reading(191, 7) << QStringList{t, "status Zeile 1 von 1", "draw 35 7 0", "level 7"}
+        << 0;
     QTest::newRow("channel 192 draws nothing")
         << 0 << reading(192, 7) << QStringList{t, "status Zeile 1 von 1"} << 0;
     QTest::newRow("40: channel 50 is slot 0")
-        << 1 << reading(50, 7) << QStringList{t, "status Zeile 1 von 1", "draw 0 7 0", "level 7"} << 1;
+        << 1 << reading(50, 7) << QStringList{t, "status Zeile 1 von 1", "draw 0 7 0", "level 7"}
+        << 1;
     QTest::newRow("40: channel 420 is slot 42")
-        << 1 << reading(420, 7) << QStringList{t, "status Zeile 1 von 1", "draw 42 7 0", "level 7"} << 1;
+        << 1 << reading(420, 7) << QStringList{t, "status Zeile 1 von 1", "draw 42 7 0", "level 7"}
+        << 1;
     QTest::newRow("35: channel 81 is slot 21")
-        << 0 << reading(81, 7) << QStringList{t, "status Zeile 1 von 1", "draw 21 7 0", "level 7"} << 0;
+        << 0 << reading(81, 7) << QStringList{t, "status Zeile 1 von 1", "draw 21 7 0", "level 7"}
+        << 0;
     QTest::newRow("40: channel 81 is slot 10")
-        << 1 << reading(81, 7) << QStringList{t, "status Zeile 1 von 1", "draw 10 7 0", "level 7"} << 1;
+        << 1 << reading(81, 7) << QStringList{t, "status Zeile 1 von 1", "draw 10 7 0", "level 7"}
+        << 1;
     QTest::newRow("negative level shown with sign")
-        << 0 << "12:00:00    61     -5" << QStringList{t, "status Zeile 1 von 1", "draw 1 -5 0", "level -5"} << 0;
+        << 0 << "12:00:00    61     -5"
+        << QStringList{t, "status Zeile 1 von 1", "draw 1 -5 0", "level -5"} << 0;
     QTest::newRow("short line passed over") << 0 << "12:00:00  61 5" << QStringList{} << 0;
 }
 
-void TestPlayback::stepInterpretsLines()
-{
+void TestPlayback::stepInterpretsLines() {
     QFETCH(int, band);
     QFETCH(QString, line);
     QFETCH(QStringList, calls);
@@ -133,8 +134,7 @@ void TestPlayback::stepInterpretsLines()
     QCOMPARE(state.CurrentLine, 1);  // neither play button: the line stays current
 }
 
-void TestPlayback::beepOnCrossings_data()
-{
+void TestPlayback::beepOnCrossings_data() {
     QTest::addColumn<int>("previous");
     QTest::addColumn<int>("level");
     QTest::addColumn<bool>("beeps");
@@ -144,8 +144,7 @@ void TestPlayback::beepOnCrossings_data()
     QTest::newRow("60 after 55") << 55 << 60 << false;
 }
 
-void TestPlayback::beepOnCrossings()
-{
+void TestPlayback::beepOnCrossings() {
     QFETCH(int, previous);
     QFETCH(int, level);
     QFETCH(bool, beeps);
@@ -163,8 +162,7 @@ void TestPlayback::beepOnCrossings()
     }
 }
 
-void TestPlayback::forwardThenBackward()
-{
+void TestPlayback::forwardThenBackward() {
     ViewerState state;
     load(state, {reading(61, 1), reading(62, 2), reading(63, 3)});
     FakeHost host;
@@ -185,8 +183,7 @@ void TestPlayback::forwardThenBackward()
              (QStringList{"draw 3 3 3", "draw 2 2 2", "draw 1 1 1"}));
 }
 
-void TestPlayback::stopAfterFiveLinesLeavesSix()
-{
+void TestPlayback::stopAfterFiveLinesLeavesSix() {
     ViewerState state;
     QStringList lines;
     for (int i = 0; i < 10; ++i)
@@ -208,8 +205,7 @@ void TestPlayback::stopAfterFiveLinesLeavesSix()
              (QStringList{"status Zeile 6 von 10", "status Zeile 5 von 10"}));
 }
 
-void TestPlayback::headerOnlyFileStopsTimer()
-{
+void TestPlayback::headerOnlyFileStopsTimer() {
     ViewerState state;
     load(state, {});
     FakeHost host;
@@ -220,8 +216,7 @@ void TestPlayback::headerOnlyFileStopsTimer()
     QCOMPARE(state.CurrentLine, 0);
 }
 
-void TestPlayback::stopDuringPauseHolds()
-{
+void TestPlayback::stopDuringPauseHolds() {
     ViewerState state;
     load(state, {"12:00:00  Empfang OK", reading(61, 5)});
     FakeHost host;
@@ -236,8 +231,7 @@ void TestPlayback::stopDuringPauseHolds()
     QVERIFY(!host.calls.contains(QStringLiteral("timer 1")));
 }
 
-void TestPlayback::jumpsForward()
-{
+void TestPlayback::jumpsForward() {
     ViewerState state;
     QStringList lines;
     for (int i = 1; i <= 250; ++i)
@@ -267,8 +261,7 @@ void TestPlayback::jumpsForward()
     QVERIFY(host.calls.isEmpty());
 }
 
-void TestPlayback::jumpBackRedrawsOrResets()
-{
+void TestPlayback::jumpBackRedrawsOrResets() {
     ViewerState state;
     QStringList lines;
     for (int i = 1; i <= 250; ++i)
@@ -296,11 +289,11 @@ void TestPlayback::jumpBackRedrawsOrResets()
     QVERIFY(host.calls.isEmpty());
 }
 
-void TestPlayback::jumpsKeepBandsAndLevels()
-{
+void TestPlayback::jumpsKeepBandsAndLevels() {
     ViewerState state;
-    QStringList lines{"12:00:00  [35MHz]", reading(61, 40), "12:00:01  [35MHz]",
-                      "12:00:01  [40MHz]", reading(405, 70), QStringLiteral("12:00:02  Empfang gestört!")};
+    QStringList lines{"12:00:00  [35MHz]", reading(61, 40),
+                      "12:00:01  [35MHz]", "12:00:01  [40MHz]",
+                      reading(405, 70),    QStringLiteral("12:00:02  Empfang gestört!")};
     load(state, lines);
     FakeHost host;
     PlaybackEngine engine(state, host);

@@ -9,8 +9,7 @@ using namespace Protokoll;
 
 namespace {
 
-ReadOutcome readBytes(const QByteArray& bytes, int maxLines = kMaxLines)
-{
+ReadOutcome readBytes(const QByteArray& bytes, int maxLines = kMaxLines) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -40,8 +39,7 @@ private slots:
     void replaySlots();
 };
 
-void TestProtocol::readingLinesByteForByte_data()
-{
+void TestProtocol::readingLinesByteForByte_data() {
     QTest::addColumn<QTime>("time");
     QTest::addColumn<int>("channel");
     QTest::addColumn<int>("level");
@@ -51,8 +49,7 @@ void TestProtocol::readingLinesByteForByte_data()
     QTest::newRow("400 at 0") << QTime(23, 59, 59) << 400 << 0 << "23:59:59   400      0";
 }
 
-void TestProtocol::readingLinesByteForByte()
-{
+void TestProtocol::readingLinesByteForByte() {
     QFETCH(QTime, time);
     QFETCH(int, channel);
     QFETCH(int, level);
@@ -61,8 +58,7 @@ void TestProtocol::readingLinesByteForByte()
     QCOMPARE(line.size(), 21);
 }
 
-void TestProtocol::bandAndReceptionLines()
-{
+void TestProtocol::bandAndReceptionLines() {
     const QTime t(14, 3, 27);
     QCOMPARE(BandLine(t, 0), QStringLiteral("14:03:27  [35MHz]"));
     QCOMPARE(BandLine(t, 1), QStringLiteral("14:03:27  [40MHz]"));
@@ -71,8 +67,7 @@ void TestProtocol::bandAndReceptionLines()
     QCOMPARE(kHeader.size(), 22);
 }
 
-void TestProtocol::cp1252RoundTrip()
-{
+void TestProtocol::cp1252RoundTrip() {
     QString all;
     for (int b = 0; b < 256; ++b)
         all += FromCp1252(QByteArray(1, char(b)));
@@ -86,23 +81,25 @@ void TestProtocol::cp1252RoundTrip()
     QCOMPARE(ToCp1252(QStringLiteral("Ω")), QByteArray("?"));
 }
 
-void TestProtocol::headerCheck_data()
-{
+void TestProtocol::headerCheck_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<int>("status");
     QTest::newRow("as written") << kHeaderLine << int(ReadOutcome::Read);
-    QTest::newRow("no leading blank") << QByteArray("Datum    Kanal  Pegel\r\n") << int(ReadOutcome::Read);
+    QTest::newRow("no leading blank")
+        << QByteArray("Datum    Kanal  Pegel\r\n") << int(ReadOutcome::Read);
     QTest::newRow("trailing blanks, no line end")
         << QByteArray("  Datum    Kanal  Pegel   ") << int(ReadOutcome::Read);
-    QTest::newRow("other case") << QByteArray(" datum    Kanal  Pegel\r\n") << int(ReadOutcome::NotProtokoll);
-    QTest::newRow("other spacing") << QByteArray(" Datum   Kanal  Pegel\r\n") << int(ReadOutcome::NotProtokoll);
+    QTest::newRow("other case") << QByteArray(" datum    Kanal  Pegel\r\n")
+                                << int(ReadOutcome::NotProtokoll);
+    QTest::newRow("other spacing")
+        << QByteArray(" Datum   Kanal  Pegel\r\n") << int(ReadOutcome::NotProtokoll);
     QTest::newRow("empty first line") << QByteArray("\r\n") << int(ReadOutcome::NotProtokoll);
-    QTest::newRow("binary") << QByteArray("\x00\xFF\x10,\"\r\n", 6) << int(ReadOutcome::NotProtokoll);
+    QTest::newRow("binary") << QByteArray("\x00\xFF\x10,\"\r\n", 6)
+                            << int(ReadOutcome::NotProtokoll);
     QTest::newRow("empty file") << QByteArray() << int(ReadOutcome::Failed);
 }
 
-void TestProtocol::headerCheck()
-{
+void TestProtocol::headerCheck() {
     QFETCH(QByteArray, file);
     QFETCH(int, status);
     const ReadOutcome outcome = readBytes(file);
@@ -110,8 +107,7 @@ void TestProtocol::headerCheck()
     QVERIFY(outcome.lines.isEmpty());
 }
 
-void TestProtocol::recordsSplitAndTrim_data()
-{
+void TestProtocol::recordsSplitAndTrim_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("trimmed lines")
@@ -119,18 +115,18 @@ void TestProtocol::recordsSplitAndTrim_data()
         << QStringList{"14:03:27    61     25", "14:03:28  [40MHz]"};
     QTest::newRow("comma splits") << QByteArray("a,b\r\n") << QStringList{"a", "b"};
     QTest::newRow("empty line counts") << QByteArray("a\r\n\r\nb\r\n") << QStringList{"a", "", "b"};
-    QTest::newRow("LF and CR alone end lines") << QByteArray("a\nb\rc") << QStringList{"a", "b", "c"};
+    QTest::newRow("LF and CR alone end lines")
+        << QByteArray("a\nb\rc") << QStringList{"a", "b", "c"};
     QTest::newRow("quoted keeps comma")
         << QByteArray(" \"x, y\" z,w\r\n") << QStringList{"x, y", "w"};
-    QTest::newRow("39 kept, 40 dropped")
-        << QByteArray(39, 'a') + "\r\n" + QByteArray(40, 'b') + "\r\n" + "  " + QByteArray(39, 'c') + "  \r\n"
-        << QStringList{QString(39, u'a'), QString(39, u'c')};
+    QTest::newRow("39 kept, 40 dropped") << QByteArray(39, 'a') + "\r\n" + QByteArray(40, 'b') +
+                                                "\r\n" + "  " + QByteArray(39, 'c') + "  \r\n"
+                                         << QStringList{QString(39, u'a'), QString(39, u'c')};
     QTest::newRow("umlaut") << QByteArray("12:00:00  Empfang gest\xF6rt!\r\n")
                             << QStringList{QStringLiteral("12:00:00  Empfang gestört!")};
 }
 
-void TestProtocol::recordsSplitAndTrim()
-{
+void TestProtocol::recordsSplitAndTrim() {
     QFETCH(QByteArray, body);
     QFETCH(QStringList, lines);
     const ReadOutcome outcome = readBytes(kHeaderLine + body);
@@ -138,8 +134,7 @@ void TestProtocol::recordsSplitAndTrim()
     QCOMPARE(outcome.lines, lines);
 }
 
-void TestProtocol::recordLimit()
-{
+void TestProtocol::recordLimit() {
     QByteArray body;
     for (int i = 0; i < 12; ++i)
         body += "line " + QByteArray::number(i) + "\r\n";
@@ -149,24 +144,23 @@ void TestProtocol::recordLimit()
     QCOMPARE(outcome.lines.last(), QStringLiteral("line 9"));
 }
 
-void TestProtocol::hugeRecordsStayBounded()
-{
+void TestProtocol::hugeRecordsStayBounded() {
     // A ten-million-character line is dropped without being held; a huge run of blanks is an
     // empty record.
-    const QByteArray body = QByteArray(10'000'000, 'x') + "\r\n" + QByteArray(5'000'000, ' ') +
-                            "\r\nshort\r\n";
+    const QByteArray body =
+        QByteArray(10'000'000, 'x') + "\r\n" + QByteArray(5'000'000, ' ') + "\r\nshort\r\n";
     const ReadOutcome outcome = readBytes(kHeaderLine + body);
     QCOMPARE(outcome.lines, (QStringList{"", "short"}));
 }
 
-void TestProtocol::interpretLines_data()
-{
+void TestProtocol::interpretLines_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("channel");
     QTest::addColumn<int>("level");
     QTest::newRow("reading") << "14:03:27    61     25" << int(LineKind::Reading) << 61 << 25;
-    QTest::newRow("reading 3 digits") << "09:05:00   182    125" << int(LineKind::Reading) << 182 << 125;
+    QTest::newRow("reading 3 digits")
+        << "09:05:00   182    125" << int(LineKind::Reading) << 182 << 125;
     QTest::newRow("band 40") << "14:03:27  [40MHz]" << int(LineKind::Band40) << 0 << 0;
     QTest::newRow("band 35 lower case") << "14:03:27  [35mhz]" << int(LineKind::Band35) << 0 << 0;
     QTest::newRow("lost, umlaut upper-cased")
@@ -179,12 +173,11 @@ void TestProtocol::interpretLines_data()
         << "14:03:27        42" << int(LineKind::Reading) << 42 << 42;
     QTest::newRow("unrecognised text is a reading of nothing")
         << "14:03:27  Hallo Welt" << int(LineKind::Reading) << 0 << 0;
-    QTest::newRow("huge field clamped") << "14:03:27  9e99   -9e9" << int(LineKind::Reading)
-                                         << 32767 << -32768;
+    QTest::newRow("huge field clamped")
+        << "14:03:27  9e99   -9e9" << int(LineKind::Reading) << 32767 << -32768;
 }
 
-void TestProtocol::interpretLines()
-{
+void TestProtocol::interpretLines() {
     QFETCH(QString, line);
     QFETCH(int, kind);
     QFETCH(int, channel);
@@ -199,8 +192,7 @@ void TestProtocol::interpretLines()
         QCOMPARE(m.timeField, line.left(10));
 }
 
-void TestProtocol::replaySlots_data()
-{
+void TestProtocol::replaySlots_data() {
     QTest::addColumn<int>("band");
     QTest::addColumn<int>("channel");
     QTest::addColumn<int>("slot");  // -1 = ignored
@@ -218,8 +210,7 @@ void TestProtocol::replaySlots_data()
     QTest::newRow("40: negative") << 1 << -5 << -1;
 }
 
-void TestProtocol::replaySlots()
-{
+void TestProtocol::replaySlots() {
     QFETCH(int, band);
     QFETCH(int, channel);
     QFETCH(int, slot);

@@ -21,8 +21,7 @@ struct TwoFreePorts {
     PtyPair com1;
     PtyPair com3;
 
-    QByteArray portsSection() const
-    {
+    QByteArray portsSection() const {
         QByteArray text = "[Ports]\n";
         for (int n = 1; n <= 8; ++n) {
             const QString path = n == 1   ? com1.devicePath()
@@ -51,8 +50,7 @@ private slots:
     void cancelEndsAndStoresBand();
 };
 
-void TestSerialPort::portListHoldsOnlyPortsThatOpen()
-{
+void TestSerialPort::portListHoldsOnlyPortsThatOpen() {
     TempHome home;
     TwoFreePorts ports;
     home.writeIni(QStringLiteral("Wellix"), ports.portsSection());
@@ -67,8 +65,7 @@ void TestSerialPort::portListHoldsOnlyPortsThatOpen()
     QVERIFY(!port.isOpen());
 }
 
-void TestSerialPort::openingMissingDeviceStaysClosed()
-{
+void TestSerialPort::openingMissingDeviceStaysClosed() {
     PortMap map;
     map.setDevicePath(2, QStringLiteral("/nonexistent/wellix-tty"));
     ReceiverPort port(map);
@@ -80,8 +77,7 @@ void TestSerialPort::openingMissingDeviceStaysClosed()
     port.send("=");  // sending on a closed port is ignored
 }
 
-void TestSerialPort::portEntryNumber_data()
-{
+void TestSerialPort::portEntryNumber_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("number");  // 0 = none
     QTest::newRow("Com 3") << "Com 3" << 3;
@@ -93,15 +89,13 @@ void TestSerialPort::portEntryNumber_data()
     QTest::newRow("arabic-indic digit") << QString::fromUtf8("Com \u0663") << 0;
 }
 
-void TestSerialPort::portEntryNumber()
-{
+void TestSerialPort::portEntryNumber() {
     QFETCH(QString, text);
     QFETCH(int, number);
     QCOMPARE(PortNumberOfEntry(text).value_or(0), number);
 }
 
-void TestSerialPort::greetingIsAnsweredThroughRealPort()
-{
+void TestSerialPort::greetingIsAnsweredThroughRealPort() {
     TempHome home;
     PtyPair pty;
     QVERIFY(pty.isValid());
@@ -135,8 +129,7 @@ void TestSerialPort::greetingIsAnsweredThroughRealPort()
     QCOMPARE(state.LevelTable.level(0, 11), qint16(27));
 }
 
-void TestSerialPort::startDialogSelectsPort_data()
-{
+void TestSerialPort::startDialogSelectsPort_data() {
     QTest::addColumn<int>("stored");
     QTest::addColumn<QString>("selected");
     QTest::addColumn<int>("portNumber");
@@ -145,8 +138,7 @@ void TestSerialPort::startDialogSelectsPort_data()
     QTest::newRow("nothing stored") << 0 << "Com 1" << 1;
 }
 
-void TestSerialPort::startDialogSelectsPort()
-{
+void TestSerialPort::startDialogSelectsPort() {
     QFETCH(int, stored);
     QFETCH(QString, selected);
     QFETCH(int, portNumber);
@@ -174,8 +166,7 @@ void TestSerialPort::startDialogSelectsPort()
     QCOMPARE(app.state().PortNumber, qint16(selected == u"Com 1" ? 3 : 1));
 }
 
-void TestSerialPort::startDialogLayoutPickSizesMainWindow()
-{
+void TestSerialPort::startDialogLayoutPickSizesMainWindow() {
     TempHome home;
     TwoFreePorts ports;
     home.writeIni(QStringLiteral("Wellix"), "[Init]\nDisplay=1\n" + ports.portsSection());
@@ -193,8 +184,7 @@ void TestSerialPort::startDialogLayoutPickSizesMainWindow()
     QCOMPARE(area->size(), QSize(639, 432));  // (9712 - 120) x (6885 - 405) twips
 }
 
-void TestSerialPort::noFreePortTellsUserAndEnds()
-{
+void TestSerialPort::noFreePortTellsUserAndEnds() {
     TempHome home;
     QByteArray missing = "[Ports]\n";
     for (int n = 1; n <= 8; ++n)
@@ -212,8 +202,7 @@ void TestSerialPort::noFreePortTellsUserAndEnds()
     QVERIFY(!app.mainWindow().isVisible());
 }
 
-void TestSerialPort::cancelEndsAndStoresBand()
-{
+void TestSerialPort::cancelEndsAndStoresBand() {
     TempHome home;
     TwoFreePorts ports;
     home.writeIni(QStringLiteral("Wellix"), "[Init]\nFrequenz=1\n" + ports.portsSection());

@@ -1,6 +1,6 @@
 #include "chartcanvas.h"
-#include "singleinstance.h"
 #include "settingsstore.h"
+#include "singleinstance.h"
 #include "testsupport.h"
 #include "viewermain.h"
 #include "viewerwindow.h"
@@ -36,8 +36,7 @@ private slots:
     void playAndStopButtons();
 };
 
-void TestViewer::freshStartShowsIdleWindow()
-{
+void TestViewer::freshStartShowsIdleWindow() {
     TempHome home;
     ViewerApp app;
     QVERIFY(app.start());
@@ -57,8 +56,7 @@ void TestViewer::freshStartShowsIdleWindow()
     QCOMPARE(w.y(), 0);
 }
 
-void TestViewer::storedSettingsShapeTheWindow()
-{
+void TestViewer::storedSettingsShapeTheWindow() {
     TempHome home;
     home.writeIni(QStringLiteral("WellixView"), "[Init]\nDisplay=2\nFrequenz=1\nZeit=20\n");
     ViewerApp app;
@@ -72,8 +70,7 @@ void TestViewer::storedSettingsShapeTheWindow()
     QCOMPARE(w.findChild<QLabel*>(QStringLiteral("lblKanalWert"))->text(), QString());
 }
 
-void TestViewer::sliderAppliesStepTime_data()
-{
+void TestViewer::sliderAppliesStepTime_data() {
     QTest::addColumn<int>("value");
     QTest::addColumn<int>("interval");
     QTest::addColumn<QString>("text");
@@ -82,8 +79,7 @@ void TestViewer::sliderAppliesStepTime_data()
     QTest::newRow("20") << 20 << 2000 << QStringLiteral("2");
 }
 
-void TestViewer::sliderAppliesStepTime()
-{
+void TestViewer::sliderAppliesStepTime() {
     QFETCH(int, value);
     QFETCH(int, interval);
     QFETCH(QString, text);
@@ -96,8 +92,7 @@ void TestViewer::sliderAppliesStepTime()
     QCOMPARE(app.mainWindow().findChild<QLabel*>(QStringLiteral("lblZeitWert"))->text(), text);
 }
 
-void TestViewer::secondInstanceIsRefused()
-{
+void TestViewer::secondInstanceIsRefused() {
     TempHome home;
     ViewerApp first;
     QVERIFY(first.start());
@@ -106,11 +101,11 @@ void TestViewer::secondInstanceIsRefused()
     AnswerNextMessageBox(&title, &text);
     QVERIFY(!second.start());
     QCOMPARE(title, QStringLiteral("Fehler"));
-    QCOMPARE(text, QStringLiteral("Das Programm läuft bereits einmal\r\nin ihrerm Arbeitsspeicher!"));
+    QCOMPARE(text,
+             QStringLiteral("Das Programm läuft bereits einmal\r\nin ihrerm Arbeitsspeicher!"));
 }
 
-void TestViewer::staleLockDoesNotBlock()
-{
+void TestViewer::staleLockDoesNotBlock() {
     TempHome home;
     SingleInstance probe(QStringLiteral("WellixView"));
     // A lock left by a process that no longer runs (pid 2^22 + 1 is beyond Linux's pid range).
@@ -121,8 +116,7 @@ void TestViewer::staleLockDoesNotBlock()
     QVERIFY(probe.acquire());
 }
 
-void TestViewer::closingStoresBand()
-{
+void TestViewer::closingStoresBand() {
     TempHome home;
     home.writeIni(QStringLiteral("WellixView"), "[Init]\nFrequenz=1\n");
     {
@@ -153,24 +147,20 @@ struct Viewer {
     CountingBeeper beeper;
     View::frmMain window{state, settings, beeper};
 
-    QString write(const QString& name, const QByteArray& bytes)
-    {
+    QString write(const QString& name, const QByteArray& bytes) {
         const QString path = home.path() + u'/' + name;
         QFile file(path);
         if (file.open(QIODevice::WriteOnly))
             file.write(bytes);
         return path;
     }
-    QToolButton* button(const char* name)
-    {
+    QToolButton* button(const char* name) {
         return window.findChild<QToolButton*>(QLatin1String(name));
     }
-    QString label(const char* name)
-    {
+    QString label(const char* name) {
         return window.findChild<QLabel*>(QLatin1String(name))->text();
     }
-    bool transportEnabled()
-    {
+    bool transportEnabled() {
         bool all = window.findChild<QGroupBox*>(QStringLiteral("fraControl"))->isEnabled();
         for (const char* name : {"cmdRwd", "cmdRwdS", "cmdStop", "cmdFwdS", "cmdFwd"})
             all = all && button(name)->isEnabled();
@@ -182,20 +172,20 @@ const QByteArray kHeader = " Datum    Kanal  Pegel\r\n";
 
 }  // namespace
 
-void TestViewer::loadingFiles_data()
-{
+void TestViewer::loadingFiles_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<int>("lines");
     QTest::newRow("header only") << kHeader << 0;
     QTest::newRow("header without leading blank") << QByteArray("Datum    Kanal  Pegel\r\n") << 0;
     QTest::newRow("39 kept, 40 dropped")
-        << kHeader + QByteArray(39, 'x') + "\r\n" + QByteArray(40, 'y') + "\r\n" << 1;
-    QTest::newRow("comma splits") << kHeader + "12:00:00    61     25,12:00:01    62     30\r\n" << 2;
+        << kHeader + QByteArray(39, 'x') + "\r\n" + QByteArray(40, 'y') + "\r\n"
+        << 1;
+    QTest::newRow("comma splits") << kHeader + "12:00:00    61     25,12:00:01    62     30\r\n"
+                                  << 2;
     QTest::newRow("empty line counts") << kHeader + "\r\n12:00:00    61     25\r\n" << 2;
 }
 
-void TestViewer::loadingFiles()
-{
+void TestViewer::loadingFiles() {
     QFETCH(QByteArray, file);
     QFETCH(int, lines);
     Viewer v;
@@ -210,13 +200,12 @@ void TestViewer::loadingFiles()
     QCOMPARE(v.state.CurrentLine, 0);
 }
 
-void TestViewer::rejectedHeaderKeepsPreviousFile()
-{
+void TestViewer::rejectedHeaderKeepsPreviousFile() {
     Viewer v;
     const QString good = v.write(QStringLiteral("good.dat"), kHeader + "12:00:00    61     25\r\n");
     v.window.loadProtokoll(good);
-    for (const QByteArray& header : {QByteArray(" datum    kanal  pegel\r\n"),
-                                     QByteArray(" Datum Kanal Pegel\r\n")}) {
+    for (const QByteArray& header :
+         {QByteArray(" datum    kanal  pegel\r\n"), QByteArray(" Datum Kanal Pegel\r\n")}) {
         QString title, text;
         AnswerNextMessageBox(&title, &text);
         v.window.loadProtokoll(v.write(QStringLiteral("bad.dat"), header + "a\r\nb\r\n"));
@@ -235,8 +224,7 @@ void TestViewer::rejectedHeaderKeepsPreviousFile()
     QVERIFY(!v.transportEnabled());
 }
 
-void TestViewer::cancelledOpenUnloads()
-{
+void TestViewer::cancelledOpenUnloads() {
     Viewer v;
     v.window.loadProtokoll(v.write(QStringLiteral("p.dat"), kHeader + "12:00:00    61     25\r\n"));
     v.window.engine().step();
@@ -253,8 +241,7 @@ void TestViewer::cancelledOpenUnloads()
         QCOMPARE(v.label(name), QString());
 }
 
-void TestViewer::hundredThousandLinesAtMost()
-{
+void TestViewer::hundredThousandLinesAtMost() {
     Viewer v;
     QByteArray body = kHeader;
     body.reserve(100002 * 23);
@@ -265,8 +252,7 @@ void TestViewer::hundredThousandLinesAtMost()
     QCOMPARE(v.label("lblStatusWert"), QStringLiteral(" 100000 Zeilen geladen"));
 }
 
-void TestViewer::jumpButtonRepeatsWhileHeld()
-{
+void TestViewer::jumpButtonRepeatsWhileHeld() {
     Viewer v;
     QByteArray body = kHeader;
     for (int i = 0; i < 1000; ++i)
@@ -298,8 +284,7 @@ void TestViewer::jumpButtonRepeatsWhileHeld()
     QCOMPARE(v.state.CurrentLine, stoppedAt - 100);
 }
 
-void TestViewer::playAndStopButtons()
-{
+void TestViewer::playAndStopButtons() {
     Viewer v;
     v.window.loadProtokoll(v.write(QStringLiteral("p.dat"),
                                    kHeader + "12:00:00    61     25\r\n12:00:01    62     30\r\n"));

@@ -11,34 +11,31 @@
 #include <QMap>
 #include <QTextStream>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
-void onSignal(int)
-{
+void onSignal(int) {
     g_stop = 1;
 }
 
-double nowSeconds()
-{
+double nowSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-void sleepUntil(double t)
-{
+void sleepUntil(double t) {
     timespec ts{};
     ts.tv_sec = time_t(t);
     ts.tv_nsec = long((t - double(ts.tv_sec)) * 1e9);
@@ -92,8 +89,7 @@ private:
     unsigned noiseState_ = 12345;
 };
 
-bool Simulator::openDevice()
-{
+bool Simulator::openDevice() {
     if (!o_.device.isEmpty()) {
         fd_ = ::open(o_.device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (fd_ < 0) {
@@ -125,8 +121,7 @@ bool Simulator::openDevice()
     return true;
 }
 
-void Simulator::sendRaw(const QByteArray& bytes)
-{
+void Simulator::sendRaw(const QByteArray& bytes) {
     // A receiver does not wait for anybody: what the line cannot take now is lost.
     if (::write(fd_, bytes.constData(), size_t(bytes.size())) < 0 && errno != EAGAIN &&
         errno != EIO) {
@@ -134,8 +129,7 @@ void Simulator::sendRaw(const QByteArray& bytes)
     }
 }
 
-void Simulator::sendLine(const QByteArray& line)
-{
+void Simulator::sendLine(const QByteArray& line) {
     sendRaw(line + "\r\n");
     if (log_) {
         timespec ts{};
@@ -148,8 +142,7 @@ void Simulator::sendLine(const QByteArray& line)
     }
 }
 
-bool Simulator::readReply()
-{
+bool Simulator::readReply() {
     char buffer[256];
     bool reply = false;
     for (;;) {
@@ -166,8 +159,7 @@ bool Simulator::readReply()
     return reply;
 }
 
-QByteArray Simulator::nextStepLine()
-{
+QByteArray Simulator::nextStepLine() {
     // 35 MHz: slots 1..35 as raw positions. 40 MHz: every raw position that carries a channel.
     static const QVector<int> raw35 = [] {
         QVector<int> v;
@@ -188,16 +180,15 @@ QByteArray Simulator::nextStepLine()
     const int slot = o_.band == Band::Mhz40 ? ChannelPlan::slotOfRaw40(raw) : raw;
     const int channel = ChannelPlan::channelOfSlot(o_.band, slot).value_or(0);
     noiseState_ = noiseState_ * 1103515245u + 12345u;
-    const int level =
-        o_.busy.value(channel, o_.noise > 0 ? int((noiseState_ >> 16) % unsigned(o_.noise + 1)) : 0);
+    const int level = o_.busy.value(
+        channel, o_.noise > 0 ? int((noiseState_ >> 16) % unsigned(o_.noise + 1)) : 0);
     char text[16];
     std::snprintf(text, sizeof text, "%c:%02X %02X", o_.band == Band::Mhz40 ? 'T' : 'S', raw,
                   level & 0xFF);
     return QByteArray(text);
 }
 
-bool Simulator::nextFileLine(QByteArray& line)
-{
+bool Simulator::nextFileLine(QByteArray& line) {
     if (!lines_.isOpen())
         return false;
     if (lines_.atEnd()) {
@@ -210,8 +201,7 @@ bool Simulator::nextFileLine(QByteArray& line)
     return true;
 }
 
-void Simulator::handleCommand(const QString& command)
-{
+void Simulator::handleCommand(const QString& command) {
     const QStringList words = command.simplified().split(u' ', Qt::SkipEmptyParts);
     if (words.isEmpty())
         return;
@@ -236,8 +226,7 @@ void Simulator::handleCommand(const QString& command)
     }
 }
 
-int Simulator::run()
-{
+int Simulator::run() {
     if (!openDevice())
         return 1;
     if (!o_.logFile.isEmpty()) {
@@ -248,9 +237,9 @@ int Simulator::run()
         }
     }
     if (!o_.linesFile.isEmpty()) {
-        const bool ok = o_.linesFile == u"-" ? lines_.open(stdin, QIODevice::ReadOnly)
-                                             : (lines_.setFileName(o_.linesFile),
-                                                lines_.open(QIODevice::ReadOnly));
+        const bool ok = o_.linesFile == u"-"
+                            ? lines_.open(stdin, QIODevice::ReadOnly)
+                            : (lines_.setFileName(o_.linesFile), lines_.open(QIODevice::ReadOnly));
         if (!ok) {
             std::fprintf(stderr, "wellix-sim: cannot read %s\n", qPrintable(o_.linesFile));
             return 1;
@@ -362,8 +351,7 @@ int Simulator::run()
     return 0;
 }
 
-bool parseBusy(const QString& text, QMap<int, int>& busy)
-{
+bool parseBusy(const QString& text, QMap<int, int>& busy) {
     for (const QString& item : text.split(u',', Qt::SkipEmptyParts)) {
         const QStringList pair = item.split(u'=');
         bool okChannel = false, okLevel = false;
@@ -378,8 +366,7 @@ bool parseBusy(const QString& text, QMap<int, int>& busy)
 
 }  // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("wellix-sim"));
 
@@ -395,13 +382,15 @@ int main(int argc, char* argv[])
         "  band 35|40, busy CHANNEL LEVEL, quiet CHANNEL, pause SECONDS,\n"
         "  line TEXT (send TEXT as one line), greet (send \"<\"), quit"));
     parser.addHelpOption();
-    const QCommandLineOption deviceOpt(QStringLiteral("device"),
-                                       QStringLiteral("Write to this device instead of a new pseudo-terminal."),
-                                       QStringLiteral("path"));
+    const QCommandLineOption deviceOpt(
+        QStringLiteral("device"),
+        QStringLiteral("Write to this device instead of a new pseudo-terminal."),
+        QStringLiteral("path"));
     const QCommandLineOption greetingOpt(
         QStringLiteral("greeting"),
-        QStringLiteral("'until-reply' (default): send \"<\" every second until \"=\" is read, "
-                       "then start sending lines; 'once': send \"<\" once at power-on and start at once."),
+        QStringLiteral(
+            "'until-reply' (default): send \"<\" every second until \"=\" is read, "
+            "then start sending lines; 'once': send \"<\" once at power-on and start at once."),
         QStringLiteral("mode"), QStringLiteral("until-reply"));
     const QCommandLineOption bandOpt(QStringLiteral("band"),
                                      QStringLiteral("Band to start in: 35 (default) or 40."),
@@ -410,28 +399,30 @@ int main(int argc, char* argv[])
         QStringLiteral("busy"),
         QStringLiteral("Busy channels with their levels (0..255), e.g. 61=80,70=50,405=120."),
         QStringLiteral("list"));
-    const QCommandLineOption noiseOpt(QStringLiteral("noise"),
-                                      QStringLiteral("Idle channels get a level of 0..N (default 3)."),
-                                      QStringLiteral("N"), QStringLiteral("3"));
+    const QCommandLineOption noiseOpt(
+        QStringLiteral("noise"), QStringLiteral("Idle channels get a level of 0..N (default 3)."),
+        QStringLiteral("N"), QStringLiteral("3"));
     const QCommandLineOption switchOpt(QStringLiteral("switch-band"),
                                        QStringLiteral("Change band every this many seconds."),
                                        QStringLiteral("seconds"));
-    const QCommandLineOption pauseEveryOpt(QStringLiteral("pause-every"),
-                                           QStringLiteral("Stop sending every this many seconds..."),
-                                           QStringLiteral("seconds"));
+    const QCommandLineOption pauseEveryOpt(
+        QStringLiteral("pause-every"), QStringLiteral("Stop sending every this many seconds..."),
+        QStringLiteral("seconds"));
     const QCommandLineOption pauseForOpt(QStringLiteral("pause-for"),
                                          QStringLiteral("...for this many seconds (default 6)."),
                                          QStringLiteral("seconds"), QStringLiteral("6"));
-    const QCommandLineOption linesOpt(QStringLiteral("lines"),
-                                      QStringLiteral("Send the lines of this file ('-' for standard input) "
-                                                     "instead of stepping through a band."),
-                                      QStringLiteral("file"));
+    const QCommandLineOption linesOpt(
+        QStringLiteral("lines"),
+        QStringLiteral("Send the lines of this file ('-' for standard input) "
+                       "instead of stepping through a band."),
+        QStringLiteral("file"));
     const QCommandLineOption durationOpt(QStringLiteral("duration"),
                                          QStringLiteral("End after this many seconds."),
                                          QStringLiteral("seconds"));
-    const QCommandLineOption logOpt(QStringLiteral("log"),
-                                    QStringLiteral("Write every line sent, with its time, to this file."),
-                                    QStringLiteral("file"));
+    const QCommandLineOption logOpt(
+        QStringLiteral("log"),
+        QStringLiteral("Write every line sent, with its time, to this file."),
+        QStringLiteral("file"));
     const QCommandLineOption commandsOpt(QStringLiteral("commands"),
                                          QStringLiteral("Read commands from standard input."));
     const QCommandLineOption powerOnOpt(
@@ -441,9 +432,11 @@ int main(int argc, char* argv[])
         QStringLiteral("seconds"));
     const QCommandLineOption garbageOpt(
         QStringLiteral("garbage"),
-        QStringLiteral("After the greeting, send random bytes at the line's full rate instead of lines."));
-    parser.addOptions({garbageOpt, powerOnOpt, deviceOpt, greetingOpt, bandOpt, busyOpt, noiseOpt, switchOpt,
-                       pauseEveryOpt, pauseForOpt, linesOpt, durationOpt, logOpt, commandsOpt});
+        QStringLiteral(
+            "After the greeting, send random bytes at the line's full rate instead of lines."));
+    parser.addOptions({garbageOpt, powerOnOpt, deviceOpt, greetingOpt, bandOpt, busyOpt, noiseOpt,
+                       switchOpt, pauseEveryOpt, pauseForOpt, linesOpt, durationOpt, logOpt,
+                       commandsOpt});
     parser.process(app);
 
     Options o;

@@ -7,17 +7,16 @@
 namespace {
 
 // "Zeit" is taken as a whole number text, not by its prefix; anything else keeps the default.
-qint16 ReadStepTime(const SettingsStore& store)
-{
+qint16 ReadStepTime(const SettingsStore& store) {
     bool ok = false;
-    const double value = QLocale::c().toDouble(store.read(QStringLiteral("Zeit"), "5").trimmed(), &ok);
+    const double value =
+        QLocale::c().toDouble(store.read(QStringLiteral("Zeit"), "5").trimmed(), &ok);
     return qint16(ok ? ClampRounded(value, 1, 20) : 5);
 }
 
 }  // namespace
 
-void LoadSettings(const SettingsStore& store, ViewerState& state)
-{
+void LoadSettings(const SettingsStore& store, ViewerState& state) {
     state.StepTime = ReadStepTime(store);
     state.BandIndex = ReadBand(store, QStringLiteral("Frequenz"));
     state.ChartColor = ReadColour(store, QStringLiteral("ForeColor"), 255);

@@ -8,27 +8,22 @@ using Protokoll::LineKind;
 
 namespace {
 
-bool crossesWarningLevel(int level, int previous, int warning)
-{
+bool crossesWarningLevel(int level, int previous, int warning) {
     return (level >= warning && previous < warning) || (level < warning && previous > warning);
 }
 
 }  // namespace
 
 PlaybackEngine::PlaybackEngine(ViewerState& state, PlaybackHost& host)
-    : state_(state), host_(host)
-{
-}
+    : state_(state), host_(host) {}
 
-QString PlaybackEngine::positionText() const
-{
+QString PlaybackEngine::positionText() const {
     return QStringLiteral("Zeile") + SignedForm(state_.CurrentLine) + QStringLiteral(" von") +
            SignedForm(state_.LineCount);
 }
 
 // Band and reception lines hold the replay for a second; a Stop pressed meanwhile is kept.
-void PlaybackEngine::pauseStep()
-{
+void PlaybackEngine::pauseStep() {
     const unsigned stopsBefore = stops_;
     host_.setStepTimerEnabled(false);
     host_.pause(1.0);
@@ -36,8 +31,7 @@ void PlaybackEngine::pauseStep()
         host_.setStepTimerEnabled(true);
 }
 
-void PlaybackEngine::step()
-{
+void PlaybackEngine::step() {
     if (state_.LineCount == 0) {
         state_.CurrentLine = 0;
         host_.setStepTimerEnabled(false);
@@ -51,39 +45,39 @@ void PlaybackEngine::step()
     if (line.kind != LineKind::Short) {
         host_.setTimeText(line.timeField);
         switch (line.kind) {
-        case LineKind::Band40:
-        case LineKind::Band35: {
-            const qint16 band = line.kind == LineKind::Band40 ? 1 : 0;
-            if (state_.BandIndex != band) {
-                state_.BandIndex = band;
-                host_.chartInit();
-                host_.setStatusText(band == 1 ? QStringLiteral("Wechsel auf 40MHz")
-                                              : QStringLiteral("Wechsel auf 35MHz"));
+            case LineKind::Band40:
+            case LineKind::Band35: {
+                const qint16 band = line.kind == LineKind::Band40 ? 1 : 0;
+                if (state_.BandIndex != band) {
+                    state_.BandIndex = band;
+                    host_.chartInit();
+                    host_.setStatusText(band == 1 ? QStringLiteral("Wechsel auf 40MHz")
+                                                  : QStringLiteral("Wechsel auf 35MHz"));
+                    pauseStep();
+                }
+                break;
+            }
+            case LineKind::ReceptionLost:
+            case LineKind::ReceptionOk:
+                host_.setStatusText(line.kind == LineKind::ReceptionOk
+                                        ? QStringLiteral("Empfang OK!")
+                                        : QStringLiteral("Empfang gestört!"));
                 pauseStep();
-            }
-            break;
-        }
-        case LineKind::ReceptionLost:
-        case LineKind::ReceptionOk:
-            host_.setStatusText(line.kind == LineKind::ReceptionOk
-                                    ? QStringLiteral("Empfang OK!")
-                                    : QStringLiteral("Empfang gestört!"));
-            pauseStep();
-            break;
-        case LineKind::Reading:
-            host_.setStatusText(positionText());
-            if (const auto slot = Protokoll::ReplaySlot(state_.BandIndex, line.channel)) {
-                const int previous = state_.LevelTable.level(state_.BandIndex, *slot);
-                host_.drawChannel(*slot, line.level, previous);
-                host_.setLevelText(QString::number(line.level));
-                if (state_.BeepOn &&
-                    crossesWarningLevel(line.level, previous, state_.WarningLevel))
-                    host_.beep();
-                state_.LevelTable.setLevel(state_.BandIndex, *slot, line.level);
-            }
-            break;
-        case LineKind::Short:
-            break;
+                break;
+            case LineKind::Reading:
+                host_.setStatusText(positionText());
+                if (const auto slot = Protokoll::ReplaySlot(state_.BandIndex, line.channel)) {
+                    const int previous = state_.LevelTable.level(state_.BandIndex, *slot);
+                    host_.drawChannel(*slot, line.level, previous);
+                    host_.setLevelText(QString::number(line.level));
+                    if (state_.BeepOn &&
+                        crossesWarningLevel(line.level, previous, state_.WarningLevel))
+                        host_.beep();
+                    state_.LevelTable.setLevel(state_.BandIndex, *slot, line.level);
+                }
+                break;
+            case LineKind::Short:
+                break;
         }
     }
 
@@ -100,8 +94,7 @@ void PlaybackEngine::step()
     }
 }
 
-void PlaybackEngine::jumpOver(int jumpCount)
-{
+void PlaybackEngine::jumpOver(int jumpCount) {
     const Protokoll::LineMeaning line =
         Protokoll::InterpretLine(state_.ProtokollLines.value(state_.CurrentLine));
     if (line.kind == LineKind::Short)
@@ -125,8 +118,7 @@ void PlaybackEngine::jumpOver(int jumpCount)
     state_.LevelTable.setLevel(state_.BandIndex, *slot, line.level);
 }
 
-void PlaybackEngine::JumpForward()
-{
+void PlaybackEngine::JumpForward() {
     if (state_.CurrentLine == state_.LineCount)
         return;
     for (int k = 1; k <= kJumpLines && state_.CurrentLine < state_.LineCount; ++k) {
@@ -136,8 +128,7 @@ void PlaybackEngine::JumpForward()
     host_.setStatusText(positionText());
 }
 
-void PlaybackEngine::JumpBack()
-{
+void PlaybackEngine::JumpBack() {
     if (state_.CurrentLine <= 1)
         return;
     for (int k = 1; k <= kJumpLines; ++k) {

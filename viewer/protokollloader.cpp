@@ -3,8 +3,7 @@
 #include "protocolreader.h"
 #include "viewerstate.h"
 
-LoadResult ReadProtokoll(const QString& path, ViewerState& state)
-{
+LoadResult ReadProtokoll(const QString& path, ViewerState& state) {
     Protokoll::ReadOutcome outcome = Protokoll::ReadProtokoll(path, ViewerState::kMaxLines);
     if (outcome.status == Protokoll::ReadOutcome::NotProtokoll)
         return LoadResult::NotProtokoll;

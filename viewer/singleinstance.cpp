@@ -3,8 +3,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
-SingleInstance::SingleInstance(const QString& appName)
-{
+SingleInstance::SingleInstance(const QString& appName) {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
         folder = QDir::tempPath();
@@ -12,8 +11,7 @@ SingleInstance::SingleInstance(const QString& appName)
     path_ = folder + u'/' + appName + QStringLiteral(".lock");
 }
 
-bool SingleInstance::acquire()
-{
+bool SingleInstance::acquire() {
     lock_ = std::make_unique<QLockFile>(path_);
     // Only a dead owner makes a lock stale, never its age: the viewer may run for days.
     lock_->setStaleLockTime(0);

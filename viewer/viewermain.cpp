@@ -1,14 +1,13 @@
 #include "viewermain.h"
 
 #include "fonts.h"
-#include "viewerwindow.h"
 #include "infotext.h"
+#include "viewerwindow.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
-void PrepareViewerApplication(QApplication& app)
-{
+void PrepareViewerApplication(QApplication& app) {
     app.setApplicationName(QStringLiteral("WellixView"));
     app.setDesktopFileName(QStringLiteral("wellixview"));
     RegisterFontSubstitutions();
@@ -16,17 +15,13 @@ void PrepareViewerApplication(QApplication& app)
 }
 
 ViewerApp::ViewerApp()
-    : settings_(QStringLiteral("WellixView")), instance_(QStringLiteral("WellixView"))
-{
-}
+    : settings_(QStringLiteral("WellixView")), instance_(QStringLiteral("WellixView")) {}
 
-ViewerApp::~ViewerApp()
-{
+ViewerApp::~ViewerApp() {
     signals_.reset();
 }
 
-bool ViewerApp::start()
-{
+bool ViewerApp::start() {
     state_.InfoText = ComposeInfoText(QStringLiteral("WellixView 35/40MHz"));
     if (!instance_.acquire()) {
         QMessageBox::critical(nullptr, QStringLiteral("Fehler"),
@@ -47,8 +42,7 @@ bool ViewerApp::start()
 
 namespace View {
 
-int Main(QApplication& app)
-{
+int Main(QApplication& app) {
     ViewerApp viewer;
     if (!viewer.start())
         return 0;

@@ -10,21 +10,22 @@
 #include "pause.h"
 #include "primitives.h"
 #include "protokollloader.h"
-#include "textforms.h"
 #include "settingsstore.h"
+#include "statuscontrols.h"
+#include "textforms.h"
 #include "twips.h"
 #include "viewerstate.h"
 #include "windowgeometry.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
-#include <QMessageBox>
-#include <QMouseEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLocale>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QSlider>
 #include <QStyle>
 #include <QTimer>
@@ -34,25 +35,7 @@ namespace View {
 
 namespace {
 
-QLabel* makeCaption(QWidget* parent, const char* name, const QString& text)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
-
-QLabel* makeValue(QWidget* parent, const char* name, const QString& toolTip)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    label->setAlignment(Qt::AlignCenter);
-    label->setToolTip(toolTip);
-    return label;
-}
-
-void placeTwips(QWidget* w, int left, int top, int width, int height)
-{
+void placeTwips(QWidget* w, int left, int top, int width, int height) {
     w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
                    TwipsToPixels(height));
 }
@@ -64,14 +47,11 @@ frmMain::frmMain(ViewerState& state, SettingsStore& settings, Beeper& beeper)
       settings_(settings),
       beeper_(beeper),
       engine_(state, *this),
-      standardChooser_(std::make_unique<StandardColourChooser>())
-{
+      standardChooser_(std::make_unique<StandardColourChooser>()) {
     colourChooser_ = standardChooser_.get();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral(" WellixView 35/40MHz"));
     setWindowIcon(WellixIcon(true));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
     TastenTimer = new QTimer(this);
     TastenTimer->setObjectName(QStringLiteral("TastenTimer"));
@@ -84,7 +64,6 @@ frmMain::frmMain(ViewerState& state, SettingsStore& settings, Beeper& beeper)
 
     createControls();
     createMenus();
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     // Load: the chart of the stored band with all levels 0, at the top of the screen, and the
     // step time from the settings.
@@ -100,34 +79,16 @@ frmMain::frmMain(ViewerState& state, SettingsStore& settings, Beeper& beeper)
 
 frmMain::~frmMain() = default;
 
-void frmMain::createControls()
-{
-    chartArea_ = new ChartCanvas(this);
-    chartArea_->setObjectName(QStringLiteral("chartArea"));
-    setCentralWidget(chartArea_);
+void frmMain::createControls() {
     connect(chartArea_, &ChartCanvas::redrawNeeded, this, &frmMain::ChartInit);
-
-    fraStatus = new QFrame(chartArea_);
-    fraStatus->setObjectName(QStringLiteral("fraStatus"));
-    fraStatus->setFrameShape(QFrame::NoFrame);
-    lblStatus = makeCaption(fraStatus, "lblStatus", QStringLiteral(" Status :"));
-    lblKanal = makeCaption(fraStatus, "lblKanal", QStringLiteral(" Kanal :"));
-    lblPegel = makeCaption(fraStatus, "lblPegel", QStringLiteral(" Pegel :"));
-    lblUhr = makeCaption(fraStatus, "lblUhr", QStringLiteral(" Aktualisiert um :"));
-    lblStatusWert = makeValue(fraStatus, "lblStatusWert", QStringLiteral("aktueller Empfangsstatus"));
-    lblKanalWert =
-        makeValue(fraStatus, "lblKanalWert", QStringLiteral("aktueller empfangener Kanal"));
-    lblPegelWert =
-        makeValue(fraStatus, "lblPegelWert", QStringLiteral("aktueller empfangener Signalpegel"));
-    lblUhrWert =
-        makeValue(fraStatus, "lblUhrWert", QStringLiteral("aktuelle Uhrzeit des letzen Kanals"));
+    status_ = CreateStatusFrame(chartArea_, true);
 
     // Step-time frame: its design size; the layouts place it below the status frame.
     fraTaktzeit = new QFrame(chartArea_);
     fraTaktzeit->setObjectName(QStringLiteral("fraTaktzeit"));
     fraTaktzeit->setFrameStyle(QFrame::Box | QFrame::Sunken);
     placeTwips(fraTaktzeit, 6300, 4500, 3100, 1200);
-    lblZeit = makeCaption(fraTaktzeit, "lblZeit", QStringLiteral("Taktzeit in Sekunden"));
+    lblZeit = MakeCaptionLabel(fraTaktzeit, "lblZeit", QStringLiteral("Taktzeit in Sekunden"));
     lblZeit->setAlignment(Qt::AlignCenter);
     QFont bold(QStringLiteral("MS Sans Serif"));
     bold.setPointSizeF(8.25);
@@ -191,8 +152,7 @@ void frmMain::createControls()
     connect(cmdStop, &QToolButton::clicked, this, &frmMain::Stop);
 }
 
-bool frmMain::eventFilter(QObject* watched, QEvent* event)
-{
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     const bool forward = watched == cmdFwd;
     if ((watched == cmdFwd || watched == cmdRwd) && static_cast<QWidget*>(watched)->isEnabled()) {
         if (event->type() == QEvent::MouseButtonPress &&
@@ -212,8 +172,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void frmMain::repeatTick()
-{
+void frmMain::repeatTick() {
     if (RepeatMode == 1)
         engine_.JumpForward();
     else if (RepeatMode == 2)
@@ -221,16 +180,14 @@ void frmMain::repeatTick()
     TastenTimer->setInterval(200);
 }
 
-void frmMain::Stop()
-{
+void frmMain::Stop() {
     tmrTaktZeit->stop();
     for (QToolButton* b : {cmdRwd, cmdRwdS, cmdFwdS, cmdFwd})
         b->setEnabled(true);
     engine_.noteStopped();
 }
 
-void frmMain::openSettings()
-{
+void frmMain::openSettings() {
     // The replay goes on while the dialog is open.
     SetupValues current;
     current.StepTime = state_.StepTime;
@@ -262,21 +219,18 @@ void frmMain::openSettings()
     tmrTaktZeit->setInterval(state_.StepTime * 100);
 }
 
-void frmMain::showInfo()
-{
+void frmMain::showInfo() {
     frmInfo dialog(frmInfo::Variant::Viewer, state_.InfoText, this);
     dialog.exec();
 }
 
-void frmMain::setTransportEnabled(bool enabled)
-{
+void frmMain::setTransportEnabled(bool enabled) {
     fraControl->setEnabled(enabled);
     for (QToolButton* b : {cmdRwd, cmdRwdS, cmdStop, cmdFwd, cmdFwdS})
         b->setEnabled(enabled);
 }
 
-void frmMain::openProtokoll()
-{
+void frmMain::openProtokoll() {
     // A running replay stops before another file comes in.
     if (tmrTaktZeit->isActive())
         Stop();
@@ -295,98 +249,87 @@ void frmMain::openProtokoll()
     loadProtokoll(dialog.selectedFiles().constFirst());
 }
 
-void frmMain::loadProtokoll(const QString& path)
-{
+void frmMain::loadProtokoll(const QString& path) {
     OpenedFile = path;
     switch (ReadProtokoll(OpenedFile, state_)) {
-    case LoadResult::NotProtokoll: {
-        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("WellixView"),
-                        QStringLiteral("Gewählte Datei ist keine Wellix Datei !"),
-                        QMessageBox::Ok, this);
-        box.exec();
-        setTransportEnabled(false);
-        return;
-    }
-    case LoadResult::Failed:
-        setTransportEnabled(false);
-        return;
-    case LoadResult::Loaded:
-        break;
+        case LoadResult::NotProtokoll: {
+            QMessageBox box(QMessageBox::NoIcon, QStringLiteral("WellixView"),
+                            QStringLiteral("Gewählte Datei ist keine Wellix Datei !"),
+                            QMessageBox::Ok, this);
+            box.exec();
+            setTransportEnabled(false);
+            return;
+        }
+        case LoadResult::Failed:
+            setTransportEnabled(false);
+            return;
+        case LoadResult::Loaded:
+            break;
     }
     state_.LevelTable.clear();
     state_.CurrentLine = 0;
     ChartInit();
     setWindowTitle(QStringLiteral("Datei: ") + OpenedFile);
-    lblStatusWert->setText(SignedForm(state_.LineCount) + QStringLiteral(" Zeilen geladen"));
+    status_.lblStatusWert->setText(SignedForm(state_.LineCount) +
+                                   QStringLiteral(" Zeilen geladen"));
     setTransportEnabled(true);
 }
 
 // The dialog was cancelled: nothing is loaded any more.
-void frmMain::loadFailed()
-{
+void frmMain::loadFailed() {
     state_.LineCount = 0;
     setWindowTitle(QStringLiteral("Keine Datei geladen!"));
     setTransportEnabled(false);
-    for (QLabel* label : {lblPegelWert, lblKanalWert, lblUhrWert, lblStatusWert})
+    for (QLabel* label :
+         {status_.lblPegelWert, status_.lblKanalWert, status_.lblUhrWert, status_.lblStatusWert})
         label->clear();
 }
 
-void frmMain::drawChannel(int slot, int level, int previous)
-{
+void frmMain::drawChannel(int slot, int level, int previous) {
     DrawChannel(*this, slot, level, previous);
 }
 
-void frmMain::setStatusText(const QString& text)
-{
-    lblStatusWert->setText(text);
+void frmMain::setStatusText(const QString& text) {
+    status_.lblStatusWert->setText(text);
 }
 
-void frmMain::setTimeText(const QString& text)
-{
-    lblUhrWert->setText(text);
+void frmMain::setTimeText(const QString& text) {
+    status_.lblUhrWert->setText(text);
 }
 
-void frmMain::setLevelText(const QString& text)
-{
-    lblPegelWert->setText(text);
+void frmMain::setLevelText(const QString& text) {
+    status_.lblPegelWert->setText(text);
 }
 
-void frmMain::clearReadingLabels()
-{
-    for (QLabel* label : {lblKanalWert, lblPegelWert, lblUhrWert})
+void frmMain::clearReadingLabels() {
+    for (QLabel* label : {status_.lblKanalWert, status_.lblPegelWert, status_.lblUhrWert})
         label->clear();
 }
 
-void frmMain::setStepTimerEnabled(bool enabled)
-{
+void frmMain::setStepTimerEnabled(bool enabled) {
     if (enabled)
         tmrTaktZeit->start();
     else
         tmrTaktZeit->stop();
 }
 
-void frmMain::pause(double seconds)
-{
+void frmMain::pause(double seconds) {
     Pause(seconds);
 }
 
-void frmMain::beep()
-{
+void frmMain::beep() {
     beeper_.beep();
 }
 
-bool frmMain::forwardEnabled() const
-{
+bool frmMain::forwardEnabled() const {
     return cmdFwdS->isEnabled();
 }
 
-bool frmMain::backwardEnabled() const
-{
+bool frmMain::backwardEnabled() const {
     return cmdRwdS->isEnabled();
 }
 
-void frmMain::createMenus()
-{
+void frmMain::createMenus() {
     QMenu* mnuDatei = menuBar()->addMenu(QStringLiteral("&Datei"));
     mnuDatei->setObjectName(QStringLiteral("mnuDatei"));
     QMenu* mnuDatenspeicherung = mnuDatei->addMenu(QStringLiteral("&Protokoll"));
@@ -407,59 +350,35 @@ void frmMain::createMenus()
     connect(mnuInfo, &QAction::triggered, this, &frmMain::showInfo);
 }
 
-void frmMain::ChartInit()
-{
+void frmMain::ChartInit() {
     ::ChartInit(*this);
     // Drawing every channel left the last one's number in the label; no line has been shown.
-    lblKanalWert->clear();
+    status_.lblKanalWert->clear();
 }
 
-Surface& frmMain::surface()
-{
-    return chartArea_->surface();
-}
-
-const ChartState& frmMain::chartState() const
-{
+const ChartState& frmMain::chartState() const {
     return state_;
 }
 
-void frmMain::setWindowSizeTwips(OuterSizeTwips outer)
-{
-    const QSize area = DrawingAreaTwips(outer);
-    chartArea_->setAreaTwips(area.width(), area.height());
-    adjustSize();
+void frmMain::setChannelLabel(const QString& text) {
+    status_.lblKanalWert->setText(text);
 }
 
-int frmMain::drawingWidthTwips() const
-{
-    return chartArea_->widthTwips();
-}
-
-void frmMain::setChannelLabel(const QString& text)
-{
-    lblKanalWert->setText(text);
-}
-
-void frmMain::placeControls(const ControlPlaces& places)
-{
+void frmMain::placeControls(const ControlPlaces& places) {
     PlaceControlFrame({fraControl, {cmdRwd, cmdRwdS, cmdStop, cmdFwdS, cmdFwd}},
                       places.viewerControl);
     if (places.viewerStatus)
-        PlaceStatusFrame({fraStatus, lblStatus, lblStatusWert, lblKanal, lblKanalWert, lblPegel,
-                          lblPegelWert, lblUhr, lblUhrWert},
-                         {fraTaktzeit, lblZeit, sldTaktZeit, lblZeitWert}, *places.viewerStatus);
+        PlaceStatusFrame(status_, {fraTaktzeit, lblZeit, sldTaktZeit, lblZeitWert},
+                         *places.viewerStatus);
 }
 
-void frmMain::stepTimeChanged(int value)
-{
+void frmMain::stepTimeChanged(int value) {
     lblZeitWert->setText(SecondsText(value));
     state_.StepTime = qint16(value);
     tmrTaktZeit->setInterval(value * 100);
 }
 
-void frmMain::closeEvent(QCloseEvent* event)
-{
+void frmMain::closeEvent(QCloseEvent* event) {
     if (!unloaded_) {
         unloaded_ = true;
         tmrTaktZeit->stop();

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "charthost.h"
+#include "chartwindow.h"
+#include "placement.h"
 #include "playback.h"
 
 #include <QMainWindow>
@@ -25,7 +26,7 @@ namespace View {
 // The viewer's main window: the chart area, the status group, the transport frame and the
 // step-time frame, and the menus. It wires the transport controls and timers to the playback
 // engine and carries out what the engine asks of the window.
-class frmMain : public QMainWindow, public ChartHost, public PlaybackHost {
+class frmMain : public ChartWindow, public PlaybackHost {
     Q_OBJECT
 public:
     frmMain(ViewerState& state, SettingsStore& settings, Beeper& beeper);
@@ -33,7 +34,6 @@ public:
 
     void ChartInit();
 
-    ChartCanvas* canvas() const { return chartArea_; }
     QTimer* stepTimer() const { return tmrTaktZeit; }
     QTimer* repeatTimer() const { return TastenTimer; }
     PlaybackEngine& engine() { return engine_; }
@@ -65,10 +65,7 @@ public:
     void stop() override { Stop(); }
 
     // ChartHost
-    Surface& surface() override;
     const ChartState& chartState() const override;
-    void setWindowSizeTwips(OuterSizeTwips outer) override;
-    int drawingWidthTwips() const override;
     bool channelLabelFollowsDrawing() const override { return true; }
     void setChannelLabel(const QString& text) override;
     void placeControls(const ControlPlaces& places) override;
@@ -95,7 +92,6 @@ private:
     quint8 RepeatMode = 0;
     bool unloaded_ = false;
 
-    ChartCanvas* chartArea_ = nullptr;
     QTimer* TastenTimer = nullptr;
     QTimer* tmrTaktZeit = nullptr;
     QFrame* fraTaktzeit = nullptr;
@@ -108,15 +104,7 @@ private:
     QToolButton* cmdStop = nullptr;
     QToolButton* cmdFwdS = nullptr;
     QToolButton* cmdFwd = nullptr;
-    QFrame* fraStatus = nullptr;
-    QLabel* lblStatus = nullptr;
-    QLabel* lblKanal = nullptr;
-    QLabel* lblPegel = nullptr;
-    QLabel* lblUhr = nullptr;
-    QLabel* lblStatusWert = nullptr;
-    QLabel* lblKanalWert = nullptr;
-    QLabel* lblPegelWert = nullptr;
-    QLabel* lblUhrWert = nullptr;
+    StatusFrameControls status_{};
 
     QAction* mnuOffnen = nullptr;
     QAction* mnuBeenden = nullptr;

@@ -1,0 +1,41 @@
+#include "statuscontrols.h"
+
+#include <QFrame>
+#include <QLabel>
+
+QLabel* MakeCaptionLabel(QWidget* parent, const char* name, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+QLabel* MakeValueLabel(QWidget* parent, const char* name, const QString& toolTip) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setAlignment(Qt::AlignCenter);
+    label->setToolTip(toolTip);
+    return label;
+}
+
+StatusFrameControls CreateStatusFrame(QWidget* parent, bool captionsWithLeadingBlank) {
+    const QString blank = captionsWithLeadingBlank ? QStringLiteral(" ") : QString();
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("fraStatus"));
+    frame->setFrameShape(QFrame::NoFrame);
+    StatusFrameControls c{};
+    c.fraStatus = frame;
+    c.lblStatus = MakeCaptionLabel(frame, "lblStatus", blank + QStringLiteral("Status :"));
+    c.lblKanal = MakeCaptionLabel(frame, "lblKanal", blank + QStringLiteral("Kanal :"));
+    c.lblPegel = MakeCaptionLabel(frame, "lblPegel", blank + QStringLiteral("Pegel :"));
+    c.lblUhr = MakeCaptionLabel(frame, "lblUhr", blank + QStringLiteral("Aktualisiert um :"));
+    c.lblStatusWert =
+        MakeValueLabel(frame, "lblStatusWert", QStringLiteral("aktueller Empfangsstatus"));
+    c.lblKanalWert =
+        MakeValueLabel(frame, "lblKanalWert", QStringLiteral("aktueller empfangener Kanal"));
+    c.lblPegelWert =
+        MakeValueLabel(frame, "lblPegelWert", QStringLiteral("aktueller empfangener Signalpegel"));
+    c.lblUhrWert =
+        MakeValueLabel(frame, "lblUhrWert", QStringLiteral("aktuelle Uhrzeit des letzen Kanals"));
+    return c;
+}
