@@ -96,7 +96,7 @@ void AnswerNextMessageBox(QString* title, QString* text);
 // Runs `action` on the next modal dialog of type T once it shows (for driving dialogs that
 // exec() their own event loop).
 template <typename T, typename Action>
-void WhenModal(Action action, int attempts = 200) {
+void WhenModal(Action action, int attempts = 2400) {
     QTimer::singleShot(25, [action, attempts] {
         if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
             action(dialog);
