@@ -153,6 +153,18 @@ void AnswerFileDialog(const QString& path) {
     });
 }
 
+// Walks the menus with the keyboard as a person would: Alt and the first access key on the
+// window, then each further access key in the menu that opened.
+void chooseFromMenu(QWidget* window, QList<Qt::Key> keys) {
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, keys.takeFirst(), Qt::AltModifier);
+    for (Qt::Key key : keys) {
+        QTRY_VERIFY2(QApplication::activePopupWidget(), "no menu opened");
+        QTest::keyClick(QApplication::activePopupWidget(), key);
+    }
+}
+
 QAction* menuAction(QWidget* window, const char* name) {
     return window->findChild<QAction*>(QLatin1String(name));
 }
@@ -178,7 +190,7 @@ void TestE2eMonitor::recordingThroughMenuMatchesSimulator() {
 
     const QString path = home.path() + QStringLiteral("/aufnahme.dat");
     AnswerFileDialog(path);
-    menuAction(&window, "mnuSpeichern")->trigger();
+    chooseFromMenu(&window, {Qt::Key_D, Qt::Key_P, Qt::Key_S});  // Datei > Protokoll > Starten
     QCOMPARE(state.ProtokollFile, path);
     QVERIFY(menuAction(&window, "mnuAnhalten")->isEnabled());
     QCOMPARE(window.findChild<QLabel*>(QStringLiteral("lblProtokoll"))->text(), u' ' + path);
@@ -221,7 +233,7 @@ void TestE2eMonitor::recordingThroughMenuMatchesSimulator() {
     sim.command("band 35");
     QTRY_COMPARE_WITH_TIMEOUT(state.BandIndex, qint16(0), 10000);
 
-    menuAction(&window, "mnuAnhalten")->trigger();
+    chooseFromMenu(&window, {Qt::Key_D, Qt::Key_P, Qt::Key_A});  // ... > Anhalten
     QCOMPARE(window.findChild<QLabel*>(QStringLiteral("lblProtokoll"))->text(),
              QStringLiteral(" Protokoll angehalten"));
 
@@ -247,7 +259,7 @@ void TestE2eMonitor::recordingThroughMenuMatchesSimulator() {
     QVERIFY(QFile::copy(path, recording_));
 
     // "&Beenden" closes the program and stores the band.
-    menuAction(&window, "mnuBeenden")->trigger();
+    chooseFromMenu(&window, {Qt::Key_D, Qt::Key_B});  // Datei > Beenden
     QVERIFY(!window.isVisible());
     QCOMPARE(SettingsStore(QStringLiteral("Wellix")).read(QStringLiteral("Frequenz"), {}),
              QStringLiteral("0"));
