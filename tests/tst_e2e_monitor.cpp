@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
@@ -137,6 +138,17 @@ void TestE2eMonitor::allLayoutsScreenshots() {
 
 namespace {
 
+// Presses Enter in a file dialog's name field until the dialog closes: the first Enter may
+// only close the completer's list, as it would for a person.
+void PressEnterUntilClosed(QPointer<QFileDialog> dialog, QLineEdit* edit, int attempts = 50) {
+    if (!dialog || !dialog->isVisible() || attempts == 0)
+        return;
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTimer::singleShot(200, [dialog, edit, attempts] {
+        PressEnterUntilClosed(dialog, edit, attempts - 1);
+    });
+}
+
 // Types the path into the next file dialog and presses Enter, as a person would.
 void AnswerFileDialog(const QString& path) {
     QTimer::singleShot(100, [path] {
@@ -149,7 +161,7 @@ void AnswerFileDialog(const QString& path) {
         }
         edit->clear();
         QTest::keyClicks(edit, path);
-        QTest::keyClick(edit, Qt::Key_Return);
+        PressEnterUntilClosed(dialog, edit);
     });
 }
 
@@ -277,11 +289,7 @@ void TestE2eMonitor::viewerReplaysTheRecording() {
     window.findChild<QSlider*>(QStringLiteral("sldTaktZeit"))->setValue(1);
     QCOMPARE(window.stepTimer()->interval(), 100);
 
-    WhenModal<QFileDialog>([this](QFileDialog* dialog) {
-        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        QTest::keyClicks(edit, recording_);
-        QTest::keyClick(edit, Qt::Key_Return);
-    });
+    AnswerFileDialog(recording_);
     window.findChild<QAction*>(QStringLiteral("mnuOffnen"))->trigger();
     QCOMPARE(state.LineCount, 10);
     QCOMPARE(window.windowTitle(), QStringLiteral("Datei: ") + recording_);
