@@ -1,5 +1,6 @@
 #include "frmsetup.h"
 
+#include "chartstate.h"
 #include "colourchooser.h"
 #include "dialogframe.h"
 #include "settingsstore.h"
@@ -45,6 +46,26 @@ const QStringList kDisplays{QStringLiteral("640 x 480"), QStringLiteral("800 x 6
                             QStringLiteral("1024 x 768")};
 
 }  // namespace
+
+SetupValues SetupValues::OfChart(const ChartState& chart) {
+    SetupValues v;
+    v.ScreenLayout = chart.ScreenLayout;
+    v.ChartColor = chart.ChartColor;
+    v.ShowLevels = chart.ShowLevels;
+    v.BeepOn = chart.BeepOn;
+    v.MaxLevel = chart.MaxLevel;
+    v.WarningLevel = chart.WarningLevel;
+    return v;
+}
+
+void SetupValues::applyToChart(ChartState& chart) const {
+    chart.ScreenLayout = qint16(ScreenLayout);
+    chart.ChartColor = ChartColor;
+    chart.ShowLevels = ShowLevels;
+    chart.BeepOn = BeepOn;
+    chart.MaxLevel = qint16(MaxLevel);
+    chart.WarningLevel = qint16(WarningLevel);
+}
 
 frmSetup::frmSetup(Variant variant, const SetupValues& current, ColourChooser& chooser,
                    std::function<void(QComboBox*)> fillPortList, QWidget* parent)

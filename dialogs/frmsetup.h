@@ -13,6 +13,8 @@ class QPushButton;
 class QSlider;
 class SettingsStore;
 
+struct ChartState;
+
 // The settings the dialog edits; which of them depends on the program.
 struct SetupValues {
     int PortNumber = 0;  // monitor
@@ -25,6 +27,10 @@ struct SetupValues {
     int MaxLevel = 150;
     int SaveDifference = 10;  // monitor
     int WarningLevel = 50;
+
+    // The settings both programs share, taken from and given back to the chart's state.
+    static SetupValues OfChart(const ChartState& chart);
+    void applyToChart(ChartState& chart) const;
 };
 
 // The settings dialog of both programs. It shows the settings in force and hands back the

@@ -221,16 +221,10 @@ void frmMain::showNotice() {
 
 void frmMain::openSettings() {
     Timer1->stop();
-    SetupValues current;
+    SetupValues current = SetupValues::OfChart(state_);
     current.PortNumber = state_.PortNumber;
-    current.ScreenLayout = state_.ScreenLayout;
-    current.ChartColor = state_.ChartColor;
-    current.ShowLevels = state_.ShowLevels;
-    current.BeepOn = state_.BeepOn;
     current.Damping = state_.Damping;
-    current.MaxLevel = state_.MaxLevel;
     current.SaveDifference = state_.SaveDifference;
-    current.WarningLevel = state_.WarningLevel;
 
     // Listing the free ports closes ours; it stays closed while the dialog is open.
     frmSetup dialog(
@@ -248,14 +242,9 @@ void frmMain::openSettings() {
     // A port text without a port digit keeps the port in use.
     v.PortNumber = PortNumberOfEntry(dialog.portText()).value_or(state_.PortNumber);
     state_.PortNumber = qint16(v.PortNumber);
-    state_.ChartColor = v.ChartColor;
-    state_.ScreenLayout = qint16(v.ScreenLayout);
+    v.applyToChart(state_);
     state_.Damping = qint16(v.Damping);
-    state_.MaxLevel = qint16(v.MaxLevel);
     state_.SaveDifference = qint16(v.SaveDifference);
-    state_.WarningLevel = qint16(v.WarningLevel);
-    state_.ShowLevels = v.ShowLevels;
-    state_.BeepOn = v.BeepOn;
     frmSetup::WriteSettings(settings_, frmSetup::Variant::Monitor, v);
     OpenPort(port_, state_.PortNumber);
 

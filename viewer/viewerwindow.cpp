@@ -189,14 +189,8 @@ void frmMain::Stop() {
 
 void frmMain::openSettings() {
     // The replay goes on while the dialog is open.
-    SetupValues current;
+    SetupValues current = SetupValues::OfChart(state_);
     current.StepTime = state_.StepTime;
-    current.ScreenLayout = state_.ScreenLayout;
-    current.ChartColor = state_.ChartColor;
-    current.ShowLevels = state_.ShowLevels;
-    current.BeepOn = state_.BeepOn;
-    current.MaxLevel = state_.MaxLevel;
-    current.WarningLevel = state_.WarningLevel;
     frmSetup dialog(frmSetup::Variant::Viewer, current, *colourChooser_, nullptr, this);
     if (dialog.exec() != QDialog::Accepted) {
         ChartInit();
@@ -204,12 +198,7 @@ void frmMain::openSettings() {
     }
     const SetupValues v = dialog.values();
     state_.StepTime = qint16(v.StepTime);
-    state_.ChartColor = v.ChartColor;
-    state_.ScreenLayout = qint16(v.ScreenLayout);
-    state_.MaxLevel = qint16(v.MaxLevel);
-    state_.WarningLevel = qint16(v.WarningLevel);
-    state_.ShowLevels = v.ShowLevels;
-    state_.BeepOn = v.BeepOn;
+    v.applyToChart(state_);
     frmSetup::WriteSettings(settings_, frmSetup::Variant::Viewer, v);
     show();
     ChartInit();
