@@ -7,7 +7,7 @@
 #include "colourchooser.h"
 #include "frminfo.h"
 #include "frmsetup.h"
-#include "frmstart.h"
+#include "portlist.h"
 #include "monitorstate.h"
 #include "notice.h"
 #include "pause.h"
@@ -16,7 +16,6 @@
 #include "settingsstore.h"
 #include "statuscontrols.h"
 #include "twips.h"
-#include "warnings.h"
 #include "windowgeometry.h"
 
 #include <QCloseEvent>
@@ -36,11 +35,7 @@ frmMain::frmMain(MonitorState& state, SettingsStore& settings, ReceiverPort& por
     : state_(state),
       settings_(settings),
       port_(port),
-      clock_(clock),
-      beeper_(beeper),
-      decoder_(state, *this, clock),
-      recorder_(state, *this, *this, clock),
-      watchdog_(state, *this, *this, recorder_, clock),
+      session_(state, *this, clock, beeper),
       standardChooser_(std::make_unique<StandardColourChooser>()) {
     colourChooser_ = standardChooser_.get();
     setObjectName(QStringLiteral("frmMain"));
@@ -50,12 +45,7 @@ frmMain::frmMain(MonitorState& state, SettingsStore& settings, ReceiverPort& por
     createControls();
     createMenus();
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(500);
-    connect(Timer1, &QTimer::timeout, this, [this] { watchdog_.tick(); });
-    Timer1->start();
-
+    session_.setSender([this](const QByteArray& bytes) { port_.send(bytes); });
     connect(&port_, &ReceiverPort::dataArrived, this, &frmMain::onPortData);
 
     // Load: the size of layout 0 until the start dialog picks the layout, no recording yet,
@@ -67,10 +57,6 @@ frmMain::frmMain(MonitorState& state, SettingsStore& settings, ReceiverPort& por
 }
 
 frmMain::~frmMain() = default;
-
-void frmMain::setStartDialog(frmStart* dialog) {
-    startDialog_ = dialog;
-}
 
 void frmMain::createControls() {
     connect(chartArea_, &ChartCanvas::redrawNeeded, this, &frmMain::ChartInit);
@@ -105,7 +91,7 @@ void frmMain::createMenus() {
     mnuBeenden->setObjectName(QStringLiteral("mnuBeenden"));
     connect(mnuBeenden, &QAction::triggered, this, &QWidget::close);
     connect(mnuSpeichern, &QAction::triggered, this, &frmMain::startRecording);
-    connect(mnuAnhalten, &QAction::triggered, this, [this] { recorder_.stop(); });
+    connect(mnuAnhalten, &QAction::triggered, this, [this] { recorder().stop(); });
 
     mnuEinstellungen = menuBar()->addAction(QStringLiteral("&Einstellungen"));
     mnuEinstellungen->setObjectName(QStringLiteral("mnuEinstellungen"));
@@ -137,17 +123,13 @@ void frmMain::placeControls(const ControlPlaces& places) {
 }
 
 void frmMain::onPortData() {
-    decoder_.onData(
+    session_.onData(
         [this]() { return port_.bytesAvailable() > 0 ? port_.readAll() : QByteArray(); });
 }
 
-void frmMain::sendToReceiver(const QByteArray& bytes) {
-    port_.send(bytes);
-}
-
 void frmMain::endStartPhase(bool bringToFront) {
-    if (startDialog_ && startDialog_->isVisible())
-        startDialog_->accept();
+    if (startPhase_)
+        startPhase_->end();
     setEnabled(true);
     if (bringToFront) {
         raise();
@@ -155,11 +137,9 @@ void frmMain::endStartPhase(bool bringToFront) {
     }
 }
 
-void frmMain::setWatchdogEnabled(bool enabled) {
-    if (enabled)
-        Timer1->start();
-    else
-        Timer1->stop();
+void frmMain::layoutPicked() {
+    ChartInit();
+    PlaceAtTopCentre(this);
 }
 
 void frmMain::setStatusText(const QString& text) {
@@ -178,26 +158,8 @@ void frmMain::addEvent(const QString& text) {
     status_.lstErreignis->setCurrentRow(status_.lstErreignis->count() - 1);
 }
 
-void frmMain::beep() {
-    beeper_.beep();
-}
-
 void frmMain::drawChannel(int slot, int level, int previous) {
     DrawChannel(*this, slot, level, previous);
-}
-
-void frmMain::saveProtokoll(int level, int slot, int previous) {
-    recorder_.SaveProtokoll(level, slot, previous);
-}
-
-void frmMain::checkWarning(int slot, int level, int previous) {
-    WarningCheck(state_, *this, clock_, slot, level, previous);
-}
-
-void frmMain::recordBandChange(const QString& leftLine, const QString& enteredLine) {
-    recorder_.addLine(leftLine);
-    recorder_.addLine(enteredLine);
-    recorder_.FlushProtokoll(1);
 }
 
 void frmMain::setProtokollLabel(const QString& text) {
@@ -220,7 +182,7 @@ void frmMain::showNotice() {
 }
 
 void frmMain::openSettings() {
-    Timer1->stop();
+    session_.setWatchdogRunning(false);
     SetupValues current = SetupValues::OfChart(state_);
     current.PortNumber = state_.PortNumber;
     current.Damping = state_.Damping;
@@ -234,7 +196,7 @@ void frmMain::openSettings() {
     if (!saved) {
         OpenPort(port_, state_.PortNumber);
         ChartInit();
-        Timer1->start();
+        session_.setWatchdogRunning(true);
         return;
     }
 
@@ -251,17 +213,13 @@ void frmMain::openSettings() {
     // Back to waiting for the receiver, as at the start.
     setEnabled(false);
     show();
-    if (startDialog_) {
-        if (!startDialog_->load()) {
-            close();
-            return;
-        }
-        startDialog_->show();
-        CentreOnScreen(startDialog_);
+    if (startPhase_ && !startPhase_->begin()) {
+        close();
+        return;
     }
     PlaceAtTopCentre(this);
     ChartInit();
-    Timer1->start();
+    session_.setWatchdogRunning(true);
 }
 
 void frmMain::showInfo() {
@@ -270,13 +228,13 @@ void frmMain::showInfo() {
 }
 
 void frmMain::startRecording() {
-    Timer1->stop();
+    session_.setWatchdogRunning(false);
     const std::optional<QString> path = chooseSaveFile();
     if (path)
-        recorder_.start(*path);
+        recorder().start(*path);
     else
-        recorder_.startFailed();
-    Timer1->start();
+        recorder().startFailed();
+    session_.setWatchdogRunning(true);
 }
 
 // The save dialog: all files or data files (preselected), the name chosen last offered again,
@@ -301,18 +259,15 @@ std::optional<QString> frmMain::chooseSaveFile() {
     }
 }
 
-void frmMain::pause(double seconds) {
-    Pause(seconds);
-}
-
 void frmMain::closeEvent(QCloseEvent* event) {
     if (!unloaded_) {
         unloaded_ = true;
-        recorder_.FlushProtokoll(2);
+        session_.setWatchdogRunning(false);
+        recorder().FlushProtokoll(ProtokollRecorder::Flush::All);
         settings_.write(QStringLiteral("Frequenz"), QString::number(state_.BandIndex));
         port_.close();
-        if (startDialog_)
-            startDialog_->hide();
+        if (startPhase_)
+            startPhase_->end();
     }
     event->accept();
 }

@@ -1,14 +1,11 @@
 #pragma once
 
 #include "chartwindow.h"
-#include "decoder.h"
-#include "eventsink.h"
 #include "placement.h"
-#include "recorder.h"
-#include "watchdog.h"
+#include "session.h"
+#include "startphase.h"
 
 #include <QMainWindow>
-#include <QPointer>
 
 #include <memory>
 #include <optional>
@@ -17,9 +14,7 @@ class Clock;
 class Beeper;
 class ChartCanvas;
 class ColourChooser;
-class frmStart;
 class QAction;
-class QDialog;
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -28,30 +23,26 @@ class ReceiverPort;
 class SettingsStore;
 struct MonitorState;
 
-// The monitor's main window: the chart area with the status and file-name groups, the menus,
-// the watchdog timer and the receiver port. It wires the port to the decoder, the timer to the
-// watchdog and the menus to the recorder, and carries out what they ask of the window.
-class frmMain : public ChartWindow,
-                public DecoderHost,
-                public EventSink,
-                public RecorderHost,
-                public WatchdogHost {
+// The monitor's main window: the chart area with the status and file-name groups and the
+// menus. It shows what the session reports, hands the port's bytes to the session and wires the
+// menus to the recorder and the dialogs.
+class frmMain : public ChartWindow, public MonitorView, public StartPhaseHost {
     Q_OBJECT
 public:
     frmMain(MonitorState& state, SettingsStore& settings, ReceiverPort& port, const Clock& clock,
             Beeper& beeper);
     ~frmMain() override;
 
-    // The dialog that the receiver's greeting or first line closes.
-    void setStartDialog(frmStart* dialog);
+    // The start dialog that the receiver's greeting or first line closes.
+    void setStartPhase(StartPhase* startPhase) { startPhase_ = startPhase; }
     // The colour chooser of the settings dialog (the platform's unless replaced).
     void setColourChooser(ColourChooser* chooser) { colourChooser_ = chooser; }
 
+    MonitorSession& session() { return session_; }
     ReceiverPort& port() { return port_; }
-    FrameDecoder& decoder() { return decoder_; }
-    ProtokollRecorder& recorder() { return recorder_; }
-    ReceptionWatchdog& watchdog() { return watchdog_; }
-    QTimer* watchdogTimer() const { return Timer1; }
+    FrameDecoder& decoder() { return session_.decoder(); }
+    ProtokollRecorder& recorder() { return session_.recorder(); }
+    QTimer* watchdogTimer() { return session_.watchdogTimer(); }
 
     // "&Starten": asks for the file and starts recording into it.
     void startRecording();
@@ -69,30 +60,22 @@ public:
     void setChannelLabel(const QString& text) override;
     void placeControls(const ControlPlaces& places) override;
 
-    // DecoderHost
-    void sendToReceiver(const QByteArray& bytes) override;
-    void endStartPhase(bool bringToFront) override;
+    // MonitorView
     void chartInit() override { ChartInit(); }
-    void setWatchdogEnabled(bool enabled) override;
+    void drawChannel(int slot, int level, int previous) override;
+    void showNotice() override;
     void setStatusText(const QString& text) override;
     void showReading(const QString& levelText, const QString& timeText) override;
-    void drawChannel(int slot, int level, int previous) override;
-    void saveProtokoll(int level, int slot, int previous) override;
-    void checkWarning(int slot, int level, int previous) override;
-    void recordBandChange(const QString& leftLine, const QString& enteredLine) override;
-    void pause(double seconds) override;
-
-    // EventSink
     void addEvent(const QString& text) override;
-    void beep() override;
-
-    // RecorderHost
+    void endStartPhase(bool bringToFront) override;
     void setProtokollLabel(const QString& text) override;
     void setStopEnabled(bool enabled) override;
     bool askRetry(const QString& message) override;
 
-    // WatchdogHost
-    void showNotice() override;
+    // StartPhaseHost
+    void layoutPicked() override;
+    void startCancelled() override { close(); }
+    QWidget* startPhaseWindow() override { return this; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -106,18 +89,13 @@ private:
     MonitorState& state_;
     SettingsStore& settings_;
     ReceiverPort& port_;
-    const Clock& clock_;
-    Beeper& beeper_;
-    FrameDecoder decoder_;
-    ProtokollRecorder recorder_;
-    ReceptionWatchdog watchdog_;
+    MonitorSession session_;
     QString lastSaveFile_;
-    QPointer<frmStart> startDialog_;
+    StartPhase* startPhase_ = nullptr;
     ColourChooser* colourChooser_ = nullptr;
     std::unique_ptr<ColourChooser> standardChooser_;
     bool unloaded_ = false;
 
-    QTimer* Timer1 = nullptr;
     StatusFrameControls status_{};  // with the event list
     QFrame* fraDateiname = nullptr;
     QLabel* lblDateiname = nullptr;

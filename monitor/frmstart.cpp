@@ -1,8 +1,8 @@
 #include "frmstart.h"
 
 #include "dialogframe.h"
-#include "frmmain.h"
 #include "monitorstate.h"
+#include "portlist.h"
 #include "receiverport.h"
 #include "twips.h"
 #include "windowgeometry.h"
@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 
 namespace {
 
@@ -36,8 +37,8 @@ const QString kInstructions = QStringLiteral(
 
 }  // namespace
 
-frmStart::frmStart(MonitorState& state, ReceiverPort& port, frmMain& mainWindow)
-    : FixedDialog(&mainWindow), state_(state), port_(port), main_(mainWindow) {
+frmStart::frmStart(MonitorState& state, ReceiverPort& port, StartPhaseHost& host)
+    : FixedDialog(nullptr), state_(state), port_(port), host_(host) {
     setObjectName(QStringLiteral("frmStart"));
     setWindowTitle(QStringLiteral("Start"));
     ApplyFixedDialogFrame(this, 5025, 3585);
@@ -90,7 +91,8 @@ bool frmStart::load() {
     }
     FillPortList(port_, cboPort);
     if (cboPort->count() == 0) {
-        QMessageBox::critical(&main_, QStringLiteral("Fehler"), kNoFreePort);
+        // No parent: the main window behind is disabled, and so would be a box that is its child.
+        QMessageBox::critical(nullptr, QStringLiteral("Fehler"), kNoFreePort);
         return false;
     }
 
@@ -128,11 +130,30 @@ void frmStart::pickLayout(int index) {
     if (index < 0)
         return;
     state_.ScreenLayout = qint16(index);
-    main_.ChartInit();
-    PlaceAtTopCentre(&main_);
+    host_.layoutPicked();
+}
+
+bool frmStart::begin() {
+    if (!load())
+        return false;
+    // Kept in front of the main window by the window manager, as a dialog of it.
+    winId();
+    if (QWidget* behind = host_.startPhaseWindow(); behind && windowHandle()) {
+        behind->winId();
+        windowHandle()->setTransientParent(behind->windowHandle());
+    }
+    show();
+    raise();
+    activateWindow();
+    return true;
+}
+
+void frmStart::end() {
+    if (isVisible())
+        accept();
 }
 
 void frmStart::reject() {
     hide();
-    main_.close();
+    host_.startCancelled();
 }

@@ -1,25 +1,31 @@
 #pragma once
 
 #include "dialogframe.h"
+#include "startphase.h"
 
 class QComboBox;
 class QLabel;
 class QPushButton;
 class ReceiverPort;
-class frmMain;
 struct MonitorState;
 
 // The start dialog: the user picks the port the receiver hangs on and the screen layout, and
 // is asked to switch the receiver on. It closes when the receiver announces itself (the main
-// window does that) or ends the program on "&Abbrechen".
-class frmStart : public FixedDialog {
+// window does that) or ends the program on "&Abbrechen". It is a window of its own, not a
+// child of the main window: the main window stays disabled behind it while it takes the
+// keyboard and mouse.
+class frmStart : public FixedDialog, public StartPhase {
     Q_OBJECT
 public:
-    frmStart(MonitorState& state, ReceiverPort& port, frmMain& mainWindow);
+    frmStart(MonitorState& state, ReceiverPort& port, StartPhaseHost& host);
 
     // Lists the free ports and selects port and layout. False when no port is free: the user
     // has been told, and the program is to end.
     bool load();
+
+    // StartPhase
+    bool begin() override;
+    void end() override;
 
     QComboBox* portList() const { return cboPort; }
     QComboBox* layoutList() const { return cboDisplay; }
@@ -34,7 +40,7 @@ private:
 
     MonitorState& state_;
     ReceiverPort& port_;
-    frmMain& main_;
+    StartPhaseHost& host_;
 
     QLabel* lblSchnittstelle;
     QComboBox* cboPort;

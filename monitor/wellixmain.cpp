@@ -20,7 +20,9 @@ MonitorApp::MonitorApp() : settings_(QStringLiteral("Wellix")) {}
 
 MonitorApp::~MonitorApp() {
     signals_.reset();
-    // The dialog belongs to the main window; it goes first.
+    // The main window knows the dialog; the dialog goes first.
+    if (main_)
+        main_->setStartPhase(nullptr);
     start_.reset();
     main_.reset();
 }
@@ -45,13 +47,11 @@ bool MonitorApp::start() {
     });
 
     start_ = std::make_unique<frmStart>(state_, *port_, *main_);
-    main_->setStartDialog(start_.get());
-    if (!start_->load()) {
+    main_->setStartPhase(start_.get());
+    if (!start_->begin()) {
         main_->close();
         return false;
     }
-    start_->show();
-    CentreOnScreen(start_.get());
     return true;
 }
 

@@ -1,17 +1,33 @@
 #include "playback.h"
+#include "replaytimer.h"
 #include "protocolformat.h"
 #include "viewerstate.h"
 
 #include <QTest>
 
+Q_DECLARE_METATYPE(Direction)
+
 namespace {
 
-// Records what the engine does to the window; the play buttons are plain flags.
+// A timer the test fires by hand; it counts how often its countdown was (re)started.
+struct ManualTimer : ReplayTimer {
+    bool active = false;
+    int ms = 0;
+    int starts = 0;
+    void start() override {
+        active = true;
+        ++starts;
+    }
+    void stop() override { active = false; }
+    bool isActive() const override { return active; }
+    void setInterval(int milliseconds) override { ms = milliseconds; }
+    int interval() const override { return ms; }
+};
+
+// Records what the engine does to the window.
 struct FakeHost : PlaybackHost {
     QStringList calls;
-    bool forward = false;
-    bool backward = false;
-    bool timer = true;
+    Direction transport = Direction::None;
     std::function<void()> duringPause;
 
     void chartInit() override { calls << "chart"; }
@@ -22,22 +38,31 @@ struct FakeHost : PlaybackHost {
     void setTimeText(const QString& t) override { calls << "time " + t; }
     void setLevelText(const QString& t) override { calls << "level " + t; }
     void clearReadingLabels() override { calls << "clear"; }
-    void setStepTimerEnabled(bool on) override {
-        timer = on;
-        calls << QStringLiteral("timer %1").arg(on);
-    }
     void pause(double s) override {
         calls << QStringLiteral("pause %1").arg(s);
         if (duringPause)
             duringPause();
     }
     void beep() override { calls << "beep"; }
-    bool forwardEnabled() const override { return forward; }
-    bool backwardEnabled() const override { return backward; }
-    void stop() override {
-        timer = false;
-        forward = backward = true;
-        calls << "stop";
+    void showTransport(Direction d) override { transport = d; }
+};
+
+// An engine over a fake window and hand-fired timers.
+struct Rig {
+    ViewerState state;
+    FakeHost host;
+    ManualTimer stepTimer;
+    ManualTimer repeatTimer;
+    PlaybackEngine engine{state, host, stepTimer, repeatTimer};
+
+    // Fires the step timer until the replay stops it (at most `limit` times).
+    int runToStop(int limit = 1000) {
+        int steps = 0;
+        while (stepTimer.active && steps < limit) {
+            engine.step();
+            ++steps;
+        }
+        return steps;
     }
 };
 
@@ -63,7 +88,11 @@ private slots:
     void forwardThenBackward();
     void stopAfterFiveLinesLeavesSix();
     void headerOnlyFileStopsTimer();
-    void stopDuringPauseHolds();
+    void holdKeepsOrEndsTheReplay_data();
+    void holdKeepsOrEndsTheReplay();
+    void playButtonOfRunningDirectionKeepsCountdown();
+    void heldJumpRepeatSchedule();
+    void stepTimeAppliesAtOnce();
     void jumpsForward();
     void jumpBackRedrawsOrResets();
     void jumpsKeepBandsAndLevels();
@@ -77,20 +106,19 @@ void TestPlayback::stepInterpretsLines_data() {
     const QString t = QStringLiteral("time 12:00:00  ");
     QTest::newRow("[40MHz] in 35 switches and pauses")
         << 0 << "12:00:00  [40MHz]"
-        << QStringList{t, "chart", "status Wechsel auf 40MHz", "timer 0", "pause 1", "timer 1"}
+        << QStringList{t, "chart", "status Wechsel auf 40MHz", "pause 1"}
         << 1;
     QTest::newRow("[40MHz] in 40 only the time") << 1 << "12:00:00  [40MHz]" << QStringList{t} << 1;
     QTest::newRow("[35MHz] in 40 switches back")
         << 1 << "12:00:00  [35MHz]"
-        << QStringList{t, "chart", "status Wechsel auf 35MHz", "timer 0", "pause 1", "timer 1"}
+        << QStringList{t, "chart", "status Wechsel auf 35MHz", "pause 1"}
         << 0;
     QTest::newRow("reception lost") << 0 << QStringLiteral("12:00:00  Empfang gestört!")
                                     << QStringList{t, QStringLiteral("status Empfang gestört!"),
-                                                   "timer 0", "pause 1", "timer 1"}
+                                                   "pause 1"}
                                     << 0;
     QTest::newRow("reception ok") << 0 << "12:00:00  Empfang OK"
-                                  << QStringList{t, "status Empfang OK!", "timer 0", "pause 1",
-                                                 "timer 1"}
+                                  << QStringList{t, "status Empfang OK!", "pause 1"}
                                   << 0;
     QTest::newRow("channel 61 is slot 1")
         << 0 << reading(61, 25) << QStringList{t, "status Zeile 1 von 1", "draw 1 25 0", "level 25"}
@@ -123,15 +151,14 @@ void TestPlayback::stepInterpretsLines() {
     QFETCH(QString, line);
     QFETCH(QStringList, calls);
     QFETCH(int, bandAfter);
-    ViewerState state;
-    state.BandIndex = qint16(band);
-    load(state, {line});
-    FakeHost host;
-    PlaybackEngine engine(state, host);
-    engine.step();
-    QCOMPARE(host.calls, calls);
-    QCOMPARE(int(state.BandIndex), bandAfter);
-    QCOMPARE(state.CurrentLine, 1);  // neither play button: the line stays current
+    Rig r;
+    r.state.BandIndex = qint16(band);
+    load(r.state, {line});
+    r.engine.step();
+    QCOMPARE(r.host.calls, calls);
+    QCOMPARE(int(r.state.BandIndex), bandAfter);
+    QCOMPARE(r.state.CurrentLine, 1);  // no replay runs: the line stays current
+    QVERIFY(!r.stepTimer.active);      // and a hold does not start one
 }
 
 void TestPlayback::beepOnCrossings_data() {
@@ -149,96 +176,175 @@ void TestPlayback::beepOnCrossings() {
     QFETCH(int, level);
     QFETCH(bool, beeps);
     for (bool beepOn : {false, true}) {
-        ViewerState state;
-        state.BeepOn = beepOn;
-        state.WarningLevel = 50;
-        state.LevelTable.setLevel(0, 1, qint16(previous));
-        load(state, {reading(61, level)});
-        FakeHost host;
-        PlaybackEngine engine(state, host);
-        engine.step();
-        QCOMPARE(host.calls.contains(QStringLiteral("beep")), beepOn && beeps);
-        QCOMPARE(state.LevelTable.level(0, 1), qint16(level));
+        Rig r;
+        r.state.BeepOn = beepOn;
+        r.state.WarningLevel = 50;
+        r.state.LevelTable.setLevel(0, 1, qint16(previous));
+        load(r.state, {reading(61, level)});
+        r.engine.step();
+        QCOMPARE(r.host.calls.contains(QStringLiteral("beep")), beepOn && beeps);
+        QCOMPARE(r.state.LevelTable.level(0, 1), qint16(level));
     }
 }
 
 void TestPlayback::forwardThenBackward() {
-    ViewerState state;
-    load(state, {reading(61, 1), reading(62, 2), reading(63, 3)});
-    FakeHost host;
-    PlaybackEngine engine(state, host);
-    host.forward = true;
-    while (host.timer)
-        engine.step();
-    QCOMPARE(state.CurrentLine, 3);
-    QCOMPARE(host.calls.filter(QStringLiteral("draw")),
+    Rig r;
+    load(r.state, {reading(61, 1), reading(62, 2), reading(63, 3)});
+    r.engine.playForward();
+    QCOMPARE(r.host.transport, Direction::Forward);
+    QCOMPARE(r.runToStop(), 3);
+    QCOMPARE(r.state.CurrentLine, 3);
+    QCOMPARE(r.host.transport, Direction::None);  // the step ran Stop at the end
+    QCOMPARE(r.host.calls.filter(QStringLiteral("draw")),
              (QStringList{"draw 1 1 0", "draw 2 2 0", "draw 3 3 0"}));
-    host.calls.clear();
-    host.forward = false;
-    host.timer = true;
-    while (host.timer)
-        engine.step();
-    QCOMPARE(state.CurrentLine, 1);
-    QCOMPARE(host.calls.filter(QStringLiteral("draw")),
+    r.host.calls.clear();
+    r.engine.playBackward();
+    QCOMPARE(r.host.transport, Direction::Backward);
+    QCOMPARE(r.runToStop(), 3);
+    QCOMPARE(r.state.CurrentLine, 1);
+    QCOMPARE(r.host.calls.filter(QStringLiteral("draw")),
              (QStringList{"draw 3 3 3", "draw 2 2 2", "draw 1 1 1"}));
 }
 
 void TestPlayback::stopAfterFiveLinesLeavesSix() {
-    ViewerState state;
+    Rig r;
     QStringList lines;
     for (int i = 0; i < 10; ++i)
         lines << reading(61 + i, i);
-    load(state, lines);
-    FakeHost host;
-    host.forward = true;
-    PlaybackEngine engine(state, host);
+    load(r.state, lines);
+    r.engine.playForward();
     for (int i = 0; i < 5; ++i)
-        engine.step();
-    QCOMPARE(state.CurrentLine, 6);
+        r.engine.step();
+    r.engine.stop();
+    QCOMPARE(r.state.CurrentLine, 6);
+    QVERIFY(!r.stepTimer.active);
     // A backward replay started now shows 6, 5, 4 ...
-    host.forward = false;
-    host.backward = true;
-    host.calls.clear();
-    engine.step();
-    engine.step();
-    QCOMPARE(host.calls.filter(QStringLiteral("status")),
+    r.host.calls.clear();
+    r.engine.playBackward();
+    r.engine.step();
+    r.engine.step();
+    QCOMPARE(r.host.calls.filter(QStringLiteral("status")),
              (QStringList{"status Zeile 6 von 10", "status Zeile 5 von 10"}));
 }
 
 void TestPlayback::headerOnlyFileStopsTimer() {
-    ViewerState state;
-    load(state, {});
-    FakeHost host;
-    host.forward = true;
-    PlaybackEngine engine(state, host);
-    engine.step();
-    QCOMPARE(host.calls, QStringList{"timer 0"});
-    QCOMPARE(state.CurrentLine, 0);
+    Rig r;
+    load(r.state, {});
+    r.engine.playForward();
+    QVERIFY(r.stepTimer.active);
+    r.engine.step();
+    QVERIFY(r.host.calls.isEmpty());
+    QVERIFY(!r.stepTimer.active);
+    QCOMPARE(r.state.CurrentLine, 0);
+    // The buttons stay as the replay set them until Stop.
+    QCOMPARE(r.host.transport, Direction::Forward);
 }
 
-void TestPlayback::stopDuringPauseHolds() {
-    ViewerState state;
-    load(state, {"12:00:00  Empfang OK", reading(61, 5)});
-    FakeHost host;
-    host.forward = true;
-    PlaybackEngine engine(state, host);
-    host.duringPause = [&] {
-        host.stop();
-        engine.noteStopped();
+// What the user does during the one-second hold after a reception line, and where the replay
+// stands afterwards: whether the step timer runs again, the direction and the position.
+void TestPlayback::holdKeepsOrEndsTheReplay_data() {
+    QTest::addColumn<QString>("during");
+    QTest::addColumn<bool>("timerAfter");
+    QTest::addColumn<Direction>("directionAfter");
+    QTest::addColumn<int>("lineAfter");
+    QTest::newRow("nothing: the replay goes on") << "" << true << Direction::Forward << 2;
+    QTest::newRow("Stop holds") << "stop" << false << Direction::None << 2;
+    QTest::newRow("own play button changes nothing") << "forward" << true << Direction::Forward << 2;
+    QTest::newRow("Stop then backward runs backward")
+        << "stop backward" << true << Direction::Backward << 2;
+    QTest::newRow("a new file waits before line 1") << "load" << false << Direction::None << 0;
+}
+
+void TestPlayback::holdKeepsOrEndsTheReplay() {
+    QFETCH(QString, during);
+    QFETCH(bool, timerAfter);
+    QFETCH(Direction, directionAfter);
+    QFETCH(int, lineAfter);
+    Rig r;
+    load(r.state, {"12:00:00  Empfang OK", reading(61, 5), reading(62, 6)});
+    r.engine.playForward();
+    bool timerDuringHold = true;
+    r.host.duringPause = [&] {
+        for (const QString& action : during.split(u' ', Qt::SkipEmptyParts)) {
+            if (action == u"stop")
+                r.engine.stop();
+            else if (action == u"forward")
+                r.engine.playForward();
+            else if (action == u"backward")
+                r.engine.playBackward();
+            else if (action == u"load") {
+                r.engine.stop();  // as "&Öffnen" does
+                load(r.state, {reading(70, 1)});
+                r.engine.fileLoaded();
+            }
+        }
+        timerDuringHold = r.stepTimer.active;
     };
-    engine.step();
-    QVERIFY(!host.timer);
-    QVERIFY(!host.calls.contains(QStringLiteral("timer 1")));
+    r.engine.step();
+    QVERIFY2(!timerDuringHold, "no step may run inside the hold");
+    QCOMPARE(r.stepTimer.active, timerAfter);
+    QCOMPARE(r.engine.direction(), directionAfter);
+    QCOMPARE(r.state.CurrentLine, lineAfter);
+}
+
+void TestPlayback::playButtonOfRunningDirectionKeepsCountdown() {
+    Rig r;
+    load(r.state, {reading(61, 1), reading(62, 2)});
+    r.engine.playForward();
+    QCOMPARE(r.stepTimer.starts, 1);
+    r.engine.playForward();
+    QCOMPARE(r.stepTimer.starts, 1);  // the next step comes when it would have come
+    QVERIFY(r.stepTimer.active);
+    QCOMPARE(r.host.transport, Direction::Forward);
+}
+
+void TestPlayback::heldJumpRepeatSchedule() {
+    Rig r;
+    QStringList lines;
+    for (int i = 0; i < 1000; ++i)
+        lines << reading(61, 25);
+    load(r.state, lines);
+    r.engine.pressJump(Direction::Forward);
+    QCOMPARE(r.state.CurrentLine, 100);  // the first jump at the press
+    QVERIFY(r.repeatTimer.active);
+    QCOMPARE(r.repeatTimer.ms, 500);
+    r.engine.repeatTick();
+    QCOMPARE(r.state.CurrentLine, 200);
+    QCOMPARE(r.repeatTimer.ms, 200);
+    r.engine.repeatTick();
+    QCOMPARE(r.state.CurrentLine, 300);
+    r.engine.releaseJump();
+    QVERIFY(!r.repeatTimer.active);
+    QCOMPARE(r.repeatTimer.ms, 500);
+    r.engine.pressJump(Direction::Backward);
+    QCOMPARE(r.state.CurrentLine, 200);
+    r.engine.repeatTick();
+    QCOMPARE(r.state.CurrentLine, 100);
+    r.engine.releaseJump();
+    r.engine.repeatTick();  // a tick already queued at the release moves nothing
+    QCOMPARE(r.state.CurrentLine, 100);
+}
+
+void TestPlayback::stepTimeAppliesAtOnce() {
+    Rig r;
+    load(r.state, {reading(61, 1)});
+    r.engine.setStepTime(20);
+    QCOMPARE(r.stepTimer.ms, 2000);
+    r.engine.playForward();
+    r.engine.setStepTime(1);
+    QCOMPARE(r.stepTimer.ms, 100);
+    QCOMPARE(int(r.state.StepTime), 1);
 }
 
 void TestPlayback::jumpsForward() {
-    ViewerState state;
+    Rig r;
+    ViewerState& state = r.state;
+    FakeHost& host = r.host;
+    PlaybackEngine& engine = r.engine;
     QStringList lines;
     for (int i = 1; i <= 250; ++i)
         lines << reading(61 + i % 25, i % 150);
     load(state, lines);
-    FakeHost host;
-    PlaybackEngine engine(state, host);
 
     engine.JumpForward();
     QCOMPARE(state.CurrentLine, 100);
@@ -262,13 +368,14 @@ void TestPlayback::jumpsForward() {
 }
 
 void TestPlayback::jumpBackRedrawsOrResets() {
-    ViewerState state;
+    Rig r;
+    ViewerState& state = r.state;
+    FakeHost& host = r.host;
+    PlaybackEngine& engine = r.engine;
     QStringList lines;
     for (int i = 1; i <= 250; ++i)
         lines << reading(61 + i % 25, i % 150);
     load(state, lines);
-    FakeHost host;
-    PlaybackEngine engine(state, host);
     state.CurrentLine = 150;
     engine.JumpBack();
     QCOMPARE(state.CurrentLine, 50);
@@ -290,13 +397,14 @@ void TestPlayback::jumpBackRedrawsOrResets() {
 }
 
 void TestPlayback::jumpsKeepBandsAndLevels() {
-    ViewerState state;
     QStringList lines{"12:00:00  [35MHz]", reading(61, 40),
                       "12:00:01  [35MHz]", "12:00:01  [40MHz]",
                       reading(405, 70),    QStringLiteral("12:00:02  Empfang gestört!")};
+    Rig r;
+    ViewerState& state = r.state;
+    FakeHost& host = r.host;
+    PlaybackEngine& engine = r.engine;
     load(state, lines);
-    FakeHost host;
-    PlaybackEngine engine(state, host);
     engine.JumpForward();
     QCOMPARE(state.CurrentLine, 6);
     QCOMPARE(state.BandIndex, qint16(1));

@@ -1,6 +1,7 @@
 #include "frmmain.h"
 #include "frmstart.h"
 #include "monitorstate.h"
+#include "portlist.h"
 #include "receiverport.h"
 #include "settingsstore.h"
 #include "testsupport.h"

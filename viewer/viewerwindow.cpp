@@ -46,21 +46,14 @@ frmMain::frmMain(ViewerState& state, SettingsStore& settings, Beeper& beeper)
     : state_(state),
       settings_(settings),
       beeper_(beeper),
-      engine_(state, *this),
+      tmrTaktZeit("tmrTaktZeit", [this] { engine_.step(); }),
+      TastenTimer("TastenTimer", [this] { engine_.repeatTick(); }),
+      engine_(state, *this, tmrTaktZeit, TastenTimer),
       standardChooser_(std::make_unique<StandardColourChooser>()) {
     colourChooser_ = standardChooser_.get();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral(" WellixView 35/40MHz"));
     setWindowIcon(WellixIcon(true));
-
-    TastenTimer = new QTimer(this);
-    TastenTimer->setObjectName(QStringLiteral("TastenTimer"));
-    TastenTimer->setInterval(500);
-    tmrTaktZeit = new QTimer(this);
-    tmrTaktZeit->setObjectName(QStringLiteral("tmrTaktZeit"));
-    tmrTaktZeit->setInterval(100);
-    connect(tmrTaktZeit, &QTimer::timeout, this, [this] { engine_.step(); });
-    connect(TastenTimer, &QTimer::timeout, this, &frmMain::repeatTick);
 
     createControls();
     createMenus();
@@ -70,10 +63,8 @@ frmMain::frmMain(ViewerState& state, SettingsStore& settings, Beeper& beeper)
     setWindowSizeTwips(*OuterSizeForLayout(0));
     ChartInit();
     PlaceAtTopCentre(this);
-    tmrTaktZeit->setInterval(state_.StepTime * 100);
     sldTaktZeit->setValue(state_.StepTime);
     lblZeitWert->setText(SecondsText(state_.StepTime));
-    RepeatMode = 0;
     connect(sldTaktZeit, &QSlider::valueChanged, this, &frmMain::stepTimeChanged);
 }
 
@@ -137,54 +128,28 @@ void frmMain::createControls() {
         jump->setFocusPolicy(Qt::NoFocus);
         jump->installEventFilter(this);
     }
-    connect(cmdFwdS, &QToolButton::clicked, this, [this] {
-        cmdRwd->setEnabled(false);
-        cmdRwdS->setEnabled(false);
-        cmdFwd->setEnabled(false);
-        tmrTaktZeit->start();
-    });
-    connect(cmdRwdS, &QToolButton::clicked, this, [this] {
-        cmdRwd->setEnabled(false);
-        cmdFwdS->setEnabled(false);
-        cmdFwd->setEnabled(false);
-        tmrTaktZeit->start();
-    });
+    connect(cmdFwdS, &QToolButton::clicked, this, [this] { engine_.playForward(); });
+    connect(cmdRwdS, &QToolButton::clicked, this, [this] { engine_.playBackward(); });
     connect(cmdStop, &QToolButton::clicked, this, &frmMain::Stop);
 }
 
+// Every left press on a jump button jumps, however quickly it follows the one before: Qt
+// reports the second press of a quick pair as a double-click, which counts as a press here.
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
-    const bool forward = watched == cmdFwd;
     if ((watched == cmdFwd || watched == cmdRwd) && static_cast<QWidget*>(watched)->isEnabled()) {
-        if (event->type() == QEvent::MouseButtonPress &&
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            if (forward)
-                engine_.JumpForward();
-            else
-                engine_.JumpBack();
-            RepeatMode = forward ? 1 : 2;
-            TastenTimer->start();
-        } else if (event->type() == QEvent::MouseButtonRelease) {
-            RepeatMode = 0;
-            TastenTimer->stop();
-            TastenTimer->setInterval(500);
+            engine_.pressJump(watched == cmdFwd ? Direction::Forward : Direction::Backward);
+        } else if (type == QEvent::MouseButtonRelease) {
+            engine_.releaseJump();
         }
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-void frmMain::repeatTick() {
-    if (RepeatMode == 1)
-        engine_.JumpForward();
-    else if (RepeatMode == 2)
-        engine_.JumpBack();
-    TastenTimer->setInterval(200);
-}
-
 void frmMain::Stop() {
-    tmrTaktZeit->stop();
-    for (QToolButton* b : {cmdRwd, cmdRwdS, cmdFwdS, cmdFwd})
-        b->setEnabled(true);
-    engine_.noteStopped();
+    engine_.stop();
 }
 
 void frmMain::openSettings() {
@@ -205,7 +170,7 @@ void frmMain::openSettings() {
     PlaceAtTopCentre(this);
     sldTaktZeit->setValue(state_.StepTime);
     lblZeitWert->setText(SecondsText(state_.StepTime));
-    tmrTaktZeit->setInterval(state_.StepTime * 100);
+    engine_.setStepTime(state_.StepTime);
 }
 
 void frmMain::showInfo() {
@@ -220,8 +185,9 @@ void frmMain::setTransportEnabled(bool enabled) {
 }
 
 void frmMain::openProtokoll() {
-    // A running replay stops before another file comes in.
-    if (tmrTaktZeit->isActive())
+    // A running replay stops before another file comes in, also while it holds after a band
+    // or reception line; a stopped one is left as it is.
+    if (engine_.direction() != Direction::None)
         Stop();
     QFileDialog dialog(this);
     dialog.setObjectName(QStringLiteral("CommonDialog1"));
@@ -256,7 +222,7 @@ void frmMain::loadProtokoll(const QString& path) {
             break;
     }
     state_.LevelTable.clear();
-    state_.CurrentLine = 0;
+    engine_.fileLoaded();
     ChartInit();
     setWindowTitle(QStringLiteral("Datei: ") + OpenedFile);
     status_.lblStatusWert->setText(SignedForm(state_.LineCount) +
@@ -295,13 +261,6 @@ void frmMain::clearReadingLabels() {
         label->clear();
 }
 
-void frmMain::setStepTimerEnabled(bool enabled) {
-    if (enabled)
-        tmrTaktZeit->start();
-    else
-        tmrTaktZeit->stop();
-}
-
 void frmMain::pause(double seconds) {
     Pause(seconds);
 }
@@ -310,12 +269,11 @@ void frmMain::beep() {
     beeper_.beep();
 }
 
-bool frmMain::forwardEnabled() const {
-    return cmdFwdS->isEnabled();
-}
-
-bool frmMain::backwardEnabled() const {
-    return cmdRwdS->isEnabled();
+void frmMain::showTransport(Direction direction) {
+    cmdRwd->setEnabled(direction == Direction::None);
+    cmdFwd->setEnabled(direction == Direction::None);
+    cmdRwdS->setEnabled(direction != Direction::Forward);
+    cmdFwdS->setEnabled(direction != Direction::Backward);
 }
 
 void frmMain::createMenus() {
@@ -363,15 +321,14 @@ void frmMain::placeControls(const ControlPlaces& places) {
 
 void frmMain::stepTimeChanged(int value) {
     lblZeitWert->setText(SecondsText(value));
-    state_.StepTime = qint16(value);
-    tmrTaktZeit->setInterval(value * 100);
+    engine_.setStepTime(value);
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
     if (!unloaded_) {
         unloaded_ = true;
-        tmrTaktZeit->stop();
-        TastenTimer->stop();
+        tmrTaktZeit.stop();
+        TastenTimer.stop();
         settings_.write(QStringLiteral("Frequenz"), QString::number(state_.BandIndex));
     }
     event->accept();

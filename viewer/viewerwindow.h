@@ -3,6 +3,7 @@
 #include "chartwindow.h"
 #include "placement.h"
 #include "playback.h"
+#include "replaytimer.h"
 
 #include <QMainWindow>
 
@@ -34,8 +35,8 @@ public:
 
     void ChartInit();
 
-    QTimer* stepTimer() const { return tmrTaktZeit; }
-    QTimer* repeatTimer() const { return TastenTimer; }
+    QTimer* stepTimer() { return tmrTaktZeit.qtimer(); }
+    QTimer* repeatTimer() { return TastenTimer.qtimer(); }
     PlaybackEngine& engine() { return engine_; }
 
     // "&Öffnen": asks for a protocol file and loads it.
@@ -57,12 +58,9 @@ public:
     void setTimeText(const QString& text) override;
     void setLevelText(const QString& text) override;
     void clearReadingLabels() override;
-    void setStepTimerEnabled(bool enabled) override;
     void pause(double seconds) override;
     void beep() override;
-    bool forwardEnabled() const override;
-    bool backwardEnabled() const override;
-    void stop() override { Stop(); }
+    void showTransport(Direction direction) override;
 
     // ChartHost
     const ChartState& chartState() const override;
@@ -79,21 +77,19 @@ private:
     void createMenus();
     void stepTimeChanged(int value);
     void setTransportEnabled(bool enabled);
-    void repeatTick();
     void loadFailed();
 
     ViewerState& state_;
     SettingsStore& settings_;
     Beeper& beeper_;
+    QtReplayTimer tmrTaktZeit;
+    QtReplayTimer TastenTimer;
     PlaybackEngine engine_;
     ColourChooser* colourChooser_ = nullptr;
     std::unique_ptr<ColourChooser> standardChooser_;
     QString OpenedFile;
-    quint8 RepeatMode = 0;
     bool unloaded_ = false;
 
-    QTimer* TastenTimer = nullptr;
-    QTimer* tmrTaktZeit = nullptr;
     QFrame* fraTaktzeit = nullptr;
     QSlider* sldTaktZeit = nullptr;
     QLabel* lblZeit = nullptr;

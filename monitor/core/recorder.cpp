@@ -20,16 +20,16 @@ bool ProtokollRecorder::isRecording() const {
 
 void ProtokollRecorder::start(const QString& path) {
     if (isRecording())
-        FlushProtokoll(2);
+        FlushProtokoll(Flush::All);
     state_.ProtokollFile = path;
     host_.setProtokollLabel(QLatin1Char(' ') + path);
-    FlushProtokoll(0);
+    FlushProtokoll(Flush::Begin);
     host_.setStopEnabled(true);
 }
 
 void ProtokollRecorder::startFailed() {
     if (isRecording())
-        FlushProtokoll(2);
+        FlushProtokoll(Flush::All);
     host_.setProtokollLabel(QStringLiteral(" keine Protokoll"));
     state_.ProtokollFile.clear();
     host_.setStopEnabled(false);
@@ -37,7 +37,7 @@ void ProtokollRecorder::startFailed() {
 
 void ProtokollRecorder::stop() {
     if (isRecording())
-        FlushProtokoll(2);
+        FlushProtokoll(Flush::All);
     host_.setProtokollLabel(QStringLiteral(" Protokoll angehalten"));
     state_.ProtokollFile.clear();
     host_.setStopEnabled(false);
@@ -54,7 +54,7 @@ void ProtokollRecorder::SaveProtokoll(int level, int slot, int previous) {
     addLine(Protokoll::ReadingLine(now, channel, level));
     events_.addEvent(FixedTime(now) + QStringLiteral("  Kanal") + SignedForm(channel) +
                      QStringLiteral("  Pegel") + SignedForm(level));
-    FlushProtokoll(1);
+    FlushProtokoll(Flush::IfBatchFull);
     if (!isRecording()) {
         host_.setProtokollLabel(QStringLiteral(" Protokoll abgebrochen!"));
         host_.setStopEnabled(false);
@@ -65,7 +65,7 @@ void ProtokollRecorder::addLine(const QString& line) {
     if (!isRecording())
         return;
     if (state_.ProtokollCount >= kBufferLast) {
-        FlushProtokoll(2);
+        FlushProtokoll(Flush::All);
         if (!isRecording())
             return;  // writing failed and the user gave up: the recording has ended
     }
@@ -76,7 +76,7 @@ void ProtokollRecorder::addLine(const QString& line) {
 void ProtokollRecorder::FlushProtokoll(int mode) {
     if (!isRecording())
         return;
-    if (mode == 0) {
+    if (mode == Flush::Begin) {
         const bool created = retryUntilDone([this](QString* error) {
             QFile file(state_.ProtokollFile);
             if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
@@ -92,7 +92,8 @@ void ProtokollRecorder::FlushProtokoll(int mode) {
         state_.ProtokollBuffer[1] = Protokoll::BandLine(clock_.timeOfDay(), state_.BandIndex);
         return;
     }
-    if ((mode == 1 && state_.ProtokollCount > kBatch) || (mode == 2 && state_.ProtokollCount > 0))
+    if ((mode == Flush::IfBatchFull && state_.ProtokollCount > kBatch) ||
+        (mode == Flush::All && state_.ProtokollCount > 0))
         writeBuffer();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
@@ -8,7 +9,6 @@
 #include <array>
 #include <optional>
 
-class QComboBox;
 class SettingsStore;
 
 // Which device each of Com 1 to Com 8 is. Defaults follow the usual Linux names; the settings
@@ -80,9 +80,9 @@ private:
 // True when the port can be opened now; always leaves the port closed.
 bool ProbePort(ReceiverPort& port, int portNumber);
 
-// Adds "Com N" for every port 1..8 that can be opened, in ascending order; adds nothing else,
-// removes nothing. Closes the port in use. Each entry's tooltip names its device.
-void FillPortList(ReceiverPort& port, QComboBox* cboPort);
+// The numbers of the ports 1..8 that can be opened now, in ascending order. Closes the port in
+// use (it is then listed as free).
+QList<int> FreePorts(ReceiverPort& port);
 
 // Opens the port; a failure is swallowed and leaves the port closed.
 void OpenPort(ReceiverPort& port, int portNumber);

@@ -43,7 +43,12 @@ public:
 
     // A reading of a slot with a channel, before its level is stored.
     void SaveProtokoll(int level, int slot, int previous);
-    // 0: start the file; 1: write the buffer when more than 50 lines wait; 2: write all.
+    // The modes of FlushProtokoll.
+    enum Flush : int {
+        Begin = 0,        // start the file: header and the first band line
+        IfBatchFull = 1,  // write the buffer when more than kBatch lines wait
+        All = 2,          // write every waiting line
+    };
     void FlushProtokoll(int mode);
     // Adds a line to the buffer while recording; a full buffer is written first.
     void addLine(const QString& line);

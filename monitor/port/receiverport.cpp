@@ -2,7 +2,6 @@
 
 #include "settingsstore.h"
 
-#include <QComboBox>
 
 #include <cstdio>
 
@@ -143,18 +142,13 @@ bool ProbePort(ReceiverPort& port, int portNumber) {
     return opened;
 }
 
-void FillPortList(ReceiverPort& port, QComboBox* cboPort) {
-    // Adding entries must not select (and so open) a port; the caller selects afterwards.
-    const QSignalBlocker blocker(cboPort);
-    const QString keptText = cboPort->currentText();
+QList<int> FreePorts(ReceiverPort& port) {
+    QList<int> free;
     for (int n = PortMap::kFirstPort; n <= PortMap::kLastPort; ++n) {
-        if (!ProbePort(port, n))
-            continue;
-        cboPort->addItem(QStringLiteral("Com %1").arg(n));
-        cboPort->setItemData(cboPort->count() - 1, port.portMap().devicePath(n), Qt::ToolTipRole);
+        if (ProbePort(port, n))
+            free.append(n);
     }
-    if (cboPort->isEditable())
-        cboPort->setEditText(keptText);
+    return free;
 }
 
 void OpenPort(ReceiverPort& port, int portNumber) {

@@ -1,0 +1,133 @@
+#include "session.h"
+
+#include "beeper.h"
+#include "monitorstate.h"
+#include "pause.h"
+#include "warnings.h"
+
+MonitorSession::MonitorSession(MonitorState& state, MonitorView& view, const Clock& clock,
+                               Beeper& beeper, QObject* parent)
+    : QObject(parent),
+      state_(state),
+      view_(view),
+      clock_(clock),
+      beeper_(beeper),
+      decoder_(state, *this, clock),
+      recorder_(state, *this, *this, clock),
+      watchdog_(state, *this, *this, recorder_, clock),
+      pause_(&Pause) {
+    Timer1.setObjectName(QStringLiteral("Timer1"));
+    Timer1.setInterval(500);
+    connect(&Timer1, &QTimer::timeout, this, [this] { watchdog_.tick(); });
+    Timer1.start();
+}
+
+void MonitorSession::onData(const std::function<QByteArray()>& readWaiting) {
+    decoder_.onData(readWaiting);
+}
+
+void MonitorSession::feed(const QByteArray& bytes) {
+    decoder_.feed(bytes);
+}
+
+void MonitorSession::setWatchdogRunning(bool running) {
+    if (running)
+        Timer1.start();
+    else
+        Timer1.stop();
+}
+
+Reception MonitorSession::reception() const {
+    if (state_.ReceptionState == 0)
+        return Reception::Waiting;
+    if (state_.ReceptionState == 2)
+        return Reception::NoData;
+    // Until the watchdog's first tick after the start phase, lines are coming.
+    return state_.ReportedStatus == 2 ? Reception::Disturbed : Reception::Ok;
+}
+
+void MonitorSession::sendToReceiver(const QByteArray& bytes) {
+    if (send_)
+        send_(bytes);
+}
+
+void MonitorSession::endStartPhase(bool bringToFront) {
+    view_.endStartPhase(bringToFront);
+    emit liveChanged();
+}
+
+void MonitorSession::chartInit() {
+    view_.chartInit();
+    emit liveChanged();
+}
+
+void MonitorSession::setWatchdogEnabled(bool enabled) {
+    setWatchdogRunning(enabled);
+}
+
+void MonitorSession::setStatusText(const QString& text) {
+    view_.setStatusText(text);
+    // The watchdog sets the same text every 500 ms; only a change is news.
+    if (text != statusText_) {
+        statusText_ = text;
+        emit liveChanged();
+    }
+}
+
+void MonitorSession::showReading(const QString& levelText, const QString& timeText) {
+    view_.showReading(levelText, timeText);
+    lastReadingTime_ = timeText;
+    // The decoder shows a reading once its level is in the level table.
+    emit liveChanged();
+}
+
+void MonitorSession::drawChannel(int slot, int level, int previous) {
+    view_.drawChannel(slot, level, previous);
+}
+
+void MonitorSession::saveProtokoll(int level, int slot, int previous) {
+    recorder_.SaveProtokoll(level, slot, previous);
+}
+
+void MonitorSession::checkWarning(int slot, int level, int previous) {
+    WarningCheck(state_, *this, clock_, slot, level, previous);
+}
+
+void MonitorSession::recordBandChange(const QString& leftLine, const QString& enteredLine) {
+    recorder_.addLine(leftLine);
+    recorder_.addLine(enteredLine);
+    recorder_.FlushProtokoll(ProtokollRecorder::Flush::IfBatchFull);
+}
+
+void MonitorSession::pause(double seconds) {
+    pause_(seconds);
+}
+
+void MonitorSession::addEvent(const QString& text) {
+    view_.addEvent(text);
+    recentEvents_.prepend(text);
+    if (recentEvents_.size() > kRecentEvents)
+        recentEvents_.removeLast();
+    emit liveChanged();
+}
+
+void MonitorSession::beep() {
+    beeper_.beep();
+}
+
+void MonitorSession::setProtokollLabel(const QString& text) {
+    view_.setProtokollLabel(text);
+}
+
+void MonitorSession::setStopEnabled(bool enabled) {
+    view_.setStopEnabled(enabled);
+}
+
+bool MonitorSession::askRetry(const QString& message) {
+    return view_.askRetry(message);
+}
+
+void MonitorSession::showNotice() {
+    view_.showNotice();
+    emit liveChanged();
+}
