@@ -6,6 +6,7 @@
 #include "chartlayout.h"
 #include "colourchooser.h"
 #include "frminfo.h"
+#include "filedialog.h"
 #include "frmsetup.h"
 #include "portlist.h"
 #include "monitorstate.h"
@@ -241,13 +242,8 @@ void frmMain::startRecording() {
 // overwriting confirmed, and only a path in an existing folder accepted.
 std::optional<QString> frmMain::chooseSaveFile() {
     QFileDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("CommonDialog1"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({QStringLiteral("Alle Dateien (*.*)"), QStringLiteral("Daten (*.dat)")});
-    dialog.selectNameFilter(QStringLiteral("Daten (*.dat)"));
-    if (!lastSaveFile_.isEmpty())
-        dialog.selectFile(lastSaveFile_);
+    SetupProtokollFileDialog(dialog, QFileDialog::AcceptSave, QStringLiteral("Daten (*.dat)"),
+                             lastSaveFile_);
     for (;;) {
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;

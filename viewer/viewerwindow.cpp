@@ -6,6 +6,7 @@
 #include "chartlayout.h"
 #include "colourchooser.h"
 #include "frminfo.h"
+#include "filedialog.h"
 #include "frmsetup.h"
 #include "pause.h"
 #include "primitives.h"
@@ -190,13 +191,8 @@ void frmMain::openProtokoll() {
     if (engine_.direction() != Direction::None)
         Stop();
     QFileDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("CommonDialog1"));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters({QStringLiteral("Alle Dateien (*.*)"), QStringLiteral(" Daten (*.dat)")});
-    dialog.selectNameFilter(QStringLiteral(" Daten (*.dat)"));
-    if (!OpenedFile.isEmpty())
-        dialog.selectFile(OpenedFile);
+    SetupProtokollFileDialog(dialog, QFileDialog::AcceptOpen, QStringLiteral(" Daten (*.dat)"),
+                             OpenedFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         loadFailed();
         return;

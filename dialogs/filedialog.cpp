@@ -1,0 +1,24 @@
+#include "filedialog.h"
+
+#include <QFileSystemModel>
+
+void SetupProtokollFileDialog(QFileDialog& dialog, QFileDialog::AcceptMode mode,
+                              const QString& dataFilter, const QString& lastFile) {
+    dialog.setObjectName(QStringLiteral("CommonDialog1"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                       : QFileDialog::AnyFile);
+    dialog.setNameFilters({kAllFilesFilter, dataFilter});
+    // The dialog turns the caption's "*.*" into a pattern that needs a dot in the name; once it
+    // has applied the filter, every file is let through instead.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& f) {
+        if (f != kAllFilesFilter)
+            return;
+        if (auto* model = dialog.findChild<QFileSystemModel*>())
+            model->setNameFilters({QStringLiteral("*")});
+    });
+    dialog.selectNameFilter(dataFilter);
+    if (!lastFile.isEmpty())
+        dialog.selectFile(lastFile);
+}
