@@ -18,7 +18,8 @@ void SetupProtokollFileDialog(QFileDialog& dialog, QFileDialog::AcceptMode mode,
         if (auto* model = dialog.findChild<QFileSystemModel*>())
             model->setNameFilters({QStringLiteral("*")});
     });
-    dialog.selectNameFilter(dataFilter);
+    // The dialog keeps its filters without leading blanks; the data filter is found that way.
+    dialog.selectNameFilter(dataFilter.simplified());
     if (!lastFile.isEmpty())
         dialog.selectFile(lastFile);
 }

@@ -150,8 +150,22 @@ QString SaveScreenshot(const QString& name, QWidget* window) {
     return shot.save(path) ? path : QString();
 }
 
-void AnswerNextMessageBox(QString* title, QString* text) {
-    QTimer::singleShot(50, [title, text] {
+bool KeepWaitingFor(const char* what, const QByteArray& testFunction,
+                    const QDeadlineTimer& deadline) {
+    if (testFunction != QTest::currentTestFunction())
+        return false;  // that test is over; it no longer waits
+    if (!deadline.hasExpired())
+        return true;
+    const QByteArray message = QByteArray(what) + " never showed";
+    QTest::qFail(message.constData(), __FILE__, __LINE__);
+    return false;
+}
+
+void AnswerNextMessageBox(QString* title, QString* text, int deadlineMs) {
+    const QByteArray test = QTest::currentTestFunction();
+    const QDeadlineTimer deadline(deadlineMs);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [title, text, test, deadline, weak = std::weak_ptr<std::function<void()>>(poll)] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
                 *title = box->windowTitle();
@@ -160,6 +174,10 @@ void AnswerNextMessageBox(QString* title, QString* text) {
                 return;
             }
         }
-        AnswerNextMessageBox(title, text);
-    });
+        if (!KeepWaitingFor("QMessageBox", test, deadline))
+            return;
+        if (auto next = weak.lock())
+            QTimer::singleShot(50, [next] { (*next)(); });
+    };
+    QTimer::singleShot(50, [poll] { (*poll)(); });
 }

@@ -1,5 +1,6 @@
 #include "chartcanvas.h"
 #include "colourchooser.h"
+#include "filedialog.h"
 #include "frminfo.h"
 #include "frmmain.h"
 #include "frmsetup.h"
@@ -15,6 +16,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -56,6 +60,8 @@ class TestDialogs : public QObject {
     Q_OBJECT
 private slots:
     void keysAreWrittenInOrder();
+    void allFilesFilterShowsEveryFile_data();
+    void allFilesFilterShowsEveryFile();
     void monitorCancelChangesNothing();
     void monitorSaveAppliesAtOnce();
     void monitorSaveWithoutStoredPortTakesFirst();
@@ -86,6 +92,51 @@ void TestDialogs::keysAreWrittenInOrder() {
         {"Zeit", "12"},     {"ForeColor", "65280"}, {"Display", "2"}, {"Max", "200"},
         {"Warnung", "150"}, {"Pegel", "True"},      {"Ton", "False"}};
     QCOMPARE(frmSetup::SettingsToWrite(frmSetup::Variant::Viewer, v), viewer);
+}
+
+void TestDialogs::allFilesFilterShowsEveryFile_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("dataFilter");
+    QTest::newRow("monitor's save dialog") << int(QFileDialog::AcceptSave) << "Daten (*.dat)";
+    QTest::newRow("viewer's open dialog") << int(QFileDialog::AcceptOpen) << " Daten (*.dat)";
+}
+
+// The user picks "Alle Dateien (*.*)" in the dialog's filter list with the keyboard: every
+// file shows, names without a dot too; the data filter shows the .dat files only.
+void TestDialogs::allFilesFilterShowsEveryFile() {
+    QFETCH(int, mode);
+    QFETCH(QString, dataFilter);
+    QTemporaryDir dir;
+    for (const char* name : {"tag.dat", "README", "notiz.txt"}) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QFileDialog dialog;
+    SetupProtokollFileDialog(dialog, QFileDialog::AcceptMode(mode), dataFilter, QString());
+    dialog.setDirectory(dir.path());
+    // Qt's dialog drops the blank that the viewer's caption begins with.
+    QCOMPARE(dialog.nameFilters(),
+             (QStringList{QStringLiteral("Alle Dateien (*.*)"), dataFilter.simplified()}));
+    QCOMPARE(dialog.selectedNameFilter(), dataFilter.simplified());
+    dialog.show();
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    QVERIFY(model);
+    const auto shown = [&] {
+        QStringList names;
+        const QModelIndex folder = model->index(dir.path());
+        for (int row = 0; row < model->rowCount(folder); ++row)
+            names << model->index(row, 0, folder).data().toString();
+        names.sort();
+        return names;
+    };
+    QTRY_COMPARE(shown(), QStringList{QStringLiteral("tag.dat")});
+    auto* filters = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    QVERIFY(filters);
+    QTest::keyClick(filters, Qt::Key_Up);
+    QCOMPARE(filters->currentText(), QStringLiteral("Alle Dateien (*.*)"));
+    QTRY_COMPARE(shown(), (QStringList{"README", "notiz.txt", "tag.dat"}));
+    QTest::keyClick(filters, Qt::Key_Down);
+    QTRY_COMPARE(shown(), QStringList{QStringLiteral("tag.dat")});
 }
 
 void TestDialogs::monitorCancelChangesNothing() {

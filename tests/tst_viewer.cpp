@@ -10,9 +10,13 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLockFile>
 #include <QSlider>
 #include <QTest>
+#include <QAction>
+#include <QFileDialog>
+#include <QWindow>
 #include <QTimer>
 #include <QToolButton>
 
@@ -33,6 +37,9 @@ private slots:
     void cancelledOpenUnloads();
     void hundredThousandLinesAtMost();
     void jumpButtonRepeatsWhileHeld();
+    void jumpClicksJumpAsOftenAsClicked_data();
+    void jumpClicksJumpAsOftenAsClicked();
+    void openDuringHoldStopsTheReplay();
     void playAndStopButtons();
 };
 
@@ -229,10 +236,7 @@ void TestViewer::cancelledOpenUnloads() {
     v.window.loadProtokoll(v.write(QStringLiteral("p.dat"), kHeader + "12:00:00    61     25\r\n"));
     v.window.engine().step();
     QCOMPARE(v.label("lblPegelWert"), QStringLiteral("25"));
-    QTimer::singleShot(100, [] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-            dialog->reject();
-    });
+    WhenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
     v.window.openProtokoll();
     QCOMPARE(v.state.LineCount, 0);
     QCOMPARE(v.window.windowTitle(), QStringLiteral("Keine Datei geladen!"));
@@ -282,6 +286,78 @@ void TestViewer::jumpButtonRepeatsWhileHeld() {
     QTest::mousePress(v.button("cmdRwd"), Qt::LeftButton);
     QTest::mouseRelease(v.button("cmdRwd"), Qt::LeftButton);
     QCOMPARE(v.state.CurrentLine, stoppedAt - 100);
+}
+
+// Clicks as a person makes them, through the window system, which turns the second press of a
+// quick pair into a double-click.
+void TestViewer::jumpClicksJumpAsOftenAsClicked_data() {
+    QTest::addColumn<QString>("clicks");
+    QTest::addColumn<int>("line");
+    QTest::newRow("one click") << "left" << 100;
+    QTest::newRow("two quick clicks") << "double" << 200;
+    QTest::newRow("right click") << "right" << 0;
+}
+
+void TestViewer::jumpClicksJumpAsOftenAsClicked() {
+    QFETCH(QString, clicks);
+    QFETCH(int, line);
+    Viewer v;
+    QByteArray body = kHeader;
+    for (int i = 0; i < 1000; ++i)
+        body += "12:00:00    61     25\r\n";
+    v.window.loadProtokoll(v.write(QStringLiteral("p.dat"), body));
+    v.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v.window));
+    QToolButton* fwd = v.button("cmdFwd");
+    QWindow* window = v.window.windowHandle();
+    const QPoint at = fwd->mapTo(&v.window, fwd->rect().center());
+    if (clicks == u"double")
+        QTest::mouseDClick(window, Qt::LeftButton, {}, at);
+    else
+        QTest::mouseClick(window, clicks == u"right" ? Qt::RightButton : Qt::LeftButton, {}, at);
+    QCOMPARE(v.state.CurrentLine, line);
+    QVERIFY(!v.window.repeatTimer()->isActive());
+}
+
+// "&Öffnen" while the replay holds after a reception line: the replay ends there, and the new
+// file waits, stopped before its line 1.
+void TestViewer::openDuringHoldStopsTheReplay() {
+    Viewer v;
+    const QString first = v.write(QStringLiteral("first.dat"),
+                                  kHeader + "12:00:00  Empfang OK\r\n12:00:01    61     25\r\n");
+    const QString second = v.write(QStringLiteral("second.dat"),
+                                   kHeader + "13:00:00    62     30\r\n13:00:01    63     40\r\n");
+    v.window.loadProtokoll(first);
+    v.window.findChild<QSlider*>(QStringLiteral("sldTaktZeit"))->setValue(1);
+    // The hold runs its own event loop; a watcher inside it opens the second file.
+    bool answered = false;
+    bool openedDuringHold = false;
+    QTimer watcher;
+    watcher.setInterval(20);
+    connect(&watcher, &QTimer::timeout, [&] {
+        if (!v.window.engine().isHolding())
+            return;
+        watcher.stop();
+        WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+            // Typed into the name field, as a person would.
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(second);
+            static_cast<QDialog*>(dialog)->accept();
+            answered = true;
+        });
+        v.window.findChild<QAction*>(QStringLiteral("mnuOffnen"))->trigger();
+        openedDuringHold = v.window.engine().isHolding();
+    });
+    watcher.start();
+    v.button("cmdFwdS")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(answered && !v.window.engine().isHolding(), 10000);
+    QVERIFY(openedDuringHold);
+    QCOMPARE(v.window.windowTitle(), QStringLiteral("Datei: ") + second);
+    // The hold is over and nothing runs: no step can come.
+    QVERIFY(!v.window.stepTimer()->isActive());
+    QCOMPARE(v.window.engine().direction(), Direction::None);
+    QCOMPARE(v.state.CurrentLine, 0);
+    QVERIFY(v.transportEnabled());
+    QCOMPARE(v.label("lblStatusWert"), QStringLiteral(" 2 Zeilen geladen"));
 }
 
 void TestViewer::playAndStopButtons() {
