@@ -1,5 +1,11 @@
 #include "testsupport.h"
 
+#include <QImage>
+
+#include <QSet>
+
+#include <QLabel>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -180,4 +186,24 @@ void AnswerNextMessageBox(QString* title, QString* text, int deadlineMs) {
             QTimer::singleShot(50, [next] { (*next)(); });
     };
     QTimer::singleShot(50, [poll] { (*poll)(); });
+}
+
+DialogSeen LookAt(QWidget* dialog, const QList<const char*>& controls) {
+    DialogSeen seen;
+    seen.shown = dialog->isVisible();
+    seen.title = dialog->windowTitle();
+    for (const char* name : controls) {
+        auto* control = dialog->findChild<QWidget*>(QLatin1String(name));
+        if (!control || !control->isVisible())
+            seen.missing << QLatin1String(name);
+    }
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        seen.text += label->text() + u'\n';
+    const QImage picture = dialog->grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < picture.height(); y += 2)
+        for (int x = 0; x < picture.width() && colours.size() < 64; x += 2)
+            colours.insert(picture.pixel(x, y));
+    seen.colours = int(colours.size());
+    return seen;
 }

@@ -93,6 +93,17 @@ QString BinDir();
 // returns its path; empty when no folder was configured.
 QString SaveScreenshot(const QString& name, class QWidget* window = nullptr);
 
+// What a test saw of a dialog while it was up: its title, the named controls that were not
+// visible, the text of its labels, and how many colours its picture has.
+struct DialogSeen {
+    bool shown = false;
+    QString title;
+    QStringList missing;
+    QString text;
+    int colours = 0;
+};
+DialogSeen LookAt(QWidget* dialog, const QList<const char*>& controls);
+
 // Presses OK on the next message box that shows and hands back its title and text. Fails the
 // running test when no box comes within the deadline.
 void AnswerNextMessageBox(QString* title, QString* text, int deadlineMs = 60000);

@@ -4,6 +4,7 @@
 #include "frmsetup.h"
 #include "monitorstate.h"
 #include "protocolreader.h"
+#include "receiverport.h"
 #include "settingsstore.h"
 #include "twips.h"
 #include "viewermain.h"
@@ -16,6 +17,7 @@
 #include "windowgeometry.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QPointer>
 #include <QElapsedTimer>
@@ -33,15 +35,14 @@
 // The monitor on a real X display, fed by the receiver simulator over a real pseudo-terminal.
 class TestE2eMonitor : public QObject {
     Q_OBJECT
-    QTemporaryDir keep_;  // the recording, for the viewer to replay
-    QString recording_;
+    void replayInViewer(const QString& recording);
 private slots:
     void initTestCase();
     void startDialogClosesOnGreetingAndLinesDecode();
+    void startDialogUsableAfterSavingSettings();
     void programBinaryAnswersSimulator();
     void allLayoutsScreenshots();
-    void recordingThroughMenuMatchesSimulator();
-    void viewerReplaysTheRecording();
+    void recordingThroughMenuMatchesSimulatorAndReplays();
     void dialogsScreenshots();
     void programEndsOnSigtermAndStoresBand();
     void portWithoutPermissionIsNamedOnStderr();
@@ -83,6 +84,54 @@ void TestE2eMonitor::startDialogClosesOnGreetingAndLinesDecode() {
     const QString running = SaveScreenshot(QStringLiteral("monitor-running"));
     if (!waiting.isEmpty())
         qInfo("screenshots: %s, %s", qPrintable(waiting), qPrintable(running));
+}
+
+// After "&Speichern" the start dialog comes back over the disabled main window and takes mouse
+// and keyboard: a port picked there is opened, and "&Abbrechen" ends the program.
+void TestE2eMonitor::startDialogUsableAfterSavingSettings() {
+    TempHome home;
+    PtyPair com1;
+    PtyPair com2;
+    home.writeIni(QStringLiteral("Wellix"), "[Ports]\nCom1=" + com1.devicePath().toUtf8() +
+                                                "\nCom2=" + com2.devicePath().toUtf8() + '\n');
+    MonitorApp app;
+    QVERIFY(app.start());
+    com1.write("<");
+    QTRY_VERIFY(app.mainWindow().isEnabled());
+
+    bool saved = false;
+    WhenModal<frmSetup>([&](frmSetup* dialog) {
+        dialog->findChild<QPushButton*>(QStringLiteral("cmdSpeichern"))->click();
+        saved = true;
+    });
+    app.mainWindow().openSettings();
+    QVERIFY(saved);
+    // The receiver stays silent: the start dialog waits, usable, before the disabled window.
+    frmStart& start = app.startDialog();
+    QVERIFY(QTest::qWaitForWindowExposed(&start));
+    QVERIFY(!app.mainWindow().isEnabled());
+    QVERIFY(start.isEnabled());
+    QVERIFY(start.portList()->isEnabled());
+    const QString shot = SaveScreenshot(QStringLiteral("monitor-start-after-saving"), &start);
+
+    // Com 2 picked with the keyboard in the port list.
+    start.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&start));
+    QCOMPARE(start.portList()->currentText(), QStringLiteral("Com 1"));
+    start.portList()->setFocus();
+    QTest::keyClick(start.portList(), Qt::Key_Down);
+    QCOMPARE(start.portList()->currentText(), QStringLiteral("Com 2"));
+    QCOMPARE(app.port().portNumber(), 2);
+    QVERIFY(app.port().isOpen());
+    QCOMPARE(app.state().PortNumber, qint16(2));
+
+    // A mouse click on "&Abbrechen" ends the program: both windows go.
+    auto* cancel = start.findChild<QPushButton*>(QStringLiteral("cmdBeenden"));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QTRY_VERIFY(!start.isVisible());
+    QTRY_VERIFY(!app.mainWindow().isVisible());
+    if (!shot.isEmpty())
+        qInfo("screenshot: %s", qPrintable(shot));
 }
 
 void TestE2eMonitor::programBinaryAnswersSimulator() {
@@ -185,7 +234,7 @@ QAction* menuAction(QWidget* window, const char* name) {
 
 // A recording started and stopped through the menu while the simulator changes levels, pauses
 // and changes band: the file holds exactly what those changes make of the lines sent.
-void TestE2eMonitor::recordingThroughMenuMatchesSimulator() {
+void TestE2eMonitor::recordingThroughMenuMatchesSimulatorAndReplays() {
     TempHome home;
     const QString log = home.path() + QStringLiteral("/sent.log");
     Simulator sim({QStringLiteral("--noise"), QStringLiteral("0"), QStringLiteral("--busy"),
@@ -267,20 +316,18 @@ void TestE2eMonitor::recordingThroughMenuMatchesSimulator() {
     if (!notice.isEmpty())
         qInfo("screenshots: %s, %s", qPrintable(notice), qPrintable(band40));
 
-    recording_ = keep_.path() + QStringLiteral("/aufnahme.dat");
-    QVERIFY(QFile::copy(path, recording_));
-
     // "&Beenden" closes the program and stores the band.
     chooseFromMenu(&window, {Qt::Key_D, Qt::Key_B});  // Datei > Beenden
     QVERIFY(!window.isVisible());
     QCOMPARE(SettingsStore(QStringLiteral("Wellix")).read(QStringLiteral("Frequenz"), {}),
              QStringLiteral("0"));
+
+    replayInViewer(path);
 }
 
-// The viewer replays that recording: forward, backward, jumps, at the shortest step time.
-void TestE2eMonitor::viewerReplaysTheRecording() {
-    QVERIFY(!recording_.isEmpty());
-    TempHome home;
+// The viewer replays a recording of the monitor's: forward, backward, jumps, at the shortest
+// step time.
+void TestE2eMonitor::replayInViewer(const QString& recording_) {
     ViewerApp viewer;
     QVERIFY(viewer.start());
     View::frmMain& window = viewer.mainWindow();
@@ -336,27 +383,32 @@ void TestE2eMonitor::dialogsScreenshots() {
     QVERIFY(QTest::qWaitForWindowActive(&app.mainWindow()));
 
     QStringList shots;
-    bool settingsShown = false;
+    DialogSeen settings;
     WhenModal<frmSetup>([&](frmSetup* dialog) {
-        settingsShown = true;
-        QTest::qWait(200);
+        settings = LookAt(dialog, {"cmdSpeichern", "cmdAbbrechen", "cboPort", "sldWarnung"});
         shots << SaveScreenshot(QStringLiteral("monitor-settings"), dialog);
         dialog->findChild<QPushButton*>(QStringLiteral("cmdAbbrechen"))->click();
     });
     QTest::keyClick(&app.mainWindow(), Qt::Key_E, Qt::AltModifier);
-    QTRY_VERIFY(settingsShown);
+    QTRY_VERIFY(settings.shown);
+    QCOMPARE(settings.title, QStringLiteral("Einstellungen"));
+    QVERIFY2(settings.missing.isEmpty(), qPrintable(settings.missing.join(u' ')));
+    QVERIFY2(settings.colours > 3, "the settings dialog shows no drawing");
 
-    bool infoShown = false;
+    DialogSeen info;
     WhenModal<frmInfo>([&](frmInfo* dialog) {
-        infoShown = true;
-        QTest::qWait(200);
+        info = LookAt(dialog, {"lblInfo", "Picture1"});
         shots << SaveScreenshot(QStringLiteral("monitor-info"), dialog);
         QTest::keyClick(dialog, Qt::Key_S, Qt::AltModifier);  // "&Schließen"
     });
     QTest::keyClick(&app.mainWindow(), Qt::Key_Question, Qt::AltModifier);
-    if (!infoShown)
+    if (!info.shown)  // "?" needs Shift on some keyboard layouts
         menuAction(&app.mainWindow(), "mnuInfo")->trigger();
-    QTRY_VERIFY(infoShown);
+    QTRY_VERIFY(info.shown);
+    QCOMPARE(info.title, QStringLiteral("Programminformation"));
+    QVERIFY2(info.missing.isEmpty(), qPrintable(info.missing.join(u' ')));
+    QVERIFY(info.text.contains(QStringLiteral("Wellix 35/40MHz")));
+    // Alt+S closed it.
     QTRY_VERIFY(!QApplication::activeModalWidget());
     if (!shots.first().isEmpty())
         qInfo("dialog screenshots: %s", qPrintable(shots.join(QStringLiteral(", "))));
@@ -365,13 +417,19 @@ void TestE2eMonitor::dialogsScreenshots() {
 // The real program, ended by the session: it closes as "&Beenden" does and stores the band.
 void TestE2eMonitor::programEndsOnSigtermAndStoresBand() {
     TempHome home;
-    Simulator sim({QStringLiteral("--band"), QStringLiteral("40")});
+    const QString log = home.path() + QStringLiteral("/sent.log");
+    Simulator sim({QStringLiteral("--band"), QStringLiteral("40"), QStringLiteral("--log"), log});
     home.writeIni(QStringLiteral("Wellix"), "[Ports]\nCom1=" + sim.devicePath().toUtf8() + '\n');
     QProcess wellix;
     wellix.start(BinDir() + QStringLiteral("/Wellix"), {});
     QVERIFY(wellix.waitForStarted(5000));
     QVERIFY(sim.waitForOutput(QStringLiteral("reply received"), 15000));
-    QTest::qWait(1500);  // some 40 MHz frames have switched the band
+    // A whole 40 MHz sweep has gone out after the reply; its first frame switched the band.
+    const auto framesSent = [&log] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count(" T:")) : 0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(framesSent() >= 43, 15000);
     wellix.terminate();  // SIGTERM
     QVERIFY(wellix.waitForFinished(10000));
     QCOMPARE(wellix.exitStatus(), QProcess::NormalExit);

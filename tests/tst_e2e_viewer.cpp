@@ -1,6 +1,7 @@
 #include "frminfo.h"
 #include "frmsetup.h"
 #include "settingsstore.h"
+#include "singleinstance.h"
 #include "testsupport.h"
 #include "viewermain.h"
 #include "viewerwindow.h"
@@ -58,39 +59,72 @@ void TestE2eViewer::dialogsScreenshots() {
     QVERIFY(app.start());
     QVERIFY(QTest::qWaitForWindowExposed(&app.mainWindow()));
     QStringList shots;
+    DialogSeen settings;
     WhenModal<frmSetup>([&](frmSetup* dialog) {
-        QTest::qWait(200);
+        settings = LookAt(dialog, {"cmdSpeichern", "cmdAbbrechen", "sldTaktZeit", "sldWarnung"});
         shots << SaveScreenshot(QStringLiteral("viewer-settings"), dialog);
         dialog->findChild<QPushButton*>(QStringLiteral("cmdAbbrechen"))->click();
     });
     app.mainWindow().openSettings();
+    QVERIFY(settings.shown);
+    QCOMPARE(settings.title, QStringLiteral("Einstellungen"));
+    QVERIFY2(settings.missing.isEmpty(), qPrintable(settings.missing.join(u' ')));
+    QVERIFY2(settings.colours > 3, "the settings dialog shows no drawing");
+    DialogSeen info;
     WhenModal<frmInfo>([&](frmInfo* dialog) {
-        QTest::qWait(200);
+        info = LookAt(dialog, {"lblInfo", "Picture1"});
         shots << SaveScreenshot(QStringLiteral("viewer-info"), dialog);
         dialog->findChild<QPushButton*>()->click();
     });
     app.mainWindow().showInfo();
+    QVERIFY(info.shown);
+    QCOMPARE(info.title, QStringLiteral("Programminformation"));
+    QVERIFY2(info.missing.isEmpty(), qPrintable(info.missing.join(u' ')));
+    QVERIFY(info.text.contains(QStringLiteral("WellixView 35/40MHz")));
     if (!shots.first().isEmpty())
         qInfo("dialog screenshots: %s", qPrintable(shots.join(QStringLiteral(", "))));
 }
 
-// Two real viewers for one user: the second is refused with its box; the first, ended by the
-// session, stores its band as "&Beenden" does.
+// Two viewers for one user: the second is refused with its box and ends on the user's answer,
+// while the first runs on; the first, ended by the session, stores its band as "&Beenden" does.
 void TestE2eViewer::programRefusesSecondAndStoresBandOnSigterm() {
     TempHome home;
     home.writeIni(QStringLiteral("WellixView"), "[Init]\nFrequenz=1.0\n");
     QProcess first;
     first.start(BinDir() + QStringLiteral("/WellixView"), {});
     QVERIFY(first.waitForStarted(5000));
-    QTest::qWait(1500);
+    const QString lock = SingleInstance(QStringLiteral("WellixView")).lockPath();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock), 15000);
+
+    // The refusal as the user reads it.
+    {
+        QString title, text;
+        AnswerNextMessageBox(&title, &text);
+        ViewerApp second;
+        QVERIFY(!second.start());
+        QCOMPARE(title, QStringLiteral("Fehler"));
+        QCOMPARE(text, QStringLiteral("Das Programm läuft bereits einmal\r\nin ihrerm Arbeitsspeicher!"));
+    }
+
+    // The real second program: its box waits until a key answers it, then it ends by itself.
     QProcess second;
     second.start(BinDir() + QStringLiteral("/WellixView"), {});
     QVERIFY(second.waitForStarted(5000));
-    QTest::qWait(1500);
+    QProcess find;
+    find.start(QStringLiteral("xdotool"),
+               {"search", "--sync", "--onlyvisible", "--name", "^Fehler$"});
+    QVERIFY2(find.waitForFinished(15000), "no window titled Fehler appeared");
+    const QByteArray box = find.readAllStandardOutput().split('\n').value(0).trimmed();
+    QVERIFY2(!box.isEmpty(), "no window titled Fehler appeared");
     const QString shot = SaveScreenshot(QStringLiteral("viewer-second-instance"));
     QCOMPARE(second.state(), QProcess::Running);  // waiting on its message box
-    second.kill();
-    second.waitForFinished(3000);
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"),
+                               {"windowfocus", "--sync", QString::fromLatin1(box), "key", "Return"}),
+             0);
+    QVERIFY2(second.waitForFinished(10000), "the second viewer did not end on the answer");
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
 
     first.terminate();
     QVERIFY(first.waitForFinished(10000));

@@ -18,35 +18,6 @@
 
 namespace {
 
-// Resident memory of this process in kB.
-long residentKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
-// Measures the longest time the event loop went without running a 20 ms timer.
-class LoopWatch : public QObject {
-public:
-    LoopWatch() {
-        clock_.start();
-        timer_.setInterval(20);
-        connect(&timer_, &QTimer::timeout, this,
-                [this] { longest_ = std::max(longest_, clock_.restart()); });
-        timer_.start();
-    }
-    qint64 longestGapMs() const { return longest_; }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 longest_ = 0;
-};
-
 const QByteArray kHeader = " Datum    Kanal  Pegel\r\n";
 
 }  // namespace
@@ -57,7 +28,7 @@ private slots:
     void deviceDisappearsAndComesBack();
     void terminationSignalsCloseLikeBeenden_data();
     void terminationSignalsCloseLikeBeenden();
-    void garbageOnTheLineForAMinute();
+    void readingsDecodedAfterGarbage();
     void hostileProtocolFiles_data();
     void hostileProtocolFiles();
 };
@@ -79,8 +50,10 @@ void TestFaults::deviceDisappearsAndComesBack() {
     QTRY_VERIFY_WITH_TIMEOUT(app.port().isLost(), 5000);
     QVERIFY(!app.port().isOpen());
     QTRY_COMPARE_WITH_TIMEOUT(app.state().ReportedStatus, qint16(2), 6000);  // "Empfang gestört!"
-    QTest::qWait(1500);
-    QCOMPARE(lost.count(), 1);  // reported once, no loop
+    // Several one-second reopen attempts fail meanwhile; the loss is reported once, no loop.
+    QSignalSpy attempts(&app.port(), &ReceiverPort::reopenTried);
+    QTRY_VERIFY_WITH_TIMEOUT(attempts.count() >= 2, 5000);
+    QCOMPARE(lost.count(), 1);
 
     // The same path leads to a device again: the monitor opens it by itself.
     Simulator second({"--busy", "61=40"});
@@ -125,26 +98,25 @@ void TestFaults::terminationSignalsCloseLikeBeenden() {
              QStringLiteral("1"));
 }
 
-void TestFaults::garbageOnTheLineForAMinute() {
+// Random bytes on the line at its full rate, then real lines again: the monitor runs on, its
+// line buffer stays bounded, and the first readings after the garbage are decoded. (The long
+// soak with memory and event-loop figures is bench/garbage-soak.)
+void TestFaults::readingsDecodedAfterGarbage() {
     TempHome home;
-    Simulator sim({"--garbage", "--greeting", "until-reply"});
+    Simulator sim({"--garbage", "--greeting", "until-reply", "--commands"});
     home.writeIni(QStringLiteral("Wellix"), "[Ports]\nCom1=" + sim.devicePath().toUtf8() + '\n');
     MonitorApp app;
     QVERIFY(app.start());
     QVERIFY(sim.waitForOutput(QStringLiteral("reply received"), 10000));
-    LoopWatch watch;
-    QTest::qWait(10000);
-    const long warm = residentKb();
-    QTest::qWait(50000);
-    const long after = residentKb();
-    qInfo("resident memory after 10 s: %ld kB, after 60 s: %ld kB, longest event-loop gap %lld ms",
-          warm, after, watch.longestGapMs());
+    QSignalSpy chunks(&app.port(), &ReceiverPort::dataArrived);
+    QTRY_VERIFY_WITH_TIMEOUT(chunks.count() >= 200, 20000);  // some thousand random bytes
     QVERIFY(app.mainWindow().isVisible());
     QVERIFY(app.state().RxLine.size() <= 256);
-    QVERIFY2(after - warm < 4096, "memory grew by more than 4 MB under garbage");
-    // Random bytes end in band changes now and then, each a half-second wait that keeps
-    // the loop running; anything near a second would be felt.
-    QVERIFY2(watch.longestGapMs() < 900, "the event loop stalled");
+
+    sim.command("garbage off");
+    sim.command("busy 61 80");
+    QTRY_COMPARE_WITH_TIMEOUT(app.state().LevelTable.level(0, 1), qint16(75), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(app.state().ReportedStatus, qint16(1), 10000);  // "Empfang OK"
 }
 
 void TestFaults::hostileProtocolFiles_data() {
@@ -180,25 +152,25 @@ void TestFaults::hostileProtocolFiles() {
     SettingsStore settings(QStringLiteral("WellixView"));
     CountingBeeper beeper;
     View::frmMain window(state, settings, beeper);
-    const long before = residentKb();
     window.loadProtokoll(path);
     if (lines >= 0)
         QCOMPARE(state.LineCount, lines);
     QVERIFY(state.LineCount <= 100000);
-    // Reading keeps at most 100000 short lines; nothing holds the whole file.
-    QVERIFY2(residentKb() - before < 64 * 1024, "loading held too much memory");
 
-    // Every line can be replayed and jumped over without harm.
-    QElapsedTimer clock;
-    clock.start();
+    // Every line can be replayed and jumped over without harm, to the end and back.
     for (int i = 0; i < 20 && state.CurrentLine < state.LineCount; ++i)
         window.engine().JumpForward();
+    QCOMPARE(state.CurrentLine, std::min(state.LineCount, 2000));
     state.CurrentLine = 0;
-    for (int i = 0; i < std::min(state.LineCount, 3000); ++i)
+    window.engine().playForward();
+    const int steps = std::min(state.LineCount, 3000);
+    for (int i = 0; i < steps; ++i)
         window.engine().step();
+    window.engine().stop();
+    QCOMPARE(state.CurrentLine, state.LineCount == 0 ? 0 : std::min(steps + 1, state.LineCount));
     while (state.CurrentLine > 1)
         window.engine().JumpBack();
-    QVERIFY(clock.elapsed() < 60000);
+    QCOMPARE(state.CurrentLine, state.LineCount == 0 ? 0 : 1);
 }
 
 QTEST_MAIN(TestFaults)

@@ -41,6 +41,7 @@ class TestSerialPort : public QObject {
 private slots:
     void portListHoldsOnlyPortsThatOpen();
     void openingMissingDeviceStaysClosed();
+    void sendingOnClosedPortIsDropped();
     void portEntryNumber_data();
     void portEntryNumber();
     void greetingIsAnsweredThroughRealPort();
@@ -75,7 +76,22 @@ void TestSerialPort::openingMissingDeviceStaysClosed() {
     QCOMPARE(port.portNumber(), 2);
     QVERIFY(!port.lastError().isEmpty());
     QVERIFY(port.readAll().isEmpty());
-    port.send("=");  // sending on a closed port is ignored
+}
+
+// A reply sent while the port is closed goes nowhere: it is not kept for a later open.
+void TestSerialPort::sendingOnClosedPortIsDropped() {
+    PtyPair pty;
+    PortMap map;
+    map.setDevicePath(1, pty.devicePath());
+    ReceiverPort port(map);
+    QVERIFY(port.open(1));
+    port.close();
+    port.send("=");
+    QVERIFY(port.open(1));
+    port.send("<");
+    QByteArray seen;
+    QTRY_VERIFY((seen += pty.readAvailable()).contains('<'));
+    QCOMPARE(seen, QByteArray("<"));
 }
 
 void TestSerialPort::portEntryNumber_data() {

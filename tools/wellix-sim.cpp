@@ -217,6 +217,8 @@ void Simulator::handleCommand(const QString& command) {
         pausedUntil_ = nowSeconds() + words[1].toDouble();
     } else if (verb == u"line") {
         sendLine(command.section(u' ', 1).toLatin1());
+    } else if (verb == u"garbage" && words.size() == 2) {
+        o_.garbage = words[1] == u"on";
     } else if (verb == u"greet") {
         sendRaw("<");
     } else if (verb == u"quit") {
@@ -380,7 +382,8 @@ int main(int argc, char* argv[]) {
         "Levels are sent as given; Wellix subtracts its damping from them.\n\n"
         "Commands on standard input with --commands, one per line:\n"
         "  band 35|40, busy CHANNEL LEVEL, quiet CHANNEL, pause SECONDS,\n"
-        "  line TEXT (send TEXT as one line), greet (send \"<\"), quit"));
+        "  line TEXT (send TEXT as one line), greet (send \"<\"),\n"
+        "  garbage on|off (random bytes instead of lines), quit"));
     parser.addHelpOption();
     const QCommandLineOption deviceOpt(
         QStringLiteral("device"),

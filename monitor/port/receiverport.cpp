@@ -50,7 +50,7 @@ QString PortMap::defaultDevicePath(int portNumber) {
 }
 
 ReceiverPort::ReceiverPort(PortMap map, QObject* parent) : QObject(parent), map_(std::move(map)) {
-    connect(&port_, &QSerialPort::readyRead, this, &ReceiverPort::dataArrived);
+    connect(&port_, &QSerialPort::readyRead, this, &ReceiverPort::onReadyRead);
     connect(&port_, &QSerialPort::errorOccurred, this, &ReceiverPort::onError);
     reopenTimer_.setInterval(1000);
     connect(&reopenTimer_, &QTimer::timeout, this, &ReceiverPort::tryReopen);
@@ -97,6 +97,7 @@ bool ReceiverPort::openDevice() {
 void ReceiverPort::close() {
     reopenTimer_.stop();
     lost_ = false;
+    recovering_ = false;
     if (port_.isOpen())
         port_.close();
 }
@@ -111,20 +112,33 @@ void ReceiverPort::onError(QSerialPort::SerialPortError error) {
     const QString reason = port_.errorString();
     port_.close();
     lost_ = true;
+    reopenTimer_.start();
+    // A device that opens again but fails at once (a pty whose far end is gone) is the same
+    // outage: it is reported once, until data flows again.
+    if (recovering_)
+        return;
+    recovering_ = true;
     std::fprintf(stderr, "Wellix: Verbindung zu %s (Com %d) verloren: %s\n",
                  qPrintable(map_.devicePath(portNumber_)), portNumber_, qPrintable(reason));
-    reopenTimer_.start();
     emit lost();
 }
 
+void ReceiverPort::onReadyRead() {
+    if (recovering_) {
+        recovering_ = false;
+        std::fprintf(stderr, "Wellix: %s (Com %d) wieder geöffnet\n",
+                     qPrintable(map_.devicePath(portNumber_)), portNumber_);
+        emit reopened();
+    }
+    emit dataArrived();
+}
+
 void ReceiverPort::tryReopen() {
+    emit reopenTried();
     if (!openDevice())
         return;
     reopenTimer_.stop();
     lost_ = false;
-    std::fprintf(stderr, "Wellix: %s (Com %d) wieder geöffnet\n",
-                 qPrintable(map_.devicePath(portNumber_)), portNumber_);
-    emit reopened();
 }
 
 QByteArray ReceiverPort::readAll() {

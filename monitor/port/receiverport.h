@@ -61,12 +61,17 @@ public:
 
 signals:
     void dataArrived();
+    // The device went away; said once per outage.
     void lost();
+    // The once-a-second attempt to open the lost device again.
+    void reopenTried();
+    // Data flows again after an outage.
     void reopened();
 
 private:
     bool openDevice();
     void onError(QSerialPort::SerialPortError error);
+    void onReadyRead();
     void tryReopen();
 
     PortMap map_;
@@ -74,6 +79,7 @@ private:
     QTimer reopenTimer_;
     int portNumber_ = 0;
     bool lost_ = false;
+    bool recovering_ = false;  // lost, and no data since
     QString lastError_;
 };
 
