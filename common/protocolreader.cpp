@@ -44,13 +44,46 @@ private:
     qint64 last_ = -1;
 };
 
+// The text of a trimmed record's bytes, or nothing when it is too long to keep.
+std::optional<QString> DecodeRecord(const char* begin, const char* end) {
+    if (end - begin >= kMaxRecordLength)
+        return std::nullopt;
+    for (const char* p = begin; p < end; ++p) {
+        if (static_cast<unsigned char>(*p) >= 0x80)
+            return FromCp1252(QByteArray(begin, int(end - begin)));
+    }
+    return QString::fromLatin1(begin, end - begin);
+}
+
 // Splits the byte stream into records as they end, handing each to `onRecord`, which returns
-// false to stop reading.
+// false to stop reading. A plain record that ends within the data at hand (nearly every one)
+// is taken whole; quoted records and those cut by the end of the data go character by character.
 class RecordSplitter {
 public:
     template <typename OnRecord>
     bool feed(const char* data, qint64 size, OnRecord&& onRecord) {
+        const char* const dataEnd = data + size;
+        qint64 slowUntil = 0;  // a record found incomplete goes character by character
         for (qint64 i = 0; i < size; ++i) {
+            if (i >= slowUntil && !afterCr_ && !pending()) {
+                const char* first = data + i;
+                while (first < dataEnd && *first == ' ')
+                    ++first;
+                const char* stop = first;
+                while (stop < dataEnd && *stop != '\r' && *stop != '\n' && *stop != ',')
+                    ++stop;
+                if (stop < dataEnd && (first == stop || *first != '"')) {
+                    const char* last = stop;
+                    while (last > first && last[-1] == ' ')
+                        --last;
+                    afterCr_ = *stop == '\r';
+                    i = stop - data;
+                    if (!onRecord(DecodeRecord(first, last)))
+                        return false;
+                    continue;
+                }
+                slowUntil = stop - data;
+            }
             const char c = data[i];
             if (afterCr_) {
                 afterCr_ = false;
