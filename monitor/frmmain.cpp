@@ -31,6 +31,17 @@
 #include <QMessageBox>
 #include <QTimer>
 
+namespace {
+
+// Readings come hundreds of times a second; a label is only touched when its text changes, so
+// an unchanged one costs no layout and no repaint.
+void SetTextIfChanged(QLabel* label, const QString& text) {
+    if (label->text() != text)
+        label->setText(text);
+}
+
+}  // namespace
+
 frmMain::frmMain(MonitorState& state, SettingsStore& settings, ReceiverPort& port,
                  const Clock& clock, Beeper& beeper)
     : state_(state),
@@ -115,7 +126,7 @@ bool frmMain::channelLabelFollowsDrawing() const {
 }
 
 void frmMain::setChannelLabel(const QString& text) {
-    status_.lblKanalWert->setText(text);
+    SetTextIfChanged(status_.lblKanalWert, text);
 }
 
 void frmMain::placeControls(const ControlPlaces& places) {
@@ -144,12 +155,12 @@ void frmMain::layoutPicked() {
 }
 
 void frmMain::setStatusText(const QString& text) {
-    status_.lblStatusWert->setText(text);
+    SetTextIfChanged(status_.lblStatusWert, text);
 }
 
 void frmMain::showReading(const QString& levelText, const QString& timeText) {
-    status_.lblPegelWert->setText(levelText);
-    status_.lblUhrWert->setText(timeText);
+    SetTextIfChanged(status_.lblPegelWert, levelText);
+    SetTextIfChanged(status_.lblUhrWert, timeText);
 }
 
 void frmMain::addEvent(const QString& text) {

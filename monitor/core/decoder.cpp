@@ -3,6 +3,7 @@
 #include "channelplan.h"
 #include "clock.h"
 #include "monitorstate.h"
+#include "protocolformat.h"
 #include "textforms.h"
 
 #include <algorithm>
@@ -123,10 +124,8 @@ void FrameDecoder::switchBand(qint16 band) {
     host_.addEvent(LocaleTime(now) + (to40 ? QStringLiteral("  Wechsel auf 40MHz")
                                            : QStringLiteral("  Wechsel auf 35MHz")));
     if (!state_.ProtokollFile.isEmpty()) {
-        const QString time = FixedTime(now);
-        const QString line35 = time + QStringLiteral("  [35MHz]");
-        const QString line40 = time + QStringLiteral("  [40MHz]");
-        host_.recordBandChange(to40 ? line35 : line40, to40 ? line40 : line35);
+        const qint16 left = to40 ? Band::Mhz35 : Band::Mhz40;
+        host_.recordBandChange(Protokoll::BandLine(now, left), Protokoll::BandLine(now, band));
     }
     host_.pause(0.5);
     host_.setWatchdogEnabled(true);
