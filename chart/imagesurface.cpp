@@ -1,5 +1,6 @@
 #include "imagesurface.h"
 
+#include "colourvalue.h"
 #include "twips.h"
 
 #include <QFontMetricsF>
@@ -45,7 +46,7 @@ void ImageSurface::resize(int widthTwips, int heightTwips, qreal devicePixelRati
 QColor ImageSurface::toColor(ColorValue value) const {
     if (value & 0x80000000u)
         return buttonFace_;  // the only system colour the chart uses
-    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+    return ColourOfValue(qint32(value));
 }
 
 void ImageSurface::notify(const QRect& logical) {

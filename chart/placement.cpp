@@ -1,6 +1,7 @@
 #include "placement.h"
 
 #include "twips.h"
+#include "windowgeometry.h"
 
 #include "fonts.h"
 
@@ -21,8 +22,7 @@ struct TwipsRect {
 };
 
 void setGeometryTwips(QWidget* w, TwipsRect r) {
-    w->setGeometry(TwipsToPixels(r.left), TwipsToPixels(r.top), TwipsToPixels(r.width),
-                   TwipsToPixels(r.height));
+    SetGeometryTwips(w, r.left, r.top, r.width, r.height);
 }
 
 void setFontSize(QWidget* w, int pointSize) {

@@ -6,8 +6,10 @@
 // The lines of a protocol file as the monitor writes them and the viewer reads them back.
 namespace Protokoll {
 
-// The first line of every protocol file.
+// The first line of every protocol file; a reader compares the first record with it trimmed.
 inline const QString kHeader = QStringLiteral(" Datum    Kanal  Pegel");
+// A reader takes at most this many lines after the header.
+constexpr int kMaxLines = 100000;
 
 // "hh:mm:ss", the channel right-aligned in 6 columns, the level right-aligned in 7.
 QString ReadingLine(const QTime& time, int channel, int level);

@@ -1,5 +1,6 @@
 #include "protocolreader.h"
 
+#include "channelplan.h"
 #include "chartstate.h"
 #include "cp1252.h"
 #include "textforms.h"
@@ -162,7 +163,7 @@ ReadOutcome ReadProtokoll(QIODevice& device, int maxLines) {
     const auto onRecord = [&](const std::optional<QString>& record) {
         if (!headerSeen) {
             headerSeen = true;
-            rejected = !record || *record != kTrimmedHeader;
+            rejected = !record || *record != kHeader.trimmed();
             outcome.headerRead = !rejected;
             return !rejected;
         }
@@ -228,26 +229,14 @@ LineMeaning InterpretLine(const QString& line) {
 }
 
 std::optional<int> ReplaySlot(int band, int channel) {
-    int slot = channel;
-    if (band == Band::Mhz35) {
-        if (channel >= 61 && channel <= 85)
-            slot = channel - 60;
-        else if (channel >= 182 && channel <= 195)
-            slot = channel - 156;
-        if (slot >= 1 && slot <= 35)
-            return slot;
-        return std::nullopt;
-    }
-    if (band == Band::Mhz40) {
-        if (channel >= 50 && channel <= 59)
-            slot = channel - 50;
-        else if (channel >= 81 && channel <= 92)
-            slot = channel - 71;
-        else if (channel >= 400 && channel <= 420)
-            slot = channel - 378;
-        if (slot >= 0 && slot <= 42)
-            return slot;
-    }
+    if (std::optional<int> slot = ChannelPlan::slotOfChannel(band, channel))
+        return slot;
+    // Any other number is taken as the slot itself when the band has room for it.
+    const int firstAccepted = band == Band::Mhz35 ? 1 : 0;
+    const int lastAccepted = band == Band::Mhz35 ? 35 : 42;
+    if ((band == Band::Mhz35 || band == Band::Mhz40) && channel >= firstAccepted &&
+        channel <= lastAccepted)
+        return channel;
     return std::nullopt;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocolformat.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,11 +12,8 @@ class QIODevice;
 // Reading protocol files back: records, the header check, and what each line means.
 namespace Protokoll {
 
-// The first record, trimmed, must be exactly this.
-inline const QString kTrimmedHeader = QStringLiteral("Datum    Kanal  Pegel");
 // Trimmed records this long or longer are dropped.
 constexpr int kMaxRecordLength = 40;
-constexpr int kMaxLines = 100000;
 
 struct ReadOutcome {
     enum Status { Read, NotProtokoll, Failed };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "colourvalue.h"
+
 #include <QtGlobal>
 
 #include <optional>
@@ -18,8 +20,3 @@ class StandardColourChooser : public ColourChooser {
 public:
     std::optional<qint32> choose(qint32 preset, QWidget* parent) override;
 };
-
-// Conversions between chart colour values and Qt colours.
-class QColor;
-QColor ColourOfValue(qint32 value);
-qint32 ValueOfColour(const QColor& colour);

@@ -263,25 +263,38 @@ SetupValues frmSetup::values() const {
 }
 
 QList<QPair<QString, QString>> frmSetup::SettingsToWrite(Variant variant, const SetupValues& v) {
-    const auto number = [](qint64 n) { return QString::number(n); };
+    using namespace SettingKeys;
+    const auto textOf = [&v](const Key* key) {
+        const auto number = [](qint64 n) { return QString::number(n); };
+        if (key == &Port)
+            return number(v.PortNumber);
+        if (key == &Zeit)
+            return number(v.StepTime);
+        if (key == &ForeColor)
+            return number(v.ChartColor);
+        if (key == &Display)
+            return number(v.ScreenLayout);
+        if (key == &Dampfung)
+            return number(v.Damping);
+        if (key == &Max)
+            return number(v.MaxLevel);
+        if (key == &Differenz)
+            return number(v.SaveDifference);
+        if (key == &Warnung)
+            return number(v.WarningLevel);
+        if (key == &Pegel)
+            return TruthWord(v.ShowLevels);
+        return TruthWord(v.BeepOn);  // Ton
+    };
     QList<QPair<QString, QString>> keys;
-    if (variant == Variant::Monitor) {
-        keys = {{QStringLiteral("Port"), number(v.PortNumber)},
-                {QStringLiteral("ForeColor"), number(v.ChartColor)},
-                {QStringLiteral("Display"), number(v.ScreenLayout)},
-                {QStringLiteral("Dampfung"), number(v.Damping)},
-                {QStringLiteral("Max"), number(v.MaxLevel)},
-                {QStringLiteral("Differenz"), number(v.SaveDifference)},
-                {QStringLiteral("Warnung"), number(v.WarningLevel)}};
-    } else {
-        keys = {{QStringLiteral("Zeit"), number(v.StepTime)},
-                {QStringLiteral("ForeColor"), number(v.ChartColor)},
-                {QStringLiteral("Display"), number(v.ScreenLayout)},
-                {QStringLiteral("Max"), number(v.MaxLevel)},
-                {QStringLiteral("Warnung"), number(v.WarningLevel)}};
-    }
-    keys.append({QStringLiteral("Pegel"), TruthWord(v.ShowLevels)});
-    keys.append({QStringLiteral("Ton"), TruthWord(v.BeepOn)});
+    const auto add = [&](const auto& order) {
+        for (const Key* key : order)
+            keys.append({QString::fromLatin1(key->name), textOf(key)});
+    };
+    if (variant == Variant::Monitor)
+        add(kMonitorWriteOrder);
+    else
+        add(kViewerWriteOrder);
     return keys;
 }
 

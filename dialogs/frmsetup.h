@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogframe.h"
+#include "settingkeys.h"
 
 #include <functional>
 
@@ -17,16 +18,16 @@ struct ChartState;
 
 // The settings the dialog edits; which of them depends on the program.
 struct SetupValues {
-    int PortNumber = 0;  // monitor
-    int StepTime = 5;    // viewer
-    int ScreenLayout = 0;
-    qint32 ChartColor = 255;
-    bool ShowLevels = false;
-    bool BeepOn = false;
-    int Damping = 5;  // monitor
-    int MaxLevel = 150;
-    int SaveDifference = 10;  // monitor
-    int WarningLevel = 50;
+    int PortNumber = SettingKeys::Port.defaultValue;  // monitor
+    int StepTime = SettingKeys::Zeit.defaultValue;    // viewer
+    int ScreenLayout = SettingKeys::Display.defaultValue;
+    qint32 ChartColor = SettingKeys::ForeColor.defaultValue;
+    bool ShowLevels = SettingKeys::Pegel.defaultValue != 0;
+    bool BeepOn = SettingKeys::Ton.defaultValue != 0;
+    int Damping = SettingKeys::Dampfung.defaultValue;  // monitor
+    int MaxLevel = SettingKeys::Max.defaultValue;
+    int SaveDifference = SettingKeys::Differenz.defaultValue;  // monitor
+    int WarningLevel = SettingKeys::Warnung.defaultValue;
 
     // The settings both programs share, taken from and given back to the chart's state.
     static SetupValues OfChart(const ChartState& chart);

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t n = std::min(chunk, size - i);
         decoder.feed(QByteArray(reinterpret_cast<const char*>(data + i), int(n)));
         NullHost::check(state.RxLine.size() <= FrameDecoder::kMaxLineLength);
-        NullHost::check(state.BandIndex == 0 || state.BandIndex == 1);
+        NullHost::check(state.BandIndex == Band::Mhz35 || state.BandIndex == Band::Mhz40);
         NullHost::check(state.CurrentSlot >= 0 && state.CurrentSlot <= 55);
     }
     return 0;

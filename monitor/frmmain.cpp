@@ -1,6 +1,8 @@
 #include "frmmain.h"
 
 #include "appicon.h"
+#include "mainmenu.h"
+#include "settingkeys.h"
 #include "beeper.h"
 #include "chartcanvas.h"
 #include "chartlayout.h"
@@ -90,25 +92,14 @@ void frmMain::createControls() {
 }
 
 void frmMain::createMenus() {
-    QMenu* mnuDatei = menuBar()->addMenu(QStringLiteral("&Datei"));
-    mnuDatei->setObjectName(QStringLiteral("mnuDatei"));
-    QMenu* mnuDatenspeicherung = mnuDatei->addMenu(QStringLiteral("&Protokoll"));
-    mnuDatenspeicherung->setObjectName(QStringLiteral("mnuDatenspeicherung"));
-    mnuSpeichern = mnuDatenspeicherung->addAction(QStringLiteral("&Starten"));
-    mnuSpeichern->setObjectName(QStringLiteral("mnuSpeichern"));
-    mnuAnhalten = mnuDatenspeicherung->addAction(QStringLiteral("&Anhalten"));
-    mnuAnhalten->setObjectName(QStringLiteral("mnuAnhalten"));
-    mnuDatei->addSeparator()->setObjectName(QStringLiteral("mnuLine1"));
-    mnuBeenden = mnuDatei->addAction(QStringLiteral("&Beenden"));
-    mnuBeenden->setObjectName(QStringLiteral("mnuBeenden"));
-    connect(mnuBeenden, &QAction::triggered, this, &QWidget::close);
+    const MainMenu menu = BuildMainMenu(*this);
+    mnuSpeichern = AddMenuAction(menu.mnuDatenspeicherung, QStringLiteral("&Starten"), "mnuSpeichern");
+    mnuAnhalten = AddMenuAction(menu.mnuDatenspeicherung, QStringLiteral("&Anhalten"), "mnuAnhalten");
+    mnuBeenden = menu.mnuBeenden;
+    mnuEinstellungen = menu.mnuEinstellungen;
+    mnuInfo = menu.mnuInfo;
     connect(mnuSpeichern, &QAction::triggered, this, &frmMain::startRecording);
     connect(mnuAnhalten, &QAction::triggered, this, [this] { recorder().stop(); });
-
-    mnuEinstellungen = menuBar()->addAction(QStringLiteral("&Einstellungen"));
-    mnuEinstellungen->setObjectName(QStringLiteral("mnuEinstellungen"));
-    mnuInfo = menuBar()->addAction(QStringLiteral("&?"));
-    mnuInfo->setObjectName(QStringLiteral("mnuInfo"));
     connect(mnuEinstellungen, &QAction::triggered, this, &frmMain::openSettings);
     connect(mnuInfo, &QAction::triggered, this, &frmMain::showInfo);
 }
@@ -271,7 +262,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
         unloaded_ = true;
         session_.setWatchdogRunning(false);
         recorder().FlushProtokoll(ProtokollRecorder::Flush::All);
-        settings_.write(QStringLiteral("Frequenz"), QString::number(state_.BandIndex));
+        SaveBand(settings_, state_);
         port_.close();
         if (startPhase_)
             startPhase_->end();

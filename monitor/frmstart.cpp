@@ -4,7 +4,6 @@
 #include "monitorstate.h"
 #include "portlist.h"
 #include "receiverport.h"
-#include "twips.h"
 #include "windowgeometry.h"
 
 #include <QComboBox>
@@ -14,11 +13,6 @@
 #include <QWindow>
 
 namespace {
-
-void placeTwips(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
-                   TwipsToPixels(height));
-}
 
 const QString kNoFreePort = QStringLiteral(
     "Es ist keine freie Serielle Schnittstelle forhanden,\r\n"
@@ -46,33 +40,33 @@ frmStart::frmStart(MonitorState& state, ReceiverPort& port, StartPhaseHost& host
 
     lblSchnittstelle = new QLabel(QStringLiteral("Der Empfänger ist angeschlossen an:"), this);
     lblSchnittstelle->setObjectName(QStringLiteral("lblSchnittstelle"));
-    placeTwips(lblSchnittstelle, 240, 180, 2300, 255);
+    SetGeometryTwips(lblSchnittstelle, 240, 180, 2300, 255);
     lblSchnittstelle->adjustSize();
 
     cboPort = new QComboBox(this);
     cboPort->setObjectName(QStringLiteral("cboPort"));
     cboPort->setEditable(true);
-    placeTwips(cboPort, 240, 450, 2460, 330);
+    SetGeometryTwips(cboPort, 240, 450, 2460, 330);
 
     lblPixel = new QLabel(QStringLiteral("Display Auflösung::"), this);
     lblPixel->setObjectName(QStringLiteral("lblPixel"));
-    placeTwips(lblPixel, 3000, 180, 1695, 255);
+    SetGeometryTwips(lblPixel, 3000, 180, 1695, 255);
     lblPixel->adjustSize();
 
     cboDisplay = new QComboBox(this);
     cboDisplay->setObjectName(QStringLiteral("cboDisplay"));
-    placeTwips(cboDisplay, 3000, 450, 1695, 330);
+    SetGeometryTwips(cboDisplay, 3000, 450, 1695, 330);
 
     lblMeldung = new QLabel(this);
     lblMeldung->setObjectName(QStringLiteral("lblMeldung"));
     lblMeldung->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     lblMeldung->setAlignment(Qt::AlignCenter);
-    placeTwips(lblMeldung, 240, 960, 4455, 1560);
+    SetGeometryTwips(lblMeldung, 240, 960, 4455, 1560);
 
     cmdBeenden = new QPushButton(QStringLiteral("&Abbrechen"), this);
     cmdBeenden->setObjectName(QStringLiteral("cmdBeenden"));
     cmdBeenden->setAutoDefault(false);
-    placeTwips(cmdBeenden, 1800, 2670, 1335, 375);
+    SetGeometryTwips(cmdBeenden, 1800, 2670, 1335, 375);
 
     connect(cboPort, &QComboBox::currentTextChanged, this, &frmStart::selectPort);
     connect(cboDisplay, &QComboBox::currentIndexChanged, this, &frmStart::pickLayout);

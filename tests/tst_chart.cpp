@@ -2,7 +2,7 @@
 #include "chartlayout.h"
 #include "placement.h"
 #include "primitives.h"
-#include "surface.h"
+#include "recordingsurface.h"
 #include "twips.h"
 
 #include <QFrame>
@@ -286,7 +286,7 @@ void TestChart::channelLabelOnlyWhenHostSays() {
     QCOMPARE(host.channelLabel, QStringLiteral("unchanged"));
     QVERIFY(!host.recording.ops.empty());
     host.labelFollows = true;
-    host.state.BandIndex = 1;
+    host.state.BandIndex = Band::Mhz40;
     DrawChannel(host, 42, 10, 0);
     QCOMPARE(host.channelLabel, QStringLiteral("420"));
 }
@@ -422,10 +422,10 @@ void TestChart::onlyFirstRowFollowsDrawingWidth() {
 void TestChart::redrawShowsRedOrNeutralLamps() {
     FakeHost host;
     host.state.WarningLevel = 50;
-    host.state.LevelTable.setLevel(0, 1, 50);
-    host.state.LevelTable.setLevel(0, 2, 49);
-    host.state.LevelTable.setLevel(0, 0, 99);   // no channel: never drawn
-    host.state.LevelTable.setLevel(0, 36, 99);  // no channel: never drawn
+    host.state.LevelTable.setLevel(Band::Mhz35, 1, 50);
+    host.state.LevelTable.setLevel(Band::Mhz35, 2, 49);
+    host.state.LevelTable.setLevel(Band::Mhz35, 0, 99);   // no channel: never drawn
+    host.state.LevelTable.setLevel(Band::Mhz35, 36, 99);  // no channel: never drawn
     DrawChart35Layout0(host);
     const auto lamps = host.opsOf(DrawOp::Circle);
     QCOMPARE(int(lamps.size()), 35);
@@ -440,7 +440,7 @@ void TestChart::chartInitSizesErasesAndDraws() {
     for (int layout = 0; layout < 3; ++layout) {
         FakeHost host;
         host.state.ScreenLayout = qint16(layout);
-        host.state.BandIndex = 1;
+        host.state.BandIndex = Band::Mhz40;
         ChartInit(host);
         QVERIFY(host.windowSize);
         QCOMPARE(QSize(host.windowSize->width, host.windowSize->height), sizes[layout]);

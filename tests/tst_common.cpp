@@ -211,15 +211,15 @@ void TestCommon::raw40Positions() {
 
 void TestCommon::levelTableIgnoresOutOfRange() {
     BandLevels table;
-    table.setLevel(0, 44, 7);
-    table.setLevel(0, 45, 9);
+    table.setLevel(Band::Mhz35, 44, 7);
+    table.setLevel(Band::Mhz35, 45, 9);
     table.setLevel(2, 0, 9);
     table.setLevel(-1, 0, 9);
-    QCOMPARE(table.level(0, 44), qint16(7));
-    QCOMPARE(table.level(0, 45), qint16(0));
+    QCOMPARE(table.level(Band::Mhz35, 44), qint16(7));
+    QCOMPARE(table.level(Band::Mhz35, 45), qint16(0));
     QCOMPARE(table.level(2, 0), qint16(0));
     table.clear();
-    QCOMPARE(table.level(0, 44), qint16(0));
+    QCOMPARE(table.level(Band::Mhz35, 44), qint16(0));
 }
 
 void TestCommon::pauseProcessesEventsUntilElapsed() {

@@ -186,7 +186,7 @@ void TestDecoder::previousLevelComesFromTable() {
     RecordingHost host;
     FrameDecoder decoder(state, host, clock);
     decoder.feed("S:0A 32\r\nS:0A 14\r\n");
-    QCOMPARE(state.LevelTable.level(0, 10), qint16(15));
+    QCOMPARE(state.LevelTable.level(Band::Mhz35, 10), qint16(15));
     QVERIFY(host.calls.contains(QStringLiteral("draw 10 15 45")));
     QVERIFY(host.calls.contains(QStringLiteral("warn 10 15 45")));
     QCOMPARE(state.CurrentSlot, qint16(10));
@@ -205,8 +205,8 @@ void TestDecoder::bandChangeWhileRecordingAddsBandLines() {
     QCOMPARE(bandLines, (QStringList{"band-lines 12:34:56  [35MHz]|12:34:56  [40MHz]",
                                      "band-lines 12:34:56  [40MHz]|12:34:56  [35MHz]"}));
     QCOMPARE(state.BandIndex, qint16(0));
-    QCOMPARE(state.LevelTable.level(1, 4), qint16(27));
-    QCOMPARE(state.LevelTable.level(0, 1), qint16(27));
+    QCOMPARE(state.LevelTable.level(Band::Mhz40, 4), qint16(27));
+    QCOMPARE(state.LevelTable.level(Band::Mhz35, 1), qint16(27));
 }
 
 void TestDecoder::bandChangeFrameSurvivesNestedData() {
@@ -221,8 +221,8 @@ void TestDecoder::bandChangeFrameSurvivesNestedData() {
         decoder.feed("\njunk\r\nT:0F 30\r\n");
     };
     decoder.feed("T:05 20\r");
-    QCOMPARE(state.LevelTable.level(1, 4), qint16(27));   // T:05 20, after the pause
-    QCOMPARE(state.LevelTable.level(1, 10), qint16(43));  // nested: raw 15 -> slot 10
+    QCOMPARE(state.LevelTable.level(Band::Mhz40, 4), qint16(27));   // T:05 20, after the pause
+    QCOMPARE(state.LevelTable.level(Band::Mhz40, 10), qint16(43));  // nested: raw 15 -> slot 10
     QVERIFY(host.calls.indexOf(QStringLiteral("draw 10 43 0")) <
             host.calls.indexOf(QStringLiteral("draw 4 27 0")));
     QVERIFY(host.calls.contains(QStringLiteral("draw 4 27 0")));
@@ -230,7 +230,7 @@ void TestDecoder::bandChangeFrameSurvivesNestedData() {
 
 void TestDecoder::timeStampFollowsLinesBelowSlot43() {
     MonitorState state;
-    state.BandIndex = 1;
+    state.BandIndex = Band::Mhz40;
     FakeClock clock;
     RecordingHost host;
     FrameDecoder decoder(state, host, clock);
@@ -273,7 +273,7 @@ void TestDecoder::randomBytesNeverBreakTheState() {
         }
         decoder.feed(chunk);
         QVERIFY(state.RxLine.size() <= FrameDecoder::kMaxLineLength);
-        QVERIFY(state.BandIndex == 0 || state.BandIndex == 1);
+        QVERIFY(state.BandIndex == Band::Mhz35 || state.BandIndex == Band::Mhz40);
         QVERIFY(state.CurrentLevel >= 0);
         QVERIFY(state.CurrentSlot >= 0 && state.CurrentSlot <= 55);
         host.calls.clear();

@@ -9,6 +9,7 @@
 #include "receiverport.h"
 #include "settingsstore.h"
 #include "testsupport.h"
+#include "testwidgets.h"
 #include "viewermain.h"
 #include "viewerwindow.h"
 #include "wellixmain.h"
@@ -255,7 +256,7 @@ void TestDialogs::colourPickedThenCancelledOrSaved() {
     View::frmMain window(state, settings, beeper);
     FixedChooser chooser;
     window.setColourChooser(&chooser);
-    state.LevelTable.setLevel(0, 1, 150);  // a full bar in slot 1
+    state.LevelTable.setLevel(Band::Mhz35, 1, 150);  // a full bar in slot 1
 
     chooser.answer = 0xFF0000;  // blue
     WhenModal<frmSetup>([](frmSetup* dialog) {

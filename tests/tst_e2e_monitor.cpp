@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include "frmstart.h"
 #include "testsupport.h"
+#include "testwidgets.h"
 #include "wellixmain.h"
 #include "windowgeometry.h"
 
@@ -76,10 +77,10 @@ void TestE2eMonitor::startDialogClosesOnGreetingAndLinesDecode() {
     QVERIFY(app.mainWindow().isEnabled());
 
     auto* level = app.mainWindow().findChild<QLabel*>(QStringLiteral("lblPegelWert"));
-    QTRY_COMPARE_WITH_TIMEOUT(app.state().LevelTable.level(0, 2), qint16(55), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(app.state().LevelTable.level(Band::Mhz35, 2), qint16(55), 5000);
     QCOMPARE(level->text(), QStringLiteral("55"));
-    QCOMPARE(app.state().LevelTable.level(0, 1), qint16(11));
-    QCOMPARE(app.state().LevelTable.level(0, 10), qint16(45));
+    QCOMPARE(app.state().LevelTable.level(Band::Mhz35, 1), qint16(11));
+    QCOMPARE(app.state().LevelTable.level(Band::Mhz35, 10), qint16(45));
     QCOMPARE(app.state().ReceptionState, quint8(1));
     const QString running = SaveScreenshot(QStringLiteral("monitor-running"));
     if (!waiting.isEmpty())
@@ -162,8 +163,8 @@ void TestE2eMonitor::allLayoutsScreenshots() {
     MonitorState& state = app.state();
     state.ReceptionState = 1;
     for (int slot = 0; slot < 43; ++slot) {
-        state.LevelTable.setLevel(0, slot, qint16((slot * 37) % 160));
-        state.LevelTable.setLevel(1, slot, qint16((slot * 53) % 160));
+        state.LevelTable.setLevel(Band::Mhz35, slot, qint16((slot * 37) % 160));
+        state.LevelTable.setLevel(Band::Mhz40, slot, qint16((slot * 53) % 160));
     }
     QStringList shots;
     for (int band = 0; band < 2; ++band) {
@@ -246,7 +247,7 @@ void TestE2eMonitor::recordingThroughMenuMatchesSimulatorAndReplays() {
     QVERIFY(app.start());
     MonitorState& state = app.state();
     frmMain& window = app.mainWindow();
-    QTRY_COMPARE_WITH_TIMEOUT(state.LevelTable.level(0, 1), qint16(75), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(state.LevelTable.level(Band::Mhz35, 1), qint16(75), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(state.ReportedStatus, qint16(1), 5000);  // "Empfang OK" reported
 
     const QString path = home.path() + QStringLiteral("/aufnahme.dat");
@@ -257,9 +258,9 @@ void TestE2eMonitor::recordingThroughMenuMatchesSimulatorAndReplays() {
     QCOMPARE(window.findChild<QLabel*>(QStringLiteral("lblProtokoll"))->text(), u' ' + path);
 
     sim.command("busy 61 30");
-    QTRY_COMPARE_WITH_TIMEOUT(state.LevelTable.level(0, 1), qint16(25), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(state.LevelTable.level(Band::Mhz35, 1), qint16(25), 5000);
     sim.command("busy 70 100");
-    QTRY_COMPARE_WITH_TIMEOUT(state.LevelTable.level(0, 10), qint16(95), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(state.LevelTable.level(Band::Mhz35, 10), qint16(95), 5000);
 
     // The bar of channel 61 on screen: 25 of 150 fills 253 of its 1520 twips (17 pixels).
     QTest::qWait(100);
@@ -288,7 +289,7 @@ void TestE2eMonitor::recordingThroughMenuMatchesSimulatorAndReplays() {
 
     sim.command("busy 405 60");
     sim.command("band 40");
-    QTRY_COMPARE_WITH_TIMEOUT(state.LevelTable.level(1, 27), qint16(55), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(state.LevelTable.level(Band::Mhz40, 27), qint16(55), 10000);
     QCOMPARE(state.BandIndex, qint16(1));
     const QString band40 = SaveScreenshot(QStringLiteral("monitor-recording-40mhz"), &window);
     sim.command("band 35");
@@ -346,9 +347,9 @@ void TestE2eMonitor::replayInViewer(const QString& recording_) {
     QTRY_VERIFY_WITH_TIMEOUT(!window.stepTimer()->isActive(), 20000);
     QCOMPARE(state.CurrentLine, 10);
     QCOMPARE(state.BandIndex, qint16(0));
-    QCOMPARE(state.LevelTable.level(0, 1), qint16(25));
-    QCOMPARE(state.LevelTable.level(0, 10), qint16(95));
-    QCOMPARE(state.LevelTable.level(1, 27), qint16(55));
+    QCOMPARE(state.LevelTable.level(Band::Mhz35, 1), qint16(25));
+    QCOMPARE(state.LevelTable.level(Band::Mhz35, 10), qint16(95));
+    QCOMPARE(state.LevelTable.level(Band::Mhz40, 27), qint16(55));
     const QString forward = SaveScreenshot(QStringLiteral("viewer-replayed"), &window);
 
     QTest::mouseClick(window.findChild<QToolButton*>(QStringLiteral("cmdRwdS")), Qt::LeftButton);

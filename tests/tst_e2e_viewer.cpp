@@ -3,6 +3,7 @@
 #include "settingsstore.h"
 #include "singleinstance.h"
 #include "testsupport.h"
+#include "testwidgets.h"
 #include "viewermain.h"
 #include "viewerwindow.h"
 #include "windowgeometry.h"
@@ -31,8 +32,8 @@ void TestE2eViewer::allLayoutsScreenshots() {
     QVERIFY(QTest::qWaitForWindowExposed(&app.mainWindow()));
     ViewerState& state = app.state();
     for (int slot = 0; slot < 43; ++slot) {
-        state.LevelTable.setLevel(0, slot, qint16((slot * 41) % 170));
-        state.LevelTable.setLevel(1, slot, qint16((slot * 29) % 170));
+        state.LevelTable.setLevel(Band::Mhz35, slot, qint16((slot * 41) % 170));
+        state.LevelTable.setLevel(Band::Mhz40, slot, qint16((slot * 29) % 170));
     }
     QStringList shots;
     for (int band = 0; band < 2; ++band) {

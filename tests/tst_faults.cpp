@@ -44,7 +44,7 @@ void TestFaults::deviceDisappearsAndComesBack() {
     QVERIFY(app.start());
     QSignalSpy lost(&app.port(), &ReceiverPort::lost);
     QSignalSpy reopened(&app.port(), &ReceiverPort::reopened);
-    QTRY_COMPARE_WITH_TIMEOUT(app.state().LevelTable.level(0, 1), qint16(75), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(app.state().LevelTable.level(Band::Mhz35, 1), qint16(75), 10000);
 
     first.reset();  // the device goes away
     QTRY_VERIFY_WITH_TIMEOUT(app.port().isLost(), 5000);
@@ -61,7 +61,7 @@ void TestFaults::deviceDisappearsAndComesBack() {
     QVERIFY(QFile::link(second.devicePath(), link));
     QTRY_COMPARE_WITH_TIMEOUT(reopened.count(), 1, 5000);
     QVERIFY(app.port().isOpen());
-    QTRY_COMPARE_WITH_TIMEOUT(app.state().LevelTable.level(0, 1), qint16(35), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(app.state().LevelTable.level(Band::Mhz35, 1), qint16(35), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(app.state().ReportedStatus, qint16(1), 5000);
     QCOMPARE(lost.count(), 1);
 }
@@ -115,7 +115,7 @@ void TestFaults::readingsDecodedAfterGarbage() {
 
     sim.command("garbage off");
     sim.command("busy 61 80");
-    QTRY_COMPARE_WITH_TIMEOUT(app.state().LevelTable.level(0, 1), qint16(75), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(app.state().LevelTable.level(Band::Mhz35, 1), qint16(75), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(app.state().ReportedStatus, qint16(1), 10000);  // "Empfang OK"
 }
 

@@ -179,11 +179,11 @@ void TestPlayback::beepOnCrossings() {
         Rig r;
         r.state.BeepOn = beepOn;
         r.state.WarningLevel = 50;
-        r.state.LevelTable.setLevel(0, 1, qint16(previous));
+        r.state.LevelTable.setLevel(Band::Mhz35, 1, qint16(previous));
         load(r.state, {reading(61, level)});
         r.engine.step();
         QCOMPARE(r.host.calls.contains(QStringLiteral("beep")), beepOn && beeps);
-        QCOMPARE(r.state.LevelTable.level(0, 1), qint16(level));
+        QCOMPARE(r.state.LevelTable.level(Band::Mhz35, 1), qint16(level));
     }
 }
 
@@ -360,7 +360,7 @@ void TestPlayback::jumpsForward() {
     QCOMPARE(state.CurrentLine, 250);
     QVERIFY(!host.calls.contains(QStringLiteral("chart")));
     QCOMPARE(host.calls.last(), QStringLiteral("status Zeile 250 von 250"));
-    QCOMPARE(state.LevelTable.level(0, 1), qint16(100));  // line 250 stored its level
+    QCOMPARE(state.LevelTable.level(Band::Mhz35, 1), qint16(100));  // line 250 stored its level
 
     host.calls.clear();
     engine.JumpForward();  // at the end: nothing at all
@@ -389,7 +389,7 @@ void TestPlayback::jumpBackRedrawsOrResets() {
     QCOMPARE(host.calls.mid(host.calls.size() - 4),
              (QStringList{"chart", "clear", "status Zeile 1 von 250", "status Zeile 1 von 250"}));
     for (int slot = 0; slot < 45; ++slot)
-        QCOMPARE(state.LevelTable.level(0, slot), qint16(0));
+        QCOMPARE(state.LevelTable.level(Band::Mhz35, slot), qint16(0));
 
     host.calls.clear();
     engine.JumpBack();  // at line 1: nothing
@@ -408,8 +408,8 @@ void TestPlayback::jumpsKeepBandsAndLevels() {
     engine.JumpForward();
     QCOMPARE(state.CurrentLine, 6);
     QCOMPARE(state.BandIndex, qint16(1));
-    QCOMPARE(state.LevelTable.level(0, 1), qint16(40));
-    QCOMPARE(state.LevelTable.level(1, 27), qint16(70));
+    QCOMPARE(state.LevelTable.level(Band::Mhz35, 1), qint16(40));
+    QCOMPARE(state.LevelTable.level(Band::Mhz40, 27), qint16(70));
     QVERIFY(!host.calls.contains(QStringLiteral("chart")));
     QVERIFY(!host.calls.join(u'|').contains(QStringLiteral("pause")));
     // Back over the band pair: the old band's line switches back.

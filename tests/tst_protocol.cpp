@@ -1,4 +1,5 @@
 #include "cp1252.h"
+#include "chartstate.h"
 #include "protocolformat.h"
 #include "protocolreader.h"
 
@@ -60,8 +61,8 @@ void TestProtocol::readingLinesByteForByte() {
 
 void TestProtocol::bandAndReceptionLines() {
     const QTime t(14, 3, 27);
-    QCOMPARE(BandLine(t, 0), QStringLiteral("14:03:27  [35MHz]"));
-    QCOMPARE(BandLine(t, 1), QStringLiteral("14:03:27  [40MHz]"));
+    QCOMPARE(BandLine(t, Band::Mhz35), QStringLiteral("14:03:27  [35MHz]"));
+    QCOMPARE(BandLine(t, Band::Mhz40), QStringLiteral("14:03:27  [40MHz]"));
     QCOMPARE(ReceptionLine(t, true), QStringLiteral("14:03:27  Empfang OK"));
     QCOMPARE(ToCp1252(ReceptionLine(t, false)), QByteArray("14:03:27  Empfang gest\xF6rt!"));
     QCOMPARE(kHeader.size(), 22);

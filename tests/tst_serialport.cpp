@@ -5,6 +5,7 @@
 #include "receiverport.h"
 #include "settingsstore.h"
 #include "testsupport.h"
+#include "testwidgets.h"
 #include "wellixmain.h"
 
 #include <QApplication>
@@ -143,7 +144,7 @@ void TestSerialPort::greetingIsAnsweredThroughRealPort() {
     QCOMPARE(channel->text(), QString());
     pty.write("S:0B 20\r\n");
     QTRY_COMPARE(channel->text(), QStringLiteral("71"));
-    QCOMPARE(state.LevelTable.level(0, 11), qint16(27));
+    QCOMPARE(state.LevelTable.level(Band::Mhz35, 11), qint16(27));
 }
 
 void TestSerialPort::startDialogSelectsPort_data() {
@@ -226,7 +227,7 @@ void TestSerialPort::cancelEndsAndStoresBand() {
     MonitorApp app;
     QVERIFY(app.start());
     QCOMPARE(app.state().BandIndex, qint16(1));
-    app.state().BandIndex = 0;  // as if the receiver had switched band
+    app.state().BandIndex = Band::Mhz35;  // as if the receiver had switched band
     auto* cancel = app.startDialog().findChild<QPushButton*>(QStringLiteral("cmdBeenden"));
     QVERIFY(cancel);
     QCOMPARE(cancel->text(), QStringLiteral("&Abbrechen"));

@@ -2,6 +2,7 @@
 #include "settingsstore.h"
 #include "singleinstance.h"
 #include "testsupport.h"
+#include "testwidgets.h"
 #include "viewermain.h"
 #include "viewerwindow.h"
 
@@ -137,7 +138,7 @@ void TestViewer::closingStoresBand() {
     {
         ViewerApp app;
         QVERIFY(app.start());
-        app.state().BandIndex = 0;
+        app.state().BandIndex = Band::Mhz35;
         app.mainWindow().close();
     }
     QCOMPARE(SettingsStore(QStringLiteral("WellixView")).read(QStringLiteral("Frequenz"), "x"),
@@ -196,14 +197,14 @@ void TestViewer::loadingFiles() {
     QFETCH(QByteArray, file);
     QFETCH(int, lines);
     Viewer v;
-    v.state.LevelTable.setLevel(0, 3, 77);
+    v.state.LevelTable.setLevel(Band::Mhz35, 3, 77);
     const QString path = v.write(QStringLiteral("p.dat"), file);
     v.window.loadProtokoll(path);
     QCOMPARE(v.state.LineCount, lines);
     QCOMPARE(v.window.windowTitle(), QStringLiteral("Datei: ") + path);
     QCOMPARE(v.label("lblStatusWert"), QStringLiteral(" %1 Zeilen geladen").arg(lines));
     QVERIFY(v.transportEnabled());
-    QCOMPARE(v.state.LevelTable.level(0, 3), qint16(0));
+    QCOMPARE(v.state.LevelTable.level(Band::Mhz35, 3), qint16(0));
     QCOMPARE(v.state.CurrentLine, 0);
 }
 

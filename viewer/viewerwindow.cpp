@@ -1,6 +1,8 @@
 #include "viewerwindow.h"
 
 #include "appicon.h"
+#include "mainmenu.h"
+#include "settingkeys.h"
 #include "beeper.h"
 #include "chartcanvas.h"
 #include "chartlayout.h"
@@ -19,6 +21,7 @@
 #include "windowgeometry.h"
 
 #include <QCloseEvent>
+#include <QSignalBlocker>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -34,14 +37,6 @@
 
 namespace View {
 
-namespace {
-
-void placeTwips(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
-                   TwipsToPixels(height));
-}
-
-}  // namespace
 
 frmMain::frmMain(ViewerState& state, SettingsStore& settings, Beeper& beeper)
     : state_(state),
@@ -64,9 +59,8 @@ frmMain::frmMain(ViewerState& state, SettingsStore& settings, Beeper& beeper)
     setWindowSizeTwips(*OuterSizeForLayout(0));
     ChartInit();
     PlaceAtTopCentre(this);
-    sldTaktZeit->setValue(state_.StepTime);
-    lblZeitWert->setText(SecondsText(state_.StepTime));
-    connect(sldTaktZeit, &QSlider::valueChanged, this, &frmMain::stepTimeChanged);
+    applyStepTime(state_.StepTime);
+    connect(sldTaktZeit, &QSlider::valueChanged, this, &frmMain::applyStepTime);
 }
 
 frmMain::~frmMain() = default;
@@ -79,7 +73,7 @@ void frmMain::createControls() {
     fraTaktzeit = new QFrame(chartArea_);
     fraTaktzeit->setObjectName(QStringLiteral("fraTaktzeit"));
     fraTaktzeit->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    placeTwips(fraTaktzeit, 6300, 4500, 3100, 1200);
+    SetGeometryTwips(fraTaktzeit, 6300, 4500, 3100, 1200);
     lblZeit = MakeCaptionLabel(fraTaktzeit, "lblZeit", QStringLiteral("Taktzeit in Sekunden"));
     lblZeit->setAlignment(Qt::AlignCenter);
     QFont bold(QStringLiteral("MS Sans Serif"));
@@ -95,11 +89,11 @@ void frmMain::createControls() {
     sldTaktZeit->setTickInterval(1);
     sldTaktZeit->setSingleStep(1);
     sldTaktZeit->setPageStep(5);
-    placeTwips(sldTaktZeit, 0, 390, 2700, 480);
+    SetGeometryTwips(sldTaktZeit, 0, 390, 2700, 480);
     lblZeitWert = new QLabel(fraTaktzeit);
     lblZeitWert->setObjectName(QStringLiteral("lblZeitWert"));
     lblZeitWert->setAlignment(Qt::AlignCenter);
-    placeTwips(lblZeitWert, 0, 900, 600, 225);
+    SetGeometryTwips(lblZeitWert, 0, 900, 600, 225);
 
     fraControl = new QGroupBox(QStringLiteral(" Steuerung "), chartArea_);
     fraControl->setObjectName(QStringLiteral("fraControl"));
@@ -163,15 +157,12 @@ void frmMain::openSettings() {
         return;
     }
     const SetupValues v = dialog.values();
-    state_.StepTime = qint16(v.StepTime);
     v.applyToChart(state_);
     frmSetup::WriteSettings(settings_, frmSetup::Variant::Viewer, v);
     show();
     ChartInit();
     PlaceAtTopCentre(this);
-    sldTaktZeit->setValue(state_.StepTime);
-    lblZeitWert->setText(SecondsText(state_.StepTime));
-    engine_.setStepTime(state_.StepTime);
+    applyStepTime(v.StepTime);
 }
 
 void frmMain::showInfo() {
@@ -273,22 +264,12 @@ void frmMain::showTransport(Direction direction) {
 }
 
 void frmMain::createMenus() {
-    QMenu* mnuDatei = menuBar()->addMenu(QStringLiteral("&Datei"));
-    mnuDatei->setObjectName(QStringLiteral("mnuDatei"));
-    QMenu* mnuDatenspeicherung = mnuDatei->addMenu(QStringLiteral("&Protokoll"));
-    mnuDatenspeicherung->setObjectName(QStringLiteral("mnuDatenspeicherung"));
-    mnuOffnen = mnuDatenspeicherung->addAction(QStringLiteral("&Öffnen"));
-    mnuOffnen->setObjectName(QStringLiteral("mnuOffnen"));
-    mnuDatei->addSeparator()->setObjectName(QStringLiteral("mnuLine1"));
-    mnuBeenden = mnuDatei->addAction(QStringLiteral("&Beenden"));
-    mnuBeenden->setObjectName(QStringLiteral("mnuBeenden"));
-    connect(mnuBeenden, &QAction::triggered, this, &QWidget::close);
+    const MainMenu menu = BuildMainMenu(*this);
+    mnuOffnen = AddMenuAction(menu.mnuDatenspeicherung, QStringLiteral("&Öffnen"), "mnuOffnen");
+    mnuBeenden = menu.mnuBeenden;
+    mnuEinstellungen = menu.mnuEinstellungen;
+    mnuInfo = menu.mnuInfo;
     connect(mnuOffnen, &QAction::triggered, this, &frmMain::openProtokoll);
-
-    mnuEinstellungen = menuBar()->addAction(QStringLiteral("&Einstellungen"));
-    mnuEinstellungen->setObjectName(QStringLiteral("mnuEinstellungen"));
-    mnuInfo = menuBar()->addAction(QStringLiteral("&?"));
-    mnuInfo->setObjectName(QStringLiteral("mnuInfo"));
     connect(mnuEinstellungen, &QAction::triggered, this, &frmMain::openSettings);
     connect(mnuInfo, &QAction::triggered, this, &frmMain::showInfo);
 }
@@ -315,9 +296,11 @@ void frmMain::placeControls(const ControlPlaces& places) {
                          *places.viewerStatus);
 }
 
-void frmMain::stepTimeChanged(int value) {
-    lblZeitWert->setText(SecondsText(value));
-    engine_.setStepTime(value);
+void frmMain::applyStepTime(int tenths) {
+    const QSignalBlocker quiet(sldTaktZeit);
+    sldTaktZeit->setValue(tenths);
+    lblZeitWert->setText(SecondsText(tenths));
+    engine_.setStepTime(tenths);
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
@@ -325,7 +308,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
         unloaded_ = true;
         tmrTaktZeit.stop();
         TastenTimer.stop();
-        settings_.write(QStringLiteral("Frequenz"), QString::number(state_.BandIndex));
+        SaveBand(settings_, state_);
     }
     event->accept();
 }

@@ -75,7 +75,8 @@ protected:
 private:
     void createControls();
     void createMenus();
-    void stepTimeChanged(int value);
+    // The slider, its value label and the replay take one step time (tenths of a second).
+    void applyStepTime(int tenths);
     void setTransportEnabled(bool enabled);
     void loadFailed();
 

@@ -5,17 +5,15 @@
 #include "eventsink.h"
 #include "monitorstate.h"
 #include "textforms.h"
+#include "warninglevel.h"
 
 void WarningCheck(const MonitorState& state, EventSink& events, const Clock& clock, int slot,
                   int level, int previous) {
-    const int W = state.WarningLevel;
-    QString what;
-    if (level >= W && previous < W)
-        what = QStringLiteral("  Warnung!");
-    else if (level < W && previous > W)
-        what = QStringLiteral("  Entwarnung");
-    else
+    const Crossing crossing = WarningCrossing(level, previous, state.WarningLevel);
+    if (crossing == Crossing::None)
         return;
+    const QString what =
+        crossing == Crossing::Up ? QStringLiteral("  Warnung!") : QStringLiteral("  Entwarnung");
     const int channel = ChannelPlan::channelOfSlot(state.BandIndex, slot).value_or(0);
     events.addEvent(FixedTime(clock.timeOfDay()) + QStringLiteral("  Kanal") + SignedForm(channel) +
                     what);

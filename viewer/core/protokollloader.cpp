@@ -4,7 +4,7 @@
 #include "viewerstate.h"
 
 LoadResult ReadProtokoll(const QString& path, ViewerState& state) {
-    Protokoll::ReadOutcome outcome = Protokoll::ReadProtokoll(path, ViewerState::kMaxLines);
+    Protokoll::ReadOutcome outcome = Protokoll::ReadProtokoll(path);
     if (outcome.status == Protokoll::ReadOutcome::NotProtokoll)
         return LoadResult::NotProtokoll;
     if (!outcome.headerRead)

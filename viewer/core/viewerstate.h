@@ -7,8 +7,6 @@
 
 // Everything the viewer's procedures share for the whole run.
 struct ViewerState : ChartState {
-    static constexpr int kMaxLines = 100000;
-
     qint16 StepTime = 5;  // tenths of a second per replayed line, 1..20
     QString InfoText;
     QStringList ProtokollLines;  // entry 0 unused; lines 1..LineCount

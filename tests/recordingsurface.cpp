@@ -1,4 +1,4 @@
-#include "surface.h"
+#include "recordingsurface.h"
 
 void RecordingSurface::drawLine(int x1, int y1, int x2, int y2, ColorValue color) {
     DrawOp op(DrawOp::Line);

@@ -1,0 +1,461 @@
+#include "cp1252.h"
+#include "monitorstate.h"
+#include "protocolformat.h"
+#include "protocolreader.h"
+#include "recorder.h"
+#include "session.h"
+#include "testsupport.h"
+#include "warnings.h"
+#include "watchdog.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct FakeEvents : EventSink {
+    QStringList events;
+    int beeps = 0;
+    void addEvent(const QString& text) override { events << text; }
+    void beep() override { ++beeps; }
+};
+
+struct FakeRecorderHost : RecorderHost {
+    QString label;
+    bool stopEnabled = false;
+    QList<bool> answers;  // Retry (true) or Cancel (false), one per box
+    QStringList messages;
+    void setProtokollLabel(const QString& text) override { label = text; }
+    void setStopEnabled(bool enabled) override { stopEnabled = enabled; }
+    bool askRetry(const QString& message) override {
+        messages << message;
+        return answers.isEmpty() ? false : answers.takeFirst();
+    }
+};
+
+struct FakeWatchdogHost : WatchdogHost {
+    QString status;
+    int notices = 0;
+    int redraws = 0;
+    void setStatusText(const QString& text) override { status = text; }
+    void showNotice() override { ++notices; }
+    void chartInit() override { ++redraws; }
+};
+
+// A view that keeps the event list's lines and nothing else.
+struct EventListView : MonitorView {
+    QStringList events;
+    void chartInit() override {}
+    void drawChannel(int, int, int) override {}
+    void showNotice() override {}
+    void setStatusText(const QString&) override {}
+    void showReading(const QString&, const QString&) override {}
+    void addEvent(const QString& text) override { events << text; }
+    void endStartPhase(bool) override {}
+    void setProtokollLabel(const QString&) override {}
+    void setStopEnabled(bool) override {}
+    bool askRetry(const QString&) override { return false; }
+};
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// A recorder with everything around it, recording into a real file in a temporary folder.
+struct Recording {
+    MonitorState state;
+    FakeClock clock;
+    FakeEvents events;
+    FakeRecorderHost host;
+    ProtokollRecorder recorder{state, host, events, clock};
+    QTemporaryDir dir;
+    QString path = dir.path() + QStringLiteral("/p.dat");
+
+    Recording() { state.ReceptionState = 1; }
+    QStringList fileLines() const {
+        const QString text = FromCp1252(fileBytes(path));
+        QStringList lines = text.split(QStringLiteral("\r\n"));
+        if (lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+};
+
+}  // namespace
+
+class TestRecorder : public QObject {
+    Q_OBJECT
+private slots:
+    void warningCrossings_data();
+    void warningCrossings();
+    void watchdogReportsEachChangeOnce();
+    void watchdogNoticeAndRedraw();
+    void watchdogThresholds_data();
+    void watchdogThresholds();
+    void watchdogWaitsForFirstLine();
+    void startAndStopGivesHeaderAndBandLine();
+    void differenceRule_data();
+    void differenceRule();
+    void creepingLevelIsNeverRecorded();
+    void fiftyFirstLineWritesBatch();
+    void noRecordingWhileNoCurrentData();
+    void bufferNeverPassesEntry61();
+    void newStartWritesOldLinesToOldFile();
+    void writeErrorRetryThenSucceeds();
+    void writeErrorCancelDropsWaitingLines();
+    void readingFlushCancelSaysAborted();
+    void roundTripThroughReader();
+    void sessionBandChangeWhileRecording();
+};
+
+void TestRecorder::warningCrossings_data() {
+    QTest::addColumn<int>("warning");
+    QTest::addColumn<int>("previous");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("event");
+    QTest::newRow("50 after 49 warns") << 50 << 49 << 50 << "12:34:56  Kanal 61  Warnung!";
+    QTest::newRow("49 after 51 clears") << 50 << 51 << 49 << "12:34:56  Kanal 61  Entwarnung";
+    QTest::newRow("49 after 50 nothing") << 50 << 50 << 49 << "";
+    QTest::newRow("60 after 55 nothing") << 50 << 55 << 60 << "";
+    QTest::newRow("30 after 20 nothing") << 50 << 20 << 30 << "";
+    QTest::newRow("first reading 70 warns") << 50 << 0 << 70 << "12:34:56  Kanal 61  Warnung!";
+    QTest::newRow("W 0 never") << 0 << 0 << 0 << "";
+    QTest::newRow("W 0 never, rising") << 0 << 0 << 90 << "";
+    QTest::newRow("W 100 at 100") << 100 << 99 << 100 << "12:34:56  Kanal 61  Warnung!";
+}
+
+void TestRecorder::warningCrossings() {
+    QFETCH(int, warning);
+    QFETCH(int, previous);
+    QFETCH(int, level);
+    QFETCH(QString, event);
+    for (bool beepOn : {false, true}) {
+        MonitorState state;
+        state.WarningLevel = qint16(warning);
+        state.BeepOn = beepOn;
+        FakeEvents events;
+        FakeClock clock;
+        WarningCheck(state, events, clock, 1, level, previous);
+        QCOMPARE(events.events, event.isEmpty() ? QStringList() : QStringList{event});
+        QCOMPARE(events.beeps, beepOn && !event.isEmpty() ? 1 : 0);
+    }
+}
+
+void TestRecorder::watchdogReportsEachChangeOnce() {
+    Recording r;
+    r.state.BeepOn = true;
+    FakeWatchdogHost host;
+    ReceptionWatchdog watchdog(r.state, host, r.events, r.recorder, r.clock);
+    r.recorder.start(r.path);
+    r.state.LastFrameTime = r.clock.seconds;
+
+    // Lines stop for 4 seconds: the watchdog ticks every half second.
+    for (int i = 0; i < 8; ++i) {
+        r.clock.seconds += 0.5;
+        watchdog.tick();
+    }
+    QCOMPARE(host.status, QStringLiteral("Empfang gestört!"));
+    r.state.LastFrameTime = r.clock.seconds;  // lines come again
+    for (int i = 0; i < 4; ++i) {
+        r.clock.seconds += 0.5;
+        watchdog.tick();
+        r.state.LastFrameTime = r.clock.seconds;
+    }
+    QCOMPARE(host.status, QStringLiteral("Empfang OK"));
+    QCOMPARE(r.events.events.size(), 3);  // OK at first, disturbed, OK again
+    QVERIFY(r.events.events[0].endsWith(QStringLiteral("  Empfang OK")));
+    QVERIFY(r.events.events[1].endsWith(QStringLiteral("  Empfang gestört!")));
+    QVERIFY(r.events.events[2].endsWith(QStringLiteral("  Empfang OK")));
+    QCOMPARE(r.events.beeps, 3);
+    QCOMPARE(host.notices, 0);
+    // The three reception lines wait in the buffer after the start's band line.
+    QCOMPARE(r.state.ProtokollCount, qint16(4));
+    QCOMPARE(r.state.ProtokollBuffer[3], QStringLiteral("12:34:56  Empfang gestört!"));
+}
+
+void TestRecorder::watchdogNoticeAndRedraw() {
+    Recording r;
+    FakeWatchdogHost host;
+    ReceptionWatchdog watchdog(r.state, host, r.events, r.recorder, r.clock);
+    r.state.LastFrameTime = r.clock.seconds;
+    for (int i = 0; i < 12; ++i) {
+        r.clock.seconds += 0.5;
+        watchdog.tick();
+    }
+    QCOMPARE(host.notices, 1);
+    QCOMPARE(r.state.ReceptionState, quint8(2));
+    r.state.LastFrameTime = r.clock.seconds;
+    r.clock.seconds += 0.5;
+    watchdog.tick();
+    QCOMPARE(host.redraws, 1);
+    QCOMPARE(r.state.ReceptionState, quint8(1));
+    QCOMPARE(host.notices, 1);
+}
+
+void TestRecorder::watchdogThresholds_data() {
+    QTest::addColumn<double>("gap");
+    QTest::addColumn<int>("startState");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("endState");
+    QTest::newRow("2.9 s is OK") << 2.9 << 1 << "Empfang OK" << 1;
+    QTest::newRow("exactly 3 s is disturbed") << 3.0 << 1 << "Empfang gestört!" << 1;
+    QTest::newRow("exactly 5 s keeps the chart") << 5.0 << 1 << "Empfang gestört!" << 1;
+    QTest::newRow("exactly 5 s keeps the notice") << 5.0 << 2 << "Empfang gestört!" << 2;
+    QTest::newRow("5.5 s shows the notice") << 5.5 << 1 << "Empfang gestört!" << 2;
+    QTest::newRow("4.5 s brings the chart back") << 4.5 << 2 << "Empfang gestört!" << 1;
+}
+
+void TestRecorder::watchdogThresholds() {
+    QFETCH(double, gap);
+    QFETCH(int, startState);
+    QFETCH(QString, status);
+    QFETCH(int, endState);
+    Recording r;
+    r.state.ReceptionState = quint8(startState);
+    FakeWatchdogHost host;
+    ReceptionWatchdog watchdog(r.state, host, r.events, r.recorder, r.clock);
+    r.state.LastFrameTime = r.clock.seconds - gap;
+    watchdog.tick();
+    QCOMPARE(host.status, status);
+    QCOMPARE(int(r.state.ReceptionState), endState);
+}
+
+void TestRecorder::watchdogWaitsForFirstLine() {
+    Recording r;
+    r.state.ReceptionState = 0;
+    FakeWatchdogHost host;
+    ReceptionWatchdog watchdog(r.state, host, r.events, r.recorder, r.clock);
+    r.clock.seconds += 100;
+    watchdog.tick();
+    QCOMPARE(host.status, QStringLiteral("warte auf Empfänger"));
+    QVERIFY(r.events.events.isEmpty());
+    QCOMPARE(r.state.ReportedStatus, qint16(0));
+}
+
+void TestRecorder::startAndStopGivesHeaderAndBandLine() {
+    Recording r;
+    r.state.BandIndex = Band::Mhz40;
+    r.recorder.start(r.path);
+    QCOMPARE(r.host.label, QLatin1Char(' ') + r.path);
+    QVERIFY(r.host.stopEnabled);
+    QCOMPARE(fileBytes(r.path), QByteArray(" Datum    Kanal  Pegel\r\n"));
+    r.recorder.stop();
+    QCOMPARE(fileBytes(r.path), QByteArray(" Datum    Kanal  Pegel\r\n12:34:56  [40MHz]\r\n"));
+    QCOMPARE(r.host.label, QStringLiteral(" Protokoll angehalten"));
+    QVERIFY(!r.host.stopEnabled);
+    QVERIFY(r.state.ProtokollFile.isEmpty());
+}
+
+void TestRecorder::differenceRule_data() {
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("recorded");
+    for (int level = 11; level <= 29; level += 6)
+        QTest::addRow("%d", level) << level << false;
+    QTest::newRow("29") << 29 << false;
+    QTest::newRow("10") << 10 << true;
+    QTest::newRow("30") << 30 << true;
+    QTest::newRow("31") << 31 << true;
+}
+
+void TestRecorder::differenceRule() {
+    QFETCH(int, level);
+    QFETCH(bool, recorded);
+    Recording r;
+    r.recorder.start(r.path);
+    r.recorder.SaveProtokoll(level, 1, 20);
+    QCOMPARE(r.state.ProtokollCount, qint16(recorded ? 2 : 1));
+    QCOMPARE(r.events.events,
+             recorded ? QStringList{QStringLiteral("12:34:56  Kanal 61  Pegel %1").arg(level)}
+                      : QStringList());
+    if (recorded)
+        QCOMPARE(r.state.ProtokollBuffer[2], QStringLiteral("12:34:56    61%1").arg(level, 7));
+}
+
+void TestRecorder::creepingLevelIsNeverRecorded() {
+    Recording r;
+    r.recorder.start(r.path);
+    for (int level = 5; level <= 150; level += 5)
+        r.recorder.SaveProtokoll(level, 1, level - 5);
+    QCOMPARE(r.state.ProtokollCount, qint16(1));
+    r.state.SaveDifference = 0;
+    r.recorder.SaveProtokoll(7, 1, 7);
+    QCOMPARE(r.state.ProtokollCount, qint16(2));
+}
+
+void TestRecorder::fiftyFirstLineWritesBatch() {
+    Recording r;
+    r.recorder.start(r.path);
+    for (int i = 0; i < 49; ++i)
+        r.recorder.SaveProtokoll(100, 1, 0);
+    QCOMPARE(r.state.ProtokollCount, qint16(50));
+    QCOMPARE(r.fileLines().size(), 1);  // only the header so far
+    r.recorder.SaveProtokoll(100, 2, 0);
+    QCOMPARE(r.state.ProtokollCount, qint16(0));
+    const QStringList lines = r.fileLines();
+    QCOMPARE(lines.size(), 1 + 51);
+    QCOMPARE(lines[1], QStringLiteral("12:34:56  [35MHz]"));
+    QCOMPARE(lines.last(), QStringLiteral("12:34:56    62    100"));
+    for (const QString& entry : r.state.ProtokollBuffer)
+        QVERIFY(entry.isEmpty());
+}
+
+void TestRecorder::noRecordingWhileNoCurrentData() {
+    Recording r;
+    r.recorder.start(r.path);
+    r.state.ReceptionState = 2;
+    r.recorder.SaveProtokoll(100, 1, 0);
+    QCOMPARE(r.state.ProtokollCount, qint16(1));
+    QVERIFY(r.events.events.isEmpty());
+    // Not recording: readings leave the event list alone too.
+    Recording idle;
+    idle.recorder.SaveProtokoll(100, 1, 0);
+    QVERIFY(idle.events.events.isEmpty());
+    QCOMPARE(idle.state.ProtokollCount, qint16(0));
+}
+
+void TestRecorder::bufferNeverPassesEntry61() {
+    Recording r;
+    r.recorder.start(r.path);
+    // Band and reception lines come without the batch test; the buffer must still hold.
+    QStringList expected{QStringLiteral("12:34:56  [35MHz]")};
+    for (int i = 0; i < 200; ++i) {
+        const QString line = QStringLiteral("12:34:56  Empfang OK %1").arg(i);
+        r.recorder.addLine(line);
+        expected << line;
+        QVERIFY(r.state.ProtokollCount <= ProtokollRecorder::kBufferLast);
+    }
+    r.recorder.stop();
+    QCOMPARE(r.fileLines(), QStringList{Protokoll::kHeader} + expected);
+}
+
+void TestRecorder::newStartWritesOldLinesToOldFile() {
+    Recording r;
+    r.recorder.start(r.path);
+    r.recorder.SaveProtokoll(100, 1, 0);
+    const QString second = r.dir.path() + QStringLiteral("/second.dat");
+    r.recorder.start(second);
+    QCOMPARE(r.fileLines().size(), 3);  // header, band line, the reading
+    QCOMPARE(FromCp1252(fileBytes(second)), Protokoll::kHeader + QStringLiteral("\r\n"));
+    QCOMPARE(r.state.ProtokollCount, qint16(1));
+}
+
+void TestRecorder::writeErrorRetryThenSucceeds() {
+    // The folder is missing at first; the user makes it and presses Retry.
+    Recording r;
+    const QString folder = r.dir.path() + QStringLiteral("/later");
+    const QString path = folder + QStringLiteral("/p.dat");
+    struct Host : FakeRecorderHost {
+        QString folder;
+        bool askRetry(const QString& message) override {
+            messages << message;
+            QDir().mkpath(folder);
+            return true;
+        }
+    } host;
+    host.folder = folder;
+    ProtokollRecorder recorder(r.state, host, r.events, r.clock);
+    recorder.start(path);
+    QCOMPARE(host.messages.size(), 1);
+    QVERIFY(host.messages[0].endsWith(QStringLiteral(
+        "\r\nBitte beheben sie diesen Fehler\r\noder brechen sie diese Aktion ab ?")));
+    QCOMPARE(fileBytes(path), QByteArray(" Datum    Kanal  Pegel\r\n"));
+    QCOMPARE(r.state.ProtokollFile, path);
+}
+
+void TestRecorder::writeErrorCancelDropsWaitingLines() {
+    Recording r;
+    r.recorder.start(r.path);
+    r.recorder.SaveProtokoll(100, 1, 0);
+    r.state.ProtokollFile = QStringLiteral("/dev/full");  // the disk fills up
+    r.host.answers = {true, false};                       // Retry once, then give up
+    r.recorder.stop();
+    QCOMPARE(r.host.messages.size(), 2);
+    QCOMPARE(r.host.label, QStringLiteral(" Protokoll angehalten"));
+    QCOMPARE(r.state.ProtokollCount, qint16(0));
+    // A later recording does not get the dropped lines.
+    r.recorder.start(r.path);
+    r.recorder.stop();
+    QCOMPARE(r.fileLines(), (QStringList{Protokoll::kHeader, QStringLiteral("12:34:56  [35MHz]")}));
+}
+
+void TestRecorder::readingFlushCancelSaysAborted() {
+    Recording r;
+    r.recorder.start(QStringLiteral("/dev/full"));  // the header write fails: Cancel
+    QCOMPARE(r.host.label, QStringLiteral(" keine Datenaufzeichnung"));
+    QVERIFY(r.state.ProtokollFile.isEmpty());
+
+    Recording s;
+    s.recorder.start(s.path);
+    for (int i = 0; i < 49; ++i)
+        s.recorder.SaveProtokoll(100, 1, 0);
+    s.state.ProtokollFile = QStringLiteral("/dev/full");
+    s.recorder.SaveProtokoll(100, 1, 0);
+    QCOMPARE(s.host.label, QStringLiteral(" Protokoll abgebrochen!"));
+    QVERIFY(!s.host.stopEnabled);
+    QCOMPARE(s.state.ProtokollCount, qint16(0));
+}
+
+void TestRecorder::roundTripThroughReader() {
+    Recording r;
+    r.recorder.start(r.path);
+    r.recorder.SaveProtokoll(25, 1, 0);
+    r.recorder.addLine(Protokoll::ReceptionLine(r.clock.time, false));
+    r.recorder.addLine(Protokoll::BandLine(r.clock.time, Band::Mhz35));
+    r.recorder.addLine(Protokoll::BandLine(r.clock.time, Band::Mhz40));
+    r.state.BandIndex = Band::Mhz40;
+    r.recorder.SaveProtokoll(125, 42, 0);
+    r.recorder.addLine(Protokoll::ReceptionLine(r.clock.time, true));
+    r.recorder.stop();
+
+    const Protokoll::ReadOutcome outcome = Protokoll::ReadProtokoll(r.path);
+    QCOMPARE(int(outcome.status), int(Protokoll::ReadOutcome::Read));
+    using K = Protokoll::LineKind;
+    const QList<K> kinds{K::Band35, K::Reading, K::ReceptionLost, K::Band35,
+                         K::Band40, K::Reading, K::ReceptionOk};
+    QCOMPARE(outcome.lines.size(), kinds.size());
+    for (int i = 0; i < kinds.size(); ++i)
+        QCOMPARE(int(Protokoll::InterpretLine(outcome.lines[i]).kind), int(kinds[i]));
+    const auto first = Protokoll::InterpretLine(outcome.lines[1]);
+    QCOMPARE(QList<int>({first.channel, first.level}), QList<int>({61, 25}));
+    const auto last = Protokoll::InterpretLine(outcome.lines[5]);
+    QCOMPARE(QList<int>({last.channel, last.level}), QList<int>({420, 125}));
+    QCOMPARE(first.timeField, QStringLiteral("12:34:56  "));
+}
+
+// From the receiver's lines to the file: the session routes each reading to the recorder and
+// the warning check, and a band change writes its pair of band lines between them.
+void TestRecorder::sessionBandChangeWhileRecording() {
+    MonitorState state;
+    FakeClock clock;
+    CountingBeeper beeper;
+    EventListView view;
+    MonitorSession session(state, view, clock, beeper);
+    session.setPause([](double) {});
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/band.dat");
+    session.recorder().start(path);
+    session.feed("S:01 40\r\nS:01 40\r\nS:02 40\r\nT:00 40\r\nT:01 40\r\n");
+    session.recorder().stop();
+    const Protokoll::ReadOutcome outcome = Protokoll::ReadProtokoll(path);
+    QCOMPARE(outcome.lines, (QStringList{
+                                "12:34:56  [35MHz]",
+                                // the first line only ended the start phase: not recorded
+                                "12:34:56    62     59",
+                                "12:34:56  [35MHz]",
+                                "12:34:56  [40MHz]",
+                                "12:34:56    50     59",
+                                "12:34:56    51     59",
+                            }));
+    QStringList events;
+    for (const QString& line : view.events)
+        events << line.section(QStringLiteral("  "), 1);
+    QCOMPARE(events, (QStringList{"Kanal 61  Warnung!", "Kanal 62  Pegel 59", "Kanal 62  Warnung!",
+                                  "Wechsel auf 40MHz", "Kanal 50  Pegel 59", "Kanal 50  Warnung!",
+                                  "Kanal 51  Pegel 59", "Kanal 51  Warnung!"}));
+    QCOMPARE(session.recentEvents().first(), view.events.last());
+}
+
+QTEST_MAIN(TestRecorder)
+#include "tst_recorder.moc"
