@@ -1,9 +1,21 @@
+#include "monitoroptions.h"
 #include "wellixmain.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    // Help and version need no display.
+    const MonitorOptions options = ParseMonitorOptions(arguments);
+    if (options.exitCode) {
+        std::fputs(qPrintable(options.message), *options.exitCode == 0 ? stdout : stderr);
+        return *options.exitCode;
+    }
     QApplication app(argc, argv);
     PrepareApplication(app);
-    return Main(app);
+    return Main(app, options);
 }

@@ -4,10 +4,13 @@
 #include "frmmain.h"
 #include "frmstart.h"
 #include "infotext.h"
+#include "livebandserver.h"
 #include "receiverport.h"
 #include "windowgeometry.h"
 
 #include <QApplication>
+
+#include <cstdio>
 
 void PrepareApplication(QApplication& app) {
     app.setApplicationName(QStringLiteral("Wellix"));
@@ -16,9 +19,11 @@ void PrepareApplication(QApplication& app) {
     app.setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
 }
 
-MonitorApp::MonitorApp() : settings_(QStringLiteral("Wellix")) {}
+MonitorApp::MonitorApp(MonitorOptions options)
+    : options_(std::move(options)), settings_(QStringLiteral("Wellix")) {}
 
 MonitorApp::~MonitorApp() {
+    web_.reset();
     signals_.reset();
     // The main window knows the dialog; the dialog goes first.
     if (main_)
@@ -46,6 +51,7 @@ bool MonitorApp::start() {
         QCoreApplication::quit();
     });
 
+    startWebView();
     start_ = std::make_unique<frmStart>(state_, *port_, *main_);
     main_->setStartPhase(start_.get());
     if (!start_->begin()) {
@@ -55,8 +61,33 @@ bool MonitorApp::start() {
     return true;
 }
 
-int Main(QApplication& app) {
-    MonitorApp monitor;
+void MonitorApp::startWebView() {
+    const QString listen = WebListenSetting(options_, settings_);
+    if (listen.isEmpty())
+        return;
+    // The monitor runs on without the web view when it cannot listen.
+    const std::optional<ListenAddress> where = ParseListenAddress(listen);
+    if (!where) {
+        std::fprintf(stderr, "Wellix: Web-Ansicht aus: \"%s\" ist keine Angabe [ADRESSE:]PORT\n",
+                     qPrintable(listen));
+        return;
+    }
+    auto server = std::make_unique<LiveBandServer>(main_->session());
+    QString error;
+    const std::optional<quint16> port = server->listen(*where, &error);
+    if (!port) {
+        std::fprintf(stderr, "Wellix: Web-Ansicht aus: %s nicht nutzbar: %s\n", qPrintable(listen),
+                     qPrintable(error));
+        return;
+    }
+    for (const QString& url : PageAddresses(server->address(), *port))
+        std::printf("Live-Band im Browser: %s\n", qPrintable(url));
+    std::fflush(stdout);
+    web_ = std::move(server);
+}
+
+int Main(QApplication& app, const MonitorOptions& options) {
+    MonitorApp monitor(options);
     if (!monitor.start())
         return 0;
     return app.exec();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clock.h"
+#include "monitoroptions.h"
 #include "monitorstate.h"
 #include "settingsstore.h"
 #include "systembeeper.h"
@@ -8,6 +9,7 @@
 
 #include <memory>
 
+class LiveBandServer;
 class QApplication;
 class ReceiverPort;
 class frmMain;
@@ -19,19 +21,25 @@ void PrepareApplication(QApplication& app);
 // One run of the monitor: its state, settings, port and windows, alive as long as the object.
 class MonitorApp {
 public:
-    MonitorApp();
+    explicit MonitorApp(MonitorOptions options = {});
     ~MonitorApp();
 
-    // Loads the settings, shows the disabled main window and the start dialog on top of it.
-    // False when no port is free: the user has been told and the main window is closed.
+    // Loads the settings, shows the disabled main window and the start dialog on top of it,
+    // and starts the web view when asked for. False when no port is free: the user has been
+    // told and the main window is closed.
     bool start();
 
     MonitorState& state() { return state_; }
     frmMain& mainWindow() { return *main_; }
     frmStart& startDialog() { return *start_; }
     ReceiverPort& port() { return *port_; }
+    // The web view, when one listens.
+    LiveBandServer* webServer() { return web_.get(); }
 
 private:
+    void startWebView();
+
+    MonitorOptions options_;
     MonitorState state_;
     SettingsStore settings_;
     SystemClock clock_;
@@ -40,7 +48,8 @@ private:
     std::unique_ptr<frmMain> main_;
     std::unique_ptr<frmStart> start_;
     std::unique_ptr<TerminationSignals> signals_;
+    std::unique_ptr<LiveBandServer> web_;
 };
 
 // The monitor's entry: start, then the event loop. Returns the program's exit code.
-int Main(QApplication& app);
+int Main(QApplication& app, const MonitorOptions& options = {});

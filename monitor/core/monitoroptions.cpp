@@ -1,0 +1,67 @@
+#include "monitoroptions.h"
+
+#include "settingsstore.h"
+
+#include <QCommandLineParser>
+
+namespace {
+
+const QString kDescription = QStringLiteral(
+    "Wellix zeigt die Pegel eines Scan-Empfängers im 35- oder 40/41-MHz-Band, meldet Warnungen "
+    "und zeichnet ein Protokoll auf.\n"
+    "Wellix shows the levels of a scanning receiver in the 35 or 40/41 MHz band, reports "
+    "warnings and records a protocol file.");
+
+}  // namespace
+
+MonitorOptions ParseMonitorOptions(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(kDescription);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Diese Hilfe zeigen / show this help."));
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("Version zeigen / show the version."));
+    const QCommandLineOption web(
+        QStringLiteral("web"),
+        QStringLiteral("Live-Band für Browser unter [ADRESSE:]PORT anbieten (nur Port: auf allen "
+                       "Schnittstellen); ersetzt [Web] Listen= in Wellix.ini. / Serve the live "
+                       "band to browsers on [ADDRESS:]PORT (a port alone: every interface)."),
+        QStringLiteral("[ADDRESS:]PORT"));
+    parser.addOption(help);
+    parser.addOption(version);
+    parser.addOption(web);
+
+    MonitorOptions options;
+    const QString program = arguments.value(0, QStringLiteral("Wellix"));
+    if (!parser.parse(arguments)) {
+        options.exitCode = 2;
+        options.message = program + QStringLiteral(": ") + parser.errorText() +
+                          QStringLiteral("\n") + QStringLiteral("Hilfe: ") + program +
+                          QStringLiteral(" --help\n");
+        return options;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        options.exitCode = 2;
+        options.message = program + QStringLiteral(": unbekanntes Argument: ") +
+                          parser.positionalArguments().first() + QStringLiteral("\n");
+        return options;
+    }
+    if (parser.isSet(help)) {
+        options.exitCode = 0;
+        options.message = parser.helpText();
+        return options;
+    }
+    if (parser.isSet(version)) {
+        options.exitCode = 0;
+        options.message = QStringLiteral("Wellix " WELLIX_VERSION "\n");
+        return options;
+    }
+    options.webListen = parser.value(web);
+    return options;
+}
+
+QString WebListenSetting(const MonitorOptions& options, const SettingsStore& settings) {
+    if (!options.webListen.isEmpty())
+        return options.webListen;
+    return settings.read(QStringLiteral("Listen"), QString(), QStringLiteral("Web")).trimmed();
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What the monitor's command line asks for.
+struct MonitorOptions {
+    // "[ADDRESS:]PORT" for the web view; empty: as Wellix.ini's [Web] Listen says.
+    QString webListen;
+    bool headless = false;
+    QString device;
+    QString recordDir;
+
+    // Set when the program has nothing more to do (help, version, a wrong option): print
+    // `message` (to standard error when the code is not 0) and end with that code.
+    std::optional<int> exitCode;
+    QString message;
+};
+
+// Reads the arguments (the program's name first). Works before any application object exists.
+MonitorOptions ParseMonitorOptions(const QStringList& arguments);
+
+// The [Web] Listen setting when the command line gave none.
+class SettingsStore;
+QString WebListenSetting(const MonitorOptions& options, const SettingsStore& settings);

@@ -1,0 +1,355 @@
+#include "livebandserver.h"
+
+#include "bandsnapshot.h"
+#include "session.h"
+
+#include <QAbstractHttpServer>
+#include <QFile>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <algorithm>
+
+namespace {
+
+using Status = QHttpServerResponder::StatusCode;
+
+// What a page or API answer is: its body and type.
+struct Resource {
+    QByteArray body;
+    QByteArray type;
+};
+
+QByteArray pageFile(const char* name) {
+    QFile file(QStringLiteral(":/web/") + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+constexpr char kSecurityPolicy[] =
+    "default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; "
+    "img-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
+}  // namespace
+
+// The HTTP side: Qt's server parses the requests, this class answers them.
+class LiveBandServer::HttpFront : public QAbstractHttpServer {
+public:
+    explicit HttpFront(LiveBandServer& owner) : QAbstractHttpServer(&owner), owner_(owner) {}
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override {
+        QHttpServerResponder responder = makeResponder(request, socket);
+        owner_.answer(request, responder);
+        return true;
+    }
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override {
+        QHttpServerResponder responder = makeResponder(request, socket);
+        owner_.answer(request, responder);
+    }
+
+private:
+    LiveBandServer& owner_;
+};
+
+// Accepts connections up to the limit and watches each one until it has become a WebSocket:
+// a connection that sends more than a request may hold, or does not finish in time, is closed.
+// Connections over the limit get a short 503 and are closed before anything is read. A first
+// request that asks for a WebSocket goes to the WebSocket server instead of the HTTP server.
+class LiveBandServer::GuardedTcpServer : public QTcpServer {
+public:
+    GuardedTcpServer(LiveBandServer& owner, QWebSocketServer& webSockets)
+        : QTcpServer(&owner), owner_(owner), webSockets_(webSockets) {
+        sweep_.setInterval(500);
+        connect(&sweep_, &QTimer::timeout, this, [this] { closeOverdue(); });
+        sweep_.start();
+    }
+
+    int liveCount() {
+        prune();
+        return int(watched_.size());
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override {
+        auto* socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        if (liveCount() >= kMaxConnections) {
+            refuse(socket);
+            return;
+        }
+        Watched w;
+        w.socket = socket;
+        w.age.start();
+        watched_.push_back(w);
+        // Connected before the HTTP server's own handler, so it sees the bytes first.
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { arrived(socket); });
+        addPendingConnection(socket);
+    }
+
+private:
+    struct Watched {
+        QPointer<QTcpSocket> socket;
+        QElapsedTimer age;
+        qint64 bytes = 0;
+        QByteArray head;  // the first request's head, until its blank line
+        bool headDone = false;
+        bool upgraded = false;
+    };
+
+    void refuse(QTcpSocket* socket) {
+        socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\n"
+                      "Content-Length: 21\r\nConnection: close\r\nRetry-After: 10\r\n\r\n"
+                      "Zu viele Verbindungen");
+        socket->disconnectFromHost();
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        // A peer that never reads its answer does not keep the socket.
+        QTimer::singleShot(2000, socket, [socket] { socket->abort(); socket->deleteLater(); });
+    }
+
+    void arrived(QTcpSocket* socket) {
+        for (Watched& w : watched_) {
+            if (w.socket != socket || w.upgraded)
+                continue;
+            const QByteArray fresh = socket->peek(socket->bytesAvailable());
+            w.bytes += fresh.size();
+            if (w.bytes > kMaxRequestBytes) {
+                socket->abort();
+                return;
+            }
+            if (!w.headDone) {
+                w.head += fresh;
+                const qsizetype end = w.head.indexOf("\r\n\r\n");
+                if (end < 0)
+                    return;
+                w.headDone = true;
+                if (asksForWebSocket(w.head.left(end))) {
+                    w.upgraded = true;
+                    // The HTTP server lets go of the socket; the WebSocket server reads the
+                    // handshake from the start.
+                    disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
+                    webSockets_.handleConnection(socket);
+                    emit socket->readyRead();
+                }
+                w.head.clear();
+            }
+            return;
+        }
+    }
+
+    static bool asksForWebSocket(const QByteArray& head) {
+        for (const QByteArray& line : head.split('\n')) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0 && line.left(colon).trimmed().compare("upgrade", Qt::CaseInsensitive) == 0)
+                return line.mid(colon + 1).trimmed().compare("websocket", Qt::CaseInsensitive) == 0;
+        }
+        return false;
+    }
+
+    void closeOverdue() {
+        prune();
+        for (Watched& w : watched_) {
+            if (!w.upgraded && w.age.elapsed() > owner_.requestDeadlineMs_)
+                w.socket->abort();
+        }
+    }
+
+    void prune() {
+        watched_.erase(std::remove_if(watched_.begin(), watched_.end(),
+                                      [](const Watched& w) {
+                                          return !w.socket ||
+                                                 w.socket->state() ==
+                                                     QAbstractSocket::UnconnectedState;
+                                      }),
+                       watched_.end());
+    }
+
+    LiveBandServer& owner_;
+    QWebSocketServer& webSockets_;
+    std::vector<Watched> watched_;
+    QTimer sweep_;
+};
+
+struct LiveBandServer::Client {
+    std::unique_ptr<QWebSocket> socket;
+    QElapsedTimer sincePong;
+};
+
+LiveBandServer::LiveBandServer(MonitorSession& session, QObject* parent)
+    : QObject(parent), session_(session) {
+    http_ = new HttpFront(*this);
+    webSockets_ = new QWebSocketServer(QStringLiteral("Wellix"), QWebSocketServer::NonSecureMode,
+                                       this);
+    webSockets_->setMaxPendingConnections(kMaxConnections);
+    connect(webSockets_, &QWebSocketServer::newConnection, this,
+            &LiveBandServer::acceptWebSockets);
+    connect(&session_, &MonitorSession::liveChanged, this, &LiveBandServer::liveChanged);
+    pushTimer_.setSingleShot(true);
+    connect(&pushTimer_, &QTimer::timeout, this, &LiveBandServer::push);
+    pingTimer_.setInterval(kPingIntervalMs);
+    connect(&pingTimer_, &QTimer::timeout, this, &LiveBandServer::pingClients);
+    sinceLastPush_.start();
+}
+
+LiveBandServer::~LiveBandServer() {
+    for (auto& client : clients_)
+        client->socket->disconnect(this);
+}
+
+std::optional<quint16> LiveBandServer::listen(const ListenAddress& where, QString* error) {
+    if (!tcp_)
+        tcp_ = new GuardedTcpServer(*this, *webSockets_);
+    if (!tcp_->listen(where.address, where.port)) {
+        if (error)
+            *error = tcp_->errorString();
+        return std::nullopt;
+    }
+    http_->bind(tcp_);
+    pingTimer_.start();
+    return tcp_->serverPort();
+}
+
+QHostAddress LiveBandServer::address() const {
+    return tcp_ ? tcp_->serverAddress() : QHostAddress();
+}
+
+int LiveBandServer::connectionCount() const {
+    return tcp_ ? tcp_->liveCount() : 0;
+}
+
+void LiveBandServer::answer(const QHttpServerRequest& request, QHttpServerResponder& responder) {
+    const auto method = request.method();
+    if (method != QHttpServerRequest::Method::Get && method != QHttpServerRequest::Method::Head) {
+        responder.write(QByteArray("Nur GET und HEAD\n"),
+                        {{"Allow", "GET, HEAD"}, {"Content-Type", "text/plain; charset=utf-8"}},
+                        Status::MethodNotAllowed);
+        return;
+    }
+    const QString path = request.url().path();
+    Resource resource;
+    if (path == u"/" || path == u"/index.html")
+        resource = {pageFile("index.html"), "text/html; charset=utf-8"};
+    else if (path == u"/style.css")
+        resource = {pageFile("style.css"), "text/css; charset=utf-8"};
+    else if (path == u"/app.js")
+        resource = {pageFile("app.js"), "text/javascript; charset=utf-8"};
+    else if (path == u"/api/band")
+        resource = {BandSnapshotJson(session_), "application/json"};
+    if (resource.type.isEmpty()) {
+        responder.write(QByteArray("Nicht gefunden\n"),
+                        {{"Content-Type", "text/plain; charset=utf-8"}}, Status::NotFound);
+        return;
+    }
+    const std::initializer_list<std::pair<QByteArray, QByteArray>> headers = {
+        {"Content-Type", resource.type},
+        {"Cache-Control", "no-store"},
+        {"X-Content-Type-Options", "nosniff"},
+        {"Content-Security-Policy", kSecurityPolicy},
+        {"Referrer-Policy", "no-referrer"}};
+    if (method == QHttpServerRequest::Method::Head) {
+        responder.writeStatusLine(Status::Ok);
+        responder.writeHeaders(headers);
+        responder.writeHeader("Content-Length", QByteArray::number(resource.body.size()));
+        responder.writeBody(QByteArray());
+        return;
+    }
+    responder.write(resource.body, headers, Status::Ok);
+}
+
+void LiveBandServer::acceptWebSockets() {
+    while (webSockets_->hasPendingConnections()) {
+        std::unique_ptr<QWebSocket> socket(webSockets_->nextPendingConnection());
+        if (!socket)
+            continue;
+        if (socket->requestUrl().path() != u"/ws") {
+            socket->abort();
+            socket.release()->deleteLater();
+            continue;
+        }
+        // The page never sends; a client that does is closed rather than listened to.
+        socket->setMaxAllowedIncomingFrameSize(1024);
+        socket->setMaxAllowedIncomingMessageSize(1024);
+        QWebSocket* raw = socket.get();
+        const auto drop = [this, raw] { dropClient(raw); };
+        connect(raw, &QWebSocket::disconnected, this, drop);
+        connect(raw, &QWebSocket::textMessageReceived, this, drop);
+        connect(raw, &QWebSocket::binaryMessageReceived, this, drop);
+        auto client = std::make_unique<Client>();
+        client->socket = std::move(socket);
+        client->sincePong.start();
+        connect(raw, &QWebSocket::pong, this, [this, raw] {
+            for (auto& c : clients_) {
+                if (c->socket.get() == raw)
+                    c->sincePong.start();
+            }
+        });
+        clients_.push_back(std::move(client));
+        sendTo(*clients_.back(), BandSnapshotJson(session_));
+    }
+}
+
+void LiveBandServer::liveChanged() {
+    if (clients_.empty() || pushTimer_.isActive())
+        return;
+    const qint64 wait = std::max<qint64>(0, kPushIntervalMs - sinceLastPush_.elapsed());
+    pushTimer_.start(int(wait));
+}
+
+void LiveBandServer::push() {
+    sinceLastPush_.start();
+    const QByteArray json = BandSnapshotJson(session_);
+    // Sending may drop a client; go over a copy of the list.
+    std::vector<QWebSocket*> sockets;
+    for (auto& client : clients_)
+        sockets.push_back(client->socket.get());
+    for (QWebSocket* socket : sockets) {
+        for (auto& client : clients_) {
+            if (client->socket.get() == socket) {
+                sendTo(*client, json);
+                break;
+            }
+        }
+    }
+}
+
+void LiveBandServer::sendTo(Client& client, const QByteArray& json) {
+    // A client that does not read its messages is dropped before its queue grows further.
+    if (client.socket->bytesToWrite() > kMaxQueuedBytes) {
+        client.socket->abort();
+        dropClient(client.socket.get());
+        return;
+    }
+    client.socket->sendTextMessage(QString::fromUtf8(json));
+}
+
+void LiveBandServer::dropClient(QWebSocket* socket) {
+    const auto it = std::find_if(clients_.begin(), clients_.end(),
+                                 [socket](const auto& c) { return c->socket.get() == socket; });
+    if (it == clients_.end())
+        return;
+    QWebSocket* leaving = (*it)->socket.release();
+    clients_.erase(it);
+    leaving->disconnect(this);
+    if (leaving->state() != QAbstractSocket::UnconnectedState)
+        leaving->abort();
+    // It may be inside one of its own signals.
+    leaving->deleteLater();
+}
+
+void LiveBandServer::pingClients() {
+    std::vector<QWebSocket*> silent;
+    for (auto& client : clients_) {
+        if (client->sincePong.elapsed() > 2 * kPingIntervalMs + 1000)
+            silent.push_back(client->socket.get());
+        else
+            client->socket->ping();
+    }
+    for (QWebSocket* socket : silent)
+        dropClient(socket);
+}

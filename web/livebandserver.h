@@ -1,0 +1,73 @@
+#pragma once
+
+#include "listenaddress.h"
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class MonitorSession;
+class QHttpServerRequest;
+class QHttpServerResponder;
+class QTcpSocket;
+class QWebSocket;
+class QWebSocketServer;
+
+// Serves the live band read-only to browsers on the field's network: the page (compiled in),
+// a JSON snapshot and a WebSocket that pushes the snapshot on every change. It runs in the
+// monitor's event loop and never holds the monitor up: every client has a bounded queue, a
+// connection that does not finish its request in time or sends too much is closed, and what a
+// client sends never reaches the session.
+class LiveBandServer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kMaxConnections = 64;
+    static constexpr qint64 kMaxRequestBytes = 16 * 1024;
+    static constexpr qint64 kMaxQueuedBytes = 256 * 1024;
+    static constexpr int kPushIntervalMs = 100;  // at most 10 pushes a second
+    static constexpr int kPingIntervalMs = 15000;
+
+    explicit LiveBandServer(MonitorSession& session, QObject* parent = nullptr);
+    ~LiveBandServer() override;
+
+    // Starts listening. The port in use (the one asked for, or the one chosen for port 0), or
+    // nothing with the reason in `error`.
+    std::optional<quint16> listen(const ListenAddress& where, QString* error = nullptr);
+    QHostAddress address() const;
+
+    // How long a connection may take to send its request before it is closed.
+    void setRequestDeadline(int milliseconds) { requestDeadlineMs_ = milliseconds; }
+
+    // Open TCP connections (page and API requests and WebSockets) and WebSocket clients.
+    int connectionCount() const;
+    int webSocketCount() const { return int(clients_.size()); }
+
+private:
+    class HttpFront;
+    class GuardedTcpServer;
+    struct Client;
+
+    void answer(const QHttpServerRequest& request, QHttpServerResponder& responder);
+    void acceptWebSockets();
+    void liveChanged();
+    void push();
+    void sendTo(Client& client, const QByteArray& json);
+    void dropClient(QWebSocket* socket);
+    void pingClients();
+
+    MonitorSession& session_;
+    HttpFront* http_ = nullptr;
+    QWebSocketServer* webSockets_ = nullptr;
+    GuardedTcpServer* tcp_ = nullptr;
+    std::vector<std::unique_ptr<Client>> clients_;
+    QTimer pushTimer_;
+    QElapsedTimer sinceLastPush_;
+    QTimer pingTimer_;
+    int requestDeadlineMs_ = 10000;
+};
