@@ -12,6 +12,8 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 
 namespace {
@@ -103,24 +105,41 @@ private:
         bool upgraded = false;
     };
 
+    // Answers 503 and ends the connection gracefully: the request is read and dropped (closing
+    // with unread input would reset the connection and lose the answer), the sending side is
+    // shut once the answer is out, and a peer that lingers is cut off after a second.
     void refuse(QTcpSocket* socket) {
-        socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\n"
+        connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::bytesWritten, socket, [socket] {
+            if (socket->bytesToWrite() == 0)
+                ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+        });
+        socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
                       "Content-Length: 21\r\nConnection: close\r\nRetry-After: 10\r\n\r\n"
                       "Zu viele Verbindungen");
-        socket->disconnectFromHost();
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        // A peer that never reads its answer does not keep the socket.
-        QTimer::singleShot(2000, socket, [socket] { socket->abort(); socket->deleteLater(); });
+        QTimer::singleShot(1000, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
+    }
+
+    // Closes a connection at once; the HTTP server does not read from it any more.
+    static void cutOff(QTcpSocket* socket) {
+        disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
+        socket->abort();
     }
 
     void arrived(QTcpSocket* socket) {
         for (Watched& w : watched_) {
             if (w.socket != socket || w.upgraded)
                 continue;
+            if (!socket->isOpen())
+                return;
             const QByteArray fresh = socket->peek(socket->bytesAvailable());
             w.bytes += fresh.size();
             if (w.bytes > kMaxRequestBytes) {
-                socket->abort();
+                cutOff(socket);
                 return;
             }
             if (!w.headDone) {
@@ -156,7 +175,7 @@ private:
         prune();
         for (Watched& w : watched_) {
             if (!w.upgraded && w.age.elapsed() > owner_.requestDeadlineMs_)
-                w.socket->abort();
+                cutOff(w.socket);
         }
     }
 
@@ -297,7 +316,7 @@ void LiveBandServer::acceptWebSockets() {
 void LiveBandServer::liveChanged() {
     if (clients_.empty() || pushTimer_.isActive())
         return;
-    const qint64 wait = std::max<qint64>(0, kPushIntervalMs - sinceLastPush_.elapsed());
+    const qint64 wait = std::max<qint64>(0, pushIntervalMs_ - sinceLastPush_.elapsed());
     pushTimer_.start(int(wait));
 }
 

@@ -43,6 +43,8 @@ public:
 
     // How long a connection may take to send its request before it is closed.
     void setRequestDeadline(int milliseconds) { requestDeadlineMs_ = milliseconds; }
+    // The shortest time between two pushes (kPushIntervalMs unless a test asks otherwise).
+    void setPushInterval(int milliseconds) { pushIntervalMs_ = milliseconds; }
 
     // Open TCP connections (page and API requests and WebSockets) and WebSocket clients.
     int connectionCount() const;
@@ -70,4 +72,5 @@ private:
     QElapsedTimer sinceLastPush_;
     QTimer pingTimer_;
     int requestDeadlineMs_ = 10000;
+    int pushIntervalMs_ = kPushIntervalMs;
 };
