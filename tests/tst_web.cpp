@@ -251,6 +251,12 @@ void TestWeb::webSocketPushesAtOnceAndCoalesced() {
     QTest::qWait(150);
     QVERIFY2(received.size() <= 11, qPrintable(QString::number(received.size())));
     QVERIFY(received.size() >= 5);
+
+    // The watchdog's verdict is news as well, without any reading.
+    s.clock.seconds += 3.5;
+    s.session.watchdog().tick();
+    QTRY_COMPARE_WITH_TIMEOUT(received.last().value(QStringLiteral("reception")).toString(),
+                              QStringLiteral("disturbed"), 5000);
 }
 
 void TestWeb::clientMessagesAreRefused() {
@@ -339,8 +345,7 @@ void TestWeb::stalledClientIsDroppedOthersServed() {
     while (s.server.webSocketCount() == 2 && feeding.elapsed() < 60000) {
         s.session.feed("S:01 3C\r\nS:01 10\r\n");
         fed += 2;
-        if (fed % 50 == 0)
-            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();  // the reader keeps up
     }
     QCOMPARE(s.server.webSocketCount(), 1);
     const int before = messages;

@@ -90,9 +90,9 @@ protected:
         w.socket = socket;
         w.age.start();
         watched_.push_back(w);
-        // Connected before the HTTP server's own handler, so it sees the bytes first.
+        // The connection goes to the HTTP server or the WebSocket server once its first
+        // request head is in; until then, and for the HTTP server's requests, this watches it.
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { arrived(socket); });
-        addPendingConnection(socket);
     }
 
 private:
@@ -100,8 +100,7 @@ private:
         QPointer<QTcpSocket> socket;
         QElapsedTimer age;
         qint64 bytes = 0;
-        QByteArray head;  // the first request's head, until its blank line
-        bool headDone = false;
+        bool headDone = false;  // the first request's head is in and handed on
         bool upgraded = false;
     };
 
@@ -136,28 +135,34 @@ private:
                 continue;
             if (!socket->isOpen())
                 return;
-            const QByteArray fresh = socket->peek(socket->bytesAvailable());
-            w.bytes += fresh.size();
-            if (w.bytes > kMaxRequestBytes) {
+            if (w.headDone) {
+                // Handed to the HTTP server, which reads everything on each arrival.
+                w.bytes += socket->bytesAvailable();
+                if (w.bytes > kMaxRequestBytes)
+                    cutOff(socket);
+                return;
+            }
+            // Nobody has read yet: everything that came is still waiting.
+            const QByteArray head = socket->peek(socket->bytesAvailable());
+            if (head.size() > kMaxRequestBytes) {
                 cutOff(socket);
                 return;
             }
-            if (!w.headDone) {
-                w.head += fresh;
-                const qsizetype end = w.head.indexOf("\r\n\r\n");
-                if (end < 0)
-                    return;
-                w.headDone = true;
-                if (asksForWebSocket(w.head.left(end))) {
-                    w.upgraded = true;
-                    // The HTTP server lets go of the socket; the WebSocket server reads the
-                    // handshake from the start.
-                    disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
-                    webSockets_.handleConnection(socket);
-                    emit socket->readyRead();
-                }
-                w.head.clear();
+            const qsizetype end = head.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            w.headDone = true;
+            if (asksForWebSocket(head.left(end))) {
+                w.upgraded = true;
+                disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+                webSockets_.handleConnection(socket);
+            } else {
+                w.bytes = head.size();
+                addPendingConnection(socket);
+                emit newConnection();
             }
+            // Whoever took the socket reads what is waiting.
+            QMetaObject::invokeMethod(socket, &QTcpSocket::readyRead, Qt::QueuedConnection);
             return;
         }
     }
@@ -209,11 +214,14 @@ LiveBandServer::LiveBandServer(MonitorSession& session, QObject* parent)
     connect(webSockets_, &QWebSocketServer::newConnection, this,
             &LiveBandServer::acceptWebSockets);
     connect(&session_, &MonitorSession::liveChanged, this, &LiveBandServer::liveChanged);
-    pushTimer_.setSingleShot(true);
-    connect(&pushTimer_, &QTimer::timeout, this, &LiveBandServer::push);
+    // A steady beat while clients listen: each beat sends what changed since the last one.
+    pushTimer_.setInterval(kPushIntervalMs);
+    connect(&pushTimer_, &QTimer::timeout, this, [this] {
+        if (changed_)
+            push();
+    });
     pingTimer_.setInterval(kPingIntervalMs);
     connect(&pingTimer_, &QTimer::timeout, this, &LiveBandServer::pingClients);
-    sinceLastPush_.start();
 }
 
 LiveBandServer::~LiveBandServer() {
@@ -310,18 +318,21 @@ void LiveBandServer::acceptWebSockets() {
         });
         clients_.push_back(std::move(client));
         sendTo(*clients_.back(), BandSnapshotJson(session_));
+        if (!pushTimer_.isActive() && pushIntervalMs_ > 0)
+            pushTimer_.start(pushIntervalMs_);
     }
 }
 
 void LiveBandServer::liveChanged() {
-    if (clients_.empty() || pushTimer_.isActive())
+    if (clients_.empty())
         return;
-    const qint64 wait = std::max<qint64>(0, pushIntervalMs_ - sinceLastPush_.elapsed());
-    pushTimer_.start(int(wait));
+    changed_ = true;
+    if (pushIntervalMs_ == 0)
+        push();
 }
 
 void LiveBandServer::push() {
-    sinceLastPush_.start();
+    changed_ = false;
     const QByteArray json = BandSnapshotJson(session_);
     // Sending may drop a client; go over a copy of the list.
     std::vector<QWebSocket*> sockets;
@@ -354,6 +365,8 @@ void LiveBandServer::dropClient(QWebSocket* socket) {
         return;
     QWebSocket* leaving = (*it)->socket.release();
     clients_.erase(it);
+    if (clients_.empty())
+        pushTimer_.stop();
     leaving->disconnect(this);
     if (leaving->state() != QAbstractSocket::UnconnectedState)
         leaving->abort();

@@ -43,7 +43,7 @@ public:
 
     // How long a connection may take to send its request before it is closed.
     void setRequestDeadline(int milliseconds) { requestDeadlineMs_ = milliseconds; }
-    // The shortest time between two pushes (kPushIntervalMs unless a test asks otherwise).
+    // The time between two pushes (kPushIntervalMs; 0 pushes every change at once).
     void setPushInterval(int milliseconds) { pushIntervalMs_ = milliseconds; }
 
     // Open TCP connections (page and API requests and WebSockets) and WebSocket clients.
@@ -69,7 +69,7 @@ private:
     GuardedTcpServer* tcp_ = nullptr;
     std::vector<std::unique_ptr<Client>> clients_;
     QTimer pushTimer_;
-    QElapsedTimer sinceLastPush_;
+    bool changed_ = false;
     QTimer pingTimer_;
     int requestDeadlineMs_ = 10000;
     int pushIntervalMs_ = kPushIntervalMs;

@@ -58,8 +58,12 @@ function connect() {
   const scheme = location.protocol === "https:" ? "wss://" : "ws://";
   const socket = new WebSocket(scheme + location.host + "/ws");
   socket.onopen = () => { document.getElementById("connection").hidden = true; };
-  socket.onmessage = (event) => show(JSON.parse(event.data));
+  socket.onmessage = (event) => {
+    document.body.dataset.messages = Number(document.body.dataset.messages || 0) + 1;
+    show(JSON.parse(event.data));
+  };
   socket.onclose = () => {
+    document.body.dataset.closes = Number(document.body.dataset.closes || 0) + 1;
     document.getElementById("connection").hidden = false;
     setTimeout(connect, 2000);
   };

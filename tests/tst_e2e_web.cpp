@@ -1,0 +1,286 @@
+#include "testsupport.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebSocket>
+
+namespace {
+
+// Waits, serving events, until the condition holds or the deadline passes.
+template <typename Condition>
+bool serveUntil(Condition done, int deadlineMs) {
+    const QDeadlineTimer deadline(deadlineMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress(QHostAddress::LocalHost), 0);
+    return probe.serverPort();
+}
+
+// One GET on 127.0.0.1; the body, or empty when nothing complete came within two seconds.
+QByteArray httpGet(quint16 port, const QByteArray& path) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    if (!serveUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 2000))
+        return {};
+    socket.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+                 "\r\nConnection: close\r\n\r\n");
+    QByteArray data;
+    serveUntil([&] {
+        data += socket.readAll();
+        return socket.state() == QAbstractSocket::UnconnectedState;
+    }, 2000);
+    data += socket.readAll();
+    const qsizetype end = data.indexOf("\r\n\r\n");
+    return end < 0 ? QByteArray() : data.mid(end + 4);
+}
+
+// The band snapshot, polled every 200 ms (at most 75 requests) until `wanted` holds.
+bool snapshotUntil(quint16 port, const std::function<bool(const QJsonObject&)>& wanted,
+                   QJsonObject* last = nullptr) {
+    for (int i = 0; i < 75; ++i) {
+        const QJsonObject band = QJsonDocument::fromJson(httpGet(port, "/api/band")).object();
+        if (last)
+            *last = band;
+        if (!band.isEmpty() && wanted(band))
+            return true;
+        QTest::qWait(200);
+    }
+    return false;
+}
+
+bool busy(const QJsonObject& band, int number) {
+    for (const QJsonValue& c : band.value(QStringLiteral("channels")).toArray()) {
+        if (c.toObject().value(QStringLiteral("channel")).toInt() == number)
+            return c.toObject().value(QStringLiteral("busy")).toBool();
+    }
+    return false;
+}
+
+// Headless Chromium with one page, driven over its DevTools protocol on 127.0.0.1.
+class Browser {
+public:
+    explicit Browser(const QString& url) {
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.start(QStringLiteral("chromium"),
+                       {QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"),
+                        QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
+                        QStringLiteral("--hide-scrollbars"),
+                        QStringLiteral("--remote-debugging-address=127.0.0.1"),
+                        QStringLiteral("--remote-debugging-port=0"),
+                        QStringLiteral("--remote-allow-origins=*"),
+                        QStringLiteral("--user-data-dir=") + profile_.path(), url});
+    }
+    ~Browser() {
+        socket_.abort();
+        process_.terminate();
+        if (!process_.waitForFinished(5000))
+            process_.kill();
+        process_.waitForFinished(2000);
+    }
+
+    // Connects to the page once the browser tells its DevTools port.
+    bool attach(const QString& url) {
+        static const QRegularExpression listening(QStringLiteral("ws://127\\.0\\.0\\.1:(\\d+)/"));
+        QString errors;
+        quint16 port = 0;
+        if (!serveUntil([&] {
+                errors += QString::fromLocal8Bit(process_.readAllStandardError());
+                const auto match = listening.match(errors);
+                port = match.hasMatch() ? quint16(match.captured(1).toUInt()) : 0;
+                return port != 0;
+            }, 30000)) {
+            qWarning("Chromium did not tell its DevTools port: %s", qPrintable(errors));
+            return false;
+        }
+        QString debuggerUrl;
+        serveUntil([&] {
+            const QJsonArray pages = QJsonDocument::fromJson(httpGet(port, "/json/list")).array();
+            for (const QJsonValue& page : pages) {
+                if (page.toObject().value(QStringLiteral("url")).toString().startsWith(url))
+                    debuggerUrl = page.toObject().value(QStringLiteral("webSocketDebuggerUrl")).toString();
+            }
+            return !debuggerUrl.isEmpty();
+        }, 15000);
+        if (debuggerUrl.isEmpty()) {
+            qWarning("No DevTools page for %s on port %d", qPrintable(url), port);
+            return false;
+        }
+        QObject::connect(&socket_, &QWebSocket::textMessageReceived, &socket_,
+                         [this](const QString& text) {
+                             const QJsonObject reply = QJsonDocument::fromJson(text.toUtf8()).object();
+                             if (reply.contains(QStringLiteral("id")))
+                                 replies_.insert(reply.value(QStringLiteral("id")).toInt(), reply);
+                         });
+        socket_.open(QUrl(debuggerUrl));
+        if (serveUntil([&] { return socket_.state() == QAbstractSocket::ConnectedState; }, 10000))
+            return true;
+        qWarning("DevTools connection to %s failed: %s", qPrintable(debuggerUrl), qPrintable(socket_.errorString()));
+        return false;
+    }
+
+    QJsonObject call(const QString& method, const QJsonObject& params = {}) {
+        const int id = ++lastId_;
+        socket_.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{
+            {QStringLiteral("id"), id}, {QStringLiteral("method"), method},
+            {QStringLiteral("params"), params}}).toJson(QJsonDocument::Compact)));
+        serveUntil([&] { return replies_.contains(id); }, 10000);
+        return replies_.take(id).value(QStringLiteral("result")).toObject();
+    }
+
+    // The value of a script expression in the page, as rendered now.
+    QJsonValue evaluate(const QString& expression) {
+        return call(QStringLiteral("Runtime.evaluate"),
+                    {{QStringLiteral("expression"), expression},
+                     {QStringLiteral("returnByValue"), true}})
+            .value(QStringLiteral("result")).toObject().value(QStringLiteral("value"));
+    }
+
+    bool evaluateUntil(const QString& expression, const QJsonValue& wanted, int deadlineMs) {
+        return serveUntil([&] { return evaluate(expression) == wanted; }, deadlineMs);
+    }
+
+private:
+    QTemporaryDir profile_;
+    QProcess process_;
+    QWebSocket socket_;
+    QHash<int, QJsonObject> replies_;
+    int lastId_ = 0;
+};
+
+}  // namespace
+
+class TestE2eWeb : public QObject {
+    Q_OBJECT
+private slots:
+    void pageAndSnapshotFollowTheSimulator();
+    void portInUseLeavesTheMonitorRunning();
+};
+
+void TestE2eWeb::pageAndSnapshotFollowTheSimulator() {
+    TempHome home;
+    Simulator sim({QStringLiteral("--commands"), QStringLiteral("--noise"), QStringLiteral("0"),
+                   QStringLiteral("--busy"), QStringLiteral("61=80,70=50,405=120")});
+    QVERIFY(!sim.devicePath().isEmpty());
+    home.writeIni(QStringLiteral("Wellix"), "[Ports]\nCom1=" + sim.devicePath().toUtf8() + '\n');
+    const quint16 port = freePort();
+    const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+
+    QProcess wellix;
+    wellix.start(BinDir() + QStringLiteral("/Wellix"),
+                 {QStringLiteral("--web"), QStringLiteral("127.0.0.1:%1").arg(port)});
+    QVERIFY(wellix.waitForStarted(5000));
+    QString out;
+    QVERIFY2(serveUntil([&] {
+                 out += QString::fromLocal8Bit(wellix.readAllStandardOutput());
+                 return out.contains(QStringLiteral("Live-Band im Browser: ") + url);
+             }, 15000),
+             qPrintable(out));
+
+    // Damping 5, warning level 50: 61 (75) is busy, 70 (45) is not.
+    QJsonObject band;
+    QVERIFY2(snapshotUntil(port, [](const QJsonObject& b) {
+                 return b.value(QStringLiteral("reception")) == QStringLiteral("ok") && busy(b, 61);
+             }, &band),
+             QJsonDocument(band).toJson());
+    QVERIFY(!busy(band, 70));
+    QCOMPARE(band.value(QStringLiteral("band")).toInt(), 35);
+
+    Browser browser(url);
+    QVERIFY(browser.attach(url));
+    QVERIFY(browser.evaluateUntil(QStringLiteral("document.getElementById('band').textContent"),
+                                  QStringLiteral("35 MHz"), 15000));
+    QVERIFY(browser.evaluateUntil(
+        QStringLiteral("document.querySelector('li[data-channel=\"61\"]').className"),
+        QStringLiteral("busy"), 10000));
+    QCOMPARE(browser.evaluate(QStringLiteral("document.querySelector('li[data-channel=\"70\"]').className")),
+             QJsonValue(QStringLiteral("free")));
+    QCOMPARE(browser.evaluate(QStringLiteral("document.getElementById('reception').textContent")),
+             QJsonValue(QStringLiteral("Empfang OK")));
+
+    // The page follows a band change without being reloaded.
+    sim.command("band 40");
+    QVERIFY(snapshotUntil(port, [](const QJsonObject& b) {
+        return b.value(QStringLiteral("band")).toInt() == 40 && busy(b, 405);
+    }));
+    QVERIFY(browser.evaluateUntil(QStringLiteral("document.getElementById('band').textContent"),
+                                  QStringLiteral("40 MHz"), 10000));
+    QVERIFY(browser.evaluateUntil(
+        QStringLiteral("document.querySelector('li[data-channel=\"405\"]').className"),
+        QStringLiteral("busy"), 10000));
+    QVERIFY(browser.evaluateUntil(
+        QStringLiteral("document.querySelectorAll('#channels li').length"), 43, 5000));
+
+    // Reception lost for eight seconds, and back; the page says so too.
+    sim.command("pause 8");
+    QVERIFY(snapshotUntil(port, [](const QJsonObject& b) {
+        return b.value(QStringLiteral("reception")) == QStringLiteral("disturbed");
+    }));
+    QVERIFY(snapshotUntil(port, [](const QJsonObject& b) {
+        return b.value(QStringLiteral("reception")) == QStringLiteral("ok");
+    }));
+
+    // A phone held upright.
+    browser.call(QStringLiteral("Emulation.setDeviceMetricsOverride"),
+                 {{QStringLiteral("width"), 390}, {QStringLiteral("height"), 844},
+                  {QStringLiteral("deviceScaleFactor"), 2}, {QStringLiteral("mobile"), true}});
+    QTest::qWait(300);  // one frame at the new size before the picture is taken
+    const QByteArray png = QByteArray::fromBase64(
+        browser.call(QStringLiteral("Page.captureScreenshot")).value(QStringLiteral("data")).toString().toLatin1());
+    QVERIFY(png.startsWith("\x89PNG"));
+    const QByteArray folder = qgetenv("WELLIX_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(QString::fromLocal8Bit(folder));
+        QFile file(QString::fromLocal8Bit(folder) + QStringLiteral("/web-phone.png"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(png);
+    }
+
+    // Wellix goes away: the page says it is disconnected.
+    wellix.terminate();
+    QVERIFY(wellix.waitForFinished(10000));
+    QVERIFY(browser.evaluateUntil(QStringLiteral("document.getElementById('connection').hidden"),
+                                  false, 10000));
+}
+
+void TestE2eWeb::portInUseLeavesTheMonitorRunning() {
+    TempHome home;
+    Simulator sim({QStringLiteral("--busy"), QStringLiteral("70=50")});
+    home.writeIni(QStringLiteral("Wellix"), "[Ports]\nCom1=" + sim.devicePath().toUtf8() +
+                                                "\n[Web]\nListen=127.0.0.1:1\n");
+    QTcpServer occupant;
+    QVERIFY(occupant.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    QProcess wellix;
+    // The command line wins over the setting (port 1 would need privileges).
+    wellix.start(BinDir() + QStringLiteral("/Wellix"),
+                 {QStringLiteral("--web"), QStringLiteral("127.0.0.1:%1").arg(occupant.serverPort())});
+    QVERIFY(wellix.waitForStarted(5000));
+    QString err;
+    QVERIFY(serveUntil([&] {
+        err += QString::fromLocal8Bit(wellix.readAllStandardError());
+        return err.contains(QStringLiteral("Web-Ansicht aus"));
+    }, 15000));
+    QVERIFY2(err.contains(QStringLiteral("127.0.0.1:%1").arg(occupant.serverPort())), qPrintable(err));
+    QVERIFY(sim.waitForOutput(QStringLiteral("reply received"), 15000));
+    QCOMPARE(wellix.state(), QProcess::Running);
+    wellix.terminate();
+    QVERIFY(wellix.waitForFinished(10000));
+}
+
+QTEST_GUILESS_MAIN(TestE2eWeb)
+#include "tst_e2e_web.moc"
