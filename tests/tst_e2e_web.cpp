@@ -228,12 +228,19 @@ void TestE2eWeb::pageAndSnapshotFollowTheSimulator() {
 
     // Reception lost for eight seconds, and back; the page says so too.
     sim.command("pause 8");
+    // The page moves on to the notice once no data has come for a while, so it may skip
+    // "disturbed" between two looks; either way it no longer says all is well.
     QVERIFY(snapshotUntil(port, [](const QJsonObject& b) {
         return b.value(QStringLiteral("reception")) == QStringLiteral("disturbed");
     }));
+    const QString receptionText = QStringLiteral("document.getElementById('reception').textContent");
+    QVERIFY(browser.evaluateUntil(
+        QStringLiteral("['Empfang gestört!', 'keine aktuellen Daten!'].includes(%1)").arg(receptionText),
+        true, 10000));
     QVERIFY(snapshotUntil(port, [](const QJsonObject& b) {
         return b.value(QStringLiteral("reception")) == QStringLiteral("ok");
     }));
+    QVERIFY(browser.evaluateUntil(receptionText, QStringLiteral("Empfang OK"), 10000));
 
     // A phone held upright.
     browser.call(QStringLiteral("Emulation.setDeviceMetricsOverride"),
