@@ -317,7 +317,7 @@ void LiveBandServer::acceptWebSockets() {
             }
         });
         clients_.push_back(std::move(client));
-        sendTo(*clients_.back(), BandSnapshotJson(session_));
+        sendTo(*clients_.back(), QString::fromUtf8(BandSnapshotJson(session_)));
         if (!pushTimer_.isActive() && pushIntervalMs_ > 0)
             pushTimer_.start(pushIntervalMs_);
     }
@@ -333,7 +333,7 @@ void LiveBandServer::liveChanged() {
 
 void LiveBandServer::push() {
     changed_ = false;
-    const QByteArray json = BandSnapshotJson(session_);
+    const QString json = QString::fromUtf8(BandSnapshotJson(session_));
     // Sending may drop a client; go over a copy of the list.
     std::vector<QWebSocket*> sockets;
     for (auto& client : clients_)
@@ -348,14 +348,17 @@ void LiveBandServer::push() {
     }
 }
 
-void LiveBandServer::sendTo(Client& client, const QByteArray& json) {
+void LiveBandServer::sendTo(Client& client, const QString& json) {
     // A client that does not read its messages is dropped before its queue grows further.
     if (client.socket->bytesToWrite() > kMaxQueuedBytes) {
         client.socket->abort();
         dropClient(client.socket.get());
         return;
     }
-    client.socket->sendTextMessage(QString::fromUtf8(json));
+    client.socket->sendTextMessage(json);
+    // Hand the message to the kernel now: one write per client and push, instead of a write
+    // notifier per client and another turn of the event loop.
+    client.socket->flush();
 }
 
 void LiveBandServer::dropClient(QWebSocket* socket) {

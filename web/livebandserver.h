@@ -59,7 +59,7 @@ private:
     void acceptWebSockets();
     void liveChanged();
     void push();
-    void sendTo(Client& client, const QByteArray& json);
+    void sendTo(Client& client, const QString& json);
     void dropClient(QWebSocket* socket);
     void pingClients();
 

@@ -1,0 +1,145 @@
+// web-clients: the phones of the web-view benchmark. Opens N WebSocket clients to Wellix's live
+// band and keeps each one reading for the given time. Then it measures the latency from a line
+// written to the pty to the JSON at a client: the simulator's log ("HH:MM:SS.mmm S:ss ll", hex
+// level) tells when each new level of the probe channel (levels 160..240, above noise and busy
+// channels) was sent; each client's first message showing that level afterwards tells when it
+// arrived. Prints the median, 99th percentile and maximum.
+// Usage: web-clients URL CLIENTS SECONDS PROBE_CHANNEL SIM_LOG
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTime>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Client {
+    std::unique_ptr<QWebSocket> socket;
+    int lastLevel = -1;
+    qint64 messages = 0;
+    std::vector<std::pair<int, int>> changes;  // ms of day, level
+};
+
+int probeLevel(const QByteArray& json, int channel) {
+    const QJsonArray channels = QJsonDocument::fromJson(json).object().value(u"channels").toArray();
+    for (const QJsonValue& c : channels) {
+        const QJsonObject entry = c.toObject();
+        if (entry.value(u"channel").toInt() == channel)
+            return entry.value(u"level").toInt();
+    }
+    return -1;
+}
+
+struct Sent {
+    int ms;
+    int level;
+};
+
+// The moments the probe's level changed on the line, from the simulator's log.
+std::vector<Sent> probeLines(const QString& logFile) {
+    std::vector<Sent> sent;
+    QFile log(logFile);
+    if (!log.open(QIODevice::ReadOnly | QIODevice::Text))
+        return sent;
+    int last = -1;
+    while (!log.atEnd()) {
+        const QList<QByteArray> fields = log.readLine().trimmed().split(' ');
+        if (fields.size() != 3 || !(fields[1].startsWith("S:") || fields[1].startsWith("T:")))
+            continue;
+        const QTime time = QTime::fromString(QString::fromLatin1(fields[0]), u"hh:mm:ss.zzz");
+        bool ok = false;
+        const int level = fields[2].toInt(&ok, 16);
+        if (!time.isValid() || !ok || level < 160 || level > 240 || level == last)
+            continue;
+        last = level;
+        sent.push_back({time.msecsSinceStartOfDay(), level});
+    }
+    return sent;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    if (argc != 6) {
+        std::fprintf(stderr, "Usage: web-clients URL CLIENTS SECONDS PROBE_CHANNEL SIM_LOG\n");
+        return 2;
+    }
+    const QUrl url(QString::fromLocal8Bit(argv[1]));
+    if (url.host() != u"127.0.0.1") {
+        std::fprintf(stderr, "web-clients: only 127.0.0.1 is a target\n");
+        return 2;
+    }
+    const int count = std::atoi(argv[2]);
+    const int seconds = std::atoi(argv[3]);
+    const int probe = std::atoi(argv[4]);
+    const QString simLog = QString::fromLocal8Bit(argv[5]);
+
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < count; ++i) {
+        auto client = std::make_unique<Client>();
+        client->socket = std::make_unique<QWebSocket>();
+        Client* raw = client.get();
+        QObject::connect(raw->socket.get(), &QWebSocket::textMessageReceived, raw->socket.get(),
+                         [raw, probe](const QString& text) {
+                             const int now = QTime::currentTime().msecsSinceStartOfDay();
+                             ++raw->messages;
+                             const int level = probeLevel(text.toUtf8(), probe);
+                             if (level != raw->lastLevel) {
+                                 raw->lastLevel = level;
+                                 raw->changes.emplace_back(now, level);
+                             }
+                         });
+        raw->socket->open(url);
+        clients.push_back(std::move(client));
+    }
+
+    QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
+    app.exec();
+
+    int connected = 0;
+    qint64 messages = 0;
+    for (const auto& client : clients) {
+        if (client->socket->state() == QAbstractSocket::ConnectedState)
+            ++connected;
+        messages += client->messages;
+    }
+    std::printf("web-clients: %d of %d connected at the end, %lld messages\n", connected, count,
+                static_cast<long long>(messages));
+
+    const std::vector<Sent> sent = probeLines(simLog);
+    std::vector<int> latencies;
+    for (const auto& client : clients) {
+        // Both lists run forward in time: walk them together.
+        size_t j = 0;
+        for (const Sent& line : sent) {
+            while (j < client->changes.size() &&
+                   !(client->changes[j].second == line.level && client->changes[j].first >= line.ms))
+                ++j;
+            if (j == client->changes.size())
+                break;
+            latencies.push_back(client->changes[j].first - line.ms);
+            ++j;
+        }
+    }
+    if (latencies.empty()) {
+        std::printf("latency: no samples (%zu probe lines)\n", sent.size());
+        return 1;
+    }
+    std::sort(latencies.begin(), latencies.end());
+    const auto at = [&](double share) {
+        return latencies[std::min(latencies.size() - 1, size_t(share * double(latencies.size())))];
+    };
+    std::printf("latency line -> JSON over %zu samples (%zu probe changes): median %d ms, "
+                "99th percentile %d ms, max %d ms\n",
+                latencies.size(), sent.size(), at(0.5), at(0.99), latencies.back());
+    return 0;
+}
