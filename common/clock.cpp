@@ -10,3 +10,7 @@ double SystemClock::monotonicSeconds() const {
 QTime SystemClock::timeOfDay() const {
     return QTime::currentTime();
 }
+
+QDate SystemClock::today() const {
+    return QDate::currentDate();
+}

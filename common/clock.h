@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QTime>
 
 // Source of time for everything that measures or stamps: a monotonic clock for elapsed times,
@@ -10,10 +11,13 @@ public:
     virtual ~Clock() = default;
     virtual double monotonicSeconds() const = 0;
     virtual QTime timeOfDay() const = 0;
+    // The local date, for what is kept per day.
+    virtual QDate today() const = 0;
 };
 
 class SystemClock : public Clock {
 public:
     double monotonicSeconds() const override;
     QTime timeOfDay() const override;
+    QDate today() const override;
 };

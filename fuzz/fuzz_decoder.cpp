@@ -35,6 +35,7 @@ class FixedClock : public Clock {
 public:
     double monotonicSeconds() const override { return 1.0; }
     QTime timeOfDay() const override { return QTime(12, 0, 0); }
+    QDate today() const override { return QDate(2026, 6, 13); }
 };
 
 }  // namespace

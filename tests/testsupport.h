@@ -52,9 +52,11 @@ class FakeClock : public Clock {
 public:
     double monotonicSeconds() const override { return seconds; }
     QTime timeOfDay() const override { return time; }
+    QDate today() const override { return day; }
 
     double seconds = 1000.0;
     QTime time = QTime(12, 34, 56);
+    QDate day = QDate(2026, 6, 13);
 };
 
 // Counts beeps instead of sounding them.

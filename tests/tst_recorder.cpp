@@ -1,3 +1,4 @@
+#include "channelplan.h"
 #include "cp1252.h"
 #include "monitorstate.h"
 #include "protocolformat.h"
@@ -32,6 +33,10 @@ struct FakeRecorderHost : RecorderHost {
         messages << message;
         return answers.isEmpty() ? false : answers.takeFirst();
     }
+    QStringList failures;
+    QList<int> resumed;  // lines dropped, one entry per recovery
+    void writeFailed(const QString& error) override { failures << error; }
+    void writeResumed(int droppedLines) override { resumed << droppedLines; }
 };
 
 struct FakeWatchdogHost : WatchdogHost {
@@ -63,6 +68,13 @@ QByteArray fileBytes(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+QStringList fileLinesOf(const QString& path) {
+    QStringList lines = FromCp1252(fileBytes(path)).split(QStringLiteral("\r\n"));
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
 // A recorder with everything around it, recording into a real file in a temporary folder.
 struct Recording {
     MonitorState state;
@@ -74,12 +86,13 @@ struct Recording {
     QString path = dir.path() + QStringLiteral("/p.dat");
 
     Recording() { state.ReceptionState = 1; }
-    QStringList fileLines() const {
-        const QString text = FromCp1252(fileBytes(path));
-        QStringList lines = text.split(QStringLiteral("\r\n"));
-        if (lines.last().isEmpty())
-            lines.removeLast();
-        return lines;
+    QStringList fileLines() const { return fileLinesOf(path); }
+    // A reading of the band's first channel with its own level (at least the recording
+    // difference), so each line can be told apart.
+    QString reading(int level) {
+        recorder.SaveProtokoll(level, 1, 0);
+        return Protokoll::ReadingLine(clock.time, *ChannelPlan::channelOfSlot(state.BandIndex, 1),
+                                      level);
     }
 };
 
@@ -108,6 +121,9 @@ private slots:
     void readingFlushCancelSaysAborted();
     void roundTripThroughReader();
     void sessionBandChangeWhileRecording();
+    void dailyFileChangesAtMidnight();
+    void dailyRestartSameDayAppends();
+    void dailyWriteFailureKeepsLinesAndRetries();
 };
 
 void TestRecorder::warningCrossings_data() {
@@ -455,6 +471,95 @@ void TestRecorder::sessionBandChangeWhileRecording() {
                                   "Wechsel auf 40MHz", "Kanal 50  Pegel 59", "Kanal 50  Warnung!",
                                   "Kanal 51  Pegel 59", "Kanal 51  Warnung!"}));
     QCOMPARE(session.recentEvents().first(), view.events.last());
+}
+
+void TestRecorder::dailyFileChangesAtMidnight() {
+    Recording r;
+    r.clock.day = QDate(2026, 6, 13);
+    r.clock.time = QTime(23, 59, 58);
+    r.recorder.startDaily(r.dir.path());
+    const QString first = r.dir.path() + QStringLiteral("/2026-06-13.dat");
+    QCOMPARE(r.state.ProtokollFile, first);
+    const QString late = r.reading(100);
+    r.state.BandIndex = Band::Mhz40;  // the band the next day begins in
+
+    r.clock.day = QDate(2026, 6, 14);
+    r.clock.time = QTime(0, 0, 1);
+    const QString early = r.reading(101);
+    // The old day's file is complete the moment the new day's first line comes.
+    QCOMPARE(fileLinesOf(first),
+             (QStringList{Protokoll::kHeader, QStringLiteral("23:59:58  [35MHz]"), late}));
+    const QString second = r.dir.path() + QStringLiteral("/2026-06-14.dat");
+    QCOMPARE(r.state.ProtokollFile, second);
+    QCOMPARE(fileLinesOf(second), QStringList{Protokoll::kHeader});
+
+    // Waiting lines reach the file within the write interval, without a batch being full.
+    r.clock.seconds += ProtokollRecorder::kUnattendedWriteSeconds;
+    r.recorder.tick();
+    QCOMPARE(fileLinesOf(second),
+             (QStringList{Protokoll::kHeader, QStringLiteral("00:00:01  [40MHz]"), early}));
+    QVERIFY(r.host.failures.isEmpty());
+
+    // A silent midnight: the tick begins the next file.
+    r.clock.day = QDate(2026, 6, 15);
+    r.recorder.tick();
+    QCOMPARE(fileLinesOf(r.dir.path() + QStringLiteral("/2026-06-15.dat")),
+             QStringList{Protokoll::kHeader});
+}
+
+void TestRecorder::dailyRestartSameDayAppends() {
+    Recording r;
+    r.recorder.startDaily(r.dir.path());
+    const QString morning = r.reading(100);
+    r.recorder.FlushProtokoll(ProtokollRecorder::Flush::All);  // the program ends
+
+    // Started again the same day, an hour later, now in the 40 MHz band.
+    Recording again;
+    again.clock.time = QTime(13, 34, 56);
+    again.state.BandIndex = Band::Mhz40;
+    again.recorder.startDaily(r.dir.path());
+    QCOMPARE(again.state.ProtokollFile, r.state.ProtokollFile);
+    again.recorder.FlushProtokoll(ProtokollRecorder::Flush::All);
+    QCOMPARE(fileLinesOf(r.state.ProtokollFile),
+             (QStringList{Protokoll::kHeader, QStringLiteral("12:34:56  [35MHz]"), morning,
+                          QStringLiteral("13:34:56  [40MHz]")}));
+}
+
+void TestRecorder::dailyWriteFailureKeepsLinesAndRetries() {
+    // The day's file leads to a full disk until the warden makes room.
+    Recording r;
+    const QString path = r.dir.path() + QStringLiteral("/2026-06-13.dat");
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
+    r.recorder.startDaily(r.dir.path());
+    QCOMPARE(r.host.failures.size(), 1);
+    QVERIFY(r.host.messages.isEmpty());  // nobody is asked
+
+    QStringList kept;
+    for (int i = 1; i <= 70; ++i) {
+        const QString line = r.reading(20 + i);
+        if (i <= ProtokollRecorder::kBufferLast - 1)
+            kept << line;
+    }
+    QCOMPARE(r.state.ProtokollCount, qint16(ProtokollRecorder::kBufferLast));
+    QCOMPARE(r.host.failures.size(), 1);  // said once, not per line
+
+    // Before the retry interval nothing is tried; after it, the file gets every kept line.
+    QVERIFY(QFile::remove(path));
+    r.clock.seconds += ProtokollRecorder::kUnattendedWriteSeconds / 2;
+    r.recorder.tick();
+    QVERIFY(!QFile::exists(path));
+    r.clock.seconds += ProtokollRecorder::kUnattendedWriteSeconds;
+    r.recorder.tick();
+    QCOMPARE(fileLinesOf(path),
+             QStringList({Protokoll::kHeader, QStringLiteral("12:34:56  [35MHz]")}) + kept);
+    QCOMPARE(r.host.resumed, QList<int>{70 - int(kept.size())});
+    QVERIFY(!r.recorder.isWriteFailing());
+
+    // Writing goes on normally afterwards.
+    const QString after = r.reading(200);
+    r.recorder.FlushProtokoll(ProtokollRecorder::Flush::All);
+    QCOMPARE(fileLinesOf(path).constLast(), after);
+    QCOMPARE(r.host.failures.size(), 1);
 }
 
 QTEST_MAIN(TestRecorder)

@@ -127,6 +127,14 @@ bool MonitorSession::askRetry(const QString& message) {
     return view_.askRetry(message);
 }
 
+void MonitorSession::writeFailed(const QString& error) {
+    view_.writeFailed(error);
+}
+
+void MonitorSession::writeResumed(int droppedLines) {
+    view_.writeResumed(droppedLines);
+}
+
 void MonitorSession::showNotice() {
     view_.showNotice();
     emit liveChanged();

@@ -34,6 +34,10 @@ public:
     virtual void setStopEnabled(bool enabled) = 0;
     // The write-error box with this text; true for Retry, false for Cancel.
     virtual bool askRetry(const QString& message) = 0;
+    // An unattended recording could not write (said once per outage), and writes again after
+    // `droppedLines` lines were given up meanwhile.
+    virtual void writeFailed(const QString& /*error*/) {}
+    virtual void writeResumed(int /*droppedLines*/) {}
 };
 
 // Reception as the status shows it: waiting for the receiver, lines coming, lines missing for
@@ -103,6 +107,8 @@ private:
     void setProtokollLabel(const QString& text) override;
     void setStopEnabled(bool enabled) override;
     bool askRetry(const QString& message) override;
+    void writeFailed(const QString& error) override;
+    void writeResumed(int droppedLines) override;
     // WatchdogHost
     void showNotice() override;
 
