@@ -1,3 +1,4 @@
+#include "headlessmonitor.h"
 #include "monitoroptions.h"
 #include "wellixmain.h"
 
@@ -14,6 +15,11 @@ int main(int argc, char* argv[]) {
     if (options.exitCode) {
         std::fputs(qPrintable(options.message), *options.exitCode == 0 ? stdout : stderr);
         return *options.exitCode;
+    }
+    if (options.headless) {
+        // No widget is ever made: the field station runs without a display.
+        QCoreApplication app(argc, argv);
+        return HeadlessMain(app, options);
     }
     QApplication app(argc, argv);
     PrepareApplication(app);

@@ -10,7 +10,6 @@
 
 #include <QApplication>
 
-#include <cstdio>
 
 void PrepareApplication(QApplication& app) {
     app.setApplicationName(QStringLiteral("Wellix"));
@@ -63,27 +62,8 @@ bool MonitorApp::start() {
 
 void MonitorApp::startWebView() {
     const QString listen = WebListenSetting(options_, settings_);
-    if (listen.isEmpty())
-        return;
-    // The monitor runs on without the web view when it cannot listen.
-    const std::optional<ListenAddress> where = ParseListenAddress(listen);
-    if (!where) {
-        std::fprintf(stderr, "Wellix: Web-Ansicht aus: \"%s\" ist keine Angabe [ADRESSE:]PORT\n",
-                     qPrintable(listen));
-        return;
-    }
-    auto server = std::make_unique<LiveBandServer>(main_->session());
-    QString error;
-    const std::optional<quint16> port = server->listen(*where, &error);
-    if (!port) {
-        std::fprintf(stderr, "Wellix: Web-Ansicht aus: %s nicht nutzbar: %s\n", qPrintable(listen),
-                     qPrintable(error));
-        return;
-    }
-    for (const QString& url : PageAddresses(server->address(), *port))
-        std::printf("Live-Band im Browser: %s\n", qPrintable(url));
-    std::fflush(stdout);
-    web_ = std::move(server);
+    if (!listen.isEmpty())
+        web_ = StartLiveBandServer(listen, main_->session());
 }
 
 int Main(QApplication& app, const MonitorOptions& options) {

@@ -2,7 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
@@ -128,3 +133,56 @@ void Simulator::command(const QByteArray& line) {
     process_->waitForBytesWritten(1000);
 }
 
+bool ServeUntil(const std::function<bool()>& done, int deadlineMs) {
+    const QDeadlineTimer deadline(deadlineMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+quint16 FreeLocalPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress(QHostAddress::LocalHost), 0);
+    return probe.serverPort();
+}
+
+QByteArray LocalHttpGet(quint16 port, const QByteArray& path) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    if (!ServeUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 2000))
+        return {};
+    socket.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+                 "\r\nConnection: close\r\n\r\n");
+    QByteArray data;
+    ServeUntil([&] {
+        data += socket.readAll();
+        return socket.state() == QAbstractSocket::UnconnectedState;
+    }, 2000);
+    data += socket.readAll();
+    const qsizetype end = data.indexOf("\r\n\r\n");
+    return end < 0 ? QByteArray() : data.mid(end + 4);
+}
+
+bool SnapshotUntil(quint16 port, const std::function<bool(const QJsonObject&)>& wanted,
+                   QJsonObject* last) {
+    for (int i = 0; i < 75; ++i) {
+        const QJsonObject band = QJsonDocument::fromJson(LocalHttpGet(port, "/api/band")).object();
+        if (last)
+            *last = band;
+        if (!band.isEmpty() && wanted(band))
+            return true;
+        QTest::qWait(200);
+    }
+    return false;
+}
+
+QJsonObject SnapshotChannel(const QJsonObject& band, int number) {
+    for (const QJsonValue& c : band.value(QStringLiteral("channels")).toArray()) {
+        if (c.toObject().value(QStringLiteral("channel")).toInt() == number)
+            return c.toObject();
+    }
+    return {};
+}

@@ -6,8 +6,10 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 // A user home of its own for one test: XDG_CONFIG_HOME and XDG_RUNTIME_DIR point into a
@@ -85,3 +87,19 @@ private:
 
 // Folder of the built programs (build/bin).
 QString BinDir();
+
+// Waits, serving events, until the condition holds or the deadline passes.
+bool ServeUntil(const std::function<bool()>& done, int deadlineMs);
+
+// A TCP port on 127.0.0.1 that is free at this moment.
+quint16 FreeLocalPort();
+
+// One GET on 127.0.0.1; the body, or empty when nothing complete came within two seconds.
+QByteArray LocalHttpGet(quint16 port, const QByteArray& path);
+
+// A running Wellix's band snapshot (/api/band), polled every 200 ms (at most 75 requests)
+// until `wanted` holds; the last one read goes to `last`.
+bool SnapshotUntil(quint16 port, const std::function<bool(const QJsonObject&)>& wanted,
+                   QJsonObject* last = nullptr);
+// A channel's entry in a snapshot (empty when the band has no such channel).
+QJsonObject SnapshotChannel(const QJsonObject& band, int number);

@@ -14,62 +14,8 @@
 
 namespace {
 
-// Waits, serving events, until the condition holds or the deadline passes.
-template <typename Condition>
-bool serveUntil(Condition done, int deadlineMs) {
-    const QDeadlineTimer deadline(deadlineMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress(QHostAddress::LocalHost), 0);
-    return probe.serverPort();
-}
-
-// One GET on 127.0.0.1; the body, or empty when nothing complete came within two seconds.
-QByteArray httpGet(quint16 port, const QByteArray& path) {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-    if (!serveUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 2000))
-        return {};
-    socket.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
-                 "\r\nConnection: close\r\n\r\n");
-    QByteArray data;
-    serveUntil([&] {
-        data += socket.readAll();
-        return socket.state() == QAbstractSocket::UnconnectedState;
-    }, 2000);
-    data += socket.readAll();
-    const qsizetype end = data.indexOf("\r\n\r\n");
-    return end < 0 ? QByteArray() : data.mid(end + 4);
-}
-
-// The band snapshot, polled every 200 ms (at most 75 requests) until `wanted` holds.
-bool snapshotUntil(quint16 port, const std::function<bool(const QJsonObject&)>& wanted,
-                   QJsonObject* last = nullptr) {
-    for (int i = 0; i < 75; ++i) {
-        const QJsonObject band = QJsonDocument::fromJson(httpGet(port, "/api/band")).object();
-        if (last)
-            *last = band;
-        if (!band.isEmpty() && wanted(band))
-            return true;
-        QTest::qWait(200);
-    }
-    return false;
-}
-
 bool busy(const QJsonObject& band, int number) {
-    for (const QJsonValue& c : band.value(QStringLiteral("channels")).toArray()) {
-        if (c.toObject().value(QStringLiteral("channel")).toInt() == number)
-            return c.toObject().value(QStringLiteral("busy")).toBool();
-    }
-    return false;
+    return SnapshotChannel(band, number).value(QStringLiteral("busy")).toBool();
 }
 
 // Headless Chromium with one page, driven over its DevTools protocol on 127.0.0.1.
@@ -99,7 +45,7 @@ public:
         static const QRegularExpression listening(QStringLiteral("ws://127\\.0\\.0\\.1:(\\d+)/"));
         QString errors;
         quint16 port = 0;
-        if (!serveUntil([&] {
+        if (!ServeUntil([&] {
                 errors += QString::fromLocal8Bit(process_.readAllStandardError());
                 const auto match = listening.match(errors);
                 port = match.hasMatch() ? quint16(match.captured(1).toUInt()) : 0;
@@ -109,8 +55,8 @@ public:
             return false;
         }
         QString debuggerUrl;
-        serveUntil([&] {
-            const QJsonArray pages = QJsonDocument::fromJson(httpGet(port, "/json/list")).array();
+        ServeUntil([&] {
+            const QJsonArray pages = QJsonDocument::fromJson(LocalHttpGet(port, "/json/list")).array();
             for (const QJsonValue& page : pages) {
                 if (page.toObject().value(QStringLiteral("url")).toString().startsWith(url))
                     debuggerUrl = page.toObject().value(QStringLiteral("webSocketDebuggerUrl")).toString();
@@ -128,7 +74,7 @@ public:
                                  replies_.insert(reply.value(QStringLiteral("id")).toInt(), reply);
                          });
         socket_.open(QUrl(debuggerUrl));
-        if (serveUntil([&] { return socket_.state() == QAbstractSocket::ConnectedState; }, 10000))
+        if (ServeUntil([&] { return socket_.state() == QAbstractSocket::ConnectedState; }, 10000))
             return true;
         qWarning("DevTools connection to %s failed: %s", qPrintable(debuggerUrl), qPrintable(socket_.errorString()));
         return false;
@@ -139,7 +85,7 @@ public:
         socket_.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{
             {QStringLiteral("id"), id}, {QStringLiteral("method"), method},
             {QStringLiteral("params"), params}}).toJson(QJsonDocument::Compact)));
-        serveUntil([&] { return replies_.contains(id); }, 10000);
+        ServeUntil([&] { return replies_.contains(id); }, 10000);
         return replies_.take(id).value(QStringLiteral("result")).toObject();
     }
 
@@ -152,7 +98,7 @@ public:
     }
 
     bool evaluateUntil(const QString& expression, const QJsonValue& wanted, int deadlineMs) {
-        return serveUntil([&] { return evaluate(expression) == wanted; }, deadlineMs);
+        return ServeUntil([&] { return evaluate(expression) == wanted; }, deadlineMs);
     }
 
 private:
@@ -178,7 +124,7 @@ void TestE2eWeb::pageAndSnapshotFollowTheSimulator() {
                    QStringLiteral("--busy"), QStringLiteral("61=80,70=50,405=120")});
     QVERIFY(!sim.devicePath().isEmpty());
     home.writeIni(QStringLiteral("Wellix"), "[Ports]\nCom1=" + sim.devicePath().toUtf8() + '\n');
-    const quint16 port = freePort();
+    const quint16 port = FreeLocalPort();
     const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(port);
 
     QProcess wellix;
@@ -186,7 +132,7 @@ void TestE2eWeb::pageAndSnapshotFollowTheSimulator() {
                  {QStringLiteral("--web"), QStringLiteral("127.0.0.1:%1").arg(port)});
     QVERIFY(wellix.waitForStarted(5000));
     QString out;
-    QVERIFY2(serveUntil([&] {
+    QVERIFY2(ServeUntil([&] {
                  out += QString::fromLocal8Bit(wellix.readAllStandardOutput());
                  return out.contains(QStringLiteral("Live-Band im Browser: ") + url);
              }, 15000),
@@ -194,7 +140,7 @@ void TestE2eWeb::pageAndSnapshotFollowTheSimulator() {
 
     // Damping 5, warning level 50: 61 (75) is busy, 70 (45) is not.
     QJsonObject band;
-    QVERIFY2(snapshotUntil(port, [](const QJsonObject& b) {
+    QVERIFY2(SnapshotUntil(port, [](const QJsonObject& b) {
                  return b.value(QStringLiteral("reception")) == QStringLiteral("ok") && busy(b, 61);
              }, &band),
              QJsonDocument(band).toJson());
@@ -215,7 +161,7 @@ void TestE2eWeb::pageAndSnapshotFollowTheSimulator() {
 
     // The page follows a band change without being reloaded.
     sim.command("band 40");
-    QVERIFY(snapshotUntil(port, [](const QJsonObject& b) {
+    QVERIFY(SnapshotUntil(port, [](const QJsonObject& b) {
         return b.value(QStringLiteral("band")).toInt() == 40 && busy(b, 405);
     }));
     QVERIFY(browser.evaluateUntil(QStringLiteral("document.getElementById('band').textContent"),
@@ -230,14 +176,14 @@ void TestE2eWeb::pageAndSnapshotFollowTheSimulator() {
     sim.command("pause 8");
     // The page moves on to the notice once no data has come for a while, so it may skip
     // "disturbed" between two looks; either way it no longer says all is well.
-    QVERIFY(snapshotUntil(port, [](const QJsonObject& b) {
+    QVERIFY(SnapshotUntil(port, [](const QJsonObject& b) {
         return b.value(QStringLiteral("reception")) == QStringLiteral("disturbed");
     }));
     const QString receptionText = QStringLiteral("document.getElementById('reception').textContent");
     QVERIFY(browser.evaluateUntil(
         QStringLiteral("['Empfang gestört!', 'keine aktuellen Daten!'].includes(%1)").arg(receptionText),
         true, 10000));
-    QVERIFY(snapshotUntil(port, [](const QJsonObject& b) {
+    QVERIFY(SnapshotUntil(port, [](const QJsonObject& b) {
         return b.value(QStringLiteral("reception")) == QStringLiteral("ok");
     }));
     QVERIFY(browser.evaluateUntil(receptionText, QStringLiteral("Empfang OK"), 10000));
@@ -278,7 +224,7 @@ void TestE2eWeb::portInUseLeavesTheMonitorRunning() {
                  {QStringLiteral("--web"), QStringLiteral("127.0.0.1:%1").arg(occupant.serverPort())});
     QVERIFY(wellix.waitForStarted(5000));
     QString err;
-    QVERIFY(serveUntil([&] {
+    QVERIFY(ServeUntil([&] {
         err += QString::fromLocal8Bit(wellix.readAllStandardError());
         return err.contains(QStringLiteral("Web-Ansicht aus"));
     }, 15000));

@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -387,4 +388,26 @@ void LiveBandServer::pingClients() {
     }
     for (QWebSocket* socket : silent)
         dropClient(socket);
+}
+
+std::unique_ptr<LiveBandServer> StartLiveBandServer(const QString& listen,
+                                                    MonitorSession& session) {
+    const std::optional<ListenAddress> where = ParseListenAddress(listen);
+    if (!where) {
+        std::fprintf(stderr, "Wellix: Web-Ansicht aus: \"%s\" ist keine Angabe [ADRESSE:]PORT\n",
+                     qPrintable(listen));
+        return nullptr;
+    }
+    auto server = std::make_unique<LiveBandServer>(session);
+    QString error;
+    const std::optional<quint16> port = server->listen(*where, &error);
+    if (!port) {
+        std::fprintf(stderr, "Wellix: Web-Ansicht aus: %s nicht nutzbar: %s\n", qPrintable(listen),
+                     qPrintable(error));
+        return nullptr;
+    }
+    for (const QString& url : PageAddresses(server->address(), *port))
+        std::printf("Live-Band im Browser: %s\n", qPrintable(url));
+    std::fflush(stdout);
+    return server;
 }

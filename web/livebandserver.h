@@ -74,3 +74,8 @@ private:
     int requestDeadlineMs_ = 10000;
     int pushIntervalMs_ = kPushIntervalMs;
 };
+
+// Starts the web view on "[ADDRESS:]PORT" and prints on standard output the addresses a phone
+// can open. When the text is no such address or the port cannot be bound, one line on standard
+// error says so and nothing is returned: the monitor runs on without the web view.
+std::unique_ptr<LiveBandServer> StartLiveBandServer(const QString& listen, MonitorSession& session);

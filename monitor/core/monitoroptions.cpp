@@ -27,9 +27,29 @@ MonitorOptions ParseMonitorOptions(const QStringList& arguments) {
                        "Schnittstellen); ersetzt [Web] Listen= in Wellix.ini. / Serve the live "
                        "band to browsers on [ADDRESS:]PORT (a port alone: every interface)."),
         QStringLiteral("[ADDRESS:]PORT"));
+    const QCommandLineOption headless(
+        QStringLiteral("headless"),
+        QStringLiteral("Ohne Fenster und ohne Bildschirm laufen (Feldstation): Ereignisse auf der "
+                       "Standardausgabe. / Run without windows or a display (field station): "
+                       "events on standard output."));
+    const QCommandLineOption device(
+        QStringLiteral("device"),
+        QStringLiteral("Mit --headless: der Empfänger hängt an diesem Gerät statt an der "
+                       "Schnittstelle aus Wellix.ini. / With --headless: the receiver is on this "
+                       "device instead of the port in Wellix.ini."),
+        QStringLiteral("PATH"));
+    const QCommandLineOption record(
+        QStringLiteral("record"),
+        QStringLiteral("Mit --headless: ohne Pause in DIR/JJJJ-MM-TT.dat aufzeichnen, eine Datei "
+                       "je Tag. / With --headless: record without pause into DIR/YYYY-MM-DD.dat, "
+                       "one file per day."),
+        QStringLiteral("DIR"));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(web);
+    parser.addOption(headless);
+    parser.addOption(device);
+    parser.addOption(record);
 
     MonitorOptions options;
     const QString program = arguments.value(0, QStringLiteral("Wellix"));
@@ -57,6 +77,13 @@ MonitorOptions ParseMonitorOptions(const QStringList& arguments) {
         return options;
     }
     options.webListen = parser.value(web);
+    options.headless = parser.isSet(headless);
+    options.device = parser.value(device);
+    options.recordDir = parser.value(record);
+    if (!options.headless && (parser.isSet(device) || parser.isSet(record))) {
+        options.exitCode = 2;
+        options.message = program + QStringLiteral(": --device und --record nur mit --headless\n");
+    }
     return options;
 }
 

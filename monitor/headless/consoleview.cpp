@@ -1,0 +1,51 @@
+#include "consoleview.h"
+
+#include "recorder.h"
+
+namespace {
+
+void PutLine(std::FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    // Each line reaches the journal as it happens, not when a buffer fills.
+    std::fflush(stream);
+}
+
+}  // namespace
+
+void ConsoleView::addEvent(const QString& text) {
+    PutLine(out_, text);
+}
+
+void ConsoleView::endStartPhase(bool) {
+    // The receiver's greeting (or its first line) ends the wait; said once per run.
+    if (greeted_)
+        return;
+    greeted_ = true;
+    say(QStringLiteral("Wellix: Empfänger meldet sich"));
+}
+
+void ConsoleView::setProtokollLabel(const QString& text) {
+    say(QStringLiteral("Wellix: Protokoll:") + text);
+}
+
+void ConsoleView::writeFailed(const QString& error) {
+    complain(QStringLiteral("Wellix: Protokoll kann nicht geschrieben werden: %1; neuer Versuch "
+                            "alle %2 s, bis zu %3 Zeilen warten")
+                 .arg(error)
+                 .arg(ProtokollRecorder::kUnattendedWriteSeconds)
+                 .arg(ProtokollRecorder::kBufferLast));
+}
+
+void ConsoleView::writeResumed(int droppedLines) {
+    complain(QStringLiteral("Wellix: Protokoll wird wieder geschrieben; %1 Zeilen verloren")
+                 .arg(droppedLines));
+}
+
+void ConsoleView::say(const QString& text) {
+    PutLine(out_, text);
+}
+
+void ConsoleView::complain(const QString& text) {
+    PutLine(err_, text);
+}

@@ -1,0 +1,118 @@
+#include "headlessmonitor.h"
+
+#include "beeper.h"
+#include "livebandserver.h"
+#include "receiverport.h"
+#include "recorder.h"
+#include "session.h"
+#include "terminationsignals.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+// Nobody stands beside a field station to hear a beep; warnings reach the journal as events.
+class SilentBeeper : public Beeper {
+public:
+    void beep() override {}
+};
+
+HeadlessMonitor::HeadlessMonitor(MonitorOptions options)
+    : options_(std::move(options)),
+      settings_(QStringLiteral("Wellix")),
+      beeper_(std::make_unique<SilentBeeper>()) {}
+
+HeadlessMonitor::~HeadlessMonitor() {
+    // The web view listens to the session; it goes first.
+    web_.reset();
+    signals_.reset();
+    session_.reset();
+}
+
+QString HeadlessMonitor::devicePath() const {
+    return port_ ? port_->portMap().devicePath(portNumber_) : QString();
+}
+
+void HeadlessMonitor::start() {
+    LoadSettings(settings_, state_);
+    state_.ReceptionState = 0;
+    state_.ReportedStatus = 0;
+
+    // The port of Wellix.ini ([Ports] may point it anywhere), unless --device names one.
+    PortMap map(settings_);
+    if (state_.PortNumber >= PortMap::kFirstPort && state_.PortNumber <= PortMap::kLastPort)
+        portNumber_ = state_.PortNumber;
+    if (!options_.device.isEmpty())
+        map.setDevicePath(portNumber_, options_.device);
+    port_ = std::make_unique<ReceiverPort>(map);
+
+    session_ = std::make_unique<MonitorSession>(state_, view_, clock_, *beeper_);
+    session_->setSender([this](const QByteArray& bytes) { port_->send(bytes); });
+    QObject::connect(port_.get(), &ReceiverPort::dataArrived, session_.get(), [this] {
+        session_->onData(
+            [this]() { return port_->bytesAvailable() > 0 ? port_->readAll() : QByteArray(); });
+    });
+    QObject::connect(port_.get(), &ReceiverPort::lost, session_.get(), [this] {
+        view_.complain(QStringLiteral("Wellix: %1 ist weg; neuer Versuch jede Sekunde")
+                           .arg(devicePath()));
+    });
+    QObject::connect(port_.get(), &ReceiverPort::reopened, session_.get(), [this] {
+        view_.say(QStringLiteral("Wellix: %1 ist wieder da").arg(devicePath()));
+    });
+
+    signals_ = std::make_unique<TerminationSignals>([this] {
+        finish();
+        QCoreApplication::quit();
+    });
+
+    const QString listen = WebListenSetting(options_, settings_);
+    if (!listen.isEmpty())
+        web_ = StartLiveBandServer(listen, *session_);
+
+    if (!options_.recordDir.isEmpty())
+        session_->recorder().startDaily(QDir(options_.recordDir).absolutePath());
+
+    openDevice();
+    // Once a second: the day's file, its writes and retries, and a device not there yet.
+    tick_.setInterval(1000);
+    QObject::connect(&tick_, &QTimer::timeout, session_.get(), [this] { tick(); });
+    tick_.start();
+}
+
+void HeadlessMonitor::openDevice() {
+    if (port_->open(portNumber_)) {
+        view_.say(QStringLiteral("Wellix: warte auf den Empfänger an %1").arg(devicePath()));
+        openFailureSaid_ = false;
+        return;
+    }
+    // A USB adapter may be plugged in after the board has started.
+    if (!openFailureSaid_) {
+        openFailureSaid_ = true;
+        view_.complain(QStringLiteral("Wellix: %1 nicht nutzbar: %2; neuer Versuch jede Sekunde")
+                           .arg(devicePath(), port_->lastError()));
+    }
+}
+
+void HeadlessMonitor::tick() {
+    if (!port_->isOpen() && !port_->isLost())
+        openDevice();
+    session_->recorder().tick();
+}
+
+void HeadlessMonitor::finish() {
+    if (finished_)
+        return;
+    finished_ = true;
+    tick_.stop();
+    session_->setWatchdogRunning(false);
+    session_->recorder().FlushProtokoll(ProtokollRecorder::Flush::All);
+    port_->close();
+}
+
+int HeadlessMain(QCoreApplication& app, const MonitorOptions& options) {
+    app.setApplicationName(QStringLiteral("Wellix"));
+    HeadlessMonitor monitor(options);
+    monitor.start();
+    const int status = app.exec();
+    monitor.finish();
+    return status;
+}

@@ -1,0 +1,222 @@
+// The field station end to end: Wellix --headless with no display, fed by wellix-sim, serving
+// the web view on 127.0.0.1 and recording a day's file.
+
+#include "channelplan.h"
+#include "chartstate.h"
+#include "cp1252.h"
+#include "protocolformat.h"
+#include "testsupport.h"
+
+#include <QDate>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Wellix without any display: a QApplication would fail to start here.
+void StartHeadless(QProcess& wellix, const QStringList& args) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    wellix.setProcessEnvironment(env);
+    wellix.start(BinDir() + QStringLiteral("/Wellix"), QStringList{QStringLiteral("--headless")} + args);
+}
+
+QStringList FileLines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = FromCp1252(file.readAll()).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// "CHANNEL LEVEL" of every reading line of a protocol file, in order.
+QStringList ReadingsOfFile(const QStringList& lines) {
+    static const QRegularExpression reading(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d +(\\d+) +(\\d+)$"));
+    QStringList readings;
+    for (const QString& line : lines) {
+        const auto match = reading.match(line);
+        if (match.hasMatch())
+            readings << match.captured(1) + QLatin1Char(' ') + match.captured(2);
+    }
+    return readings;
+}
+
+// The readings the monitor must record from what the simulator sent (its log, 35 MHz lines):
+// damping 5 off each level, a channel's reading recorded when it differs from the channel's
+// previous level by at least the recording difference 10; the very first line only ends the
+// wait for the receiver.
+QStringList ExpectedReadings(const QString& simLog) {
+    QFile log(simLog);
+    if (!log.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QStringList expected;
+    QHash<int, int> previous;
+    bool first = true;
+    while (!log.atEnd()) {
+        const QList<QByteArray> fields = log.readLine().trimmed().split(' ');
+        if (fields.size() != 3 || !fields[1].startsWith("S:"))
+            continue;
+        const int slot = fields[1].mid(2).toInt(nullptr, 16);
+        const int level = std::max(0, fields[2].toInt(nullptr, 16) - 5);
+        const std::optional<int> channel = ChannelPlan::channelOfSlot(Band::Mhz35, slot);
+        const int before = previous.value(slot, 0);
+        previous[slot] = level;
+        if (first) {
+            first = false;
+            continue;
+        }
+        if (channel && std::abs(level - before) >= 10)
+            expected << QStringLiteral("%1 %2").arg(*channel).arg(level);
+    }
+    return expected;
+}
+
+int Level(const QJsonObject& band, int channel) {
+    return SnapshotChannel(band, channel).value(QStringLiteral("level")).toInt(-1);
+}
+
+}  // namespace
+
+class TestHeadless : public QObject {
+    Q_OBJECT
+private slots:
+    void commandLine_data();
+    void commandLine();
+    void recordsServesAndEndsCleanly();
+    void writeFailureIsReportedAndRecovers();
+};
+
+void TestHeadless::commandLine_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("help names every option")
+        << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("--headless|--device|--record|--web");
+    QTest::newRow("record needs headless")
+        << QStringList{QStringLiteral("--record"), QStringLiteral("/tmp")} << 2
+        << QStringLiteral("nur mit --headless");
+    QTest::newRow("device needs headless")
+        << QStringList{QStringLiteral("--device"), QStringLiteral("/dev/null")} << 2
+        << QStringLiteral("nur mit --headless");
+}
+
+void TestHeadless::commandLine() {
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    QProcess wellix;
+    wellix.start(BinDir() + QStringLiteral("/Wellix"), args);
+    QVERIFY(wellix.waitForFinished(10000));
+    QCOMPARE(wellix.exitCode(), status);
+    const QString text = QString::fromUtf8(wellix.readAllStandardOutput() + wellix.readAllStandardError());
+    for (const QString& part : said.split(QLatin1Char('|')))
+        QVERIFY2(text.contains(part), qPrintable(text));
+}
+
+void TestHeadless::recordsServesAndEndsCleanly() {
+    TempHome home;
+    QTemporaryDir work;
+    const QString simLog = work.filePath(QStringLiteral("sim.log"));
+    const QString records = work.filePath(QStringLiteral("records"));  // made by Wellix
+    Simulator sim({QStringLiteral("--commands"), QStringLiteral("--noise"), QStringLiteral("0"),
+                   QStringLiteral("--busy"), QStringLiteral("61=80,70=50"), QStringLiteral("--log"),
+                   simLog});
+    QVERIFY(!sim.devicePath().isEmpty());
+    const quint16 port = FreeLocalPort();
+
+    QProcess wellix;
+    StartHeadless(wellix, {QStringLiteral("--device"), sim.devicePath(), QStringLiteral("--web"),
+                           QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--record"),
+                           records});
+    QVERIFY(wellix.waitForStarted(5000));
+    QString out;
+    const auto outSays = [&](const QString& text) {
+        out += QString::fromUtf8(wellix.readAllStandardOutput());
+        return out.contains(text);
+    };
+    QVERIFY2(ServeUntil([&] { return outSays(QStringLiteral("Live-Band im Browser: http://127.0.0.1:%1/").arg(port)); }, 15000),
+             qPrintable(out + QString::fromUtf8(wellix.readAllStandardError())));
+
+    // The receiver's greeting is answered as in the start phase, then readings flow.
+    QVERIFY(sim.waitForOutput(QStringLiteral("reply received"), 15000));
+    QJsonObject band;
+    QVERIFY2(SnapshotUntil(port, [](const QJsonObject& b) {
+                 return b.value(QStringLiteral("reception")) == QStringLiteral("ok") &&
+                        Level(b, 61) == 75 && Level(b, 70) == 45;
+             }, &band),
+             QJsonDocument(band).toJson());
+
+    // Two changes the recording must keep: a new busy channel and one going quiet.
+    sim.command("busy 75 90");
+    QVERIFY(SnapshotUntil(port, [](const QJsonObject& b) { return Level(b, 75) == 85; }));
+    sim.command("quiet 70");
+    QVERIFY(SnapshotUntil(port, [](const QJsonObject& b) { return Level(b, 70) == 0; }));
+    QVERIFY2(ServeUntil([&] { return outSays(QStringLiteral("Kanal 75  Pegel 85\n")); }, 5000), qPrintable(out));
+    QVERIFY(outSays(QStringLiteral("Kanal 61  Warnung!\n")));
+
+    // SIGTERM: every waiting line is written, and the run ends as a success.
+    wellix.terminate();
+    QVERIFY(wellix.waitForFinished(10000));
+    QCOMPARE(wellix.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(wellix.exitCode(), 0);
+
+    const QString day = records + QStringLiteral("/") +
+                        QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".dat");
+    const QStringList lines = FileLines(day);
+    QVERIFY2(lines.size() >= 4, qPrintable(day));
+    QCOMPARE(lines[0], Protokoll::kHeader);
+    QVERIFY2(lines[1].endsWith(QStringLiteral("  [35MHz]")), qPrintable(lines[1]));
+    QVERIFY(lines.filter(QStringLiteral("  Empfang OK")).size() == 1);
+
+    // Line by line, the readings are what the simulator sent, up to where Wellix stopped.
+    const QStringList recorded = ReadingsOfFile(lines);
+    const QStringList expected = ExpectedReadings(simLog);
+    QVERIFY2(recorded.contains(QStringLiteral("75 85")) && recorded.contains(QStringLiteral("70 0")),
+             qPrintable(recorded.join(QLatin1Char(','))));
+    QCOMPARE(recorded, expected.mid(0, recorded.size()));
+}
+
+void TestHeadless::writeFailureIsReportedAndRecovers() {
+    TempHome home;
+    QTemporaryDir records;
+    const QString day = records.filePath(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+                                         QStringLiteral(".dat"));
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), day));  // a full disk
+    Simulator sim({QStringLiteral("--noise"), QStringLiteral("0"), QStringLiteral("--busy"),
+                   QStringLiteral("61=80,70=50")});
+    QProcess wellix;
+    StartHeadless(wellix, {QStringLiteral("--device"), sim.devicePath(), QStringLiteral("--record"),
+                           records.path()});
+    QVERIFY(wellix.waitForStarted(5000));
+    QString err;
+    const auto errSays = [&](const QString& text) {
+        err += QString::fromUtf8(wellix.readAllStandardError());
+        return err.contains(text);
+    };
+    QVERIFY2(ServeUntil([&] { return errSays(QStringLiteral("Protokoll kann nicht geschrieben werden")); }, 15000),
+             qPrintable(err));
+    QVERIFY(sim.waitForOutput(QStringLiteral("reply received"), 15000));
+
+    // Room again: within the retry interval the file gets its header and the kept lines.
+    QVERIFY(QFile::remove(day));
+    QVERIFY2(ServeUntil([&] { return errSays(QStringLiteral("Protokoll wird wieder geschrieben; 0 Zeilen verloren")); }, 25000),
+             qPrintable(err));
+    wellix.terminate();
+    QVERIFY(wellix.waitForFinished(10000));
+    QCOMPARE(wellix.exitCode(), 0);
+    const QStringList lines = FileLines(day);
+    QVERIFY(lines.size() >= 3);
+    QCOMPARE(lines[0], Protokoll::kHeader);
+    QVERIFY(lines.contains(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d    70     45$"))));
+    QCOMPARE(err.count(QStringLiteral("kann nicht geschrieben")), 1);  // said once
+}
+
+QTEST_GUILESS_MAIN(TestHeadless)
+#include "tst_headless.moc"
