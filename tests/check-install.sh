@@ -20,4 +20,15 @@ for app in wellix wellixview; do
     head -c 8 "$icon" | grep -q PNG || { echo "$icon is no PNG"; exit 1; }
   done
 done
+unit="$prefix/lib/systemd/system/wellix.service"
+test -f "$unit" || { echo "missing $unit"; exit 1; }
+grep -q "^u wellix " "$prefix/lib/sysusers.d/wellix.conf" || { echo "no wellix user in sysusers.d"; exit 1; }
+grep -q "^m wellix dialout$" "$prefix/lib/sysusers.d/wellix.conf" || { echo "wellix not in dialout"; exit 1; }
+# The unit names the installed program; checked here against the temporary tree. Its man page
+# comes with the package, so the man check is left to the package's own test.
+checked=$(mktemp -d)
+trap 'rm -rf "$prefix" "$checked"' EXIT
+sed "s#^ExecStart=[^ ]*/Wellix #ExecStart=$prefix/bin/Wellix #" "$unit" >"$checked/wellix.service"
+systemd-analyze verify --man=no "$checked/wellix.service"
+systemd-analyze security --offline=true --threshold=20 "$checked/wellix.service" | tail -n 1
 echo "install tree complete under a temporary prefix"
