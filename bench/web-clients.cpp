@@ -4,7 +4,7 @@
 // level) tells when each new level of the probe channel (levels 160..240, above noise and busy
 // channels) was sent; each client's first message showing that level afterwards tells when it
 // arrived. Prints the median, 99th percentile and maximum.
-// Usage: web-clients URL CLIENTS SECONDS PROBE_CHANNEL SIM_LOG
+// Usage: web-clients URL CLIENTS SECONDS PROBE_CHANNEL SIM_LOG   (SIM_LOG "-": no latency)
 
 #include <QCoreApplication>
 #include <QFile>
@@ -115,6 +115,8 @@ int main(int argc, char* argv[]) {
     std::printf("web-clients: %d of %d connected at the end, %lld messages\n", connected, count,
                 static_cast<long long>(messages));
 
+    if (simLog == u"-")
+        return 0;
     const std::vector<Sent> sent = probeLines(simLog);
     std::vector<int> latencies;
     for (const auto& client : clients) {

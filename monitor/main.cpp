@@ -17,7 +17,10 @@ int main(int argc, char* argv[]) {
         return *options.exitCode;
     }
     if (options.headless) {
-        // No widget is ever made: the field station runs without a display.
+        // No widget is ever made: the field station runs without a display, best as its own
+        // program that does not even load the window libraries; here when that is missing.
+        ExecHeadlessProgram(argv);
+        PrepareHeadlessProcess();
         QCoreApplication app(argc, argv);
         return HeadlessMain(app, options);
     }

@@ -20,6 +20,22 @@ for app in wellix wellixview; do
     head -c 8 "$icon" | grep -q PNG || { echo "$icon is no PNG"; exit 1; }
   done
 done
+# Wellix --headless becomes the station's own program, which loads no window library; a
+# termination signal ends it as a success.
+test -x "$prefix/libexec/wellix/wellix-headless" || { echo "missing libexec/wellix/wellix-headless"; exit 1; }
+station_home=$(mktemp -d)
+env -u DISPLAY XDG_CONFIG_HOME="$station_home" XDG_RUNTIME_DIR="$station_home" \
+  "$prefix/bin/Wellix" --headless --device "$station_home/no-such-device" 2>"$station_home/err" &
+station=$!
+for _ in $(seq 100); do grep -q "nicht nutzbar" "$station_home/err" && break; sleep 0.1; done
+grep -q "nicht nutzbar" "$station_home/err" || { echo "Wellix --headless said nothing about the device"; exit 1; }
+station_exe=$(readlink "/proc/$station/exe")
+kill -TERM "$station"
+status=0; wait "$station" || status=$?
+rm -rf "$station_home"
+[ "$station_exe" = "$prefix/libexec/wellix/wellix-headless" ] || { echo "Wellix --headless runs as $station_exe"; exit 1; }
+[ "$status" -eq 0 ] || { echo "Wellix --headless ended with $status on SIGTERM"; exit 1; }
+
 unit="$prefix/lib/systemd/system/wellix.service"
 test -f "$unit" || { echo "missing $unit"; exit 1; }
 grep -q "^u wellix " "$prefix/lib/sysusers.d/wellix.conf" || { echo "no wellix user in sysusers.d"; exit 1; }

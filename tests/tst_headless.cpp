@@ -137,12 +137,21 @@ void TestHeadless::recordsServesAndEndsCleanly() {
                            records});
     QVERIFY(wellix.waitForStarted(5000));
     QString out;
+    const auto mapped = [&wellix] {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(wellix.processId()));
+        return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+    };
     const auto outSays = [&](const QString& text) {
         out += QString::fromUtf8(wellix.readAllStandardOutput());
         return out.contains(text);
     };
     QVERIFY2(ServeUntil([&] { return outSays(QStringLiteral("Live-Band im Browser: http://127.0.0.1:%1/").arg(port)); }, 15000),
              qPrintable(out + QString::fromUtf8(wellix.readAllStandardError())));
+
+    // No window library is loaded at all.
+    QVERIFY(mapped().contains("libQt6Core"));
+    QVERIFY(!mapped().contains("libQt6Widgets"));
+    QVERIFY(!mapped().contains("libQt6Gui"));
 
     // The receiver's greeting is answered as in the start phase, then readings flow.
     QVERIFY(sim.waitForOutput(QStringLiteral("reply received"), 15000));

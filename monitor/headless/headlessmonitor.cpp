@@ -10,6 +10,10 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <climits>
+#include <string>
+#include <unistd.h>
+
 // Nobody stands beside a field station to hear a beep; warnings reach the journal as events.
 class SilentBeeper : public Beeper {
 public:
@@ -106,6 +110,24 @@ void HeadlessMonitor::finish() {
     session_->setWatchdogRunning(false);
     session_->recorder().FlushProtokoll(ProtokollRecorder::Flush::All);
     port_->close();
+}
+
+void PrepareHeadlessProcess() {
+    qputenv("QT_NO_GLIB", "1");
+}
+
+void ExecHeadlessProgram(char* argv[]) {
+    char self[PATH_MAX] = {};
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+        return;
+    const std::string dir = std::string(self, size_t(length)).substr(
+        0, std::string(self, size_t(length)).rfind('/'));
+    for (const std::string& candidate :
+         {dir + "/wellix-headless", dir + "/../libexec/wellix/wellix-headless"}) {
+        if (::access(candidate.c_str(), X_OK) == 0)
+            ::execv(candidate.c_str(), argv);
+    }
 }
 
 int HeadlessMain(QCoreApplication& app, const MonitorOptions& options) {

@@ -54,5 +54,14 @@ private:
     bool finished_ = false;
 };
 
+// Before the application object: Qt's own event loop rather than GLib's, since with GLib each
+// socket notifier switched on or off (twice per message to a web client) costs a wake-up and
+// another turn of the loop.
+void PrepareHeadlessProcess();
+
 // Runs the field station until a termination signal; the exit status.
 int HeadlessMain(QCoreApplication& app, const MonitorOptions& options);
+
+// Replaces the running program by wellix-headless with the same arguments when it lies beside
+// it (the build tree) or in ../libexec/wellix (an installation). Returns only when it cannot.
+void ExecHeadlessProgram(char* argv[]);
