@@ -4,18 +4,11 @@
 
 #include <QApplication>
 
-#include <cstdio>
-
 int main(int argc, char* argv[]) {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
     // Help and version need no display.
-    const MonitorOptions options = ParseMonitorOptions(arguments);
-    if (options.exitCode) {
-        std::fputs(qPrintable(options.message), *options.exitCode == 0 ? stdout : stderr);
-        return *options.exitCode;
-    }
+    const MonitorOptions options = ParseMonitorOptions(argc, argv);
+    if (options.exitCode)
+        return FinishWithMessage(options);
     if (options.headless) {
         // No widget is ever made: the field station runs without a display, best as its own
         // program that does not even load the window libraries; here when that is missing.

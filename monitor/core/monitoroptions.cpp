@@ -4,6 +4,8 @@
 
 #include <QCommandLineParser>
 
+#include <cstdio>
+
 namespace {
 
 const QString kDescription = QStringLiteral(
@@ -85,6 +87,19 @@ MonitorOptions ParseMonitorOptions(const QStringList& arguments) {
         options.message = program + QStringLiteral(": --device und --record nur mit --headless\n");
     }
     return options;
+}
+
+MonitorOptions ParseMonitorOptions(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return ParseMonitorOptions(arguments);
+}
+
+int FinishWithMessage(const MonitorOptions& options) {
+    const int status = options.exitCode.value_or(0);
+    std::fputs(qPrintable(options.message), status == 0 ? stdout : stderr);
+    return status;
 }
 
 QString WebListenSetting(const MonitorOptions& options, const SettingsStore& settings) {

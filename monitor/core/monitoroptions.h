@@ -21,6 +21,10 @@ struct MonitorOptions {
 
 // Reads the arguments (the program's name first). Works before any application object exists.
 MonitorOptions ParseMonitorOptions(const QStringList& arguments);
+MonitorOptions ParseMonitorOptions(int argc, char* argv[]);
+
+// For options with an exit code: prints the message where it belongs; the exit status.
+int FinishWithMessage(const MonitorOptions& options);
 
 // The [Web] Listen setting when the command line gave none.
 class SettingsStore;

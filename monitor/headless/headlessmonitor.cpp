@@ -114,6 +114,10 @@ void HeadlessMonitor::finish() {
 
 void PrepareHeadlessProcess() {
     qputenv("QT_NO_GLIB", "1");
+    // Every reading is stamped with the time of day; without TZ the C library looks at
+    // /etc/localtime again for each one. A station takes its zone once, at start.
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
 }
 
 void ExecHeadlessProgram(char* argv[]) {

@@ -56,7 +56,7 @@ private:
 
 // Before the application object: Qt's own event loop rather than GLib's, since with GLib each
 // socket notifier switched on or off (twice per message to a web client) costs a wake-up and
-// another turn of the loop.
+// another turn of the loop; and the local time zone read once.
 void PrepareHeadlessProcess();
 
 // Runs the field station until a termination signal; the exit status.

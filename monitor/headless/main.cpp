@@ -9,14 +9,9 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const MonitorOptions options = ParseMonitorOptions(arguments);
-    if (options.exitCode) {
-        std::fputs(qPrintable(options.message), *options.exitCode == 0 ? stdout : stderr);
-        return *options.exitCode;
-    }
+    const MonitorOptions options = ParseMonitorOptions(argc, argv);
+    if (options.exitCode)
+        return FinishWithMessage(options);
     if (!options.headless) {
         std::fputs("wellix-headless: nur mit --headless; das Fenster zeigt Wellix\n", stderr);
         return 2;
