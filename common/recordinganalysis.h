@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// A whole recording at a glance: for every channel how long it was observed and busy, how strong
+// it got and how often it reached the warning level, and for the recording its span, band
+// changes and reception losses. One definition behind every output (the report command's text,
+// CSV, HTML and picture, and the viewer's overview).
+//
+// Times are whole seconds since midnight of the recording's first day: a line's time is its
+// first 8 characters (HH:MM:SS); a time earlier than the line before lies on the next day; a
+// line whose time cannot be read keeps the clock where it was.
+namespace Protokoll {
+
+// A stretch of time in which a channel's state stayed the same.
+struct LevelStretch {
+    qint64 from = 0;
+    qint64 to = 0;
+    qint16 level = 0;
+    bool observed = false;  // its band was current and reception not lost
+};
+
+struct ChannelFigures {
+    int band = 0;     // Band::Mhz35 or Band::Mhz40
+    int slot = 0;     // its place on the chart
+    int channel = 0;  // the number the chart shows
+    qint64 observedSeconds = 0;
+    qint64 busySeconds = 0;
+    int peakLevel = 0;
+    int warnings = 0;  // readings that reached the warning level from below
+    std::optional<qint64> firstBusyStart;
+    std::optional<qint64> lastBusyEnd;
+    // Observed and not observed, with the level, in time order; only stretches of length > 0.
+    std::vector<LevelStretch> stretches;
+
+    // Busy time in percent of observed time (0 when never observed).
+    double busyPercent() const;
+};
+
+struct RecordingAnalysis {
+    int warnLevel = 0;
+    int lineCount = 0;
+    std::optional<qint64> firstTime;  // the first readable line time
+    std::optional<qint64> lastTime;   // the last line's time
+    qint64 lengthSeconds() const;
+    int bandChanges = 0;
+    int receptionLosses = 0;
+    qint64 lostSeconds = 0;
+    std::vector<std::pair<qint64, qint64>> lostStretches;
+    // Every channel of a band that was current at some time, by band and then slot (chart order);
+    // `observed()` tells those the table lists.
+    std::vector<ChannelFigures> channels;
+    // Each line's time (the clock after the line; -1 before the first readable time).
+    std::vector<qint64> lineTimes;
+
+    std::vector<const ChannelFigures*> observed() const;
+    // The last line whose time is at or before `time` (the first line when none is).
+    int lineAt(qint64 time) const;
+};
+
+// Analyses protocol lines (as ReadProtokoll gives them, header excluded) the way the replay
+// interprets them. `warnLevel`: a channel at or above it is busy.
+RecordingAnalysis AnalyseRecording(const QStringList& lines, int warnLevel);
+
+// "HH:MM:SS" of a time's time of day.
+QString TimeOfDayText(qint64 seconds);
+// "H:MM:SS" of a duration.
+QString DurationText(qint64 seconds);
+
+}  // namespace Protokoll

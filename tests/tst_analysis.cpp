@@ -1,0 +1,155 @@
+// The recording overview's figures, worked out by hand for a small day that crosses midnight.
+
+#include "chartstate.h"
+#include "protocolreader.h"
+#include "recordinganalysis.h"
+
+#include <QTest>
+
+using Protokoll::AnalyseRecording;
+using Protokoll::ChannelFigures;
+using Protokoll::RecordingAnalysis;
+
+namespace {
+
+// tests/data/midnight-day.dat, line by line (clock in seconds since the first midnight):
+//  0 23:59:00 [35MHz]              86340  band 35 as before: no change
+//  1 23:59:10   61  60             86350  61 reaches 50: warning
+//  2 23:59:20   81  70             86360  81 (35 MHz) reaches 50: warning
+//  3 23:59:30 Empfang gestört!     86370  reception lost
+//  4 23:59:50 Empfang OK           86390  back after 20 s
+//  5 00:00:10   61  40             86410  next day; 61 falls below 50
+//  6 00:00:20 [35MHz]              86420
+//  7 00:00:20 [40MHz]              86420  band change 1
+//  8 00:00:30  182  99             86430  no channel of 40 MHz: passed over
+//  9 00:00:40   81  55             86440  81 (40 MHz, not the 35 MHz one): warning
+// 10 ab:cd:ef   50  70             86440  time unreadable: clock stays; 50 warning
+// 11 00:01:00 [35MHz]              86460  band change 2
+// 12 00:01:30   62  10             86490  the end
+// 35 MHz is observed 30 + 30 + 30 = 90 s (the 20 s lost and the 40 s in 40 MHz are not),
+// 40 MHz is observed 40 s.
+RecordingAnalysis MidnightDay() {
+    const Protokoll::ReadOutcome read =
+        Protokoll::ReadProtokoll(QStringLiteral(WELLIX_TEST_DATA "/midnight-day.dat"));
+    return AnalyseRecording(read.lines, 50);
+}
+
+const ChannelFigures* Find(const RecordingAnalysis& a, int band, int channel) {
+    for (const ChannelFigures& c : a.channels) {
+        if (c.band == band && c.channel == channel)
+            return &c;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+class TestAnalysis : public QObject {
+    Q_OBJECT
+private slots:
+    void recordingFigures();
+    void channelFigures_data();
+    void channelFigures();
+    void stretchesAndSeeking();
+    void headerOnly();
+};
+
+void TestAnalysis::recordingFigures() {
+    const RecordingAnalysis a = MidnightDay();
+    QCOMPARE(a.lineCount, 13);
+    QCOMPARE(*a.firstTime, qint64(86340));
+    QCOMPARE(*a.lastTime, qint64(86490));
+    QCOMPARE(a.lengthSeconds(), qint64(150));
+    QCOMPARE(Protokoll::TimeOfDayText(*a.lastTime), QStringLiteral("00:01:30"));
+    QCOMPARE(Protokoll::DurationText(a.lengthSeconds()), QStringLiteral("0:02:30"));
+    QCOMPARE(a.bandChanges, 2);
+    QCOMPARE(a.receptionLosses, 1);
+    QCOMPARE(a.lostSeconds, qint64(20));
+    QCOMPARE(a.lostStretches.size(), size_t(1));
+    QCOMPARE(a.lostStretches[0], std::make_pair(qint64(86370), qint64(86390)));
+    // Every channel of both bands was observed at some time: 35 + 43 rows.
+    QCOMPARE(a.observed().size(), size_t(35 + 43));
+}
+
+void TestAnalysis::channelFigures_data() {
+    QTest::addColumn<int>("band");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<qint64>("observed");
+    QTest::addColumn<qint64>("busy");
+    QTest::addColumn<double>("percent");
+    QTest::addColumn<int>("peak");
+    QTest::addColumn<int>("warnings");
+    QTest::addColumn<QString>("firstBusy");
+    QTest::addColumn<QString>("lastBusy");
+    // 61: 60 from 86350 to 86410, busy while observed: 20 s before the loss, 20 s after.
+    QTest::newRow("61 across the loss and midnight")
+        << int(Band::Mhz35) << 61 << qint64(90) << qint64(40) << 40.0 / 90 * 100 << 60 << 1
+        << QStringLiteral("23:59:10") << QStringLiteral("00:00:10");
+    // 81 (35 MHz): 70 from 86360 to the end; kept across the 40 MHz stretch.
+    QTest::newRow("81 in 35 MHz, kept across the band change")
+        << int(Band::Mhz35) << 81 << qint64(90) << qint64(70) << 70.0 / 90 * 100 << 70 << 1
+        << QStringLiteral("23:59:20") << QStringLiteral("00:01:30");
+    QTest::newRow("81 in 40 MHz is another channel")
+        << int(Band::Mhz40) << 81 << qint64(40) << qint64(20) << 50.0 << 55 << 1
+        << QStringLiteral("00:00:40") << QStringLiteral("00:01:00");
+    QTest::newRow("50 read on a line with an unreadable time")
+        << int(Band::Mhz40) << 50 << qint64(40) << qint64(20) << 50.0 << 70 << 1
+        << QStringLiteral("00:00:40") << QStringLiteral("00:01:00");
+    QTest::newRow("62 read at the very end")
+        << int(Band::Mhz35) << 62 << qint64(90) << qint64(0) << 0.0 << 10 << 0 << QString()
+        << QString();
+    QTest::newRow("182 was only read in 40 MHz, passed over")
+        << int(Band::Mhz35) << 182 << qint64(90) << qint64(0) << 0.0 << 0 << 0 << QString()
+        << QString();
+}
+
+void TestAnalysis::channelFigures() {
+    QFETCH(int, band);
+    QFETCH(int, channel);
+    const RecordingAnalysis a = MidnightDay();
+    const ChannelFigures* c = Find(a, band, channel);
+    QVERIFY(c);
+    QTEST(c->observedSeconds, "observed");
+    QTEST(c->busySeconds, "busy");
+    QFETCH(double, percent);
+    QVERIFY2(qAbs(c->busyPercent() - percent) < 1e-9, qPrintable(QString::number(c->busyPercent())));
+    QTEST(c->peakLevel, "peak");
+    QTEST(c->warnings, "warnings");
+    QTEST(c->firstBusyStart ? Protokoll::TimeOfDayText(*c->firstBusyStart) : QString(), "firstBusy");
+    QTEST(c->lastBusyEnd ? Protokoll::TimeOfDayText(*c->lastBusyEnd) : QString(), "lastBusy");
+}
+
+void TestAnalysis::stretchesAndSeeking() {
+    const RecordingAnalysis a = MidnightDay();
+    // 61 as the heatmap draws it: quiet, 60, the loss, 60, 40, away in 40 MHz, 40.
+    const ChannelFigures* c = Find(a, Band::Mhz35, 61);
+    QVERIFY(c);
+    const std::vector<Protokoll::LevelStretch> expected = {
+        {86340, 86350, 0, true},  {86350, 86370, 60, true}, {86370, 86390, 60, false},
+        {86390, 86410, 60, true}, {86410, 86420, 40, true}, {86420, 86460, 40, false},
+        {86460, 86490, 40, true}};
+    QCOMPARE(c->stretches.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        QCOMPARE(c->stretches[i].from, expected[i].from);
+        QCOMPARE(c->stretches[i].to, expected[i].to);
+        QCOMPARE(c->stretches[i].level, expected[i].level);
+        QCOMPARE(c->stretches[i].observed, expected[i].observed);
+    }
+    // A time goes to the last line at or before it; the unreadable time shares its clock.
+    QCOMPARE(a.lineAt(86340), 0);
+    QCOMPARE(a.lineAt(86445), 10);
+    QCOMPARE(a.lineAt(86419), 5);
+    QCOMPARE(a.lineAt(0), 0);
+    QCOMPARE(a.lineAt(99999), 12);
+}
+
+void TestAnalysis::headerOnly() {
+    const RecordingAnalysis a = AnalyseRecording({}, 50);
+    QVERIFY(!a.firstTime);
+    QCOMPARE(a.lengthSeconds(), qint64(0));
+    QVERIFY(a.observed().empty());
+    QCOMPARE(a.lineAt(100), 0);
+}
+
+QTEST_GUILESS_MAIN(TestAnalysis)
+#include "tst_analysis.moc"
