@@ -5,7 +5,7 @@ build=$1
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for program in Wellix WellixView wellix-sim; do
+for program in Wellix WellixView wellix-sim wellix-report; do
   test -x "$prefix/bin/$program" || { echo "missing bin/$program"; exit 1; }
 done
 for app in wellix wellixview; do

@@ -1,0 +1,162 @@
+#include "reportformats.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace Report {
+
+namespace {
+
+using Protokoll::ChannelFigures;
+using Protokoll::RecordingAnalysis;
+
+const QStringList kColumns = {
+    QStringLiteral("Kanal"),        QStringLiteral("Band"),           QStringLiteral("beobachtet"),
+    QStringLiteral("belegt"),       QStringLiteral("Anteil"),         QStringLiteral("Spitze"),
+    QStringLiteral("Warnungen"),    QStringLiteral("erste Belegung"), QStringLiteral("letzte Belegung")};
+
+// The observed channels by band and then channel number.
+std::vector<const ChannelFigures*> Rows(const RecordingAnalysis& analysis) {
+    std::vector<const ChannelFigures*> rows = analysis.observed();
+    std::stable_sort(rows.begin(), rows.end(), [](const ChannelFigures* a, const ChannelFigures* b) {
+        return std::make_pair(a->band, a->channel) < std::make_pair(b->band, b->channel);
+    });
+    return rows;
+}
+
+QString BandText(int band) {
+    return band == 1 ? QStringLiteral("40") : QStringLiteral("35");
+}
+
+QString OptionalTime(const std::optional<qint64>& time) {
+    return time ? Protokoll::TimeOfDayText(*time) : QString();
+}
+
+// The summary lines, shared by the text and the page.
+QStringList Summary(const RecordingAnalysis& a) {
+    QStringList lines;
+    if (a.firstTime) {
+        lines << QStringLiteral("Beginn %1, Ende %2, Dauer %3")
+                     .arg(Protokoll::TimeOfDayText(*a.firstTime), Protokoll::TimeOfDayText(*a.lastTime),
+                          Protokoll::DurationText(a.lengthSeconds()));
+    } else {
+        lines << QStringLiteral("Keine Zeile mit lesbarer Zeit");
+    }
+    lines << QStringLiteral("%1 Zeilen, %2 Bandwechsel, %3 Empfangsausfälle (zusammen %4)")
+                 .arg(a.lineCount)
+                 .arg(a.bandChanges)
+                 .arg(a.receptionLosses)
+                 .arg(Protokoll::DurationText(a.lostSeconds));
+    lines << QStringLiteral("Belegt ab Pegel %1").arg(a.warnLevel);
+    return lines;
+}
+
+QStringList Cells(const ChannelFigures& c, bool secondsOnly) {
+    const auto duration = [secondsOnly](qint64 s) {
+        return secondsOnly ? QString::number(s) : Protokoll::DurationText(s);
+    };
+    return {QString::number(c.channel),     BandText(c.band),
+            duration(c.observedSeconds),    duration(c.busySeconds),
+            PercentText(c.busyPercent()),   QString::number(c.peakLevel),
+            QString::number(c.warnings),    OptionalTime(c.firstBusyStart),
+            OptionalTime(c.lastBusyEnd)};
+}
+
+QString Escaped(const QString& text) {
+    return text.toHtmlEscaped();
+}
+
+}  // namespace
+
+QString PercentText(double percent) {
+    return QString::number(percent, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+QString Text(const RecordingAnalysis& analysis, const QString& fileName) {
+    QString text = QStringLiteral("Protokoll %1\n").arg(fileName);
+    for (const QString& line : Summary(analysis))
+        text += line + QLatin1Char('\n');
+    text += QLatin1Char('\n');
+    const std::vector<int> widths = {5, 4, 10, 10, 7, 6, 9, 14, 15};
+    const auto row = [&widths](const QStringList& cells) {
+        QStringList padded;
+        for (int i = 0; i < cells.size(); ++i)
+            padded << cells[i].rightJustified(widths[size_t(i)]);
+        QString line = padded.join(QStringLiteral("  "));
+        while (line.endsWith(QLatin1Char(' ')))
+            line.chop(1);
+        return line + QLatin1Char('\n');
+    };
+    QStringList header = kColumns;
+    header[4] += QStringLiteral(" %");
+    text += row(header);
+    for (const ChannelFigures* c : Rows(analysis)) {
+        QStringList cells = Cells(*c, false);
+        cells[4] += QStringLiteral(" %");
+        text += row(cells);
+    }
+    return text;
+}
+
+QByteArray Csv(const RecordingAnalysis& analysis) {
+    QStringList header = kColumns;
+    header[2] += QStringLiteral(" (s)");
+    header[3] += QStringLiteral(" (s)");
+    header[4] += QStringLiteral(" (%)");
+    QString text = header.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+    for (const ChannelFigures* c : Rows(analysis))
+        text += Cells(*c, true).join(QLatin1Char(';')) + QStringLiteral("\r\n");
+    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+QByteArray Html(const RecordingAnalysis& analysis, const QString& fileName, const QImage& heatmap) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    heatmap.save(&buffer, "PNG");
+
+    const QString title = QStringLiteral("Übersicht %1").arg(QFileInfo(fileName).fileName());
+    QString page = QStringLiteral(
+                       "<!DOCTYPE html>\n<html lang=\"de\">\n<head>\n<meta charset=\"utf-8\">\n"
+                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+                       "<title>%1</title>\n<style>\n"
+                       "body{font-family:sans-serif;margin:1.5em;color:#222}\n"
+                       "img{max-width:100%;height:auto;border:1px solid #ccc}\n"
+                       "table{border-collapse:collapse;margin-top:1em}\n"
+                       "th,td{padding:.2em .6em;border-bottom:1px solid #ddd;text-align:right}\n"
+                       "th{background:#f0f0f0}\ntr.busy td{background:#fff0e0}\n"
+                       ".legend span{display:inline-block;width:1em;height:1em;vertical-align:middle;"
+                       "margin:0 .3em 0 1em}\n"
+                       "</style>\n</head>\n<body>\n<h1>%1</h1>\n")
+                       .arg(Escaped(title));
+    for (const QString& line : Summary(analysis))
+        page += QStringLiteral("<p>%1</p>\n").arg(Escaped(line));
+    page += QStringLiteral("<p><img id=\"heatmap\" alt=\"Belegung über die Zeit\" src=\"data:image/png;base64,%1\"></p>\n")
+                .arg(QString::fromLatin1(png.toBase64()));
+    page += QStringLiteral(
+        "<p class=\"legend\">Pegel:<span style=\"background:#f4f8fc\"></span>0"
+        "<span style=\"background:#4a90c8\"></span>unter %1"
+        "<span style=\"background:#ffa030\"></span>ab %1 (belegt)"
+        "<span style=\"background:#b00010\"></span>Maximum"
+        "<span style=\"background:#9e9e9e\"></span>nicht beobachtet"
+        "<span style=\"background:repeating-linear-gradient(45deg,#000 0 2px,#fff 2px 5px)\"></span>Empfang gestört</p>\n")
+                .arg(analysis.warnLevel);
+    page += QStringLiteral("<table>\n<tr>");
+    for (const QString& column : kColumns)
+        page += QStringLiteral("<th>%1</th>").arg(Escaped(column));
+    page += QStringLiteral("</tr>\n");
+    for (const ChannelFigures* c : Rows(analysis)) {
+        QStringList cells = Cells(*c, false);
+        cells[4] += QStringLiteral(" %");
+        page += c->busySeconds > 0 ? QStringLiteral("<tr class=\"busy\">") : QStringLiteral("<tr>");
+        for (const QString& cell : cells)
+            page += QStringLiteral("<td>%1</td>").arg(Escaped(cell));
+        page += QStringLiteral("</tr>\n");
+    }
+    page += QStringLiteral("</table>\n</body>\n</html>\n");
+    return page.toUtf8();
+}
+
+}  // namespace Report

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "recordinganalysis.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+// The recording overview as text for people, as a table for spreadsheets and as one
+// self-contained web page. German like the programs.
+namespace Report {
+
+// The recording's summary and the table of every observed channel, for a terminal.
+QString Text(const Protokoll::RecordingAnalysis& analysis, const QString& fileName);
+
+// The same table as semicolon-separated values with a header row, as German spreadsheet
+// programs open it: UTF-8 with a byte order mark, CR LF, durations in whole seconds, the busy
+// share in percent with a decimal comma, times of day HH:MM:SS, empty where there is none.
+QByteArray Csv(const Protokoll::RecordingAnalysis& analysis);
+
+// One page with the summary, the table and the heatmap inline; it needs no network.
+QByteArray Html(const Protokoll::RecordingAnalysis& analysis, const QString& fileName,
+                const QImage& heatmap);
+
+// The busy share as the table shows it: "44,4".
+QString PercentText(double percent);
+
+}  // namespace Report

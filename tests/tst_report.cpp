@@ -1,0 +1,130 @@
+// wellix-report as the warden runs it: its formats, files and exit statuses.
+
+#include "testsupport.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kDay = QStringLiteral(WELLIX_TEST_DATA "/midnight-day.dat");
+
+struct Run {
+    int status = -1;
+    QString out;
+    QString err;
+    QByteArray outBytes;
+};
+
+Run Report(const QStringList& args) {
+    QProcess process;
+    process.start(BinDir() + QStringLiteral("/wellix-report"), args);
+    Run run;
+    if (!process.waitForFinished(20000))
+        return run;
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.outBytes = process.readAllStandardOutput();
+    run.out = QString::fromUtf8(run.outBytes);
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class TestReport : public QObject {
+    Q_OBJECT
+private slots:
+    void command_data();
+    void command();
+    void csvAsSpreadsheetsOpenIt();
+    void pageAndPicture();
+};
+
+void TestReport::command_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("summary and table")
+        << QStringList{kDay} << 0
+        << QStringLiteral("Beginn 23:59:00, Ende 00:01:30, Dauer 0:02:30\n"
+                          "13 Zeilen, 2 Bandwechsel, 1 Empfangsausfälle (zusammen 0:00:20)\n"
+                          "Belegt ab Pegel 50\n")
+        << QString();
+    QTest::newRow("a table row")
+        << QStringList{kDay} << 0
+        << QStringLiteral("\n   61    35     0:01:30     0:00:40   44,4 %      60          1        23:59:10         00:00:10\n")
+        << QString();
+    QTest::newRow("warning level from the command line")
+        << QStringList{kDay, QStringLiteral("--warn"), QStringLiteral("65")} << 0
+        << QStringLiteral("\n   61    35     0:01:30     0:00:00    0,0 %      60          0\n")
+        << QString();
+    QTest::newRow("not a protocol file")
+        << QStringList{QStringLiteral(WELLIX_TEST_DATA "/../CMakeLists.txt")} << 2 << QString()
+        << QStringLiteral("Gewählte Datei ist keine Wellix Datei !\n");
+    QTest::newRow("missing file")
+        << QStringList{QStringLiteral("/nonexistent/day.dat")} << 1 << QString()
+        << QStringLiteral("/nonexistent/day.dat: No such file or directory");
+    QTest::newRow("page cannot be written")
+        << QStringList{kDay, QStringLiteral("--html"), QStringLiteral("/dev/full")} << 1 << QString()
+        << QStringLiteral("/dev/full: ");
+    QTest::newRow("no file") << QStringList{} << 2 << QString() << QStringLiteral("--help");
+    QTest::newRow("bad level")
+        << QStringList{kDay, QStringLiteral("--warn"), QStringLiteral("viel")} << 2 << QString()
+        << QStringLiteral("--warn");
+    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0
+                          << QStringLiteral("--csv") << QString();
+}
+
+void TestReport::command() {
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    const Run run = Report(args);
+    QCOMPARE(run.status, status);
+    QVERIFY2(run.out.contains(out), qPrintable(run.out));
+    QVERIFY2(run.err.contains(err), qPrintable(run.err));
+}
+
+void TestReport::csvAsSpreadsheetsOpenIt() {
+    const Run run = Report({kDay, QStringLiteral("--csv")});
+    QCOMPARE(run.status, 0);
+    QVERIFY(run.outBytes.startsWith("\xEF\xBB\xBF"));  // the byte order mark
+    const QStringList lines = run.out.split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.first(), QStringLiteral("Kanal;Band;beobachtet (s);belegt (s);Anteil (%);Spitze;"
+                                           "Warnungen;erste Belegung;letzte Belegung"));
+    QVERIFY(lines.contains(QStringLiteral("61;35;90;40;44,4;60;1;23:59:10;00:00:10")));
+    QVERIFY(lines.contains(QStringLiteral("62;35;90;0;0,0;10;0;;")));
+    QVERIFY(lines.contains(QStringLiteral("81;35;90;70;77,8;70;1;23:59:20;00:01:30")));
+    QVERIFY(lines.contains(QStringLiteral("81;40;40;20;50,0;55;1;00:00:40;00:01:00")));
+    // Header, 35 + 43 channels, and the empty rest after the last line end.
+    QCOMPARE(lines.size(), 1 + 35 + 43 + 1);
+    QVERIFY(lines.last().isEmpty());
+}
+
+void TestReport::pageAndPicture() {
+    QTemporaryDir dir;
+    const QString page = dir.filePath(QStringLiteral("day.html"));
+    const QString picture = dir.filePath(QStringLiteral("day.png"));
+    const Run run = Report({kDay, QStringLiteral("--html"), page, QStringLiteral("--png"), picture});
+    QCOMPARE(run.status, 0);
+    const QByteArray png = FileBytes(picture);
+    QVERIFY(png.startsWith("\x89PNG"));
+    const QByteArray html = FileBytes(page);
+    QVERIFY(html.startsWith("<!DOCTYPE html>"));
+    QVERIFY(html.contains("src=\"data:image/png;base64,"));
+    QVERIFY(html.contains("<td>44,4 %</td>"));
+    // Self-contained: nothing is fetched from anywhere.
+    QVERIFY(!html.contains("http:") && !html.contains("https:") && !html.contains("src=\"/"));
+}
+
+QTEST_GUILESS_MAIN(TestReport)
+#include "tst_report.moc"
