@@ -96,6 +96,8 @@ private slots:
     void jumpsForward();
     void jumpBackRedrawsOrResets();
     void jumpsKeepBandsAndLevels();
+    void seekShowsTheLineAsReplayedFromTheStart();
+    void seekAgreesWithStepsAcrossCheckpoints();
 };
 
 void TestPlayback::stepInterpretsLines_data() {
@@ -415,6 +417,65 @@ void TestPlayback::jumpsKeepBandsAndLevels() {
     // Back over the band pair: the old band's line switches back.
     engine.JumpBack();
     QCOMPARE(state.BandIndex, qint16(0));
+}
+
+void TestPlayback::seekShowsTheLineAsReplayedFromTheStart() {
+    const QStringList lines{"12:00:00  [35MHz]",        reading(61, 40),
+                            "12:00:01  [35MHz]",        "12:00:01  [40MHz]",
+                            reading(405, 70),           reading(182, 99),
+                            "12:00:02  Empfang gestört!", reading(405, 20)};
+    Rig r;
+    load(r.state, lines);
+    r.engine.fileLoaded();
+    // Into the 40 MHz stretch: 61 kept in the 35 MHz table, 405 as read, 182 passed over.
+    r.engine.seekTo(6);
+    QCOMPARE(r.state.CurrentLine, 6);
+    QCOMPARE(r.state.BandIndex, Band::Mhz40);
+    QCOMPARE(r.state.LevelTable.level(Band::Mhz35, 1), qint16(40));
+    QCOMPARE(r.state.LevelTable.level(Band::Mhz40, 27), qint16(70));
+    QCOMPARE(r.host.calls, (QStringList{"chart", "clear", "time 12:00:00  ", "status Zeile 6 von 8"}));
+    // Back before the band change: the band of that moment, and the line's reading shown.
+    r.host.calls.clear();
+    r.engine.seekTo(2);
+    QCOMPARE(r.state.BandIndex, Band::Mhz35);
+    QCOMPARE(r.state.LevelTable.level(Band::Mhz40, 27), qint16(0));
+    QCOMPARE(r.host.calls, (QStringList{"chart", "clear", "time 12:00:00  ", "draw 1 40 40",
+                                        "level 40", "status Zeile 2 von 8"}));
+    // The play buttons go on from there.
+    r.engine.playForward();
+    r.engine.step();
+    r.engine.step();
+    QCOMPARE(r.state.CurrentLine, 4);
+}
+
+void TestPlayback::seekAgreesWithStepsAcrossCheckpoints() {
+    // Readings of many channels in both bands, band changes now and then; a seek must leave the
+    // same band and levels as replaying every line up to it.
+    QStringList lines;
+    for (int i = 0; i < 2600; ++i) {
+        if (i % 700 == 350)
+            lines << (i % 1400 == 350 ? "12:00:00  [40MHz]" : "12:00:00  [35MHz]");
+        else
+            lines << reading(i % 2 ? 61 + i % 25 : 50 + i % 10, i % 200);
+    }
+    // Jumps replay every line they pass, 100 at a time: the reference for targets on hundreds.
+    for (int target : {100, 900, 1000, 1100, 1900, 2300, 2600}) {
+        Rig reference;
+        load(reference.state, lines);
+        reference.engine.fileLoaded();
+        while (reference.state.CurrentLine < target)
+            reference.engine.JumpForward();
+        QCOMPARE(reference.state.CurrentLine, target);
+        Rig sought;
+        load(sought.state, lines);
+        sought.engine.fileLoaded();
+        sought.engine.seekTo(target);
+        QCOMPARE(sought.state.BandIndex, reference.state.BandIndex);
+        for (int band : {Band::Mhz35, Band::Mhz40}) {
+            for (int slot = 0; slot < kSlotsPerBand; ++slot)
+                QCOMPARE(sought.state.LevelTable.level(band, slot), reference.state.LevelTable.level(band, slot));
+        }
+    }
 }
 
 QTEST_MAIN(TestPlayback)

@@ -7,6 +7,8 @@
 #include "viewerstate.h"
 #include "warninglevel.h"
 
+#include <algorithm>
+
 using Protokoll::LineKind;
 
 PlaybackEngine::PlaybackEngine(ViewerState& state, PlaybackHost& host, ReplayTimer& stepTimer,
@@ -24,6 +26,68 @@ QString PlaybackEngine::positionText() const {
 void PlaybackEngine::fileLoaded() {
     ++loads_;
     state_.CurrentLine = 0;
+    startBand_ = state_.BandIndex;
+    checkpoints_.clear();
+}
+
+namespace {
+
+// What a line does to the band and the levels, and nothing else.
+void ApplyToLevels(const QString& text, qint16& band, BandLevels& levels) {
+    const Protokoll::LineMeaning line = Protokoll::InterpretLine(text);
+    if (line.kind == LineKind::Band35 || line.kind == LineKind::Band40) {
+        band = line.kind == LineKind::Band40 ? Band::Mhz40 : Band::Mhz35;
+    } else if (line.kind == LineKind::Reading) {
+        if (const auto slot = Protokoll::ReplaySlot(band, line.channel))
+            levels.setLevel(band, *slot, line.level);
+    }
+}
+
+}  // namespace
+
+void PlaybackEngine::buildCheckpoints() {
+    checkpoints_.clear();
+    qint16 band = startBand_;
+    BandLevels levels;
+    checkpoints_.push_back({band, levels});
+    for (int i = 1; i <= state_.LineCount; ++i) {
+        ApplyToLevels(state_.ProtokollLines.value(i), band, levels);
+        if (i % kCheckpointLines == 0)
+            checkpoints_.push_back({band, levels});
+    }
+}
+
+void PlaybackEngine::replayLevelsTo(int line) {
+    if (checkpoints_.empty())
+        buildCheckpoints();
+    const size_t index = std::min(size_t(line / kCheckpointLines), checkpoints_.size() - 1);
+    qint16 band = checkpoints_[index].band;
+    BandLevels levels = checkpoints_[index].levels;
+    for (int i = int(index) * kCheckpointLines + 1; i <= line; ++i)
+        ApplyToLevels(state_.ProtokollLines.value(i), band, levels);
+    state_.BandIndex = band;
+    state_.LevelTable = levels;
+}
+
+void PlaybackEngine::seekTo(int line) {
+    if (state_.LineCount == 0)
+        return;
+    line = std::clamp(line, 1, state_.LineCount);
+    replayLevelsTo(line);
+    state_.CurrentLine = line;
+    host_.chartInit();
+    host_.clearReadingLabels();
+    const Protokoll::LineMeaning meaning =
+        Protokoll::InterpretLine(state_.ProtokollLines.value(line));
+    if (meaning.kind != LineKind::Short)
+        host_.setTimeText(meaning.timeField);
+    if (meaning.kind == LineKind::Reading && Protokoll::ReplaySlot(state_.BandIndex, meaning.channel)) {
+        const int slot = *Protokoll::ReplaySlot(state_.BandIndex, meaning.channel);
+        // Drawing the line's channel again names it in the channel label, as a step would.
+        host_.drawChannel(slot, meaning.level, meaning.level);
+        host_.setLevelText(QString::number(meaning.level));
+    }
+    host_.setStatusText(positionText());
 }
 
 void PlaybackEngine::play(Direction direction) {

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "chartstate.h"
+
 #include <QString>
+
+#include <vector>
 
 class ReplayTimer;
 struct ViewerState;
@@ -71,7 +75,16 @@ public:
     // "Zeile n von m".
     QString positionText() const;
 
+    // Moves the replay to a line (1..LineCount) as if the file had been replayed from its start
+    // up to it: every channel's level and the band as they stood after that line, the chart
+    // redrawn and the line's labels shown. A running replay goes on from there.
+    void seekTo(int line);
+
 private:
+    // The band and levels after a line, from the nearest checkpoint before it.
+    void replayLevelsTo(int line);
+    void buildCheckpoints();
+
     void play(Direction direction);
     void hold();
     // A line met by a jump; the hundredth redraws the chart.
@@ -85,4 +98,14 @@ private:
     Direction repeat_ = Direction::None;  // the jump button held, if any
     bool holding_ = false;
     unsigned loads_ = 0;  // tells a step whether another file came in during its hold
+
+    // Band and levels after every kCheckpointLines-th line (the first: before line 1), so a
+    // seek replays at most that many lines; built at the first seek into a file.
+    static constexpr int kCheckpointLines = 1000;
+    struct Checkpoint {
+        qint16 band;
+        BandLevels levels;
+    };
+    std::vector<Checkpoint> checkpoints_;
+    qint16 startBand_ = Band::Mhz35;
 };
