@@ -133,7 +133,9 @@ QImage Heatmap::paint() const {
             p.drawLine(x, kAxisHeight - 6, x, kAxisHeight - 1);
             const QString text = step % 3600 == 0 ? Protokoll::TimeOfDayText(t).left(2)
                                                   : Protokoll::TimeOfDayText(t).left(5);
-            p.drawText(QRect(x - 30, 0, 60, kAxisHeight - 6), Qt::AlignCenter, text);
+            // Centred on the mark, but never cut off at either edge.
+            const int left = std::clamp(x - 30, 0, width_ - 60);
+            p.drawText(QRect(left, 0, 60, kAxisHeight - 6), Qt::AlignCenter, text);
         }
     }
     return image;

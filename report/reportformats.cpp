@@ -17,7 +17,12 @@ const QStringList kColumns = {
     QStringLiteral("belegt"),       QStringLiteral("Anteil"),         QStringLiteral("Spitze"),
     QStringLiteral("Warnungen"),    QStringLiteral("erste Belegung"), QStringLiteral("letzte Belegung")};
 
-// The observed channels by band and then channel number.
+}  // namespace
+
+QStringList Columns() {
+    return kColumns;
+}
+
 std::vector<const ChannelFigures*> Rows(const RecordingAnalysis& analysis) {
     std::vector<const ChannelFigures*> rows = analysis.observed();
     std::stable_sort(rows.begin(), rows.end(), [](const ChannelFigures* a, const ChannelFigures* b) {
@@ -26,16 +31,8 @@ std::vector<const ChannelFigures*> Rows(const RecordingAnalysis& analysis) {
     return rows;
 }
 
-QString BandText(int band) {
-    return band == 1 ? QStringLiteral("40") : QStringLiteral("35");
-}
 
-QString OptionalTime(const std::optional<qint64>& time) {
-    return time ? Protokoll::TimeOfDayText(*time) : QString();
-}
-
-// The summary lines, shared by the text and the page.
-QStringList Summary(const RecordingAnalysis& a) {
+QStringList SummaryLines(const RecordingAnalysis& a) {
     QStringList lines;
     if (a.firstTime) {
         lines << QStringLiteral("Beginn %1, Ende %2, Dauer %3")
@@ -53,6 +50,22 @@ QStringList Summary(const RecordingAnalysis& a) {
     return lines;
 }
 
+namespace {
+
+QString Escaped(const QString& text) {
+    return text.toHtmlEscaped();
+}
+
+QString BandText(int band) {
+    return band == 1 ? QStringLiteral("40") : QStringLiteral("35");
+}
+
+QString OptionalTime(const std::optional<qint64>& time) {
+    return time ? Protokoll::TimeOfDayText(*time) : QString();
+}
+
+}  // namespace
+
 QStringList Cells(const ChannelFigures& c, bool secondsOnly) {
     const auto duration = [secondsOnly](qint64 s) {
         return secondsOnly ? QString::number(s) : Protokoll::DurationText(s);
@@ -64,19 +77,13 @@ QStringList Cells(const ChannelFigures& c, bool secondsOnly) {
             OptionalTime(c.lastBusyEnd)};
 }
 
-QString Escaped(const QString& text) {
-    return text.toHtmlEscaped();
-}
-
-}  // namespace
-
 QString PercentText(double percent) {
     return QString::number(percent, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 QString Text(const RecordingAnalysis& analysis, const QString& fileName) {
     QString text = QStringLiteral("Protokoll %1\n").arg(fileName);
-    for (const QString& line : Summary(analysis))
+    for (const QString& line : SummaryLines(analysis))
         text += line + QLatin1Char('\n');
     text += QLatin1Char('\n');
     const std::vector<int> widths = {5, 4, 10, 10, 7, 6, 9, 14, 15};
@@ -131,7 +138,7 @@ QByteArray Html(const RecordingAnalysis& analysis, const QString& fileName, cons
                        "margin:0 .3em 0 1em}\n"
                        "</style>\n</head>\n<body>\n<h1>%1</h1>\n")
                        .arg(Escaped(title));
-    for (const QString& line : Summary(analysis))
+    for (const QString& line : SummaryLines(analysis))
         page += QStringLiteral("<p>%1</p>\n").arg(Escaped(line));
     page += QStringLiteral("<p><img id=\"heatmap\" alt=\"Belegung über die Zeit\" src=\"data:image/png;base64,%1\"></p>\n")
                 .arg(QString::fromLatin1(png.toBase64()));

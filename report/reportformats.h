@@ -25,4 +25,12 @@ QByteArray Html(const Protokoll::RecordingAnalysis& analysis, const QString& fil
 // The busy share as the table shows it: "44,4".
 QString PercentText(double percent);
 
+// The pieces every table is made of: the summary lines, the column titles, the observed
+// channels by band and channel number, and a channel's cells (durations as H:MM:SS, or in
+// whole seconds).
+QStringList SummaryLines(const Protokoll::RecordingAnalysis& analysis);
+QStringList Columns();
+std::vector<const Protokoll::ChannelFigures*> Rows(const Protokoll::RecordingAnalysis& analysis);
+QStringList Cells(const Protokoll::ChannelFigures& channel, bool secondsOnly);
+
 }  // namespace Report

@@ -82,3 +82,18 @@ DialogSeen LookAt(QWidget* dialog, const QList<const char*>& controls) {
     seen.colours = int(colours.size());
     return seen;
 }
+
+void chooseFromMenu(QWidget* window, QList<Qt::Key> keys) {
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, keys.takeFirst(), Qt::AltModifier);
+    for (Qt::Key key : keys) {
+        QTRY_VERIFY2(QApplication::activePopupWidget(), "no menu opened");
+        QTest::keyClick(QApplication::activePopupWidget(), key);
+    }
+}
+
+QAction* menuAction(QWidget* window, const char* name) {
+    return window->findChild<QAction*>(QLatin1String(name));
+}
+

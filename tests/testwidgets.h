@@ -53,3 +53,9 @@ void WhenModal(Action action, int deadlineMs = 60000) {
     };
     QTimer::singleShot(25, [poll] { (*poll)(); });
 }
+
+// Walks the menus with the keyboard as a person would: Alt and the first access key on the
+// window, then each further access key in the menu that opened.
+void chooseFromMenu(class QWidget* window, QList<Qt::Key> keys);
+// A window's menu entry by its object name.
+class QAction* menuAction(class QWidget* window, const char* name);

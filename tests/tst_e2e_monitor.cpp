@@ -215,22 +215,6 @@ void AnswerFileDialog(const QString& path) {
     });
 }
 
-// Walks the menus with the keyboard as a person would: Alt and the first access key on the
-// window, then each further access key in the menu that opened.
-void chooseFromMenu(QWidget* window, QList<Qt::Key> keys) {
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
-    QTest::keyClick(window, keys.takeFirst(), Qt::AltModifier);
-    for (Qt::Key key : keys) {
-        QTRY_VERIFY2(QApplication::activePopupWidget(), "no menu opened");
-        QTest::keyClick(QApplication::activePopupWidget(), key);
-    }
-}
-
-QAction* menuAction(QWidget* window, const char* name) {
-    return window->findChild<QAction*>(QLatin1String(name));
-}
-
 }  // namespace
 
 // A recording started and stopped through the menu while the simulator changes levels, pauses

@@ -1,4 +1,9 @@
+#include "chartcanvas.h"
+#include "cp1252.h"
 #include "frminfo.h"
+#include "heatmap.h"
+#include "overviewwindow.h"
+#include "twips.h"
 #include "frmsetup.h"
 #include "settingsstore.h"
 #include "singleinstance.h"
@@ -8,7 +13,10 @@
 #include "viewerwindow.h"
 #include "windowgeometry.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QMenu>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -22,6 +30,7 @@ private slots:
     void allLayoutsScreenshots();
     void dialogsScreenshots();
     void programRefusesSecondAndStoresBandOnSigterm();
+    void overviewClickMovesTheReplay();
 };
 
 void TestE2eViewer::allLayoutsScreenshots() {
@@ -135,6 +144,66 @@ void TestE2eViewer::programRefusesSecondAndStoresBandOnSigterm() {
              QStringLiteral("1"));
     if (!shot.isEmpty())
         qInfo("screenshot: %s", qPrintable(shot));
+}
+
+// A recording opened, its overview opened from the menu, a click into a busy stretch: the chart
+// shows the level of that moment.
+void TestE2eViewer::overviewClickMovesTheReplay() {
+    TempHome home;
+    const QString path = home.path() + QStringLiteral("/tag.dat");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ToCp1252(QStringLiteral(" Datum    Kanal  Pegel\r\n"
+                                           "10:00:00  [35MHz]\r\n"
+                                           "10:00:10    61    100\r\n"
+                                           "10:20:00    61     20\r\n"
+                                           "10:40:00    70     80\r\n"
+                                           "11:00:00    61     10\r\n")));
+    }
+    ViewerApp app;
+    QVERIFY(app.start());
+    View::frmMain& window = app.mainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QAction* overviewEntry = menuAction(&window, "mnuUebersicht");
+    QVERIFY(overviewEntry && !overviewEntry->isEnabled());
+    window.loadProtokoll(path);
+    QVERIFY(overviewEntry->isEnabled());
+    // Under Datei > Protokoll, right after Öffnen.
+    const QList<QAction*> entries = overviewEntry->associatedObjects().isEmpty()
+                                        ? QList<QAction*>()
+                                        : qobject_cast<QMenu*>(overviewEntry->associatedObjects().first())->actions();
+    QCOMPARE(entries.indexOf(overviewEntry), entries.indexOf(menuAction(&window, "mnuOffnen")) + 1);
+    QCOMPARE(overviewEntry->text(), QStringLiteral("&Übersicht"));
+    overviewEntry->trigger();
+    QTRY_VERIFY(window.overview() && window.overview()->isVisible());
+    OverviewWindow* overview = window.overview();
+    QVERIFY(QTest::qWaitForWindowExposed(overview));
+    SaveScreenshot(QStringLiteral("viewer-overview"), overview);
+
+    // About 10:10, a sixth of the way from 10:00:00 to 11:00:00: 61 stands at 100 there.
+    const Heatmap heatmap(overview->analysis(), app.state().MaxLevel);
+    const QRect plot = heatmap.plotRect();
+    const QPoint at(plot.left() + plot.width() / 6, plot.top() + 2);
+    const QString clicked = Protokoll::TimeOfDayText(*heatmap.timeAt(at));
+    QVERIFY2(clicked > QStringLiteral("10:05") && clicked < QStringLiteral("10:15"), qPrintable(clicked));
+    QTest::mouseClick(overview->heatmapView(), Qt::LeftButton, {}, at);
+    QCOMPARE(app.state().CurrentLine, 2);
+    QCOMPARE(window.findChild<QLabel*>(QStringLiteral("lblUhrWert"))->text(), QStringLiteral("10:00:10  "));
+
+    // The bar of channel 61: 100 of 150 fills 1013 of its 1520 twips above 2200.
+    QTest::qWait(100);
+    const QImage chart = window.canvas()->grab().toImage();
+    const QColor red(Qt::red);
+    QCOMPARE(chart.pixelColor(TwipsToPixels(700), TwipsToPixels(2200 - 900)), red);
+    QVERIFY(chart.pixelColor(TwipsToPixels(700), TwipsToPixels(2200 - 1100)) != red);
+
+    // Later in the day 61 has fallen to 20 and 70 stands at 80.
+    QTest::mouseClick(overview->heatmapView(), Qt::LeftButton, {},
+                      QPoint(plot.left() + plot.width() * 5 / 6, plot.top() + 2));
+    QCOMPARE(app.state().CurrentLine, 4);
+    QCOMPARE(app.state().LevelTable.level(Band::Mhz35, 1), qint16(20));
+    QCOMPARE(app.state().LevelTable.level(Band::Mhz35, 10), qint16(80));
 }
 
 QTEST_MAIN(TestE2eViewer)

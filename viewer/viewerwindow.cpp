@@ -1,5 +1,7 @@
 #include "viewerwindow.h"
 
+#include "overviewwindow.h"
+
 #include "appicon.h"
 #include "mainmenu.h"
 #include "settingkeys.h"
@@ -172,6 +174,11 @@ void frmMain::showInfo() {
 
 void frmMain::setTransportEnabled(bool enabled) {
     fraControl->setEnabled(enabled);
+    // The overview belongs to a loaded file.
+    if (mnuUebersicht)
+        mnuUebersicht->setEnabled(enabled);
+    if (!enabled && overview_)
+        overview_->hide();
     for (QToolButton* b : {cmdRwd, cmdRwdS, cmdStop, cmdFwd, cmdFwdS})
         b->setEnabled(enabled);
 }
@@ -215,6 +222,28 @@ void frmMain::loadProtokoll(const QString& path) {
     status_.lblStatusWert->setText(SignedForm(state_.LineCount) +
                                    QStringLiteral(" Zeilen geladen"));
     setTransportEnabled(true);
+    // An open overview follows the new file.
+    if (overview_ && overview_->isVisible())
+        refreshOverview();
+}
+
+void frmMain::showOverview() {
+    if (state_.LineCount == 0)
+        return;
+    if (!overview_) {
+        overview_ = new OverviewWindow(this);
+        connect(overview_, &OverviewWindow::lineChosen, this,
+                [this](int line) { engine_.seekTo(line); });
+    }
+    refreshOverview();
+    overview_->show();
+    overview_->raise();
+    overview_->activateWindow();
+}
+
+void frmMain::refreshOverview() {
+    overview_->showRecording(state_.ProtokollLines.mid(1, state_.LineCount), OpenedFile,
+                             state_.WarningLevel, state_.MaxLevel);
 }
 
 // The dialog was cancelled: nothing is loaded any more.
@@ -266,10 +295,14 @@ void frmMain::showTransport(Direction direction) {
 void frmMain::createMenus() {
     const MainMenu menu = BuildMainMenu(*this);
     mnuOffnen = AddMenuAction(menu.mnuDatenspeicherung, QStringLiteral("&Öffnen"), "mnuOffnen");
+    mnuUebersicht =
+        AddMenuAction(menu.mnuDatenspeicherung, QStringLiteral("&Übersicht"), "mnuUebersicht");
+    mnuUebersicht->setEnabled(false);
     mnuBeenden = menu.mnuBeenden;
     mnuEinstellungen = menu.mnuEinstellungen;
     mnuInfo = menu.mnuInfo;
     connect(mnuOffnen, &QAction::triggered, this, &frmMain::openProtokoll);
+    connect(mnuUebersicht, &QAction::triggered, this, &frmMain::showOverview);
     connect(mnuEinstellungen, &QAction::triggered, this, &frmMain::openSettings);
     connect(mnuInfo, &QAction::triggered, this, &frmMain::showInfo);
 }

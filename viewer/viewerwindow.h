@@ -10,6 +10,7 @@
 #include <memory>
 
 class Beeper;
+class OverviewWindow;
 class ChartCanvas;
 class ColourChooser;
 class QAction;
@@ -49,6 +50,9 @@ public:
     void openSettings();
     // "&?": the information dialog.
     void showInfo();
+    // "&Übersicht": the loaded recording at a glance; a click there moves the replay.
+    void showOverview();
+    ::OverviewWindow* overview() const { return overview_; }
     void setColourChooser(ColourChooser* chooser) { colourChooser_ = chooser; }
 
     // PlaybackHost
@@ -79,6 +83,7 @@ private:
     void applyStepTime(int tenths);
     void setTransportEnabled(bool enabled);
     void loadFailed();
+    void refreshOverview();
 
     ViewerState& state_;
     SettingsStore& settings_;
@@ -86,6 +91,7 @@ private:
     QtReplayTimer tmrTaktZeit;
     QtReplayTimer TastenTimer;
     PlaybackEngine engine_;
+    ::OverviewWindow* overview_ = nullptr;
     ColourChooser* colourChooser_ = nullptr;
     std::unique_ptr<ColourChooser> standardChooser_;
     QString OpenedFile;
@@ -104,6 +110,7 @@ private:
     StatusFrameControls status_{};
 
     QAction* mnuOffnen = nullptr;
+    QAction* mnuUebersicht = nullptr;
     QAction* mnuBeenden = nullptr;
     QAction* mnuEinstellungen = nullptr;
     QAction* mnuInfo = nullptr;
