@@ -204,27 +204,74 @@ ReadOutcome ReadProtokoll(const QString& path, int maxLines) {
     return ReadProtokoll(file, maxLines);
 }
 
+namespace {
+
+// The value of a field that is only blanks and up to five digits (as the recorder writes
+// them), without the general number reading; nothing for anything else.
+std::optional<int> PlainNumber(QStringView field) {
+    int value = 0;
+    int digits = 0;
+    bool after = false;  // blanks after the digits
+    for (QChar c : field) {
+        if (c == u' ') {
+            after = digits > 0;
+        } else if (c >= u'0' && c <= u'9' && !after && digits < 5) {
+            value = value * 10 + (c.unicode() - '0');
+            ++digits;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return value;
+}
+
+qint16 FieldValue(QStringView field) {
+    if (const std::optional<int> plain = PlainNumber(field))
+        return ToInt16(*plain);
+    return ToInt16(NumericPrefixValue(field.toString()));
+}
+
+}  // namespace
+
+LineKind ClassifyLine(QStringView line, qint16* channel, qint16* level) {
+    if (line.size() <= 15)
+        return LineKind::Short;
+    QStringView rest = line.mid(10);
+    while (!rest.isEmpty() && rest.front() == u' ')
+        rest = rest.mid(1);
+    while (!rest.isEmpty() && rest.back() == u' ')
+        rest.chop(1);
+    // Only texts as long as a keyword can be one; they are compared upper-cased.
+    if (rest.size() == 7 || rest.size() == 10 || rest.size() == 16) {
+        const QString upper = rest.toString().toUpper();
+        if (upper == u"[40MHZ]")
+            return LineKind::Band40;
+        if (upper == u"[35MHZ]")
+            return LineKind::Band35;
+        if (upper == QStringLiteral("EMPFANG GESTÖRT!"))
+            return LineKind::ReceptionLost;
+        if (upper == u"EMPFANG OK")
+            return LineKind::ReceptionOk;
+    }
+    // Digits and blanks have no case; anything else is read upper-cased as before.
+    const QString upperRest = PlainNumber(rest.left(4)) && PlainNumber(rest.right(4))
+                                  ? QString()
+                                  : rest.toString().toUpper();
+    const QStringView text = upperRest.isNull() ? rest : QStringView(upperRest);
+    const QStringView head = text.size() < 4 ? text : text.left(4);
+    const QStringView tail = text.size() < 4 ? text : text.right(4);
+    if (channel)
+        *channel = FieldValue(head);
+    if (level)
+        *level = FieldValue(tail);
+    return LineKind::Reading;
+}
+
 LineMeaning InterpretLine(const QString& line) {
     LineMeaning meaning;
-    if (line.size() <= 15)
-        return meaning;
-    meaning.timeField = line.left(10);
-    const QString rest = TrimBlanks(line.mid(10)).toUpper();
-    if (rest == u"[40MHZ]") {
-        meaning.kind = LineKind::Band40;
-    } else if (rest == u"[35MHZ]") {
-        meaning.kind = LineKind::Band35;
-    } else if (rest == QStringLiteral("EMPFANG GESTÖRT!")) {
-        meaning.kind = LineKind::ReceptionLost;
-    } else if (rest == u"EMPFANG OK") {
-        meaning.kind = LineKind::ReceptionOk;
-    } else {
-        meaning.kind = LineKind::Reading;
-        const QString head = rest.size() < 4 ? rest : rest.left(4);
-        const QString tail = rest.size() < 4 ? rest : rest.right(4);
-        meaning.channel = ToInt16(NumericPrefixValue(head));
-        meaning.level = ToInt16(NumericPrefixValue(tail));
-    }
+    meaning.kind = ClassifyLine(line, &meaning.channel, &meaning.level);
+    if (meaning.kind != LineKind::Short)
+        meaning.timeField = line.left(10);
     return meaning;
 }
 

@@ -44,6 +44,9 @@ struct LineMeaning {
 // time field, trimmed and upper-cased, names the kind, and a reading's channel and level are
 // the numbers that its first and last 4 characters begin with (clamped to 16 bits).
 LineMeaning InterpretLine(const QString& line);
+// The same without the time field, for walking many lines quickly; channel and level are set
+// for readings.
+LineKind ClassifyLine(QStringView line, qint16* channel, qint16* level);
 
 // The slot a replayed channel number lands on in a band, or nothing outside the band.
 std::optional<int> ReplaySlot(int band, int channel);

@@ -17,18 +17,31 @@ namespace {
 
 constexpr qint64 kDay = 24 * 60 * 60;
 
+// HH:MM:SS at the start of a line, in seconds; read by hand, as it is read for every line.
 std::optional<qint64> TimeOfLine(const QString& line) {
-    const QTime time = QTime::fromString(line.left(8), QStringLiteral("HH:mm:ss"));
-    if (!time.isValid())
+    if (line.size() < 8 || line[2] != u':' || line[5] != u':')
         return std::nullopt;
-    return time.msecsSinceStartOfDay() / 1000;
+    const auto pair = [&line](int at) {
+        const QChar tens = line[at];
+        const QChar ones = line[at + 1];
+        if (!tens.isDigit() || !ones.isDigit() || tens.unicode() > '9' || ones.unicode() > '9')
+            return -1;
+        return (tens.unicode() - '0') * 10 + (ones.unicode() - '0');
+    };
+    const int h = pair(0);
+    const int m = pair(3);
+    const int s = pair(6);
+    if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59)
+        return std::nullopt;
+    return qint64(h) * 3600 + m * 60 + s;
 }
 
-// What one channel is doing while the lines are walked.
+// What one channel is doing while the lines are walked. Its state (level, observed) holds from
+// `since` until it changes; only then is the time accounted.
 struct Track {
     ChannelFigures figures;
     qint16 level = 0;
-    bool busyOpen = false;
+    qint64 since = -1;  // -1: before the recording's first readable time
 
     // The channel's state from `from` to `to`.
     void accrue(qint64 from, qint64 to, bool observed, int warnLevel) {
@@ -86,14 +99,20 @@ RecordingAnalysis AnalyseRecording(const QStringList& lines, int warnLevel) {
     // Channels by band and slot; a band's channels appear once the band is current.
     std::map<std::pair<int, int>, Track> tracks;
     std::array<bool, kBands> bandSeen{};
-    const auto showBand = [&](int band) {
-        if (bandSeen[size_t(band)])
+    std::optional<qint64> clock;
+    // A band's channels appear once it is current (and the recording has a time).
+    const auto showBand = [&](int shown) {
+        if (!clock || bandSeen[size_t(shown)])
             return;
-        bandSeen[size_t(band)] = true;
+        bandSeen[size_t(shown)] = true;
         for (int slot = 0; slot < kSlotsPerBand; ++slot) {
-            if (const auto channel = ChannelPlan::channelOfSlot(band, slot)) {
-                Track& track = tracks[{band, slot}];
-                track.figures.band = band;
+            if (const auto channel = ChannelPlan::channelOfSlot(shown, slot)) {
+                const auto [place, added] = tracks.try_emplace({shown, slot});
+                Track& track = place->second;
+                // Its time starts now (also for one read before the first readable time).
+                if (added || track.since < 0)
+                    track.since = *clock;
+                track.figures.band = shown;
                 track.figures.slot = slot;
                 track.figures.channel = *channel;
             }
@@ -102,22 +121,33 @@ RecordingAnalysis AnalyseRecording(const QStringList& lines, int warnLevel) {
 
     int band = Band::Mhz35;
     bool lost = false;
-    std::optional<qint64> clock;
     qint64 dayOffset = 0;
     std::optional<qint64> previousTimeOfDay;
-    showBand(band);
+    qint64 lostSince = 0;
 
-    // The state after each line holds until the next line's time.
-    const auto accrueAll = [&](qint64 from, qint64 to) {
-        for (auto& [key, track] : tracks)
-            track.accrue(from, to, key.first == band && !lost, warnLevel);
-        if (lost && to > from) {
-            result.lostSeconds += to - from;
-            if (!result.lostStretches.empty() && result.lostStretches.back().second == from)
-                result.lostStretches.back().second = to;
-            else
-                result.lostStretches.emplace_back(from, to);
+    // The state after each line holds until the next line's time; a track's time is accounted
+    // when its own state or the band or reception changes, and at the end.
+    const auto settle = [&](Track& track, int trackBand) {
+        const qint64 now = clock.value_or(0);
+        track.accrue(track.since, now, trackBand == band && !lost, warnLevel);
+        track.since = now;
+    };
+    const auto settleAll = [&] {
+        for (auto& [key, track] : tracks) {
+            if (track.since >= 0)
+                settle(track, key.first);
         }
+    };
+    const auto settleLoss = [&] {
+        const qint64 now = clock.value_or(0);
+        if (lost && now > lostSince) {
+            result.lostSeconds += now - lostSince;
+            if (!result.lostStretches.empty() && result.lostStretches.back().second == lostSince)
+                result.lostStretches.back().second = now;
+            else
+                result.lostStretches.emplace_back(lostSince, now);
+        }
+        lostSince = now;
     };
 
     for (const QString& line : lines) {
@@ -126,45 +156,62 @@ RecordingAnalysis AnalyseRecording(const QStringList& lines, int warnLevel) {
                 dayOffset += kDay;
             previousTimeOfDay = timeOfDay;
             const qint64 now = dayOffset + *timeOfDay;
-            if (clock)
-                accrueAll(*clock, now);
-            else
+            if (!clock) {
+                // The recording begins: the first band is shown from here.
                 result.firstTime = now;
+                clock = now;
+                lostSince = now;
+                showBand(band);
+            }
             clock = now;
         }
         result.lineTimes.push_back(clock.value_or(-1));
 
-        const LineMeaning meaning = InterpretLine(line);
+        LineMeaning meaning;
+        meaning.kind = ClassifyLine(line, &meaning.channel, &meaning.level);
         switch (meaning.kind) {
             case LineKind::Short:
                 break;
             case LineKind::Band35:
             case LineKind::Band40: {
                 const int entered = meaning.kind == LineKind::Band40 ? Band::Mhz40 : Band::Mhz35;
-                if (entered != band)
+                if (entered != band) {
                     ++result.bandChanges;
+                    settleAll();
+                }
                 band = entered;
                 showBand(band);
                 break;
             }
             case LineKind::ReceptionLost:
-                if (!lost)
+                if (!lost) {
                     ++result.receptionLosses;
+                    settleAll();
+                    settleLoss();
+                }
                 lost = true;
                 break;
             case LineKind::ReceptionOk:
+                if (lost) {
+                    settleAll();
+                    settleLoss();
+                }
                 lost = false;
                 break;
             case LineKind::Reading: {
                 const std::optional<int> slot = ReplaySlot(band, meaning.channel);
                 if (!slot)
                     break;  // not a channel of the current band: the replay passes it over
-                Track& track = tracks[{band, *slot}];
-                if (track.figures.channel == 0 && !ChannelPlan::channelOfSlot(band, *slot)) {
+                const auto [place, added] = tracks.try_emplace({band, *slot});
+                Track& track = place->second;
+                if (added) {  // a slot without a channel number: named by the number read
                     track.figures.band = band;
                     track.figures.slot = *slot;
                     track.figures.channel = meaning.channel;
+                    track.since = clock.value_or(-1);
                 }
+                if (clock && track.since >= 0)
+                    settle(track, band);
                 if (WarningCrossing(meaning.level, track.level, warnLevel) == Crossing::Up)
                     ++track.figures.warnings;
                 track.figures.peakLevel = std::max<int>(track.figures.peakLevel, meaning.level);
@@ -174,6 +221,8 @@ RecordingAnalysis AnalyseRecording(const QStringList& lines, int warnLevel) {
         }
     }
     result.lastTime = clock;
+    settleAll();
+    settleLoss();
 
     result.channels.reserve(tracks.size());
     for (auto& [key, track] : tracks)

@@ -52,6 +52,7 @@ private slots:
     void channelFigures();
     void stretchesAndSeeking();
     void headerOnly();
+    void readingBeforeTheFirstReadableTime();
 };
 
 void TestAnalysis::recordingFigures() {
@@ -149,6 +150,21 @@ void TestAnalysis::headerOnly() {
     QCOMPARE(a.lengthSeconds(), qint64(0));
     QVERIFY(a.observed().empty());
     QCOMPARE(a.lineAt(100), 0);
+}
+
+void TestAnalysis::readingBeforeTheFirstReadableTime() {
+    // The reading counts from the first time the clock can tell, not from midnight.
+    const RecordingAnalysis a = AnalyseRecording(
+        {QStringLiteral("xx:xx:xx    61     70"), QStringLiteral("10:00:00    62     10"),
+         QStringLiteral("10:01:00  Empfang OK")},
+        50);
+    QCOMPARE(*a.firstTime, qint64(36000));
+    const ChannelFigures* c = Find(a, Band::Mhz35, 61);
+    QVERIFY(c);
+    QCOMPARE(c->observedSeconds, qint64(60));
+    QCOMPARE(c->busySeconds, qint64(60));
+    QCOMPARE(c->warnings, 1);
+    QCOMPARE(a.lineTimes, (std::vector<qint64>{-1, 36000, 36060}));
 }
 
 QTEST_GUILESS_MAIN(TestAnalysis)

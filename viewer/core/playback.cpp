@@ -34,12 +34,14 @@ namespace {
 
 // What a line does to the band and the levels, and nothing else.
 void ApplyToLevels(const QString& text, qint16& band, BandLevels& levels) {
-    const Protokoll::LineMeaning line = Protokoll::InterpretLine(text);
-    if (line.kind == LineKind::Band35 || line.kind == LineKind::Band40) {
-        band = line.kind == LineKind::Band40 ? Band::Mhz40 : Band::Mhz35;
-    } else if (line.kind == LineKind::Reading) {
-        if (const auto slot = Protokoll::ReplaySlot(band, line.channel))
-            levels.setLevel(band, *slot, line.level);
+    qint16 channel = 0;
+    qint16 level = 0;
+    const LineKind kind = Protokoll::ClassifyLine(text, &channel, &level);
+    if (kind == LineKind::Band35 || kind == LineKind::Band40) {
+        band = kind == LineKind::Band40 ? Band::Mhz40 : Band::Mhz35;
+    } else if (kind == LineKind::Reading) {
+        if (const auto slot = Protokoll::ReplaySlot(band, channel))
+            levels.setLevel(band, *slot, level);
     }
 }
 
