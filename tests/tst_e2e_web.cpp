@@ -116,6 +116,7 @@ class TestE2eWeb : public QObject {
 private slots:
     void pageAndSnapshotFollowTheSimulator();
     void portInUseLeavesTheMonitorRunning();
+    void reportPageInChromium();
 };
 
 void TestE2eWeb::pageAndSnapshotFollowTheSimulator() {
@@ -233,6 +234,44 @@ void TestE2eWeb::portInUseLeavesTheMonitorRunning() {
     QCOMPARE(wellix.state(), QProcess::Running);
     wellix.terminate();
     QVERIFY(wellix.waitForFinished(10000));
+}
+
+// The warden's report page as a browser shows it, with no network: the table and the picture.
+void TestE2eWeb::reportPageInChromium() {
+    QTemporaryDir dir;
+    const QString page = dir.filePath(QStringLiteral("tag.html"));
+    QProcess report;
+    report.start(BinDir() + QStringLiteral("/wellix-report"),
+                 {QStringLiteral(WELLIX_TEST_DATA "/midnight-day.dat"), QStringLiteral("--html"), page});
+    QVERIFY(report.waitForFinished(20000));
+    QCOMPARE(report.exitCode(), 0);
+
+    const QString url = QUrl::fromLocalFile(page).toString();
+    Browser browser(url);
+    QVERIFY(browser.attach(url));
+    QVERIFY(browser.evaluateUntil(QStringLiteral("document.readyState"), QStringLiteral("complete"), 15000));
+    // Header row and 35 + 43 channels.
+    QCOMPARE(browser.evaluate(QStringLiteral("document.querySelectorAll('table tr').length")),
+             QJsonValue(1 + 35 + 43));
+    QCOMPARE(browser.evaluate(QStringLiteral("document.querySelector('tr.busy td').textContent")),
+             QJsonValue(QStringLiteral("61")));
+    // The inline picture was decoded at its full width.
+    QCOMPARE(browser.evaluate(QStringLiteral("document.getElementById('heatmap').naturalWidth")),
+             QJsonValue(1000));
+    browser.call(QStringLiteral("Emulation.setDeviceMetricsOverride"),
+                 {{QStringLiteral("width"), 1100}, {QStringLiteral("height"), 1000},
+                  {QStringLiteral("deviceScaleFactor"), 1}, {QStringLiteral("mobile"), false}});
+    QTest::qWait(300);  // one frame at the new size before the picture is taken
+    const QByteArray png = QByteArray::fromBase64(
+        browser.call(QStringLiteral("Page.captureScreenshot")).value(QStringLiteral("data")).toString().toLatin1());
+    QVERIFY(png.startsWith("\x89PNG"));
+    const QByteArray folder = qgetenv("WELLIX_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(QString::fromLocal8Bit(folder));
+        QFile file(QString::fromLocal8Bit(folder) + QStringLiteral("/report-page.png"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(png);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestE2eWeb)
