@@ -2,6 +2,7 @@
 #include "cp1252.h"
 #include "frminfo.h"
 #include "heatmap.h"
+#include "protocolformat.h"
 #include "overviewwindow.h"
 #include "twips.h"
 #include "frmsetup.h"
@@ -146,20 +147,52 @@ void TestE2eViewer::programRefusesSecondAndStoresBandOnSigterm() {
         qInfo("screenshot: %s", qPrintable(shot));
 }
 
-// A recording opened, its overview opened from the menu, a click into a busy stretch: the chart
-// shows the level of that moment.
+namespace {
+
+// A flying day from 08:00 to 16:00, a line a minute per busy channel: sessions on several
+// channels, an hour in the 40 MHz band from 12:00, reception lost from 14:10 to 14:20.
+QByteArray SampleDay() {
+    struct Session {
+        int band, channel, from, to, level;  // minutes after 08:00
+    };
+    const Session sessions[] = {
+        {0, 61, 60, 80, 100},  {0, 65, 30, 55, 70},   {0, 70, 100, 160, 120}, {0, 77, 320, 350, 90},
+        {0, 183, 200, 230, 140}, {0, 61, 400, 440, 85}, {1, 405, 250, 290, 110}, {1, 55, 245, 260, 60}};
+    QString text = QStringLiteral(" Datum    Kanal  Pegel\r\n");
+    int band = 0;
+    for (int m = 0; m <= 480; ++m) {
+        const QTime t = QTime(8, 0).addSecs(m * 60);
+        const int wanted = m >= 240 && m < 300 ? 1 : 0;
+        if (m == 0 || wanted != band) {
+            if (m != 0)
+                text += Protokoll::BandLine(t, band) + QStringLiteral("\r\n");
+            band = wanted;
+            text += Protokoll::BandLine(t, band) + QStringLiteral("\r\n");
+        }
+        if (m == 370 || m == 380)
+            text += Protokoll::ReceptionLine(t, m == 380) + QStringLiteral("\r\n");
+        if (m % 10 == 5)
+            text += Protokoll::ReadingLine(t, band == 0 ? 75 : 52, 8) + QStringLiteral("\r\n");
+        for (const Session& s : sessions) {
+            if (s.band == band && m >= s.from && m <= s.to)
+                text += Protokoll::ReadingLine(t, s.channel, m == s.to ? 5 : s.level) +
+                        QStringLiteral("\r\n");
+        }
+    }
+    return ToCp1252(text);
+}
+
+}  // namespace
+
+// A day's recording opened, its overview opened from the menu, a click into a busy stretch: the
+// chart shows the level of that moment.
 void TestE2eViewer::overviewClickMovesTheReplay() {
     TempHome home;
     const QString path = home.path() + QStringLiteral("/tag.dat");
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(ToCp1252(QStringLiteral(" Datum    Kanal  Pegel\r\n"
-                                           "10:00:00  [35MHz]\r\n"
-                                           "10:00:10    61    100\r\n"
-                                           "10:20:00    61     20\r\n"
-                                           "10:40:00    70     80\r\n"
-                                           "11:00:00    61     10\r\n")));
+        file.write(SampleDay());
     }
     ViewerApp app;
     QVERIFY(app.start());
@@ -170,10 +203,10 @@ void TestE2eViewer::overviewClickMovesTheReplay() {
     window.loadProtokoll(path);
     QVERIFY(overviewEntry->isEnabled());
     // Under Datei > Protokoll, right after Öffnen.
-    const QList<QAction*> entries = overviewEntry->associatedObjects().isEmpty()
-                                        ? QList<QAction*>()
-                                        : qobject_cast<QMenu*>(overviewEntry->associatedObjects().first())->actions();
-    QCOMPARE(entries.indexOf(overviewEntry), entries.indexOf(menuAction(&window, "mnuOffnen")) + 1);
+    auto* menu = qobject_cast<QMenu*>(overviewEntry->associatedObjects().value(0));
+    QVERIFY(menu);
+    QCOMPARE(menu->actions().indexOf(overviewEntry),
+             menu->actions().indexOf(menuAction(&window, "mnuOffnen")) + 1);
     QCOMPARE(overviewEntry->text(), QStringLiteral("&Übersicht"));
     overviewEntry->trigger();
     QTRY_VERIFY(window.overview() && window.overview()->isVisible());
@@ -181,15 +214,15 @@ void TestE2eViewer::overviewClickMovesTheReplay() {
     QVERIFY(QTest::qWaitForWindowExposed(overview));
     SaveScreenshot(QStringLiteral("viewer-overview"), overview);
 
-    // About 10:10, a sixth of the way from 10:00:00 to 11:00:00: 61 stands at 100 there.
+    // 09:10, while channel 61 flies at 100 (09:00 to 09:20).
     const Heatmap heatmap(overview->analysis(), app.state().MaxLevel);
     const QRect plot = heatmap.plotRect();
-    const QPoint at(plot.left() + plot.width() / 6, plot.top() + 2);
-    const QString clicked = Protokoll::TimeOfDayText(*heatmap.timeAt(at));
-    QVERIFY2(clicked > QStringLiteral("10:05") && clicked < QStringLiteral("10:15"), qPrintable(clicked));
-    QTest::mouseClick(overview->heatmapView(), Qt::LeftButton, {}, at);
-    QCOMPARE(app.state().CurrentLine, 2);
-    QCOMPARE(window.findChild<QLabel*>(QStringLiteral("lblUhrWert"))->text(), QStringLiteral("10:00:10  "));
+    const auto xOf = [&plot](int minutes) { return plot.left() + plot.width() * minutes / 480; };
+    QTest::mouseClick(overview->heatmapView(), Qt::LeftButton, {}, QPoint(xOf(70), plot.top() + 2));
+    const QString shown = window.findChild<QLabel*>(QStringLiteral("lblUhrWert"))->text();
+    QVERIFY2(shown >= QStringLiteral("09:05") && shown <= QStringLiteral("09:10:00  "), qPrintable(shown));
+    QCOMPARE(app.state().BandIndex, Band::Mhz35);
+    QCOMPARE(app.state().LevelTable.level(Band::Mhz35, 1), qint16(100));
 
     // The bar of channel 61: 100 of 150 fills 1013 of its 1520 twips above 2200.
     QTest::qWait(100);
@@ -198,12 +231,16 @@ void TestE2eViewer::overviewClickMovesTheReplay() {
     QCOMPARE(chart.pixelColor(TwipsToPixels(700), TwipsToPixels(2200 - 900)), red);
     QVERIFY(chart.pixelColor(TwipsToPixels(700), TwipsToPixels(2200 - 1100)) != red);
 
-    // Later in the day 61 has fallen to 20 and 70 stands at 80.
-    QTest::mouseClick(overview->heatmapView(), Qt::LeftButton, {},
-                      QPoint(plot.left() + plot.width() * 5 / 6, plot.top() + 2));
-    QCOMPARE(app.state().CurrentLine, 4);
-    QCOMPARE(app.state().LevelTable.level(Band::Mhz35, 1), qint16(20));
-    QCOMPARE(app.state().LevelTable.level(Band::Mhz35, 10), qint16(80));
+    // 12:30, in the 40 MHz hour: the chart is in that band, 405 at 110, 61 kept at 5.
+    QTest::mouseClick(overview->heatmapView(), Qt::LeftButton, {}, QPoint(xOf(270), plot.top() + 2));
+    QCOMPARE(app.state().BandIndex, Band::Mhz40);
+    QCOMPARE(app.state().LevelTable.level(Band::Mhz40, 27), qint16(110));
+    QCOMPARE(app.state().LevelTable.level(Band::Mhz35, 1), qint16(5));
+    // The replay goes on from there.
+    const int line = app.state().CurrentLine;
+    window.engine().playForward();
+    QTRY_VERIFY_WITH_TIMEOUT(app.state().CurrentLine > line, 5000);
+    window.engine().stop();
 }
 
 QTEST_MAIN(TestE2eViewer)
