@@ -241,6 +241,25 @@ void TestE2eViewer::overviewClickMovesTheReplay() {
     window.engine().playForward();
     QTRY_VERIFY_WITH_TIMEOUT(app.state().CurrentLine > line, 5000);
     window.engine().stop();
+
+    // The picture as PNG, and a write error told rather than lost.
+    QString error;
+    QVERIFY(overview->saveHeatmap(home.path() + QStringLiteral("/tag.png"), &error));
+    QFile png(home.path() + QStringLiteral("/tag.png"));
+    QVERIFY(png.open(QIODevice::ReadOnly) && png.read(4) == "\x89PNG");
+    QVERIFY(!overview->saveHeatmap(QStringLiteral("/dev/full"), &error));
+    QVERIFY(!error.isEmpty());
+
+    // Another file opened: the overview follows it.
+    const QString other = home.path() + QStringLiteral("/kurz.dat");
+    {
+        QFile file(other);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(" Datum    Kanal  Pegel\r\n10:00:00  [35MHz]\r\n10:00:10    61     60\r\n");
+    }
+    window.loadProtokoll(other);
+    QCOMPARE(overview->analysis().lineCount, 2);
+    QVERIFY(overview->windowTitle().endsWith(QStringLiteral("kurz.dat")));
 }
 
 QTEST_MAIN(TestE2eViewer)
