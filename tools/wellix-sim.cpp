@@ -370,6 +370,7 @@ bool parseBusy(const QString& text, QMap<int, int>& busy) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(WELLIX_VERSION));
     QCoreApplication::setApplicationName(QStringLiteral("wellix-sim"));
 
     QCommandLineParser parser;
@@ -385,6 +386,7 @@ int main(int argc, char* argv[]) {
         "  line TEXT (send TEXT as one line), greet (send \"<\"),\n"
         "  garbage on|off (random bytes instead of lines), quit"));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption deviceOpt(
         QStringLiteral("device"),
         QStringLiteral("Write to this device instead of a new pseudo-terminal."),

@@ -1,9 +1,18 @@
 #include "viewermain.h"
+#include "vieweroptions.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char* argv[]) {
+    // Help and version need no display.
+    const ViewerOptions options = ParseViewerOptions(argc, argv);
+    if (options.exitCode) {
+        std::fputs(qPrintable(options.message), *options.exitCode == 0 ? stdout : stderr);
+        return *options.exitCode;
+    }
     QApplication app(argc, argv);
     PrepareViewerApplication(app);
-    return View::Main(app);
+    return View::Main(app, options.file);
 }

@@ -5,7 +5,10 @@
 #include "viewerwindow.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
+
+#include <cstdio>
 
 void PrepareViewerApplication(QApplication& app) {
     app.setApplicationName(QStringLiteral("WellixView"));
@@ -42,10 +45,17 @@ bool ViewerApp::start() {
 
 namespace View {
 
-int Main(QApplication& app) {
+int Main(QApplication& app, const QString& file) {
     ViewerApp viewer;
     if (!viewer.start())
         return 0;
+    if (!file.isEmpty()) {
+        const QFileInfo info(file);
+        // A file that cannot be read has nothing to show; say why where it was asked for.
+        if (!info.isFile() || !info.isReadable())
+            std::fprintf(stderr, "WellixView: %s: nicht lesbar\n", qPrintable(file));
+        viewer.mainWindow().loadProtokoll(info.absoluteFilePath());
+    }
     return app.exec();
 }
 

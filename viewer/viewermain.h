@@ -39,6 +39,7 @@ private:
 };
 
 namespace View {
-// The viewer's entry: start, then the event loop. Returns the program's exit code.
-int Main(QApplication& app);
+// The viewer's entry: start, open `file` when one is given (as "&Öffnen" does after its
+// dialog), then the event loop. Returns the program's exit code.
+int Main(QApplication& app, const QString& file = QString());
 }  // namespace View

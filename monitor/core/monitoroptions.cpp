@@ -70,7 +70,9 @@ MonitorOptions ParseMonitorOptions(const QStringList& arguments) {
     }
     if (parser.isSet(help)) {
         options.exitCode = 0;
-        options.message = parser.helpText();
+        // Without an application object the parser does not know the program's name.
+        options.message = parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                                    QStringLiteral("Wellix"));
         return options;
     }
     if (parser.isSet(version)) {

@@ -1,0 +1,51 @@
+#include "vieweroptions.h"
+
+#include <QCommandLineParser>
+#include <QStringList>
+
+ViewerOptions ParseViewerOptions(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "WellixView spielt ein Protokoll von Wellix auf dem Kanaldiagramm ab, vorwärts oder "
+        "rückwärts, Zeile für Zeile oder in Sprüngen zu 100 Zeilen.\n"
+        "WellixView replays a Wellix protocol file on the channel chart, forward or back, line "
+        "by line or in jumps of 100 lines."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Diese Hilfe zeigen / show this help."));
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("Version zeigen / show the version."));
+    parser.addOption(help);
+    parser.addOption(version);
+    parser.addPositionalArgument(
+        QStringLiteral("DATEI"),
+        QStringLiteral("Dieses Protokoll beim Start öffnen. / Open this protocol file at start."),
+        QStringLiteral("[DATEI]"));
+
+    ViewerOptions options;
+    const QString program = arguments.value(0, QStringLiteral("WellixView"));
+    if (!parser.parse(arguments) || parser.positionalArguments().size() > 1) {
+        options.exitCode = 2;
+        options.message = program + QStringLiteral(": ") +
+                          (parser.errorText().isEmpty() ? QStringLiteral("höchstens eine Datei")
+                                                        : parser.errorText()) +
+                          QStringLiteral("\nHilfe: ") + program + QStringLiteral(" --help\n");
+        return options;
+    }
+    if (parser.isSet(help)) {
+        options.exitCode = 0;
+        // Without an application object the parser does not know the program's name.
+        options.message = parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                                    QStringLiteral("WellixView"));
+        return options;
+    }
+    if (parser.isSet(version)) {
+        options.exitCode = 0;
+        options.message = QStringLiteral("WellixView " WELLIX_VERSION "\n");
+        return options;
+    }
+    options.file = parser.positionalArguments().value(0);
+    return options;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// What the viewer's command line asks for: a recording to open at start (a file manager passes
+// one), or help and version.
+struct ViewerOptions {
+    QString file;
+    // Set when the program has nothing more to do: print `message` (to standard error when the
+    // code is not 0) and end with that code.
+    std::optional<int> exitCode;
+    QString message;
+};
+
+// Reads the arguments (the program's name first). Works before any application object exists.
+ViewerOptions ParseViewerOptions(int argc, char* argv[]);
