@@ -12,7 +12,7 @@ for app in wellix wellixview; do
   desktop="$prefix/share/applications/$app.desktop"
   test -f "$desktop" || { echo "missing $desktop"; exit 1; }
   grep -q "^Icon=$app$" "$desktop" || { echo "$desktop names another icon"; exit 1; }
-  exec_name=$(sed -n 's/^Exec=//p' "$desktop")
+  exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
   test -x "$prefix/bin/$exec_name" || { echo "$desktop starts a missing program"; exit 1; }
   for size in 16 32 48 64 128 256; do
     icon="$prefix/share/icons/hicolor/${size}x${size}/apps/$app.png"
@@ -35,6 +35,22 @@ status=0; wait "$station" || status=$?
 rm -rf "$station_home"
 [ "$station_exe" = "$prefix/libexec/wellix/wellix-headless" ] || { echo "Wellix --headless runs as $station_exe"; exit 1; }
 [ "$status" -eq 0 ] || { echo "Wellix --headless ended with $status on SIGTERM"; exit 1; }
+
+# A user outside dialout is told how to join it (checked as nobody, where this runs as root).
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  hint_home=$(mktemp -d)
+  chmod 755 "$prefix"
+  chmod 755 "$hint_home"
+  install -m 600 /dev/null "$hint_home/ttyUSB0"
+  setpriv --reuid=65534 --regid=65534 --clear-groups env -u DISPLAY HOME="$hint_home" \
+    XDG_CONFIG_HOME="$hint_home" XDG_RUNTIME_DIR="$hint_home" \
+    "$prefix/bin/Wellix" --headless --device "$hint_home/ttyUSB0" 2>"$hint_home/err" &
+  hinted=$!
+  for _ in $(seq 100); do grep -q "dialout" "$hint_home/err" 2>/dev/null && break; sleep 0.1; done
+  kill -TERM "$hinted"; wait "$hinted" || true
+  grep -q "sudo adduser \$USER dialout" "$hint_home/err" || { cat "$hint_home/err"; echo "no dialout hint"; exit 1; }
+  rm -rf "$hint_home"
+fi
 
 unit="$prefix/lib/systemd/system/wellix.service"
 test -f "$unit" || { echo "missing $unit"; exit 1; }

@@ -2,7 +2,6 @@
 
 #include "settingsstore.h"
 
-
 #include <cstdio>
 
 PortMap::PortMap() {
@@ -69,6 +68,22 @@ bool ReceiverPort::open(int portNumber) {
     return false;
 }
 
+namespace {
+
+// Serial devices belong to the group dialout; a user outside it is told how to join, once.
+void HintAtDialout(const QString& path) {
+    static bool said = false;
+    if (said)
+        return;
+    said = true;
+    std::fprintf(stderr,
+                 "Wellix: keine Berechtigung für %s. Serielle Schnittstellen gehören der Gruppe "
+                 "dialout: sudo adduser $USER dialout (danach neu anmelden)\n",
+                 qPrintable(path));
+}
+
+}  // namespace
+
 bool ReceiverPort::openDevice() {
     lastError_.clear();
     const QString path = map_.devicePath(portNumber_);
@@ -80,6 +95,8 @@ bool ReceiverPort::openDevice() {
     port_.setPortName(path);
     if (!port_.open(QIODevice::ReadWrite)) {
         lastError_ = port_.errorString();
+        if (port_.error() == QSerialPort::PermissionError)
+            HintAtDialout(path);
         return false;
     }
     const bool configured =
