@@ -96,7 +96,7 @@ RecordingAnalysis AnalyseRecording(const QStringList& lines, int warnLevel) {
     result.lineCount = int(lines.size());
     result.lineTimes.reserve(size_t(lines.size()));
 
-    // Channels by band and slot; a band's channels appear once the band is current.
+    // Channels by band and slot.
     std::map<std::pair<int, int>, Track> tracks;
     std::array<bool, kBands> bandSeen{};
     std::optional<qint64> clock;

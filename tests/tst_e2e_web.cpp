@@ -101,6 +101,25 @@ public:
         return ServeUntil([&] { return evaluate(expression) == wanted; }, deadlineMs);
     }
 
+    // The page at this size as a PNG, saved as NAME.png in the screenshots folder when one is
+    // set; false when no picture came.
+    bool screenshot(const QString& name, int width, int height, int scale, bool mobile) {
+        call(QStringLiteral("Emulation.setDeviceMetricsOverride"),
+             {{QStringLiteral("width"), width}, {QStringLiteral("height"), height},
+              {QStringLiteral("deviceScaleFactor"), scale}, {QStringLiteral("mobile"), mobile}});
+        QTest::qWait(300);  // one frame at the new size before the picture is taken
+        const QByteArray png = QByteArray::fromBase64(
+            call(QStringLiteral("Page.captureScreenshot")).value(QStringLiteral("data")).toString().toLatin1());
+        if (!png.startsWith("\x89PNG"))
+            return false;
+        const QString folder = QString::fromLocal8Bit(qgetenv("WELLIX_SCREENSHOTS"));
+        if (folder.isEmpty())
+            return true;
+        QDir().mkpath(folder);
+        QFile file(folder + u'/' + name + QStringLiteral(".png"));
+        return file.open(QIODevice::WriteOnly) && file.write(png) == png.size();
+    }
+
 private:
     QTemporaryDir profile_;
     QProcess process_;
@@ -190,20 +209,7 @@ void TestE2eWeb::pageAndSnapshotFollowTheSimulator() {
     QVERIFY(browser.evaluateUntil(receptionText, QStringLiteral("Empfang OK"), 10000));
 
     // A phone held upright.
-    browser.call(QStringLiteral("Emulation.setDeviceMetricsOverride"),
-                 {{QStringLiteral("width"), 390}, {QStringLiteral("height"), 844},
-                  {QStringLiteral("deviceScaleFactor"), 2}, {QStringLiteral("mobile"), true}});
-    QTest::qWait(300);  // one frame at the new size before the picture is taken
-    const QByteArray png = QByteArray::fromBase64(
-        browser.call(QStringLiteral("Page.captureScreenshot")).value(QStringLiteral("data")).toString().toLatin1());
-    QVERIFY(png.startsWith("\x89PNG"));
-    const QByteArray folder = qgetenv("WELLIX_SCREENSHOTS");
-    if (!folder.isEmpty()) {
-        QDir().mkpath(QString::fromLocal8Bit(folder));
-        QFile file(QString::fromLocal8Bit(folder) + QStringLiteral("/web-phone.png"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(png);
-    }
+    QVERIFY(browser.screenshot(QStringLiteral("web-phone"), 390, 844, 2, true));
 
     // Wellix goes away: the page says it is disconnected.
     wellix.terminate();
@@ -258,20 +264,7 @@ void TestE2eWeb::reportPageInChromium() {
     // The inline picture was decoded at its full width.
     QCOMPARE(browser.evaluate(QStringLiteral("document.getElementById('heatmap').naturalWidth")),
              QJsonValue(1000));
-    browser.call(QStringLiteral("Emulation.setDeviceMetricsOverride"),
-                 {{QStringLiteral("width"), 1100}, {QStringLiteral("height"), 1000},
-                  {QStringLiteral("deviceScaleFactor"), 1}, {QStringLiteral("mobile"), false}});
-    QTest::qWait(300);  // one frame at the new size before the picture is taken
-    const QByteArray png = QByteArray::fromBase64(
-        browser.call(QStringLiteral("Page.captureScreenshot")).value(QStringLiteral("data")).toString().toLatin1());
-    QVERIFY(png.startsWith("\x89PNG"));
-    const QByteArray folder = qgetenv("WELLIX_SCREENSHOTS");
-    if (!folder.isEmpty()) {
-        QDir().mkpath(QString::fromLocal8Bit(folder));
-        QFile file(QString::fromLocal8Bit(folder) + QStringLiteral("/report-page.png"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(png);
-    }
+    QVERIFY(browser.screenshot(QStringLiteral("report-page"), 1100, 1000, 1, false));
 }
 
 QTEST_GUILESS_MAIN(TestE2eWeb)
