@@ -56,6 +56,7 @@ dpkg -x "$deb" "$root"
 for m in "$root"/usr/share/metainfo/*.xml; do
   appstreamcli validate --no-net "$m" >"$work/appstream.log" 2>&1 || { cat "$work/appstream.log"; fail "appstream: $m"; }
 done
+desktop-file-validate "$root"/usr/share/applications/*.desktop || fail "desktop entries"
 grep -q "^ExecStart=/usr/bin/Wellix --headless" "$root/usr/lib/systemd/system/wellix.service" || fail "the unit does not start /usr/bin/Wellix"
 sed "s#^ExecStart=/usr/bin/Wellix#ExecStart=$root/usr/bin/Wellix#" "$root/usr/lib/systemd/system/wellix.service" >"$work/wellix.service"
 systemd-analyze verify --man=no "$work/wellix.service"
