@@ -12,6 +12,9 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+# Matches a command's whole output. A `cmd | grep -q` pipeline under pipefail fails at random
+# when grep stops reading early and the command is killed by SIGPIPE.
+has() { grep -q -- "$2" <<<"$1"; }
 
 (cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
 deb=$(ls "$work"/out/wellix_*.deb)
@@ -39,12 +42,12 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version $(field Version), project $version"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture: $(field Architecture)"
 for dep in libqt6widgets6 libqt6serialport6 libqt6httpserver6 fonts-liberation; do
-  field Depends | grep -q "$dep" || fail "Depends lacks $dep: $(field Depends)"
+  has "$(field Depends)" "$dep" || fail "Depends lacks $dep: $(field Depends)"
 done
-field Maintainer | grep -q "<wellix@example.org>" || fail "Maintainer: $(field Maintainer)"
+has "$(field Maintainer)" "<wellix@example.org>" || fail "Maintainer: $(field Maintainer)"
 [ -n "$(field Section)" ] || fail "no Section"
-field Description | grep -q "adduser \$USER dialout" || fail "the description does not name dialout"
-field Description | grep -q "Kanalmonitor" || fail "no German description"
+has "$(field Description)" "adduser \$USER dialout" || fail "the description does not name dialout"
+has "$(field Description)" "Kanalmonitor" || fail "no German description"
 
 # Lintian: no errors.
 lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian"; }
@@ -64,7 +67,7 @@ for program in Wellix WellixView wellix-sim wellix-report; do
   out=$("$root/usr/bin/$program" --version)
   [ "$out" = "$program $version" ] || fail "$program --version said: $out"
 done
-zcat "$root/usr/share/man/man1/Wellix.1.gz" | grep -q "headless" || fail "the man page of Wellix lacks --headless"
+has "$(zcat "$root/usr/share/man/man1/Wellix.1.gz")" "headless" || fail "the man page of Wellix lacks --headless"
 
 # A recording opened from the file manager: the type is told by the header, WellixView is the
 # handler and starts with the file loaded; a .dat file of another program is not claimed.
@@ -78,7 +81,8 @@ printf 'x y z\n1 2 3\n' >"$work/other.dat"
 type_of() { gio info -a standard::content-type "$1" | sed -n 's/^ *standard::content-type: //p'; }
 [ "$(type_of "$work/tag.dat")" = application/x-wellix-protocol ] || fail "tag.dat is $(type_of "$work/tag.dat")"
 [ "$(type_of "$work/other.dat")" != application/x-wellix-protocol ] || fail "another program's .dat file was claimed"
-gio mime application/x-wellix-protocol | grep -q "wellixview.desktop" || fail "WellixView does not handle protocol files"
+handlers=$(gio mime application/x-wellix-protocol)
+has "$handlers" "wellixview.desktop" || fail "WellixView does not handle protocol files: $handlers"
 gio open "$work/tag.dat"
 for _ in $(seq 200); do
   window=$(xdotool search --name "Datei: $work/tag.dat" 2>/dev/null | head -n1 || true)
