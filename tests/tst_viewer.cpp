@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLockFile>
 #include <QSlider>
 #include <QTest>
@@ -340,8 +339,10 @@ void TestViewer::openDuringHoldStopsTheReplay() {
             return;
         watcher.stop();
         WhenModal<QFileDialog>([&](QFileDialog* dialog) {
-            // Typed into the name field, as a person would.
-            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(second);
+            // Chosen through the dialog's own selection: text set into the name field without
+            // keyboard focus leaves the preselected first file selected as well, and which of
+            // the two the dialog returns then depends on when its folder finished loading.
+            dialog->selectFile(second);
             static_cast<QDialog*>(dialog)->accept();
             answered = true;
         });
