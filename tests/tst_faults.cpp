@@ -46,7 +46,11 @@ void TestFaults::deviceDisappearsAndComesBack() {
     QSignalSpy reopened(&app.port(), &ReceiverPort::reopened);
     QTRY_COMPARE_WITH_TIMEOUT(app.state().LevelTable.level(Band::Mhz35, 1), qint16(75), 10000);
 
-    first.reset();  // the device goes away
+    // The device goes away, and its name with it, as an unplugged adapter's does. (The pty's own
+    // name may be handed to another program's new pty at once.)
+    first.reset();
+    QFile::remove(link);
+    QVERIFY(QFile::link(home.path() + QStringLiteral("/unplugged"), link));
     QTRY_VERIFY_WITH_TIMEOUT(app.port().isLost(), 5000);
     QVERIFY(!app.port().isOpen());
     QTRY_COMPARE_WITH_TIMEOUT(app.state().ReportedStatus, qint16(2), 6000);  // "Empfang gestört!"

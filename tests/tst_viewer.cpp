@@ -339,9 +339,10 @@ void TestViewer::openDuringHoldStopsTheReplay() {
             return;
         watcher.stop();
         WhenModal<QFileDialog>([&](QFileDialog* dialog) {
-            // Chosen through the dialog's own selection: text set into the name field without
-            // keyboard focus leaves the preselected first file selected as well, and which of
-            // the two the dialog returns then depends on when its folder finished loading.
+            // Chosen through the dialog's own selection, which replaces the preselected first
+            // file. The dialog leaves a name field that has keyboard focus as it is (someone may
+            // be typing there), so the focus leaves it first.
+            dialog->findChild<QWidget*>(QStringLiteral("fileNameEdit"))->clearFocus();
             dialog->selectFile(second);
             static_cast<QDialog*>(dialog)->accept();
             answered = true;
