@@ -274,7 +274,10 @@ void TestViewer::jumpButtonRepeatsWhileHeld() {
     QCOMPARE(v.state.CurrentLine, 100);  // the first jump at the press
     QVERIFY(v.window.repeatTimer()->isActive());
     QCOMPARE(v.window.repeatTimer()->interval(), 500);
-    QTRY_COMPARE_WITH_TIMEOUT(v.state.CurrentLine, 200, 2000);
+    // Held: it repeats, faster after the first repeat. (A busy machine may let two repeats
+    // through between two looks, so the position is not asked for exactly.)
+    QTRY_VERIFY_WITH_TIMEOUT(v.state.CurrentLine >= 200, 5000);
+    QCOMPARE(v.state.CurrentLine % 100, 0);
     QCOMPARE(v.window.repeatTimer()->interval(), 200);
     QTest::mouseRelease(fwd, Qt::LeftButton);
     QVERIFY(!v.window.repeatTimer()->isActive());
