@@ -120,6 +120,7 @@ RecordingAnalysis AnalyseRecording(const QStringList& lines, int warnLevel) {
     };
 
     int band = Band::Mhz35;
+    bool bandKnown = false;  // the first band line says where the recording begins
     bool lost = false;
     qint64 dayOffset = 0;
     std::optional<qint64> previousTimeOfDay;
@@ -176,9 +177,11 @@ RecordingAnalysis AnalyseRecording(const QStringList& lines, int warnLevel) {
             case LineKind::Band40: {
                 const int entered = meaning.kind == LineKind::Band40 ? Band::Mhz40 : Band::Mhz35;
                 if (entered != band) {
-                    ++result.bandChanges;
+                    if (bandKnown)
+                        ++result.bandChanges;
                     settleAll();
                 }
+                bandKnown = true;
                 band = entered;
                 showBand(band);
                 break;

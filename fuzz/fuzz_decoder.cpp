@@ -23,6 +23,7 @@ public:
     void drawChannel(int slot, int, int) override { check(slot >= 0 && slot <= 44); }
     void saveProtokoll(int level, int, int) override { check(level >= 0 && level <= 255); }
     void checkWarning(int, int, int) override {}
+    void receptionStarted() override {}
     void recordBandChange(const QString&, const QString&) override {}
     void pause(double) override {}
     static void check(bool ok) {

@@ -261,7 +261,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
     if (!unloaded_) {
         unloaded_ = true;
         session_.setWatchdogRunning(false);
-        recorder().FlushProtokoll(ProtokollRecorder::Flush::All);
+        recorder().finish();
         SaveBand(settings_, state_);
         port_.close();
         if (startPhase_)

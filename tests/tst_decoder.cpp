@@ -36,6 +36,7 @@ public:
     void checkWarning(int s, int l, int p) override {
         calls << QStringLiteral("warn %1 %2 %3").arg(s).arg(l).arg(p);
     }
+    void receptionStarted() override {}
     void recordBandChange(const QString& left, const QString& entered) override {
         calls << "band-lines " + left + '|' + entered;
     }

@@ -288,9 +288,13 @@ void TestE2eMonitor::recordingThroughMenuMatchesSimulatorAndReplays() {
     QStringList rests;
     for (const QString& line : outcome.lines)
         rests << line.mid(8);
-    QCOMPARE(rests, (QStringList{"  [35MHz]", "    61     25", "    70     95",
-                                 QStringLiteral("  Empfang gestört!"), "  Empfang OK", "  [35MHz]",
-                                 "  [40MHz]", "   405     55", "  [40MHz]", "  [35MHz]"}));
+    // The start, reception back and the recording's end write the band's levels, so channels
+    // that stayed on are in the file throughout (61 was on at 75 before the recording began).
+    QCOMPARE(rests, (QStringList{"  [35MHz]", "    61     75", "    61     25", "    70     95",
+                                 QStringLiteral("  Empfang gestört!"), "  Empfang OK",
+                                 "    61     25", "    70     95", "  [35MHz]", "  [40MHz]",
+                                 "   405     55", "  [40MHz]", "  [35MHz]", "    61     25",
+                                 "    70     95"}));
 
     // Each recorded reading is one the simulator sent (raw slot and level in hexadecimal).
     QFile sent(log);

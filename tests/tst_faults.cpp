@@ -97,7 +97,8 @@ void TestFaults::terminationSignalsCloseLikeBeenden() {
     }
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll().count("\r\n"), 1 + 1 + 20);
+    // Header, band line, channel 50's level at the start, the 20 lines, its level at the end.
+    QCOMPARE(file.readAll().count("\r\n"), 1 + 1 + 1 + 20 + 1);
     QCOMPARE(SettingsStore(QStringLiteral("Wellix")).read(QStringLiteral("Frequenz"), {}),
              QStringLiteral("1"));
 }

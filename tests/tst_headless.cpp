@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <map>
+
 namespace {
 
 // Wellix without any display: a QApplication would fail to start here.
@@ -49,15 +51,38 @@ QStringList ReadingsOfFile(const QStringList& lines) {
 }
 
 // The readings the monitor must record from what the simulator sent (its log, 35 MHz lines):
-// damping 5 off each level, a channel's reading recorded when it differs from the channel's
-// previous level by at least the recording difference 10; the very first line only ends the
-// wait for the receiver.
-QStringList ExpectedReadings(const QString& simLog) {
+// damping 5 off each level; the very first line ends the wait for the receiver and its levels
+// (every channel above 0) go into the file; then a channel's reading is recorded when it differs
+// from the channel's previous level by at least the recording difference 10. When the recording
+// ends, the levels at that moment follow. `ends` holds, after each line of the log, how many
+// readings were recorded so far and the levels that an end there writes.
+struct ModelRun {
+    QStringList readings;
+    QList<QPair<int, QStringList>> ends;
+    // Whether a file's readings are this run ended after one of its lines.
+    bool matches(const QStringList& recorded) const {
+        for (const auto& [count, levels] : ends) {
+            if (recorded == readings.mid(0, count) + levels)
+                return true;
+        }
+        return false;
+    }
+};
+
+ModelRun ExpectedReadings(const QString& simLog) {
     QFile log(simLog);
+    ModelRun run;
     if (!log.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    QStringList expected;
-    QHash<int, int> previous;
+        return run;
+    std::map<int, int> levels;  // by slot, so in chart order
+    const auto snapshot = [&levels] {
+        QStringList lines;
+        for (const auto& [slot, level] : levels) {
+            if (level > 0)
+                lines << QStringLiteral("%1 %2").arg(*ChannelPlan::channelOfSlot(Band::Mhz35, slot)).arg(level);
+        }
+        return lines;
+    };
     bool first = true;
     while (!log.atEnd()) {
         const QList<QByteArray> fields = log.readLine().trimmed().split(' ');
@@ -66,16 +91,19 @@ QStringList ExpectedReadings(const QString& simLog) {
         const int slot = fields[1].mid(2).toInt(nullptr, 16);
         const int level = std::max(0, fields[2].toInt(nullptr, 16) - 5);
         const std::optional<int> channel = ChannelPlan::channelOfSlot(Band::Mhz35, slot);
-        const int before = previous.value(slot, 0);
-        previous[slot] = level;
+        if (!channel)
+            continue;
+        const int before = levels[slot];
+        levels[slot] = level;
         if (first) {
             first = false;
-            continue;
+            run.readings << snapshot();
+        } else if (std::abs(level - before) >= 10) {
+            run.readings << QStringLiteral("%1 %2").arg(*channel).arg(level);
         }
-        if (channel && std::abs(level - before) >= 10)
-            expected << QStringLiteral("%1 %2").arg(*channel).arg(level);
+        run.ends.append({int(run.readings.size()), snapshot()});
     }
-    return expected;
+    return run;
 }
 
 int Level(const QJsonObject& band, int channel) {
@@ -91,6 +119,7 @@ private slots:
     void commandLine();
     void recordsServesAndEndsCleanly();
     void writeFailureIsReportedAndRecovers();
+    void sigtermWhileWritesFailSaysWhatIsLost();
 };
 
 void TestHeadless::commandLine_data() {
@@ -185,11 +214,11 @@ void TestHeadless::recordsServesAndEndsCleanly() {
     QVERIFY(lines.filter(QStringLiteral("  Empfang OK")).size() == 1);
 
     // Line by line, the readings are what the simulator sent, up to where Wellix stopped.
+    // The steady channels are in the file from its start, and again at its end.
     const QStringList recorded = ReadingsOfFile(lines);
-    const QStringList expected = ExpectedReadings(simLog);
     QVERIFY2(recorded.contains(QStringLiteral("75 85")) && recorded.contains(QStringLiteral("70 0")),
              qPrintable(recorded.join(QLatin1Char(','))));
-    QCOMPARE(recorded, expected.mid(0, recorded.size()));
+    QVERIFY2(ExpectedReadings(simLog).matches(recorded), qPrintable(recorded.join(QLatin1Char(','))));
 }
 
 void TestHeadless::writeFailureIsReportedAndRecovers() {
@@ -225,6 +254,39 @@ void TestHeadless::writeFailureIsReportedAndRecovers() {
     QCOMPARE(lines[0], Protokoll::kHeader);
     QVERIFY(lines.contains(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d    70     45$"))));
     QCOMPARE(err.count(QStringLiteral("kann nicht geschrieben")), 1);  // said once
+}
+
+// The disk stays full until the station is stopped: the lines it could not write are not
+// passed over in silence, and the run does not end as a success.
+void TestHeadless::sigtermWhileWritesFailSaysWhatIsLost() {
+    TempHome home;
+    QTemporaryDir records;
+    const QString day = records.filePath(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+                                         QStringLiteral(".dat"));
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), day));
+    Simulator sim({QStringLiteral("--noise"), QStringLiteral("0"), QStringLiteral("--busy"),
+                   QStringLiteral("61=80,70=50")});
+    QProcess wellix;
+    StartHeadless(wellix, {QStringLiteral("--device"), sim.devicePath(), QStringLiteral("--record"),
+                           records.path()});
+    QVERIFY(wellix.waitForStarted(5000));
+    QVERIFY(sim.waitForOutput(QStringLiteral("reply received"), 15000));
+    QString out;
+    QVERIFY2(ServeUntil([&] {
+                 out += QString::fromUtf8(wellix.readAllStandardOutput());
+                 return out.contains(QStringLiteral("Kanal 70  Pegel 45"));
+             }, 15000),
+             qPrintable(out));
+    wellix.terminate();
+    QVERIFY(wellix.waitForFinished(10000));
+    QCOMPARE(wellix.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(wellix.exitCode(), 1);
+    const QString err = QString::fromUtf8(wellix.readAllStandardError());
+    const QRegularExpression lost(QStringLiteral("Wellix: (\\d+) Zeilen des Protokolls nicht geschrieben"));
+    const QRegularExpressionMatch match = lost.match(err);
+    QVERIFY2(match.hasMatch(), qPrintable(err));
+    // At least the band line, the two readings and the levels at the end.
+    QVERIFY2(match.captured(1).toInt() >= 4, qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(TestHeadless)

@@ -3,6 +3,7 @@
 #include "monitorstate.h"
 #include "protocolformat.h"
 #include "protocolreader.h"
+#include "recordinganalysis.h"
 #include "recorder.h"
 #include "session.h"
 #include "testsupport.h"
@@ -12,6 +13,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -124,6 +128,16 @@ private slots:
     void dailyFileChangesAtMidnight();
     void dailyRestartSameDayAppends();
     void dailyWriteFailureKeepsLinesAndRetries();
+    void steadyChannelsFromStartToStop();
+    void receptionBackWritesTheLevels();
+    void midnightEndsTheOldFileWithItsLevels();
+    void waitingLinesWrittenWithinTenSeconds();
+    void restartOn40RecordsNoBandChange();
+    void vanishedFileBeginsAgain_data();
+    void vanishedFileBeginsAgain();
+    void tornWriteIsCutBack_data();
+    void tornWriteIsCutBack();
+    void errorBoxHoldsTheWatchdog();
 };
 
 void TestRecorder::warningCrossings_data() {
@@ -457,10 +471,14 @@ void TestRecorder::sessionBandChangeWhileRecording() {
     const Protokoll::ReadOutcome outcome = Protokoll::ReadProtokoll(path);
     QCOMPARE(outcome.lines, (QStringList{
                                 "12:34:56  [35MHz]",
-                                // the first line only ended the start phase: not recorded
+                                // the first line ended the start phase: its level is in the file
+                                "12:34:56    61     59",
                                 "12:34:56    62     59",
                                 "12:34:56  [35MHz]",
                                 "12:34:56  [40MHz]",
+                                "12:34:56    50     59",
+                                "12:34:56    51     59",
+                                // the recording ends: the band's levels
                                 "12:34:56    50     59",
                                 "12:34:56    51     59",
                             }));
@@ -494,7 +512,7 @@ void TestRecorder::dailyFileChangesAtMidnight() {
     QCOMPARE(fileLinesOf(second), QStringList{Protokoll::kHeader});
 
     // Waiting lines reach the file within the write interval, without a batch being full.
-    r.clock.seconds += ProtokollRecorder::kUnattendedWriteSeconds;
+    r.clock.seconds += ProtokollRecorder::kWriteSeconds;
     r.recorder.tick();
     QCOMPARE(fileLinesOf(second),
              (QStringList{Protokoll::kHeader, QStringLiteral("00:00:01  [40MHz]"), early}));
@@ -545,10 +563,10 @@ void TestRecorder::dailyWriteFailureKeepsLinesAndRetries() {
 
     // Before the retry interval nothing is tried; after it, the file gets every kept line.
     QVERIFY(QFile::remove(path));
-    r.clock.seconds += ProtokollRecorder::kUnattendedWriteSeconds / 2;
+    r.clock.seconds += ProtokollRecorder::kWriteSeconds / 2;
     r.recorder.tick();
     QVERIFY(!QFile::exists(path));
-    r.clock.seconds += ProtokollRecorder::kUnattendedWriteSeconds;
+    r.clock.seconds += ProtokollRecorder::kWriteSeconds;
     r.recorder.tick();
     QCOMPARE(fileLinesOf(path),
              QStringList({Protokoll::kHeader, QStringLiteral("12:34:56  [35MHz]")}) + kept);
@@ -560,6 +578,270 @@ void TestRecorder::dailyWriteFailureKeepsLinesAndRetries() {
     r.recorder.FlushProtokoll(ProtokollRecorder::Flush::All);
     QCOMPARE(fileLinesOf(path).constLast(), after);
     QCOMPARE(r.host.failures.size(), 1);
+}
+
+namespace {
+
+QStringList DataLines(const QString& path) {
+    return Protokoll::ReadProtokoll(path).lines;
+}
+
+const Protokoll::ChannelFigures* Figures(const Protokoll::RecordingAnalysis& a, int band,
+                                         int channel) {
+    for (const auto& c : a.channels) {
+        if (c.band == band && c.channel == channel)
+            return &c;
+    }
+    return nullptr;
+}
+
+// Channel 61 at 90 and 70 at 60 on 35 MHz, 405 at 80 on 40 MHz: on before anything records.
+void SetSteadyLevels(MonitorState& state) {
+    state.LevelTable.setLevel(Band::Mhz35, 1, 90);
+    state.LevelTable.setLevel(Band::Mhz35, 10, 60);
+    state.LevelTable.setLevel(Band::Mhz40, 27, 80);
+}
+
+}  // namespace
+
+// Transmitters that are on before the recording starts and stay on are in the file from its
+// first to its last second, and the analysis counts them busy all that time.
+void TestRecorder::steadyChannelsFromStartToStop() {
+    Recording r;
+    SetSteadyLevels(r.state);
+    r.recorder.start(r.path);
+    r.clock.time = QTime(12, 40, 0);
+    r.recorder.stop();
+    QCOMPARE(DataLines(r.path), (QStringList{"12:34:56  [35MHz]", "12:34:56    61     90",
+                                             "12:34:56    70     60", "12:40:00    61     90",
+                                             "12:40:00    70     60"}));
+    const Protokoll::RecordingAnalysis a = Protokoll::AnalyseRecording(DataLines(r.path), 50);
+    QCOMPARE(a.lengthSeconds(), qint64(304));
+    QCOMPARE(Figures(a, Band::Mhz35, 61)->busySeconds, qint64(304));
+    QCOMPARE(Figures(a, Band::Mhz35, 70)->busySeconds, qint64(304));
+    QCOMPARE(Figures(a, Band::Mhz35, 61)->peakLevel, 90);
+    // No event line for them: they are not new readings.
+    QVERIFY(r.events.events.isEmpty());
+}
+
+// After "Empfang gestört!" and the notice, readings were not recorded; when reception is back the
+// levels that came meanwhile go into the file.
+void TestRecorder::receptionBackWritesTheLevels() {
+    Recording r;
+    FakeWatchdogHost host;
+    ReceptionWatchdog watchdog(r.state, host, r.events, r.recorder, r.clock);
+    r.state.LastFrameTime = r.clock.seconds;
+    watchdog.tick();  // "Empfang OK" at first
+    r.recorder.start(r.path);
+    for (int i = 0; i < 12; ++i) {  // six seconds without lines
+        r.clock.seconds += 0.5;
+        watchdog.tick();
+    }
+    QCOMPARE(r.state.ReceptionState, quint8(2));
+    // Lines come again; 61 came on meanwhile, its reading drawn but not recorded.
+    r.recorder.SaveProtokoll(90, 1, 0);
+    r.state.LevelTable.setLevel(Band::Mhz35, 1, 90);
+    r.state.LastFrameTime = r.clock.seconds;
+    r.clock.seconds += 0.5;
+    watchdog.tick();
+    QCOMPARE(r.state.ReceptionState, quint8(1));
+    r.recorder.stop();
+    QCOMPARE(DataLines(r.path),
+             (QStringList{"12:34:56  [35MHz]", QStringLiteral("12:34:56  Empfang gestört!"),
+                          "12:34:56  Empfang OK", "12:34:56    61     90", "12:34:56    61     90"}));
+}
+
+void TestRecorder::midnightEndsTheOldFileWithItsLevels() {
+    Recording r;
+    SetSteadyLevels(r.state);
+    r.clock.time = QTime(23, 59, 58);
+    r.recorder.startDaily(r.dir.path());
+    r.clock.day = QDate(2026, 6, 14);
+    r.clock.time = QTime(0, 0, 1);
+    r.recorder.tick();
+    const QString first = r.dir.path() + QStringLiteral("/2026-06-13.dat");
+    QCOMPARE(DataLines(first),
+             (QStringList{"23:59:58  [35MHz]", "23:59:58    61     90", "23:59:58    70     60",
+                          "00:00:01    61     90", "00:00:01    70     60"}));
+    const Protokoll::RecordingAnalysis a = Protokoll::AnalyseRecording(DataLines(first), 50);
+    QCOMPARE(Figures(a, Band::Mhz35, 61)->busySeconds, qint64(3));
+
+    r.recorder.finish();
+    QCOMPARE(DataLines(r.dir.path() + QStringLiteral("/2026-06-14.dat")),
+             (QStringList{"00:00:01  [35MHz]", "00:00:01    61     90", "00:00:01    70     60",
+                          "00:00:01    61     90", "00:00:01    70     60"}));
+}
+
+// The window's recording too: what waits is on disk within ten seconds, without a full batch.
+void TestRecorder::waitingLinesWrittenWithinTenSeconds() {
+    Recording r;
+    r.recorder.start(r.path);
+    const QString line = r.reading(100);
+    r.clock.seconds += ProtokollRecorder::kWriteSeconds - 0.5;
+    r.recorder.tick();
+    QCOMPARE(r.fileLines(), QStringList{Protokoll::kHeader});
+    r.clock.seconds += 0.5;
+    r.recorder.tick();
+    QCOMPARE(r.fileLines(),
+             (QStringList{Protokoll::kHeader, QStringLiteral("12:34:56  [35MHz]"), line}));
+    QCOMPARE(r.state.ProtokollCount, qint16(0));
+}
+
+// The station restarts while the receiver is on 40 MHz; the stored band says 35. The file
+// goes on in 40 MHz without a band change that never happened.
+void TestRecorder::restartOn40RecordsNoBandChange() {
+    QTemporaryDir dir;
+    FakeClock clock;
+    CountingBeeper beeper;
+    EventListView view;
+    const auto run = [&](const QByteArray& lines) {
+        MonitorState state;
+        MonitorSession session(state, view, clock, beeper);
+        session.setPause([](double) {});
+        session.recorder().startDaily(dir.path());
+        session.feed(lines);
+        session.recorder().finish();
+    };
+    run("T:00 40\r\n");
+    clock.time = QTime(13, 0, 0);
+    run("T:00 40\r\nT:01 80\r\n");
+    const QStringList lines = DataLines(dir.path() + QStringLiteral("/2026-06-13.dat"));
+    QCOMPARE(lines, (QStringList{"12:34:56  [40MHz]", "12:34:56    50     59",
+                                 "12:34:56    50     59", "13:00:00  [40MHz]",
+                                 "13:00:00    50     59", "13:00:00    51    123",
+                                 "13:00:00    50     59", "13:00:00    51    123"}));
+    QCOMPARE(Protokoll::AnalyseRecording(lines, 50).bandChanges, 0);
+}
+
+void TestRecorder::vanishedFileBeginsAgain_data() {
+    QTest::addColumn<bool>("folderToo");
+    QTest::newRow("the day's file deleted") << false;
+    QTest::newRow("the folder deleted") << true;
+}
+
+// The day's file (or its folder) is deleted while recording: the next write begins it again
+// with its header, then the band and levels it said at its end, then the waiting lines.
+void TestRecorder::vanishedFileBeginsAgain() {
+    QFETCH(bool, folderToo);
+    Recording r;
+    SetSteadyLevels(r.state);
+    const QString folder = r.dir.path() + QStringLiteral("/records");
+    r.recorder.startDaily(folder);
+    r.clock.seconds += ProtokollRecorder::kWriteSeconds;
+    r.recorder.tick();
+    const QString path = folder + QStringLiteral("/2026-06-13.dat");
+    QCOMPARE(DataLines(path).size(), 3);
+
+    QVERIFY(folderToo ? QDir(folder).removeRecursively() : QFile::remove(path));
+    r.clock.time = QTime(12, 35, 10);
+    const QString later = r.reading(120);
+    r.clock.seconds += ProtokollRecorder::kWriteSeconds;
+    r.recorder.tick();
+    QCOMPARE(fileLinesOf(path),
+             (QStringList{Protokoll::kHeader, "12:34:56  [35MHz]", "12:34:56    61     90",
+                          "12:34:56    70     60", later}));
+    QVERIFY(r.host.failures.isEmpty());
+}
+
+void TestRecorder::tornWriteIsCutBack_data() {
+    QTest::addColumn<bool>("daily");
+    QTest::newRow("window, Retry after room is made") << false;
+    QTest::newRow("station, retried by itself") << true;
+}
+
+// The disk fills in the middle of a batch (a real short write: the process may not let the
+// file grow beyond a limit). No torn line stays, the reason is the system's own, and once there
+// is room again the batch is written whole, nothing counted lost that was not.
+void TestRecorder::tornWriteIsCutBack() {
+    QFETCH(bool, daily);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit unlimited{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    const auto limitFileSize = [&](rlim_t bytes) {
+        rlimit limit = unlimited;
+        limit.rlim_cur = bytes;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    };
+
+    Recording r;
+    struct Host : FakeRecorderHost {
+        std::function<void()> makeRoom;
+        bool askRetry(const QString& message) override {
+            messages << message;
+            makeRoom();
+            return true;
+        }
+    } host;
+    host.makeRoom = [&] { QCOMPARE(setrlimit(RLIMIT_FSIZE, &unlimited), 0); };
+    ProtokollRecorder recorder(r.state, host, r.events, r.clock);
+    if (daily)
+        recorder.startDaily(r.dir.path());
+    else
+        recorder.start(r.path);
+    const QString path = r.state.ProtokollFile;
+    QStringList expected{Protokoll::kHeader, QStringLiteral("12:34:56  [35MHz]")};
+    for (int i = 0; i < 5; ++i) {
+        recorder.SaveProtokoll(100 + i, 1, 0);
+        expected << Protokoll::ReadingLine(r.clock.time, 61, 100 + i);
+    }
+    limitFileSize(QFileInfo(path).size() + 30);  // room for one line and a bit
+    if (daily) {
+        r.clock.seconds += ProtokollRecorder::kWriteSeconds;
+        recorder.tick();
+        QCOMPARE(host.failures.size(), 1);
+        QVERIFY2(host.failures[0].contains(QStringLiteral("too large")), qPrintable(host.failures[0]));
+        QCOMPARE(fileLinesOf(path), QStringList{Protokoll::kHeader});  // cut back, no torn line
+        QCOMPARE(r.state.ProtokollCount, qint16(6));
+        host.makeRoom();
+        r.clock.seconds += ProtokollRecorder::kWriteSeconds;
+        recorder.tick();
+        QCOMPARE(host.resumed, QList<int>{0});
+    } else {
+        recorder.FlushProtokoll(ProtokollRecorder::Flush::All);
+        QCOMPARE(host.messages.size(), 1);
+        QVERIFY2(host.messages[0].contains(QStringLiteral("too large")), qPrintable(host.messages[0]));
+    }
+    QCOMPARE(fileLinesOf(path), expected);
+    QCOMPARE(r.state.ProtokollCount, qint16(0));
+}
+
+// While the write-error box is open nothing is read, so the watchdog waits too: six seconds in
+// the box record no loss of reception, and no line is taken (or written) inside the box.
+void TestRecorder::errorBoxHoldsTheWatchdog() {
+    MonitorState state;
+    FakeClock clock;
+    CountingBeeper beeper;
+    struct BoxView : EventListView {
+        std::function<bool()> answer;
+        bool askRetry(const QString&) override { return answer(); }
+    } view;
+    MonitorSession session(state, view, clock, beeper);
+    session.setPause([](double) {});
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/p.dat");
+    session.feed("S:01 40\r\n");
+    state.LastFrameTime = clock.seconds;
+    session.watchdog().tick();
+    session.recorder().start(path);
+
+    bool watchdogRan = true;
+    view.answer = [&] {
+        watchdogRan = session.watchdogTimer()->isActive();
+        session.feed("S:02 90\r\n");  // arrives while the box is open: stays in the port
+        clock.seconds += 6;
+        state.ProtokollFile = path;  // the user made room
+        return true;
+    };
+    session.recorder().SaveProtokoll(70, 5, 0);
+    state.ProtokollFile = QStringLiteral("/dev/full");
+    session.recorder().FlushProtokoll(ProtokollRecorder::Flush::All);
+    QVERIFY(!watchdogRan);
+    QVERIFY(session.watchdogTimer()->isActive());
+    QCOMPARE(state.LevelTable.level(Band::Mhz35, 2), qint16(0));
+    session.watchdog().tick();
+    session.recorder().stop();
+    QVERIFY(!DataLines(path).join(QLatin1Char('|')).contains(QStringLiteral("Empfang")));
+    QVERIFY(view.events.filter(QStringLiteral("Empfang gestört!")).isEmpty());
 }
 
 QTEST_MAIN(TestRecorder)

@@ -111,6 +111,7 @@ void FrameDecoder::takeLine() {
     if (state_.ReceptionState == 0) {
         host_.endStartPhase(true);
         state_.ReceptionState = 1;
+        host_.receptionStarted();
     }
 }
 

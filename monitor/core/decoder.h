@@ -27,6 +27,8 @@ public:
     virtual void checkWarning(int slot, int level, int previous) = 0;
     // A recording runs and the band changed: the band left, then the band entered.
     virtual void recordBandChange(const QString& leftLine, const QString& enteredLine) = 0;
+    // The receiver's first line: readings are recorded from now on.
+    virtual void receptionStarted() = 0;
     virtual void pause(double seconds) = 0;
 };
 

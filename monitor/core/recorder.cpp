@@ -12,6 +12,27 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace {
+
+QByteArray LineBytes(const QString& line) {
+    return ToCp1252(line) + "\r\n";
+}
+
+// The file's data on the storage itself, so a power cut cannot take what the kernel still held.
+void SyncToStorage(QFile& file) {
+#ifdef Q_OS_UNIX
+    ::fsync(file.handle());
+#else
+    Q_UNUSED(file);
+#endif
+}
+
+}  // namespace
+
 ProtokollRecorder::ProtokollRecorder(MonitorState& state, RecorderHost& host, EventSink& events,
                                      const Clock& clock)
     : state_(state), host_(host), events_(events), clock_(clock) {}
@@ -21,8 +42,11 @@ bool ProtokollRecorder::isRecording() const {
 }
 
 void ProtokollRecorder::start(const QString& path) {
-    if (isRecording())
+    if (isRecording()) {
+        if (snapshotAllowed())
+            addSnapshot(state_.BandIndex);
         FlushProtokoll(Flush::All);
+    }
     state_.ProtokollFile = path;
     host_.setProtokollLabel(QLatin1Char(' ') + path);
     FlushProtokoll(Flush::Begin);
@@ -38,17 +62,29 @@ void ProtokollRecorder::startFailed() {
 }
 
 void ProtokollRecorder::stop() {
-    if (isRecording())
+    if (isRecording()) {
+        if (snapshotAllowed())
+            addSnapshot(state_.BandIndex);
         FlushProtokoll(Flush::All);
+    }
     host_.setProtokollLabel(QStringLiteral(" Protokoll angehalten"));
     state_.ProtokollFile.clear();
     host_.setStopEnabled(false);
 }
 
+int ProtokollRecorder::finish() {
+    if (!isRecording())
+        return 0;
+    if (snapshotAllowed())
+        addSnapshot(state_.BandIndex);
+    FlushProtokoll(Flush::All);
+    return isRecording() ? waitingLines() + dropped_ : 0;
+}
+
 void ProtokollRecorder::startDaily(const QString& folder) {
     folder_ = folder;
     day_ = QDate();
-    nextWrite_ = clock_.monotonicSeconds() + kUnattendedWriteSeconds;
+    nextWrite_ = clock_.monotonicSeconds() + kWriteSeconds;
     host_.setStopEnabled(false);
     followDay();
 }
@@ -59,36 +95,79 @@ QString ProtokollRecorder::dayFile(const QDate& day) const {
 }
 
 void ProtokollRecorder::tick() {
-    if (folder_.isEmpty())
+    if (!folder_.isEmpty())
+        followDay();
+    if (!isRecording())
         return;
-    followDay();
     const double now = clock_.monotonicSeconds();
     if (now < nextWrite_)
         return;
-    nextWrite_ = now + kUnattendedWriteSeconds;
+    nextWrite_ = now + kWriteSeconds;
     FlushProtokoll(Flush::All);
 }
 
-// At the first line of a new local day the old day's file gets every waiting line and the new
-// day's file begins.
+// At the first line of a new local day the old day's file gets the band's levels and every
+// waiting line, and the new day's file begins.
 void ProtokollRecorder::followDay() {
     const QDate today = clock_.today();
     if (today == day_)
         return;
-    if (day_.isValid()) {
+    const QDate previousDay = day_;
+    day_ = today;  // first, so that the lines added below do not come here again
+    if (previousDay.isValid()) {
+        if (snapshotAllowed())
+            addSnapshot(state_.BandIndex);
         FlushProtokoll(Flush::All);
         // What the old day's file could not take cannot go into the new one.
-        for (int i = 1; i <= state_.ProtokollCount; ++i) {
-            if (!state_.ProtokollBuffer[i].isEmpty())
-                ++dropped_;
-            state_.ProtokollBuffer[i].clear();
-        }
+        dropped_ += waitingLines();
+        for (QString& entry : state_.ProtokollBuffer)
+            entry.clear();
         state_.ProtokollCount = 0;
     }
-    day_ = today;
     state_.ProtokollFile = dayFile(today);
     host_.setProtokollLabel(QLatin1Char(' ') + state_.ProtokollFile);
     FlushProtokoll(Flush::Begin);
+}
+
+bool ProtokollRecorder::snapshotAllowed() const {
+    return isRecording() && !bandLinePending_ && state_.ReceptionState == 1 &&
+           state_.ReportedStatus != 2;
+}
+
+void ProtokollRecorder::addSnapshot(int band) {
+    const QTime now = clock_.timeOfDay();
+    for (int slot = 0; slot < kSlotsPerBand; ++slot) {
+        const qint16 level = state_.LevelTable.level(band, slot);
+        if (level <= 0)
+            continue;
+        if (const std::optional<int> channel = ChannelPlan::channelOfSlot(band, slot))
+            addLine(Protokoll::ReadingLine(now, *channel, level));
+    }
+    bandInFile_[size_t(band)] = true;
+}
+
+void ProtokollRecorder::readingsResumed() {
+    if (!isRecording())
+        return;
+    if (bandLinePending_) {
+        bandLinePending_ = false;
+        bandInFile_ = {};
+        addLine(Protokoll::BandLine(clock_.timeOfDay(), state_.BandIndex));
+    }
+    if (snapshotAllowed())
+        addSnapshot(state_.BandIndex);
+}
+
+void ProtokollRecorder::bandChanged(const QString& leftLine, const QString& enteredLine) {
+    // Before the receiver's first line the file has no band yet; the change is no news to it.
+    if (!isRecording() || bandLinePending_)
+        return;
+    addLine(leftLine);
+    addLine(enteredLine);
+    // Levels of a band kept from before this file began are new to the file.
+    if (!bandInFile_[size_t(state_.BandIndex)] && snapshotAllowed())
+        addSnapshot(state_.BandIndex);
+    FlushProtokoll(Flush::IfBatchFull);
 }
 
 void ProtokollRecorder::SaveProtokoll(int level, int slot, int previous) {
@@ -133,13 +212,26 @@ void ProtokollRecorder::FlushProtokoll(int mode) {
     if (!isRecording())
         return;
     if (mode == Flush::Begin) {
+        disk_ = OnDisk();
+        bandInFile_ = {};
+        nextWrite_ = clock_.monotonicSeconds() + kWriteSeconds;
+        state_.ProtokollCount = 0;
         // A daily file that already holds lines is the same day's after a restart: it goes on.
         const bool continuing = !folder_.isEmpty() && QFileInfo(state_.ProtokollFile).size() > 0;
-        headerPending_ = !continuing && !createFile();
-        if (headerPending_ && folder_.isEmpty())
+        disk_.header = continuing || createFile();
+        if (!disk_.header && folder_.isEmpty())
             return;  // the user gave up
-        state_.ProtokollCount = 1;
-        state_.ProtokollBuffer[1] = Protokoll::BandLine(clock_.timeOfDay(), state_.BandIndex);
+        if (!folder_.isEmpty() && state_.ReceptionState == 0) {
+            bandLinePending_ = true;  // the receiver has not said which band it is on
+            return;
+        }
+        bandLinePending_ = false;
+        const QTime now = clock_.timeOfDay();
+        addLine(Protokoll::BandLine(now, state_.BandIndex));
+        if (state_.ReceptionState == 2 || state_.ReportedStatus == 2)
+            addLine(Protokoll::ReceptionLine(now, false));
+        else if (snapshotAllowed())
+            addSnapshot(state_.BandIndex);
         return;
     }
     // A failing unattended recording tries again only from tick().
@@ -157,47 +249,100 @@ bool ProtokollRecorder::createFile() {
             return false;
         }
         QFile file(state_.ProtokollFile);
+        const QByteArray header = LineBytes(Protokoll::kHeader);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
-            file.write(ToCp1252(Protokoll::kHeader) + "\r\n") < 0) {
+            file.write(header) != header.size()) {
             *error = file.errorString();
+            if (file.isOpen() && !file.isSequential())
+                file.resize(0);  // no torn header for the next attempt to append to
             return false;
         }
+        SyncToStorage(file);
         return true;
     });
 }
 
-// Appends the waiting lines, oldest first, emptying each entry once it is on disk.
-bool ProtokollRecorder::writeBuffer() {
-    if (headerPending_) {
-        if (!createFile())
-            return false;
-        headerPending_ = false;
+// The band line and levels (or the loss of reception) that the file said at its end.
+QByteArray ProtokollRecorder::snapshotBytes(const OnDisk& disk) const {
+    QByteArray bytes = LineBytes(Protokoll::BandLine(disk.time, disk.bandIndex));
+    if (disk.receptionLost)
+        return bytes + LineBytes(Protokoll::ReceptionLine(disk.time, false));
+    for (int slot = 0; slot < kSlotsPerBand; ++slot) {
+        const qint16 level = disk.levels.level(disk.bandIndex, slot);
+        const std::optional<int> channel = ChannelPlan::channelOfSlot(disk.bandIndex, slot);
+        if (level > 0 && channel)
+            bytes += LineBytes(Protokoll::ReadingLine(disk.time, *channel, level));
     }
-    QFile file(state_.ProtokollFile);
-    if (!attempt([&file](QString* error) {
-            if (file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-                return true;
-            *error = file.errorString();
-            return false;
-        }))
-        return false;
-    for (int i = 1; i <= state_.ProtokollCount; ++i) {
-        QString& entry = state_.ProtokollBuffer[i];
-        if (entry.isEmpty())
-            continue;
-        const QByteArray bytes = ToCp1252(entry) + "\r\n";
-        if (!attempt([&file, &bytes](QString* error) {
-                if (file.write(bytes) == bytes.size())
-                    return true;
-                *error = file.errorString();
-                return false;
-            })) {
-            compactBuffer();
+    return bytes;
+}
+
+void ProtokollRecorder::rememberDisk() {
+    disk_.header = true;
+    disk_.band = !bandLinePending_;
+    disk_.bandIndex = state_.BandIndex;
+    disk_.levels = state_.LevelTable;
+    disk_.receptionLost = state_.ReceptionState == 2 || state_.ReportedStatus == 2;
+    disk_.time = clock_.timeOfDay();
+}
+
+// Appends one batch whole or not at all: a write that fails part-way is cut back to where the
+// file ended, so no torn line stays in it and a retry writes the batch again from its start.
+// A file that was begun and has vanished (or its folder) is begun again, with what it said at
+// its end before the waiting lines.
+bool ProtokollRecorder::appendBatch(const QByteArray& batch, QString* error) {
+    const QString& path = state_.ProtokollFile;
+    QByteArray bytes;
+    if (!disk_.header) {
+        bytes = LineBytes(Protokoll::kHeader);
+    } else if (!QFileInfo::exists(path)) {
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!QDir().mkpath(folder)) {
+            *error = QStringLiteral("Ordner %1 kann nicht angelegt werden").arg(folder);
             return false;
         }
-        entry.clear();
+        bytes = LineBytes(Protokoll::kHeader);
+        if (disk_.band)
+            bytes += snapshotBytes(disk_);
     }
+    bytes += batch;
+
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        *error = file.errorString();
+        return false;
+    }
+    const qint64 before = file.isSequential() ? -1 : file.size();
+    const qint64 written = file.write(bytes);
+    if (written == bytes.size()) {
+        SyncToStorage(file);
+        return true;
+    }
+    // A short write says nothing of its cause; the next write of the rest does.
+    if (written < 0 || file.write(bytes.mid(int(written))) < 0)
+        *error = file.errorString();
+    else
+        *error = QStringLiteral("Datei %1 nimmt nicht alle Zeilen an").arg(path);
+    if (before >= 0)
+        file.resize(before);
+    return false;
+}
+
+// Appends the waiting lines, oldest first, and empties the buffer once they are on disk.
+bool ProtokollRecorder::writeBuffer() {
+    QByteArray batch;
+    for (int i = 1; i <= state_.ProtokollCount; ++i) {
+        if (!state_.ProtokollBuffer[i].isEmpty())
+            batch += LineBytes(state_.ProtokollBuffer[i]);
+    }
+    if (!attempt([this, &batch](QString* error) { return appendBatch(batch, error); })) {
+        compactBuffer();
+        return false;
+    }
+    for (QString& entry : state_.ProtokollBuffer)
+        entry.clear();
     state_.ProtokollCount = 0;
+    rememberDisk();
+    nextWrite_ = clock_.monotonicSeconds() + kWriteSeconds;
     if (failing_) {
         failing_ = false;
         host_.writeResumed(dropped_);
@@ -206,7 +351,16 @@ bool ProtokollRecorder::writeBuffer() {
     return true;
 }
 
-// Moves the lines still waiting to the front of the buffer, so written entries free room.
+int ProtokollRecorder::waitingLines() const {
+    int count = 0;
+    for (int i = 1; i <= state_.ProtokollCount; ++i) {
+        if (!state_.ProtokollBuffer[i].isEmpty())
+            ++count;
+    }
+    return count;
+}
+
+// Moves the lines still waiting to the front of the buffer.
 void ProtokollRecorder::compactBuffer() {
     int kept = 0;
     for (int i = 1; i <= state_.ProtokollCount; ++i) {

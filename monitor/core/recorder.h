@@ -1,12 +1,18 @@
 #pragma once
 
+#include "chartstate.h"
+
+#include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <QTime>
 
+#include <array>
 #include <functional>
 
 class Clock;
 class EventSink;
+class QFile;
 struct MonitorState;
 
 // What the recorder shows or asks of the window.
@@ -24,17 +30,22 @@ public:
 };
 
 // Records significant readings, band changes and reception changes into the protocol file.
-// Lines wait in the state's ProtokollBuffer and are appended in batches, so the file is open
-// only while a batch is written.
+// Lines wait in the state's ProtokollBuffer and are appended in batches, and at least every
+// kWriteSeconds, so the file on disk is never far behind.
+//
+// The file is a true record of the band: whenever readings start to be recorded into a file
+// (its beginning, a band first seen in it, reception back after a loss) and when a recording
+// ends, every channel of the current band with a level above 0 gets a reading line with its
+// level, so a transmitter that is steadily on appears from the first to the last second.
 class ProtokollRecorder {
 public:
     // The buffer's last usable entry; lines never go beyond it.
     static constexpr int kBufferLast = 61;
     // A reading's flush writes the buffer once more than this many lines wait.
     static constexpr int kBatch = 50;
-    // Unattended recording writes what waits this often, and tries again this long after a
-    // failed write.
-    static constexpr double kUnattendedWriteSeconds = 10.0;
+    // What waits is written this often at the latest; unattended recording also tries again
+    // this long after a failed write.
+    static constexpr double kWriteSeconds = 10.0;
 
     ProtokollRecorder(MonitorState& state, RecorderHost& host, EventSink& events,
                       const Clock& clock);
@@ -42,25 +53,36 @@ public:
     bool isRecording() const;
 
     // "&Starten" with a chosen file: the waiting lines of a running recording go to its own
-    // file first, then the new file gets its header and first band line.
+    // file first, then the new file gets its header, first band line and the band's levels.
     void start(const QString& path);
     // "&Starten" cancelled or failed.
     void startFailed();
     // "&Anhalten".
     void stop();
+    // The program ends: the band's levels and every waiting line are written. Returns how many
+    // lines could not be written (0 when everything is on disk).
+    int finish();
 
     // Records without pause and without anybody to answer an error box, into
     // FOLDER/YYYY-MM-DD.dat by the local date: a new file with header and band line each day,
-    // a day's file that already holds lines continued without a second header. A write that
-    // fails is said once (RecorderHost::writeFailed); the waiting lines are kept, at most
-    // kBufferLast of them (later ones are dropped and counted), and tick() tries again.
+    // a day's file that already holds lines continued without a second header. Until the
+    // receiver's first line says which band it is on, the band line waits, so a restart never
+    // records a band change that did not happen. A write that fails is said once
+    // (RecorderHost::writeFailed); the waiting lines are kept, at most kBufferLast of them
+    // (later ones are dropped and counted), and tick() tries again.
     void startDaily(const QString& folder);
-    // About once a second while recording daily: begins the next day's file after midnight and,
-    // every kUnattendedWriteSeconds, writes what waits (or tries again after a failure).
+    // Every watchdog tick: begins the next day's file after midnight (unattended) and every
+    // kWriteSeconds writes what waits (or, unattended, tries again after a failure).
     void tick();
     // The file a daily recording writes on that day.
     QString dayFile(const QDate& day) const;
     bool isWriteFailing() const { return failing_; }
+
+    // Readings are recorded (again): the receiver's first line, or reception back after
+    // "Empfang gestört!" or "keine aktuellen Daten!".
+    void readingsResumed();
+    // The receiver changed band: the band left, then the band entered.
+    void bandChanged(const QString& leftLine, const QString& enteredLine);
 
     // A reading of a slot with a channel, before its level is stored.
     void SaveProtokoll(int level, int slot, int previous);
@@ -75,24 +97,45 @@ public:
     void addLine(const QString& line);
 
 private:
+    // What the file on disk says at its end, so a file that vanished can begin again with the
+    // same band, levels and reception before the lines that wait.
+    struct OnDisk {
+        bool header = false;  // the file holds the header
+        bool band = false;    // and a band line
+        qint16 bandIndex = 0;
+        BandLevels levels;
+        bool receptionLost = false;
+        QTime time;
+    };
+
+    bool snapshotAllowed() const;
+    // A reading line for every channel of `band` whose level is not 0.
+    void addSnapshot(int band);
+    QByteArray snapshotBytes(const OnDisk& disk) const;
+    void rememberDisk();
     bool writeBuffer();
     bool createFile();
+    bool appendBatch(const QByteArray& batch, QString* error);
     bool attempt(const std::function<bool(QString*)>& operation);
     bool retryUntilDone(const std::function<bool(QString*)>& operation);
     void dropRecording();
     void followDay();
     void compactBuffer();
+    int waitingLines() const;
 
     MonitorState& state_;
     RecorderHost& host_;
     EventSink& events_;
     const Clock& clock_;
 
+    OnDisk disk_;
+    std::array<bool, kBands> bandInFile_{};  // the band's levels are in the file
+    bool bandLinePending_ = false;           // the file's first band line waits for the receiver
+    double nextWrite_ = 0.0;
+
     // Unattended (daily) recording.
     QString folder_;  // empty: recording as the window asks
     QDate day_;
-    bool headerPending_ = false;  // the day's file still lacks its header
     bool failing_ = false;
     int dropped_ = 0;
-    double nextWrite_ = 0.0;
 };

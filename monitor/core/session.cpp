@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include "beeper.h"
+#include "clock.h"
 #include "monitorstate.h"
 #include "pause.h"
 #include "warnings.h"
@@ -18,15 +19,24 @@ MonitorSession::MonitorSession(MonitorState& state, MonitorView& view, const Clo
       pause_(&Pause) {
     Timer1.setObjectName(QStringLiteral("Timer1"));
     Timer1.setInterval(500);
-    connect(&Timer1, &QTimer::timeout, this, [this] { watchdog_.tick(); });
+    connect(&Timer1, &QTimer::timeout, this, [this] {
+        watchdog_.tick();
+        recorder_.tick();
+    });
     Timer1.start();
 }
 
 void MonitorSession::onData(const std::function<QByteArray()>& readWaiting) {
+    // While the write-error box waits for an answer, what arrives stays in the port; the data
+    // event that opened the box reads it once the box is closed.
+    if (askingUser_)
+        return;
     decoder_.onData(readWaiting);
 }
 
 void MonitorSession::feed(const QByteArray& bytes) {
+    if (askingUser_)
+        return;
     decoder_.feed(bytes);
 }
 
@@ -94,9 +104,11 @@ void MonitorSession::checkWarning(int slot, int level, int previous) {
 }
 
 void MonitorSession::recordBandChange(const QString& leftLine, const QString& enteredLine) {
-    recorder_.addLine(leftLine);
-    recorder_.addLine(enteredLine);
-    recorder_.FlushProtokoll(ProtokollRecorder::Flush::IfBatchFull);
+    recorder_.bandChanged(leftLine, enteredLine);
+}
+
+void MonitorSession::receptionStarted() {
+    recorder_.readingsResumed();
 }
 
 void MonitorSession::pause(double seconds) {
@@ -123,8 +135,19 @@ void MonitorSession::setStopEnabled(bool enabled) {
     view_.setStopEnabled(enabled);
 }
 
+// No line is read while the box is open, so the watchdog waits with it: the time the box
+// stood open does not count as silence of the receiver, and no write starts inside this one.
 bool MonitorSession::askRetry(const QString& message) {
-    return view_.askRetry(message);
+    const bool watching = Timer1.isActive();
+    Timer1.stop();
+    askingUser_ = true;
+    const double opened = clock_.monotonicSeconds();
+    const bool retry = view_.askRetry(message);
+    state_.LastFrameTime += clock_.monotonicSeconds() - opened;
+    askingUser_ = false;
+    if (watching)
+        Timer1.start();
+    return retry;
 }
 
 void MonitorSession::writeFailed(const QString& error) {

@@ -99,6 +99,7 @@ private:
     void saveProtokoll(int level, int slot, int previous) override;
     void checkWarning(int slot, int level, int previous) override;
     void recordBandChange(const QString& leftLine, const QString& enteredLine) override;
+    void receptionStarted() override;
     void pause(double seconds) override;
     // EventSink
     void addEvent(const QString& text) override;
@@ -125,4 +126,5 @@ private:
     QString statusText_;
     QString lastReadingTime_;
     QStringList recentEvents_;
+    bool askingUser_ = false;  // the write-error box is open
 };

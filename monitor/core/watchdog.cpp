@@ -20,6 +20,7 @@ void ReceptionWatchdog::tick() {
         host_.setStatusText(QStringLiteral("warte auf Empfänger"));
         return;
     }
+    const bool wasLost = state_.ReportedStatus == 2 || state_.ReceptionState == 2;
     report(elapsed() < kDisturbedAfter);
 
     if (state_.ReceptionState == 1 && elapsed() > kNoticeAfter) {
@@ -29,6 +30,9 @@ void ReceptionWatchdog::tick() {
         state_.ReceptionState = 1;
         host_.chartInit();
     }
+    // Readings are recorded again: the levels that came meanwhile go into the file.
+    if (wasLost && state_.ReceptionState == 1 && state_.ReportedStatus == 1)
+        recorder_.readingsResumed();
 }
 
 // Shows the status and, when it differs from the one reported last, reports it once.

@@ -33,7 +33,7 @@ void ConsoleView::writeFailed(const QString& error) {
     complain(QStringLiteral("Wellix: Protokoll kann nicht geschrieben werden: %1; neuer Versuch "
                             "alle %2 s, bis zu %3 Zeilen warten")
                  .arg(error)
-                 .arg(ProtokollRecorder::kUnattendedWriteSeconds)
+                 .arg(ProtokollRecorder::kWriteSeconds)
                  .arg(ProtokollRecorder::kBufferLast));
 }
 

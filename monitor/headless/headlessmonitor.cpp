@@ -76,7 +76,7 @@ void HeadlessMonitor::start() {
         session_->recorder().startDaily(QDir(options_.recordDir).absolutePath());
 
     openDevice();
-    // Once a second: the day's file, its writes and retries, and a device not there yet.
+    // Once a second: a device not there yet.
     tick_.setInterval(1000);
     QObject::connect(&tick_, &QTimer::timeout, session_.get(), [this] { tick(); });
     tick_.start();
@@ -99,17 +99,22 @@ void HeadlessMonitor::openDevice() {
 void HeadlessMonitor::tick() {
     if (!port_->isOpen() && !port_->isLost())
         openDevice();
-    session_->recorder().tick();
 }
 
-void HeadlessMonitor::finish() {
+bool HeadlessMonitor::finish() {
     if (finished_)
-        return;
+        return unwritten_ == 0;
     finished_ = true;
     tick_.stop();
     session_->setWatchdogRunning(false);
-    session_->recorder().FlushProtokoll(ProtokollRecorder::Flush::All);
+    unwritten_ = session_->recorder().finish();
+    if (unwritten_ > 0)
+        view_.complain(
+            QStringLiteral("Wellix: %1 nicht geschrieben; sie sind verloren")
+                .arg(unwritten_ == 1 ? QStringLiteral("1 Zeile des Protokolls")
+                                     : QStringLiteral("%1 Zeilen des Protokolls").arg(unwritten_)));
     port_->close();
+    return unwritten_ == 0;
 }
 
 void PrepareHeadlessProcess() {
@@ -139,6 +144,6 @@ int HeadlessMain(QCoreApplication& app, const MonitorOptions& options) {
     HeadlessMonitor monitor(options);
     monitor.start();
     const int status = app.exec();
-    monitor.finish();
-    return status;
+    // Lines of the recording that could not be written make the end a failure.
+    return monitor.finish() ? status : 1;
 }

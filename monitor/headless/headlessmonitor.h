@@ -27,8 +27,9 @@ public:
     // Reads Wellix.ini, opens the receiver's device (or keeps trying once a second), starts
     // the web view and the recording as asked.
     void start();
-    // Writes every waiting line and closes the port; the event loop may then end.
-    void finish();
+    // Writes the band's levels and every waiting line and closes the port; the event loop may
+    // then end. False when lines of the recording could not be written (said on stderr).
+    bool finish();
 
     MonitorSession& session() { return *session_; }
     // The device the receiver is expected on.
@@ -52,6 +53,7 @@ private:
     int portNumber_ = 1;
     bool openFailureSaid_ = false;
     bool finished_ = false;
+    int unwritten_ = 0;
 };
 
 // Before the application object: Qt's own event loop rather than GLib's, since with GLib each

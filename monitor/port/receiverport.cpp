@@ -2,7 +2,13 @@
 
 #include "settingsstore.h"
 
+#include <QFile>
+
 #include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 PortMap::PortMap() {
     for (int n = kFirstPort; n <= kLastPort; ++n)
@@ -58,12 +64,20 @@ ReceiverPort::ReceiverPort(PortMap map, QObject* parent) : QObject(parent), map_
 bool ReceiverPort::open(int portNumber) {
     close();
     portNumber_ = portNumber;
-    if (openDevice())
+    if (openDevice()) {
+        failureSaid_.clear();
         return true;
-    // The user cannot see why a port is missing from the list; a terminal shows it here.
+    }
+    // The user cannot see why a port is missing from the list; a terminal shows it here, once
+    // for as long as the same device fails for the same reason (it is tried again and again).
     if (port_.error() == QSerialPort::PermissionError) {
-        std::fprintf(stderr, "Wellix: Com %d (%s) kann nicht geöffnet werden: %s\n", portNumber,
-                     qPrintable(map_.devicePath(portNumber)), qPrintable(lastError_));
+        const QString said = map_.devicePath(portNumber) + QLatin1Char('\n') + lastError_;
+        if (said != failureSaid_) {
+            failureSaid_ = said;
+            std::fprintf(stderr, "Wellix: Com %d (%s) kann nicht geöffnet werden: %s\n",
+                         portNumber, qPrintable(map_.devicePath(portNumber)),
+                         qPrintable(lastError_));
+        }
     }
     return false;
 }
@@ -82,6 +96,16 @@ void HintAtDialout(const QString& path) {
                  qPrintable(path));
 }
 
+// Whether this user may read and write the device (it exists and the rights allow it).
+bool IsAccessible(const QString& path) {
+#ifdef Q_OS_UNIX
+    return ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0;
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
+}
+
 }  // namespace
 
 bool ReceiverPort::openDevice() {
@@ -95,8 +119,14 @@ bool ReceiverPort::openDevice() {
     port_.setPortName(path);
     if (!port_.open(QIODevice::ReadWrite)) {
         lastError_ = port_.errorString();
-        if (port_.error() == QSerialPort::PermissionError)
-            HintAtDialout(path);
+        // A device that is taken by another program is refused the same way as one that may
+        // not be opened; only the second is a matter of the dialout group.
+        if (port_.error() == QSerialPort::PermissionError) {
+            if (IsAccessible(path))
+                lastError_ = QStringLiteral("belegt, ein anderes Programm benutzt es");
+            else
+                HintAtDialout(path);
+        }
         return false;
     }
     const bool configured =

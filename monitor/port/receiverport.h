@@ -81,6 +81,7 @@ private:
     bool lost_ = false;
     bool recovering_ = false;  // lost, and no data since
     QString lastError_;
+    QString failureSaid_;  // the device and reason last said on stderr
 };
 
 // True when the port can be opened now; always leaves the port closed.
