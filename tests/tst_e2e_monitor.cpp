@@ -327,13 +327,13 @@ void TestE2eMonitor::replayInViewer(const QString& recording_) {
 
     AnswerFileDialog(recording_);
     window.findChild<QAction*>(QStringLiteral("mnuOffnen"))->trigger();
-    QCOMPARE(state.LineCount, 10);
+    QCOMPARE(state.LineCount, 15);
     QCOMPARE(window.windowTitle(), QStringLiteral("Datei: ") + recording_);
 
     auto* fwd = window.findChild<QToolButton*>(QStringLiteral("cmdFwdS"));
     QTest::mouseClick(fwd, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!window.stepTimer()->isActive(), 20000);
-    QCOMPARE(state.CurrentLine, 10);
+    QCOMPARE(state.CurrentLine, 15);
     QCOMPARE(state.BandIndex, qint16(0));
     QCOMPARE(state.LevelTable.level(Band::Mhz35, 1), qint16(25));
     QCOMPARE(state.LevelTable.level(Band::Mhz35, 10), qint16(95));
@@ -348,9 +348,9 @@ void TestE2eMonitor::replayInViewer(const QString& recording_) {
     auto* jump = window.findChild<QToolButton*>(QStringLiteral("cmdFwd"));
     QTest::mousePress(jump, Qt::LeftButton);
     QTest::mouseRelease(jump, Qt::LeftButton);
-    QCOMPARE(state.CurrentLine, 10);
+    QCOMPARE(state.CurrentLine, 15);
     QCOMPARE(window.findChild<QLabel*>(QStringLiteral("lblStatusWert"))->text(),
-             QStringLiteral("Zeile 10 von 10"));
+             QStringLiteral("Zeile 15 von 15"));
     QTest::mousePress(window.findChild<QToolButton*>(QStringLiteral("cmdRwd")), Qt::LeftButton);
     QTest::mouseRelease(window.findChild<QToolButton*>(QStringLiteral("cmdRwd")), Qt::LeftButton);
     QCOMPARE(state.CurrentLine, 1);
