@@ -43,6 +43,7 @@ private slots:
     void portListHoldsOnlyPortsThatOpen();
     void openingMissingDeviceStaysClosed();
     void sendingOnClosedPortIsDropped();
+    void deviceInUseIsSaidToBeBusy();
     void portEntryNumber_data();
     void portEntryNumber();
     void greetingIsAnsweredThroughRealPort();
@@ -77,6 +78,21 @@ void TestSerialPort::openingMissingDeviceStaysClosed() {
     QCOMPARE(port.portNumber(), 2);
     QVERIFY(!port.lastError().isEmpty());
     QVERIFY(port.readAll().isEmpty());
+}
+
+// A device another program holds is busy, not a matter of rights; it is tried again quietly.
+void TestSerialPort::deviceInUseIsSaidToBeBusy() {
+    PtyPair pty;
+    PortMap map;
+    map.setDevicePath(1, pty.devicePath());
+    ReceiverPort holder(map);
+    QVERIFY(holder.open(1));
+    ReceiverPort second(map);
+    QVERIFY(!second.open(1));
+    QVERIFY2(second.lastError().contains(QStringLiteral("belegt")), qPrintable(second.lastError()));
+    QVERIFY(!second.lastError().contains(QStringLiteral("dialout")));
+    holder.close();
+    QVERIFY(second.open(1));
 }
 
 // A reply sent while the port is closed goes nowhere: it is not kept for a later open.
