@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     overview.show();
     QCoreApplication::processEvents();
     const double overviewMs = MedianMs(11, [&] {
-        overview.showRecording(state.ProtokollLines.mid(1, state.LineCount), path,
+        overview.showRecording(state.ProtokollLines, 1, state.LineCount, path,
                                state.WarningLevel, state.MaxLevel);
         overview.repaint();
     });

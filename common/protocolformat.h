@@ -8,8 +8,9 @@ namespace Protokoll {
 
 // The first line of every protocol file; a reader compares the first record with it trimmed.
 inline const QString kHeader = QStringLiteral(" Datum    Kanal  Pegel");
-// A reader takes at most this many lines after the header.
-constexpr int kMaxLines = 100000;
+// The viewer holds at most this many lines of a file (a field station's day has far fewer); a
+// longer file is loaded up to there, and the user is told where the loaded part ends.
+constexpr int kMaxLines = 5000000;
 
 // "hh:mm:ss", the channel right-aligned in 6 columns, the level right-aligned in 7.
 QString ReadingLine(const QTime& time, int channel, int level);

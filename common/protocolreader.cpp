@@ -13,6 +13,8 @@
 namespace Protokoll {
 namespace {
 
+const QByteArray kHeaderTrimmed = kHeader.trimmed().toLatin1();
+
 // Collects one record while keeping at most what a record that is not dropped can hold: its
 // text from the first non-blank character, and where its last non-blank character stands.
 class RecordBuilder {
@@ -27,12 +29,12 @@ public:
             text_.append(c);
         ++position_;
     }
-    // The trimmed record, or nothing when it is too long to keep.
-    std::optional<QString> take() {
-        std::optional<QString> result;
+    // The trimmed record's bytes, or nothing when it is too long to keep.
+    std::optional<QByteArray> take() {
+        std::optional<QByteArray> result;
         const qint64 length = first_ < 0 ? 0 : last_ - first_ + 1;
         if (length < kMaxRecordLength)
-            result = FromCp1252(text_.left(int(length)));
+            result = text_.left(int(length));
         *this = RecordBuilder();
         return result;
     }
@@ -45,15 +47,15 @@ private:
     qint64 last_ = -1;
 };
 
-// The text of a trimmed record's bytes, or nothing when it is too long to keep.
-std::optional<QString> DecodeRecord(const char* begin, const char* end) {
+// A trimmed record's bytes, or nothing when it is too long to keep.
+std::optional<QByteArrayView> KeptRecord(const char* begin, const char* end) {
     if (end - begin >= kMaxRecordLength)
         return std::nullopt;
-    for (const char* p = begin; p < end; ++p) {
-        if (static_cast<unsigned char>(*p) >= 0x80)
-            return FromCp1252(QByteArray(begin, int(end - begin)));
-    }
-    return QString::fromLatin1(begin, end - begin);
+    return QByteArrayView(begin, end - begin);
+}
+
+std::optional<QByteArrayView> ViewOf(const std::optional<QByteArray>& record) {
+    return record ? std::optional<QByteArrayView>(*record) : std::nullopt;
 }
 
 // Splits the byte stream into records as they end, handing each to `onRecord`, which returns
@@ -79,7 +81,7 @@ public:
                         --last;
                     afterCr_ = *stop == '\r';
                     i = stop - data;
-                    if (!onRecord(DecodeRecord(first, last)))
+                    if (!onRecord(KeptRecord(first, last)))
                         return false;
                     continue;
                 }
@@ -104,7 +106,7 @@ public:
                 afterCr_ = c == '\r';
                 skipToEnd_ = false;
                 started_ = false;
-                if (!onRecord(record_.take()))
+                if (!onRecord(ViewOf(record_.take())))
                     return false;
                 continue;
             }
@@ -125,7 +127,7 @@ public:
     template <typename OnRecord>
     void finish(OnRecord&& onRecord) {
         if (pending())
-            onRecord(record_.take());
+            onRecord(ViewOf(record_.take()));
     }
     bool pending() const { return started_ || !record_.isEmpty() || quoted_ || skipToEnd_; }
 
@@ -155,38 +157,44 @@ QString TrimBlanks(const QString& text) {
     return text.mid(begin, end - begin);
 }
 
-ReadOutcome ReadProtokoll(QIODevice& device, int maxLines) {
-    ReadOutcome outcome;
+ScanOutcome ScanProtokoll(QIODevice& device,
+                          const std::function<bool(QByteArrayView record)>& onRecord) {
+    ScanOutcome outcome;
     RecordSplitter splitter;
     bool headerSeen = false;
     bool rejected = false;
-    const auto onRecord = [&](const std::optional<QString>& record) {
+    const auto onSplit = [&](const std::optional<QByteArrayView>& record) {
         if (!headerSeen) {
             headerSeen = true;
-            rejected = !record || *record != kHeader.trimmed();
+            rejected = !record || *record != QByteArrayView(kHeaderTrimmed);
             outcome.headerRead = !rejected;
             return !rejected;
         }
-        if (record)
-            outcome.lines.append(*record);
-        return outcome.lines.size() < maxLines;
+        if (!record)
+            return true;  // too long: dropped
+        if (onRecord(*record))
+            return true;
+        outcome.stopped = true;
+        return false;
     };
 
     char buffer[64 * 1024];
     bool stopped = false;
     for (;;) {
         const qint64 n = device.read(buffer, sizeof buffer);
-        if (n < 0)
-            return outcome;  // Failed, keeping the records read so far
+        if (n < 0) {
+            outcome.status = ReadOutcome::Failed;  // keeping the records read so far
+            return outcome;
+        }
         if (n == 0)
             break;
-        if (!splitter.feed(buffer, n, onRecord)) {
+        if (!splitter.feed(buffer, n, onSplit)) {
             stopped = true;
             break;
         }
     }
-    if (!stopped && outcome.lines.size() < maxLines)
-        splitter.finish(onRecord);
+    if (!stopped)
+        splitter.finish(onSplit);
 
     if (!headerSeen)
         outcome.status = ReadOutcome::Failed;  // empty: not even a header to read
@@ -194,6 +202,30 @@ ReadOutcome ReadProtokoll(QIODevice& device, int maxLines) {
         outcome.status = ReadOutcome::NotProtokoll;
     else
         outcome.status = ReadOutcome::Read;
+    return outcome;
+}
+
+QString DecodeRecord(QByteArrayView record) {
+    for (const char c : record) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return FromCp1252(record.toByteArray());
+    }
+    return QString::fromLatin1(record);
+}
+
+ReadOutcome ReadProtokoll(QIODevice& device, int maxLines) {
+    ReadOutcome outcome;
+    if (maxLines <= 0)
+        maxLines = 0;
+    const ScanOutcome scan = ScanProtokoll(device, [&](QByteArrayView record) {
+        if (outcome.lines.size() >= maxLines)
+            return false;
+        outcome.lines.append(DecodeRecord(record));
+        return true;
+    });
+    outcome.status = scan.status;
+    outcome.headerRead = scan.headerRead;
+    outcome.limitReached = scan.stopped;
     return outcome;
 }
 
@@ -265,6 +297,24 @@ LineKind ClassifyLine(QStringView line, qint16* channel, qint16* level) {
     if (level)
         *level = FieldValue(tail);
     return LineKind::Reading;
+}
+
+LineKind ClassifyLine(QByteArrayView line, qint16* channel, qint16* level) {
+    // Records are shorter than kMaxRecordLength; plain ASCII ones (every line the recorder
+    // writes but one kind) are widened on the stack.
+    if (line.size() < kMaxRecordLength) {
+        char16_t wide[kMaxRecordLength];
+        bool ascii = true;
+        for (qsizetype i = 0; i < line.size() && ascii; ++i) {
+            const auto c = static_cast<unsigned char>(line[i]);
+            ascii = c < 0x80;
+            wide[i] = c;
+        }
+        if (ascii)
+            return ClassifyLine(QStringView(wide, line.size()), channel, level);
+    }
+    const QString text = DecodeRecord(line);
+    return ClassifyLine(QStringView(text), channel, level);
 }
 
 LineMeaning InterpretLine(const QString& line) {

@@ -2,9 +2,11 @@
 
 #include "protocolformat.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QIODevice;
@@ -23,7 +25,25 @@ struct ReadOutcome {
     // The trimmed records after the header, at most the limit; after a read failure, those
     // read before it.
     QStringList lines;
+    // The file holds more records than the limit let in.
+    bool limitReached = false;
 };
+
+struct ScanOutcome {
+    ReadOutcome::Status status = ReadOutcome::Failed;
+    bool headerRead = false;
+    // `onRecord` asked to stop before the end of the file.
+    bool stopped = false;
+};
+
+// Reads a protocol file record by record without keeping any: after the header check, each
+// trimmed record that is not dropped goes to `onRecord` as its Windows-1252 bytes, valid only
+// during the call; `onRecord` returns false to stop reading. Memory stays bounded whatever the
+// file holds.
+ScanOutcome ScanProtokoll(QIODevice& device,
+                          const std::function<bool(QByteArrayView record)>& onRecord);
+// A record's text.
+QString DecodeRecord(QByteArrayView record);
 
 // Records end at a line end or a comma; a record that begins with a double quote runs to the
 // closing quote. Every record is trimmed of blanks; the file is Windows-1252. Memory stays
@@ -47,6 +67,8 @@ LineMeaning InterpretLine(const QString& line);
 // The same without the time field, for walking many lines quickly; channel and level are set
 // for readings.
 LineKind ClassifyLine(QStringView line, qint16* channel, qint16* level);
+// The same for a record's Windows-1252 bytes.
+LineKind ClassifyLine(QByteArrayView line, qint16* channel, qint16* level);
 
 // The slot a replayed channel number lands on in a band, or nothing outside the band.
 std::optional<int> ReplaySlot(int band, int channel);

@@ -2,6 +2,7 @@
 
 #include "channelplan.h"
 #include "chartstate.h"
+#include "protocollines.h"
 #include "protocolreader.h"
 #include "warninglevel.h"
 
@@ -17,16 +18,24 @@ namespace {
 
 constexpr qint64 kDay = 24 * 60 * 60;
 
+int Code(QChar c) {
+    return c.unicode();
+}
+int Code(char c) {
+    return static_cast<unsigned char>(c);
+}
+
 // HH:MM:SS at the start of a line, in seconds; read by hand, as it is read for every line.
-std::optional<qint64> TimeOfLine(const QString& line) {
-    if (line.size() < 8 || line[2] != u':' || line[5] != u':')
+template <typename Text>
+std::optional<qint64> TimeOfLine(const Text& line) {
+    if (line.size() < 8 || Code(line[2]) != ':' || Code(line[5]) != ':')
         return std::nullopt;
     const auto pair = [&line](int at) {
-        const QChar tens = line[at];
-        const QChar ones = line[at + 1];
-        if (!tens.isDigit() || !ones.isDigit() || tens.unicode() > '9' || ones.unicode() > '9')
+        const int tens = Code(line[at]) - '0';
+        const int ones = Code(line[at + 1]) - '0';
+        if (tens < 0 || tens > 9 || ones < 0 || ones > 9)
             return -1;
-        return (tens.unicode() - '0') * 10 + (ones.unicode() - '0');
+        return tens * 10 + ones;
     };
     const int h = pair(0);
     const int m = pair(3);
@@ -55,6 +64,13 @@ struct Track {
             if (!figures.firstBusyStart)
                 figures.firstBusyStart = from;
             figures.lastBusyEnd = to;
+            auto& busyStretches = figures.busyStretches;
+            if (!busyStretches.empty() && busyStretches.back().to == from) {
+                busyStretches.back().to = to;
+                busyStretches.back().peakLevel = std::max<int>(busyStretches.back().peakLevel, level);
+            } else {
+                busyStretches.push_back({from, to, level});
+            }
         }
         auto& stretches = figures.stretches;
         if (!stretches.empty() && stretches.back().to == from &&
@@ -90,18 +106,24 @@ int RecordingAnalysis::lineAt(qint64 time) const {
     return std::max(0, int(after - lineTimes.begin()) - 1);
 }
 
-RecordingAnalysis AnalyseRecording(const QStringList& lines, int warnLevel) {
+// The walk over the lines. The state after each line holds until the next line's time; a
+// track's time is accounted when its own state or the band or reception changes, and at the end.
+struct RecordingAnalyser::State {
     RecordingAnalysis result;
-    result.warnLevel = warnLevel;
-    result.lineCount = int(lines.size());
-    result.lineTimes.reserve(size_t(lines.size()));
-
+    bool keepLineTimes = false;
     // Channels by band and slot.
     std::map<std::pair<int, int>, Track> tracks;
     std::array<bool, kBands> bandSeen{};
     std::optional<qint64> clock;
+    int band = Band::Mhz35;
+    bool bandKnown = false;  // the first band line says where the recording begins
+    bool lost = false;
+    qint64 dayOffset = 0;
+    std::optional<qint64> previousTimeOfDay;
+    qint64 lostSince = 0;
+
     // A band's channels appear once it is current (and the recording has a time).
-    const auto showBand = [&](int shown) {
+    void showBand(int shown) {
         if (!clock || bandSeen[size_t(shown)])
             return;
         bandSeen[size_t(shown)] = true;
@@ -117,29 +139,19 @@ RecordingAnalysis AnalyseRecording(const QStringList& lines, int warnLevel) {
                 track.figures.channel = *channel;
             }
         }
-    };
-
-    int band = Band::Mhz35;
-    bool bandKnown = false;  // the first band line says where the recording begins
-    bool lost = false;
-    qint64 dayOffset = 0;
-    std::optional<qint64> previousTimeOfDay;
-    qint64 lostSince = 0;
-
-    // The state after each line holds until the next line's time; a track's time is accounted
-    // when its own state or the band or reception changes, and at the end.
-    const auto settle = [&](Track& track, int trackBand) {
+    }
+    void settle(Track& track, int trackBand) {
         const qint64 now = clock.value_or(0);
-        track.accrue(track.since, now, trackBand == band && !lost, warnLevel);
+        track.accrue(track.since, now, trackBand == band && !lost, result.warnLevel);
         track.since = now;
-    };
-    const auto settleAll = [&] {
+    }
+    void settleAll() {
         for (auto& [key, track] : tracks) {
             if (track.since >= 0)
                 settle(track, key.first);
         }
-    };
-    const auto settleLoss = [&] {
+    }
+    void settleLoss() {
         const qint64 now = clock.value_or(0);
         if (lost && now > lostSince) {
             result.lostSeconds += now - lostSince;
@@ -149,33 +161,35 @@ RecordingAnalysis AnalyseRecording(const QStringList& lines, int warnLevel) {
                 result.lostStretches.emplace_back(lostSince, now);
         }
         lostSince = now;
-    };
+    }
 
-    for (const QString& line : lines) {
-        if (const std::optional<qint64> timeOfDay = TimeOfLine(line)) {
-            if (previousTimeOfDay && *timeOfDay < *previousTimeOfDay)
-                dayOffset += kDay;
-            previousTimeOfDay = timeOfDay;
-            const qint64 now = dayOffset + *timeOfDay;
-            if (!clock) {
-                // The recording begins: the first band is shown from here.
-                result.firstTime = now;
-                clock = now;
-                lostSince = now;
-                showBand(band);
-            }
+    void advanceClock(std::optional<qint64> timeOfDay) {
+        if (!timeOfDay)
+            return;
+        if (previousTimeOfDay && *timeOfDay < *previousTimeOfDay)
+            dayOffset += kDay;
+        previousTimeOfDay = timeOfDay;
+        const qint64 now = dayOffset + *timeOfDay;
+        if (!clock) {
+            // The recording begins: the first band is shown from here.
+            result.firstTime = now;
             clock = now;
+            lostSince = now;
+            showBand(band);
         }
-        result.lineTimes.push_back(clock.value_or(-1));
+        clock = now;
+    }
 
-        LineMeaning meaning;
-        meaning.kind = ClassifyLine(line, &meaning.channel, &meaning.level);
-        switch (meaning.kind) {
+    void take(LineKind kind, qint16 channel, qint16 level) {
+        ++result.lineCount;
+        if (keepLineTimes)
+            result.lineTimes.push_back(clock.value_or(-1));
+        switch (kind) {
             case LineKind::Short:
                 break;
             case LineKind::Band35:
             case LineKind::Band40: {
-                const int entered = meaning.kind == LineKind::Band40 ? Band::Mhz40 : Band::Mhz35;
+                const int entered = kind == LineKind::Band40 ? Band::Mhz40 : Band::Mhz35;
                 if (entered != band) {
                     if (bandKnown)
                         ++result.bandChanges;
@@ -202,7 +216,7 @@ RecordingAnalysis AnalyseRecording(const QStringList& lines, int warnLevel) {
                 lost = false;
                 break;
             case LineKind::Reading: {
-                const std::optional<int> slot = ReplaySlot(band, meaning.channel);
+                const std::optional<int> slot = ReplaySlot(band, channel);
                 if (!slot)
                     break;  // not a channel of the current band: the replay passes it over
                 const auto [place, added] = tracks.try_emplace({band, *slot});
@@ -210,27 +224,82 @@ RecordingAnalysis AnalyseRecording(const QStringList& lines, int warnLevel) {
                 if (added) {  // a slot without a channel number: named by the number read
                     track.figures.band = band;
                     track.figures.slot = *slot;
-                    track.figures.channel = meaning.channel;
+                    track.figures.channel = channel;
                     track.since = clock.value_or(-1);
                 }
                 if (clock && track.since >= 0)
                     settle(track, band);
-                if (WarningCrossing(meaning.level, track.level, warnLevel) == Crossing::Up)
+                if (WarningCrossing(level, track.level, result.warnLevel) == Crossing::Up)
                     ++track.figures.warnings;
-                track.figures.peakLevel = std::max<int>(track.figures.peakLevel, meaning.level);
-                track.level = meaning.level;
+                track.figures.peakLevel = std::max<int>(track.figures.peakLevel, level);
+                track.level = level;
                 break;
             }
         }
     }
-    result.lastTime = clock;
-    settleAll();
-    settleLoss();
+};
 
-    result.channels.reserve(tracks.size());
-    for (auto& [key, track] : tracks)
-        result.channels.push_back(std::move(track.figures));
-    return result;
+RecordingAnalyser::RecordingAnalyser(int warnLevel, bool keepLineTimes) : d_(new State) {
+    d_->result.warnLevel = warnLevel;
+    d_->keepLineTimes = keepLineTimes;
+}
+
+RecordingAnalyser::~RecordingAnalyser() {
+    delete d_;
+}
+
+void RecordingAnalyser::add(QByteArrayView line) {
+    d_->advanceClock(TimeOfLine(line));
+    qint16 channel = 0;
+    qint16 level = 0;
+    const LineKind kind = ClassifyLine(line, &channel, &level);
+    d_->take(kind, channel, level);
+}
+
+void RecordingAnalyser::add(const QString& line) {
+    d_->advanceClock(TimeOfLine(line));
+    qint16 channel = 0;
+    qint16 level = 0;
+    const LineKind kind = ClassifyLine(QStringView(line), &channel, &level);
+    d_->take(kind, channel, level);
+}
+
+RecordingAnalysis RecordingAnalyser::finish() {
+    State& d = *d_;
+    d.result.lastTime = d.clock;
+    d.settleAll();
+    d.settleLoss();
+    d.result.channels.reserve(d.tracks.size());
+    for (auto& [key, track] : d.tracks)
+        d.result.channels.push_back(std::move(track.figures));
+    d.tracks.clear();
+    return std::move(d.result);
+}
+
+RecordingAnalysis AnalyseRecording(const QStringList& lines, int warnLevel) {
+    RecordingAnalyser analyser(warnLevel, true);
+    for (const QString& line : lines)
+        analyser.add(line);
+    return analyser.finish();
+}
+
+RecordingAnalysis AnalyseRecording(const LineStore& lines, qsizetype first, qsizetype last,
+                                   int warnLevel) {
+    RecordingAnalyser analyser(warnLevel, true);
+    for (qsizetype i = first; i <= last; ++i)
+        analyser.add(lines.bytes(i));
+    return analyser.finish();
+}
+
+RecordingAnalysis AnalyseProtokoll(QIODevice& device, int warnLevel, ScanOutcome* outcome) {
+    RecordingAnalyser analyser(warnLevel);
+    const ScanOutcome scan = ScanProtokoll(device, [&analyser](QByteArrayView record) {
+        analyser.add(record);
+        return true;
+    });
+    if (outcome)
+        *outcome = scan;
+    return analyser.finish();
 }
 
 QString TimeOfDayText(qint64 seconds) {

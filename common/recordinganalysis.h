@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 #include <vector>
+
+class QIODevice;
 
 // A whole recording at a glance: for every channel how long it was observed and busy, how strong
 // it got and how often it reached the warning level, and for the recording its span, band
@@ -24,6 +27,13 @@ struct LevelStretch {
     bool observed = false;  // its band was current and reception not lost
 };
 
+// A stretch in which a channel was busy without a break, and the highest level it reached.
+struct BusyStretch {
+    qint64 from = 0;
+    qint64 to = 0;
+    int peakLevel = 0;
+};
+
 struct ChannelFigures {
     int band = 0;     // Band::Mhz35 or Band::Mhz40
     int slot = 0;     // its place on the chart
@@ -36,6 +46,8 @@ struct ChannelFigures {
     std::optional<qint64> lastBusyEnd;
     // Observed and not observed, with the level, in time order; only stretches of length > 0.
     std::vector<LevelStretch> stretches;
+    // Every busy stretch, in time order.
+    std::vector<BusyStretch> busyStretches;
 
     // Busy time in percent of observed time (0 when never observed).
     double busyPercent() const;
@@ -54,7 +66,8 @@ struct RecordingAnalysis {
     // Every channel of a band that was current at some time, by band and then slot (chart order);
     // `observed()` tells those the table lists.
     std::vector<ChannelFigures> channels;
-    // Each line's time (the clock after the line; -1 before the first readable time).
+    // Each line's time (the clock after the line; -1 before the first readable time); kept
+    // only when asked for.
     std::vector<qint64> lineTimes;
 
     std::vector<const ChannelFigures*> observed() const;
@@ -62,9 +75,37 @@ struct RecordingAnalysis {
     int lineAt(qint64 time) const;
 };
 
-// Analyses protocol lines (as ReadProtokoll gives them, header excluded) the way the replay
-// interprets them. `warnLevel`: a channel at or above it is busy.
+class LineStore;
+struct ScanOutcome;
+
+// Analyses protocol lines one after another, as they are read, the way the replay interprets
+// them; memory grows with the changes of the channels, not with the number of lines.
+// `warnLevel`: a channel at or above it is busy.
+class RecordingAnalyser {
+public:
+    explicit RecordingAnalyser(int warnLevel, bool keepLineTimes = false);
+    ~RecordingAnalyser();
+    RecordingAnalyser(const RecordingAnalyser&) = delete;
+    RecordingAnalyser& operator=(const RecordingAnalyser&) = delete;
+
+    // The next line (a record as read, header excluded), as Windows-1252 bytes or as text.
+    void add(QByteArrayView line);
+    void add(const QString& line);
+    // The figures of every line added; the analyser is spent afterwards.
+    RecordingAnalysis finish();
+
+private:
+    struct State;
+    State* d_;
+};
+
+// Analyses protocol lines (as ReadProtokoll gives them, header excluded), line times kept.
 RecordingAnalysis AnalyseRecording(const QStringList& lines, int warnLevel);
+// Lines `first` to `last` of a store, line times kept (index 0 of them is line `first`).
+RecordingAnalysis AnalyseRecording(const LineStore& lines, qsizetype first, qsizetype last,
+                                   int warnLevel);
+// A whole protocol file read from `device` (the header checked), without keeping its lines.
+RecordingAnalysis AnalyseProtokoll(QIODevice& device, int warnLevel, ScanOutcome* outcome);
 
 // "HH:MM:SS" of a time's time of day.
 QString TimeOfDayText(qint64 seconds);

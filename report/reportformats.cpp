@@ -1,6 +1,8 @@
 #include "reportformats.h"
 
 #include <QBuffer>
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -32,8 +34,31 @@ std::vector<const ChannelFigures*> Rows(const RecordingAnalysis& analysis) {
 }
 
 
-QStringList SummaryLines(const RecordingAnalysis& a) {
+QDate RecordingDate(const QString& path) {
+    static const QRegularExpression named(QStringLiteral("(\\d{4})-(\\d{2})-(\\d{2})"));
+    const QRegularExpressionMatch match = named.match(QFileInfo(path).completeBaseName());
+    if (match.hasMatch()) {
+        const QDate date(match.captured(1).toInt(), match.captured(2).toInt(),
+                         match.captured(3).toInt());
+        if (date.isValid())
+            return date;
+    }
+    const QFileInfo info(path);
+    return info.exists() ? info.lastModified().date() : QDate();
+}
+
+QString DateText(const QDate& date) {
+    return date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+}
+
+QString Counted(qint64 count, const QString& one, const QString& many) {
+    return QStringLiteral("%1 %2").arg(count).arg(count == 1 ? one : many);
+}
+
+QStringList SummaryLines(const RecordingAnalysis& a, const QString& path) {
     QStringList lines;
+    if (const QDate date = RecordingDate(path); date.isValid())
+        lines << QStringLiteral("Aufnahme vom %1").arg(DateText(date));
     if (a.firstTime) {
         lines << QStringLiteral("Beginn %1, Ende %2, Dauer %3")
                      .arg(Protokoll::TimeOfDayText(*a.firstTime), Protokoll::TimeOfDayText(*a.lastTime),
@@ -41,11 +66,13 @@ QStringList SummaryLines(const RecordingAnalysis& a) {
     } else {
         lines << QStringLiteral("Keine Zeile mit lesbarer Zeit");
     }
-    lines << QStringLiteral("%1 Zeilen, %2 Bandwechsel, %3 Empfangsausfälle (zusammen %4)")
-                 .arg(a.lineCount)
-                 .arg(a.bandChanges)
-                 .arg(a.receptionLosses)
-                 .arg(Protokoll::DurationText(a.lostSeconds));
+    lines << QStringLiteral("%1, %2, %3 (zusammen %4)")
+                 .arg(Counted(a.lineCount, QStringLiteral("Zeile"), QStringLiteral("Zeilen")),
+                      Counted(a.bandChanges, QStringLiteral("Bandwechsel"),
+                              QStringLiteral("Bandwechsel")),
+                      Counted(a.receptionLosses, QStringLiteral("Empfangsausfall"),
+                              QStringLiteral("Empfangsausfälle")),
+                      Protokoll::DurationText(a.lostSeconds));
     lines << QStringLiteral("Belegt ab Pegel %1").arg(a.warnLevel);
     return lines;
 }
@@ -83,7 +110,7 @@ QString PercentText(double percent) {
 
 QString Text(const RecordingAnalysis& analysis, const QString& fileName) {
     QString text = QStringLiteral("Protokoll %1\n").arg(fileName);
-    for (const QString& line : SummaryLines(analysis))
+    for (const QString& line : SummaryLines(analysis, fileName))
         text += line + QLatin1Char('\n');
     text += QLatin1Char('\n');
     const std::vector<int> widths = {5, 4, 10, 10, 7, 6, 9, 14, 15};
@@ -107,12 +134,18 @@ QString Text(const RecordingAnalysis& analysis, const QString& fileName) {
     return text;
 }
 
-QByteArray Csv(const RecordingAnalysis& analysis) {
+QByteArray Csv(const RecordingAnalysis& analysis, const QString& fileName) {
+    // Which recording the table is of, in a row of its own above the column titles.
+    const QDate date = RecordingDate(fileName);
+    QString text = QStringLiteral("Datei;%1;Datum;%2;belegt ab Pegel;%3\r\n")
+                       .arg(QFileInfo(fileName).fileName(),
+                            date.isValid() ? date.toString(Qt::ISODate) : QString())
+                       .arg(analysis.warnLevel);
     QStringList header = kColumns;
     header[2] += QStringLiteral(" (s)");
     header[3] += QStringLiteral(" (s)");
     header[4] += QStringLiteral(" (%)");
-    QString text = header.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+    text += header.join(QLatin1Char(';')) + QStringLiteral("\r\n");
     for (const ChannelFigures* c : Rows(analysis))
         text += Cells(*c, true).join(QLatin1Char(';')) + QStringLiteral("\r\n");
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
@@ -124,7 +157,9 @@ QByteArray Html(const RecordingAnalysis& analysis, const QString& fileName, cons
     buffer.open(QIODevice::WriteOnly);
     heatmap.save(&buffer, "PNG");
 
-    const QString title = QStringLiteral("Übersicht %1").arg(QFileInfo(fileName).fileName());
+    const QString date = DateText(RecordingDate(fileName));
+    const QString title = QStringLiteral("Übersicht %1").arg(QFileInfo(fileName).fileName()) +
+                          (date.isEmpty() ? QString() : QStringLiteral(" vom ") + date);
     QString page = QStringLiteral(
                        "<!DOCTYPE html>\n<html lang=\"de\">\n<head>\n<meta charset=\"utf-8\">\n"
                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -138,7 +173,7 @@ QByteArray Html(const RecordingAnalysis& analysis, const QString& fileName, cons
                        "margin:0 .3em 0 1em}\n"
                        "</style>\n</head>\n<body>\n<h1>%1</h1>\n")
                        .arg(Escaped(title));
-    for (const QString& line : SummaryLines(analysis))
+    for (const QString& line : SummaryLines(analysis, fileName))
         page += QStringLiteral("<p>%1</p>\n").arg(Escaped(line));
     page += QStringLiteral("<p><img id=\"heatmap\" alt=\"Belegung über die Zeit\" src=\"data:image/png;base64,%1\"></p>\n")
                 .arg(QString::fromLatin1(png.toBase64()));

@@ -3,6 +3,7 @@
 #include "recordinganalysis.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QImage>
 #include <QString>
 
@@ -16,7 +17,8 @@ QString Text(const Protokoll::RecordingAnalysis& analysis, const QString& fileNa
 // The same table as semicolon-separated values with a header row, as German spreadsheet
 // programs open it: UTF-8 with a byte order mark, CR LF, durations in whole seconds, the busy
 // share in percent with a decimal comma, times of day HH:MM:SS, empty where there is none.
-QByteArray Csv(const Protokoll::RecordingAnalysis& analysis);
+// A first row names the file, the recording's date and the warning level.
+QByteArray Csv(const Protokoll::RecordingAnalysis& analysis, const QString& fileName);
 
 // One page with the summary, the table and the heatmap inline; it needs no network.
 QByteArray Html(const Protokoll::RecordingAnalysis& analysis, const QString& fileName,
@@ -28,7 +30,13 @@ QString PercentText(double percent);
 // The pieces every table is made of: the summary lines, the column titles, the observed
 // channels by band and channel number, and a channel's cells (durations as H:MM:SS, or in
 // whole seconds).
-QStringList SummaryLines(const Protokoll::RecordingAnalysis& analysis);
+QStringList SummaryLines(const Protokoll::RecordingAnalysis& analysis, const QString& fileName);
+
+// The day a recording is of: the date in its file name (YYYY-MM-DD, as the field station names
+// its files), else the day it was last written; invalid when neither is known.
+QDate RecordingDate(const QString& path);
+// "13.06.2026", or an empty text for an invalid date.
+QString DateText(const QDate& date);
 QStringList Columns();
 std::vector<const Protokoll::ChannelFigures*> Rows(const Protokoll::RecordingAnalysis& analysis);
 QStringList Cells(const Protokoll::ChannelFigures& channel, bool secondsOnly);

@@ -259,7 +259,7 @@ void TestE2eViewer::overviewClickMovesTheReplay() {
     }
     window.loadProtokoll(other);
     QCOMPARE(overview->analysis().lineCount, 2);
-    QVERIFY(overview->windowTitle().endsWith(QStringLiteral("kurz.dat")));
+    QVERIFY2(overview->windowTitle().contains(QStringLiteral("kurz.dat")), qPrintable(overview->windowTitle()));
 }
 
 QTEST_MAIN(TestE2eViewer)

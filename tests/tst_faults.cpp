@@ -4,6 +4,7 @@
 #include "receiverport.h"
 #include "settingsstore.h"
 #include "testsupport.h"
+#include "testwidgets.h"
 #include "viewerstate.h"
 #include "viewerwindow.h"
 #include "wellixmain.h"
@@ -157,6 +158,11 @@ void TestFaults::hostileProtocolFiles() {
     SettingsStore settings(QStringLiteral("WellixView"));
     CountingBeeper beeper;
     View::frmMain window(state, settings, beeper);
+    window.setLineLimit(100000);
+    QString title;
+    QString text;
+    if (lines == 100000)  // the file is longer: the user is told where it was cut
+        AnswerNextMessageBox(&title, &text);
     window.loadProtokoll(path);
     if (lines >= 0)
         QCOMPARE(state.LineCount, lines);

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -45,6 +46,8 @@ private slots:
     void command();
     void csvAsSpreadsheetsOpenIt();
     void pageAndPicture();
+    void datedFileNamesItsDay();
+    void wholeLongDayIsRead();
 };
 
 void TestReport::command_data() {
@@ -55,7 +58,7 @@ void TestReport::command_data() {
     QTest::newRow("summary and table")
         << QStringList{kDay} << 0
         << QStringLiteral("Beginn 23:59:00, Ende 00:01:30, Dauer 0:02:30\n"
-                          "13 Zeilen, 2 Bandwechsel, 1 Empfangsausfälle (zusammen 0:00:20)\n"
+                          "13 Zeilen, 2 Bandwechsel, 1 Empfangsausfall (zusammen 0:00:20)\n"
                           "Belegt ab Pegel 50\n")
         << QString();
     QTest::newRow("a table row")
@@ -68,10 +71,16 @@ void TestReport::command_data() {
         << QString();
     QTest::newRow("not a protocol file")
         << QStringList{QStringLiteral(WELLIX_TEST_DATA "/../CMakeLists.txt")} << 2 << QString()
-        << QStringLiteral("Gewählte Datei ist keine Wellix Datei !\n");
+        << QStringLiteral("wellix-report: " WELLIX_TEST_DATA "/../CMakeLists.txt: Gewählte Datei ist keine Wellix Datei !\n");
     QTest::newRow("missing file")
         << QStringList{QStringLiteral("/nonexistent/day.dat")} << 1 << QString()
-        << QStringLiteral("/nonexistent/day.dat: No such file or directory");
+        << QStringLiteral("wellix-report: /nonexistent/day.dat: Datei nicht gefunden\n");
+    QTest::newRow("a folder")
+        << QStringList{QStringLiteral(WELLIX_TEST_DATA)} << 1 << QString()
+        << QStringLiteral(": ist ein Ordner\n");
+    QTest::newRow("page into a missing folder")
+        << QStringList{kDay, QStringLiteral("--html"), QStringLiteral("/nonexistent/tag.html")} << 1
+        << QString() << QStringLiteral("wellix-report: /nonexistent/tag.html: Ordner /nonexistent gibt es nicht\n");
     QTest::newRow("page cannot be written")
         << QStringList{kDay, QStringLiteral("--html"), QStringLiteral("/dev/full")} << 1 << QString()
         << QStringLiteral("/dev/full: ");
@@ -99,14 +108,18 @@ void TestReport::csvAsSpreadsheetsOpenIt() {
     QCOMPARE(run.status, 0);
     QVERIFY(run.outBytes.startsWith("\xEF\xBB\xBF"));  // the byte order mark
     const QStringList lines = run.out.split(QStringLiteral("\r\n"));
-    QCOMPARE(lines.first(), QStringLiteral("Kanal;Band;beobachtet (s);belegt (s);Anteil (%);Spitze;"
+    // Which recording it is, then the column titles.
+    QVERIFY2(lines.first().startsWith(QStringLiteral("Datei;midnight-day.dat;Datum;")) &&
+                 lines.first().endsWith(QStringLiteral(";belegt ab Pegel;50")),
+             qPrintable(lines.first()));
+    QCOMPARE(lines[1], QStringLiteral("Kanal;Band;beobachtet (s);belegt (s);Anteil (%);Spitze;"
                                            "Warnungen;erste Belegung;letzte Belegung"));
     QVERIFY(lines.contains(QStringLiteral("61;35;90;40;44,4;60;1;23:59:10;00:00:10")));
     QVERIFY(lines.contains(QStringLiteral("62;35;90;0;0,0;10;0;;")));
     QVERIFY(lines.contains(QStringLiteral("81;35;90;70;77,8;70;1;23:59:20;00:01:30")));
     QVERIFY(lines.contains(QStringLiteral("81;40;40;20;50,0;55;1;00:00:40;00:01:00")));
-    // Header, 35 + 43 channels, and the empty rest after the last line end.
-    QCOMPARE(lines.size(), 1 + 35 + 43 + 1);
+    // File row, header, 35 + 43 channels, and the empty rest after the last line end.
+    QCOMPARE(lines.size(), 1 + 1 + 35 + 43 + 1);
     QVERIFY(lines.last().isEmpty());
 }
 
@@ -118,12 +131,64 @@ void TestReport::pageAndPicture() {
     QCOMPARE(run.status, 0);
     const QByteArray png = FileBytes(picture);
     QVERIFY(png.startsWith("\x89PNG"));
+    QCOMPARE(run.out, QString());  // the files are the answer
     const QByteArray html = FileBytes(page);
     QVERIFY(html.startsWith("<!DOCTYPE html>"));
     QVERIFY(html.contains("src=\"data:image/png;base64,"));
     QVERIFY(html.contains("<td>44,4 %</td>"));
     // Self-contained: nothing is fetched from anywhere.
     QVERIFY(!html.contains("http:") && !html.contains("https:") && !html.contains("src=\"/"));
+}
+
+// A field station's file is named by its day; the summary, the page and the CSV say which.
+void TestReport::datedFileNamesItsDay() {
+    QTemporaryDir dir;
+    const QString day = dir.filePath(QStringLiteral("2026-06-13.dat"));
+    QVERIFY(QFile::copy(kDay, day));
+    QVERIFY(Report({day}).out.contains(QStringLiteral("Aufnahme vom 13.06.2026\n")));
+    QVERIFY(Report({day, QStringLiteral("--csv")})
+                .outBytes.startsWith("\xEF\xBB\xBF" "Datei;2026-06-13.dat;Datum;2026-06-13;"));
+    const QString page = dir.filePath(QStringLiteral("tag.html"));
+    QCOMPARE(Report({day, QStringLiteral("--html"), page}).status, 0);
+    QVERIFY(FileBytes(page).contains("<title>\xC3\x9C" "bersicht 2026-06-13.dat vom 13.06.2026</title>"));
+}
+
+// Two million readings (made here, not kept): 08:00 to 20:00, 46 a second, and a flight on 77
+// in the last ten minutes. The whole day counts, its end included.
+void TestReport::wholeLongDayIsRead() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("2026-06-13.dat"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QByteArray chunk = " Datum    Kanal  Pegel\r\n";
+        const int lines = 2'000'000;
+        for (int i = 0; i < lines; ++i) {
+            const int second = 8 * 3600 + i / 46;
+            const int channel = 61 + i % 25;
+            const bool flying = channel == 77 && second >= 19 * 3600 + 50 * 60;
+            chunk += QStringLiteral("%1:%2:%3%4%5\r\n")
+                         .arg(second / 3600, 2, 10, QLatin1Char('0'))
+                         .arg(second / 60 % 60, 2, 10, QLatin1Char('0'))
+                         .arg(second % 60, 2, 10, QLatin1Char('0'))
+                         .arg(channel, 6)
+                         .arg(flying ? 90 : 5, 7)
+                         .toLatin1();
+            if (chunk.size() > (1 << 20)) {
+                file.write(chunk);
+                chunk.clear();
+            }
+        }
+        file.write(chunk);
+    }
+    const Run run = Report({path, QStringLiteral("--csv")});
+    QCOMPARE(run.status, 0);
+    const QStringList lines = run.out.split(QStringLiteral("\r\n"));
+    const QStringList row77 = lines.filter(QRegularExpression(QStringLiteral("^77;35;")));
+    QCOMPARE(row77.size(), 1);
+    // Busy from 19:50:00 to the last line's time, 20:04:38.
+    QCOMPARE(row77.first(), QStringLiteral("77;35;43478;878;2,0;90;1;19:50:00;20:04:38"));
+    QVERIFY(Report({path}).out.contains(QStringLiteral("2000000 Zeilen")));
 }
 
 QTEST_GUILESS_MAIN(TestReport)

@@ -14,6 +14,7 @@
 #include <QLockFile>
 #include <QSlider>
 #include <QTest>
+#include <QTime>
 #include <QAction>
 #include <QFileDialog>
 #include <QWindow>
@@ -35,7 +36,8 @@ private slots:
     void loadingFiles();
     void rejectedHeaderKeepsPreviousFile();
     void cancelledOpenUnloads();
-    void hundredThousandLinesAtMost();
+    void wholeDayBeyondAHundredThousandLines();
+    void fileBeyondTheLimitIsToldOf();
     void jumpButtonRepeatsWhileHeld();
     void jumpClicksJumpAsOftenAsClicked_data();
     void jumpClicksJumpAsOftenAsClicked();
@@ -245,15 +247,55 @@ void TestViewer::cancelledOpenUnloads() {
         QCOMPARE(v.label(name), QString());
 }
 
-void TestViewer::hundredThousandLinesAtMost() {
+// A field station's day: 250000 readings, one a second from 08:00:00, channel 77 on from 19:00
+// to 19:10. Everything is loaded; jumps and a seek reach the end of the day.
+void TestViewer::wholeDayBeyondAHundredThousandLines() {
     Viewer v;
     QByteArray body = kHeader;
-    body.reserve(100002 * 23);
-    for (int i = 0; i < 100001; ++i)
-        body += "12:00:00    61     25\r\n";
-    v.window.loadProtokoll(v.write(QStringLiteral("big.dat"), body));
-    QCOMPARE(v.state.LineCount, 100000);
-    QCOMPARE(v.label("lblStatusWert"), QStringLiteral(" 100000 Zeilen geladen"));
+    body.reserve(250002 * 23);
+    const int flightFrom = 11 * 3600;  // 19:00:00 after 08:00:00
+    for (int i = 0; i < 250000; ++i) {
+        const QByteArray time = QTime(8, 0).addSecs(i % 86400).toString(QStringLiteral("HH:mm:ss")).toLatin1();
+        const bool flying = i >= flightFrom && i < flightFrom + 600;
+        body += time + (flying ? "    77     90\r\n" : "    61      5\r\n");
+    }
+    v.window.loadProtokoll(v.write(QStringLiteral("2026-06-13.dat"), body));
+    QCOMPARE(v.state.LineCount, 250000);
+    QCOMPARE(v.label("lblStatusWert"), QStringLiteral(" 250000 Zeilen geladen"));
+
+    // The last hour: at 19:05 the flight on 77 is on the chart.
+    v.window.engine().seekTo(flightFrom + 300 + 1);
+    QCOMPARE(v.state.LevelTable.level(Band::Mhz35, 17), qint16(90));
+    QCOMPARE(v.label("lblUhrWert"), QStringLiteral("19:05:00  "));  // the 10-character time field
+    // Jumps go on to the very end of the day.
+    v.window.engine().seekTo(249950);
+    v.window.engine().JumpForward();
+    QCOMPARE(v.state.CurrentLine, 250000);
+    QCOMPARE(v.window.engine().positionText(), QStringLiteral("Zeile 250000 von 250000"));
+}
+
+// A file longer than the viewer holds is loaded up to there, and the user is told where the
+// loaded part ends.
+void TestViewer::fileBeyondTheLimitIsToldOf() {
+    Viewer v;
+    v.window.setLineLimit(1000);
+    QByteArray body = kHeader;
+    for (int i = 0; i < 1500; ++i)
+        body += QTime(9, 0).addSecs(i).toString(QStringLiteral("HH:mm:ss")).toLatin1() + "    61     25\r\n";
+    QString title;
+    QString text;
+    AnswerNextMessageBox(&title, &text);
+    v.window.loadProtokoll(v.write(QStringLiteral("long.dat"), body));
+    QCOMPARE(v.state.LineCount, 1000);
+    QCOMPARE(v.label("lblStatusWert"), QStringLiteral(" 1000 Zeilen geladen"));
+    QCOMPARE(title, QStringLiteral("WellixView"));
+    QVERIFY2(text.contains(QStringLiteral("ersten 1000 Zeilen")) && text.contains(QStringLiteral("bis 09:16:39 Uhr")),
+             qPrintable(text));
+    QVERIFY(v.transportEnabled());
+
+    // Exactly as many lines as it holds: no message.
+    v.window.loadProtokoll(v.write(QStringLiteral("exact.dat"), body.left(body.indexOf("09:16:40"))));
+    QCOMPARE(v.state.LineCount, 1000);
 }
 
 void TestViewer::jumpButtonRepeatsWhileHeld() {

@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QCommandLineParser>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -22,6 +23,32 @@ void Put(std::FILE* stream, const QByteArray& bytes) {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 
+void Complain(const QString& text) {
+    Put(stderr, (QStringLiteral("wellix-report: ") + text + QLatin1Char('\n')).toUtf8());
+}
+
+// Why a file could not be read or written, in German where the cause is a common one.
+QString Reason(const QFile& file, bool writing) {
+    const QFileInfo info(file.fileName());
+    if (writing) {
+        const QFileInfo folder(info.absolutePath());
+        if (!folder.exists())
+            return QStringLiteral("Ordner %1 gibt es nicht").arg(folder.filePath());
+        if (info.isDir())
+            return QStringLiteral("ist ein Ordner");
+        if ((info.exists() && !info.isWritable()) || (!info.exists() && !folder.isWritable()))
+            return QStringLiteral("keine Schreibberechtigung");
+        return file.errorString();
+    }
+    if (!info.exists())
+        return QStringLiteral("Datei nicht gefunden");
+    if (info.isDir())
+        return QStringLiteral("ist ein Ordner");
+    if (!info.isReadable())
+        return QStringLiteral("keine Leseberechtigung");
+    return file.errorString();
+}
+
 bool WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
@@ -30,7 +57,7 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
         if (file.error() == QFileDevice::NoError)
             return true;
     }
-    Put(stderr, QStringLiteral("wellix-report: %1: %2\n").arg(path, file.errorString()).toUtf8());
+    Complain(QStringLiteral("%1: %2").arg(path, Reason(file, true)));
     return false;
 }
 
@@ -92,7 +119,7 @@ int main(int argc, char* argv[]) {
 
     const QStringList files = parser.positionalArguments();
     if (files.size() != 1) {
-        Put(stderr, "wellix-report: genau eine Protokolldatei angeben (--help)\n");
+        Complain(QStringLiteral("genau eine Protokolldatei angeben (--help)"));
         return 2;
     }
     bool ok = false;
@@ -100,27 +127,28 @@ int main(int argc, char* argv[]) {
     bool maxOk = false;
     const int maxLevel = parser.value(max).toInt(&maxOk);
     if (!ok || !maxOk || warnLevel < 0 || maxLevel < 1) {
-        Put(stderr, "wellix-report: --warn und --max erwarten ganze Zahlen (--max ab 1)\n");
+        Complain(QStringLiteral("--warn und --max erwarten ganze Zahlen (--max ab 1)"));
         return 2;
     }
 
     const QString path = files.constFirst();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Put(stderr, QStringLiteral("wellix-report: %1: %2\n").arg(path, file.errorString()).toUtf8());
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
+        Complain(QStringLiteral("%1: %2").arg(path, Reason(file, false)));
         return 1;
     }
-    const Protokoll::ReadOutcome read = Protokoll::ReadProtokoll(file);
+    // The whole file, however long, read as it streams by.
+    Protokoll::ScanOutcome read;
+    const Protokoll::RecordingAnalysis analysis = Protokoll::AnalyseProtokoll(file, warnLevel, &read);
     if (read.status == Protokoll::ReadOutcome::NotProtokoll) {
-        Put(stderr, QStringLiteral("Gewählte Datei ist keine Wellix Datei !\n").toUtf8());
+        Complain(QStringLiteral("%1: Gewählte Datei ist keine Wellix Datei !").arg(path));
         return 2;
     }
     if (read.status == Protokoll::ReadOutcome::Failed) {
-        Put(stderr, QStringLiteral("wellix-report: %1: %2\n").arg(path, file.errorString()).toUtf8());
+        Complain(QStringLiteral("%1: %2").arg(path, Reason(file, false)));
         return 1;
     }
 
-    const Protokoll::RecordingAnalysis analysis = Protokoll::AnalyseRecording(read.lines, warnLevel);
     std::unique_ptr<Heatmap> heatmap;
     if (parser.isSet(html) || parser.isSet(png))
         heatmap = std::make_unique<Heatmap>(analysis, maxLevel);
@@ -136,6 +164,10 @@ int main(int argc, char* argv[]) {
         !WriteFile(parser.value(html), Report::Html(analysis, path, heatmap->paint())))
         return 1;
 
-    Put(stdout, parser.isSet(csv) ? Report::Csv(analysis) : Report::Text(analysis, path).toUtf8());
+    // A picture or page asked for is the whole answer; the table comes when asked for too.
+    if (parser.isSet(csv))
+        Put(stdout, Report::Csv(analysis, path));
+    else if (!parser.isSet(html) && !parser.isSet(png))
+        Put(stdout, Report::Text(analysis, path).toUtf8());
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "overviewwindow.h"
 
 #include "heatmap.h"
+#include "protocollines.h"
 #include "reportformats.h"
 
 #include <QFileDialog>
@@ -85,14 +86,17 @@ OverviewWindow::OverviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 
 OverviewWindow::~OverviewWindow() = default;
 
-void OverviewWindow::showRecording(const QStringList& lines, const QString& fileName,
-                                   int warnLevel, int maxLevel) {
-    analysis_ = Protokoll::AnalyseRecording(lines, warnLevel);
+void OverviewWindow::showRecording(const Protokoll::LineStore& lines, qsizetype first,
+                                   qsizetype last, const QString& fileName, int warnLevel,
+                                   int maxLevel) {
+    analysis_ = Protokoll::AnalyseRecording(lines, first, last, warnLevel);
     heatmap_ = std::make_unique<Heatmap>(analysis_, maxLevel);
     image_ = heatmap_->paint();
     view_->show(heatmap_.get(), image_);
-    setWindowTitle(QStringLiteral("Übersicht: ") + QFileInfo(fileName).fileName());
-    summary_->setText(Report::SummaryLines(analysis_).join(QLatin1Char('\n')));
+    const QString date = Report::DateText(Report::RecordingDate(fileName));
+    setWindowTitle(QStringLiteral("Übersicht: ") + QFileInfo(fileName).fileName() +
+                   (date.isEmpty() ? QString() : QStringLiteral(" vom ") + date));
+    summary_->setText(Report::SummaryLines(analysis_, fileName).join(QLatin1Char('\n')));
 
     const QStringList columns = Report::Columns();
     const std::vector<const Protokoll::ChannelFigures*> rows = Report::Rows(analysis_);

@@ -40,9 +40,10 @@ public:
     explicit OverviewWindow(QWidget* parent = nullptr);
     ~OverviewWindow() override;
 
-    // `lines` without the header; the figures use the warning level, the colours the maximum.
-    void showRecording(const QStringList& lines, const QString& fileName, int warnLevel,
-                       int maxLevel);
+    // Lines `first` to `last` of the store; the figures use the warning level, the colours the
+    // maximum.
+    void showRecording(const Protokoll::LineStore& lines, qsizetype first, qsizetype last,
+                       const QString& fileName, int warnLevel, int maxLevel);
     const Protokoll::RecordingAnalysis& analysis() const { return analysis_; }
     HeatmapView* heatmapView() const { return view_; }
     // Writes the picture; false (with the reason) when it cannot.

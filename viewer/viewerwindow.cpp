@@ -200,7 +200,8 @@ void frmMain::openProtokoll() {
 
 void frmMain::loadProtokoll(const QString& path) {
     OpenedFile = path;
-    switch (ReadProtokoll(OpenedFile, state_)) {
+    const LoadResult result = ReadProtokoll(OpenedFile, state_, lineLimit_);
+    switch (result) {
         case LoadResult::NotProtokoll: {
             QMessageBox box(QMessageBox::NoIcon, QStringLiteral("WellixView"),
                             QStringLiteral("Gewählte Datei ist keine Wellix Datei !"),
@@ -213,6 +214,7 @@ void frmMain::loadProtokoll(const QString& path) {
             setTransportEnabled(false);
             return;
         case LoadResult::Loaded:
+        case LoadResult::LoadedInPart:
             break;
     }
     state_.LevelTable.clear();
@@ -225,6 +227,22 @@ void frmMain::loadProtokoll(const QString& path) {
     // An open overview follows the new file.
     if (overview_ && overview_->isVisible())
         refreshOverview();
+    if (result == LoadResult::LoadedInPart)
+        tellLoadedInPart();
+}
+
+// Nothing is left out without notice: the user learns where the loaded part of the file ends.
+void frmMain::tellLoadedInPart() {
+    const QString time = LastLineTime(state_);
+    QMessageBox box(QMessageBox::Information, QStringLiteral("WellixView"),
+                    QStringLiteral("Die Datei ist länger, als WellixView halten kann.\n"
+                                   "Geladen sind die ersten %1 Zeilen%2; was danach kommt, "
+                                   "wird nicht angezeigt.")
+                        .arg(state_.LineCount)
+                        .arg(time.isEmpty() ? QString() : QStringLiteral(", bis %1 Uhr").arg(time)),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("msgTeilweiseGeladen"));
+    box.exec();
 }
 
 void frmMain::showOverview() {
@@ -242,7 +260,7 @@ void frmMain::showOverview() {
 }
 
 void frmMain::refreshOverview() {
-    overview_->showRecording(state_.ProtokollLines.mid(1, state_.LineCount), OpenedFile,
+    overview_->showRecording(state_.ProtokollLines, 1, state_.LineCount, OpenedFile,
                              state_.WarningLevel, state_.MaxLevel);
 }
 

@@ -3,6 +3,7 @@
 #include "chartwindow.h"
 #include "placement.h"
 #include "playback.h"
+#include "protocolformat.h"
 #include "replaytimer.h"
 
 #include <QMainWindow>
@@ -54,6 +55,8 @@ public:
     void showOverview();
     ::OverviewWindow* overview() const { return overview_; }
     void setColourChooser(ColourChooser* chooser) { colourChooser_ = chooser; }
+    // How many lines of a file are held at most (tests use a small number).
+    void setLineLimit(int lines) { lineLimit_ = lines; }
 
     // PlaybackHost
     void chartInit() override { ChartInit(); }
@@ -83,6 +86,7 @@ private:
     void applyStepTime(int tenths);
     void setTransportEnabled(bool enabled);
     void loadFailed();
+    void tellLoadedInPart();
     void refreshOverview();
 
     ViewerState& state_;
@@ -95,6 +99,7 @@ private:
     ColourChooser* colourChooser_ = nullptr;
     std::unique_ptr<ColourChooser> standardChooser_;
     QString OpenedFile;
+    int lineLimit_ = Protokoll::kMaxLines;
     bool unloaded_ = false;
 
     QFrame* fraTaktzeit = nullptr;

@@ -3,15 +3,41 @@
 #include "protocolreader.h"
 #include "viewerstate.h"
 
-LoadResult ReadProtokoll(const QString& path, ViewerState& state) {
-    Protokoll::ReadOutcome outcome = Protokoll::ReadProtokoll(path);
-    if (outcome.status == Protokoll::ReadOutcome::NotProtokoll)
-        return LoadResult::NotProtokoll;
-    if (!outcome.headerRead)
+#include <QFile>
+#include <QRegularExpression>
+
+LoadResult ReadProtokoll(const QString& path, ViewerState& state, int maxLines) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return LoadResult::Failed;
-    // Entry 0 is never used: line n is ProtokollLines[n].
-    outcome.lines.prepend(QString());
-    state.ProtokollLines = std::move(outcome.lines);
+    // Read into a store of their own: a rejected file leaves the lines loaded before alone.
+    Protokoll::LineStore lines;
+    lines.reserveBytes(qMin<qint64>(file.size(), qint64(maxLines) * 24));
+    lines.append(QByteArrayView());  // entry 0 is never used: line n is ProtokollLines[n]
+    const Protokoll::ScanOutcome scan =
+        Protokoll::ScanProtokoll(file, [&lines, maxLines](QByteArrayView record) {
+            if (lines.size() > maxLines)
+                return false;
+            lines.append(record);
+            return true;
+        });
+    if (scan.status == Protokoll::ReadOutcome::NotProtokoll)
+        return LoadResult::NotProtokoll;
+    if (!scan.headerRead)
+        return LoadResult::Failed;
+    state.ProtokollLines = std::move(lines);
     state.LineCount = qint32(state.ProtokollLines.size() - 1);
-    return outcome.status == Protokoll::ReadOutcome::Read ? LoadResult::Loaded : LoadResult::Failed;
+    if (scan.status != Protokoll::ReadOutcome::Read)
+        return LoadResult::Failed;
+    return scan.stopped ? LoadResult::LoadedInPart : LoadResult::Loaded;
+}
+
+QString LastLineTime(const ViewerState& state) {
+    static const QRegularExpression time(QStringLiteral("^([01]\\d|2[0-3]):[0-5]\\d:[0-5]\\d"));
+    for (qint32 line = state.LineCount; line >= 1; --line) {
+        const QRegularExpressionMatch match = time.match(state.ProtokollLines.value(line));
+        if (match.hasMatch())
+            return match.captured();
+    }
+    return QString();
 }

@@ -1,13 +1,20 @@
 #pragma once
 
+#include "protocolformat.h"
+
 #include <QString>
 
 struct ViewerState;
 
 // Reads a protocol file into the viewer's lines.
 //  Loaded:       the lines replace those before; LineCount is their number.
+//  LoadedInPart: the same, but the file holds more than `maxLines` lines: the first of them.
 //  NotProtokoll: the first record is not the header; nothing changes.
 //  Failed:       the file could not be opened or read; a failure after the header keeps the
 //                lines read until then and their number.
-enum class LoadResult { Loaded, NotProtokoll, Failed };
-LoadResult ReadProtokoll(const QString& path, ViewerState& state);
+enum class LoadResult { Loaded, LoadedInPart, NotProtokoll, Failed };
+LoadResult ReadProtokoll(const QString& path, ViewerState& state,
+                         int maxLines = Protokoll::kMaxLines);
+
+// The time of day (HH:MM:SS) of the last loaded line that has one, or an empty text.
+QString LastLineTime(const ViewerState& state);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chartstate.h"
+#include "protocollines.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,7 +10,7 @@
 struct ViewerState : ChartState {
     qint16 StepTime = 5;  // tenths of a second per replayed line, 1..20
     QString InfoText;
-    QStringList ProtokollLines;  // entry 0 unused; lines 1..LineCount
+    Protokoll::LineStore ProtokollLines;  // entry 0 unused; lines 1..LineCount
     qint32 LineCount = 0;        // 0: no file loaded
     qint32 CurrentLine = 0;      // line last shown or about to be shown; 0: none yet
 };
