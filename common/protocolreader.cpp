@@ -285,17 +285,25 @@ LineKind ClassifyLine(QStringView line, qint16* channel, qint16* level) {
         if (upper == u"EMPFANG OK")
             return LineKind::ReceptionOk;
     }
-    // Digits and blanks have no case; anything else is read upper-cased as before.
-    const QString upperRest = PlainNumber(rest.left(4)) && PlainNumber(rest.right(4))
-                                  ? QString()
-                                  : rest.toString().toUpper();
-    const QStringView text = upperRest.isNull() ? rest : QStringView(upperRest);
-    const QStringView head = text.size() < 4 ? text : text.left(4);
-    const QStringView tail = text.size() < 4 ? text : text.right(4);
+    // A reading as the recorder writes it: both fields plain digits (nearly every line).
+    const QStringView head = rest.size() < 4 ? rest : rest.left(4);
+    const QStringView tail = rest.size() < 4 ? rest : rest.right(4);
+    const std::optional<int> plainHead = PlainNumber(head);
+    const std::optional<int> plainTail = plainHead ? PlainNumber(tail) : std::nullopt;
+    if (plainHead && plainTail) {
+        if (channel)
+            *channel = qint16(std::min(*plainHead, int(std::numeric_limits<qint16>::max())));
+        if (level)
+            *level = qint16(std::min(*plainTail, int(std::numeric_limits<qint16>::max())));
+        return LineKind::Reading;
+    }
+    // Anything else is read upper-cased, with the general number reading.
+    const QString upperRest = rest.toString().toUpper();
+    const QStringView text(upperRest);
     if (channel)
-        *channel = FieldValue(head);
+        *channel = FieldValue(text.size() < 4 ? text : text.left(4));
     if (level)
-        *level = FieldValue(tail);
+        *level = FieldValue(text.size() < 4 ? text : text.right(4));
     return LineKind::Reading;
 }
 

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 
 namespace Protokoll {
 
@@ -77,7 +76,7 @@ struct Track {
             stretches.back().level == level && stretches.back().observed == observed)
             stretches.back().to = to;
         else
-            stretches.push_back({from, to, level, observed});
+            stretches.push_back({qint32(from), qint32(to), level, observed});
     }
 };
 
@@ -111,8 +110,8 @@ int RecordingAnalysis::lineAt(qint64 time) const {
 struct RecordingAnalyser::State {
     RecordingAnalysis result;
     bool keepLineTimes = false;
-    // Channels by band and slot.
-    std::map<std::pair<int, int>, Track> tracks;
+    // Channels by band and slot (a slot's track exists once it has been seen).
+    std::array<std::array<std::optional<Track>, kSlotsPerBand>, kBands> tracks;
     std::array<bool, kBands> bandSeen{};
     std::optional<qint64> clock;
     int band = Band::Mhz35;
@@ -129,8 +128,11 @@ struct RecordingAnalyser::State {
         bandSeen[size_t(shown)] = true;
         for (int slot = 0; slot < kSlotsPerBand; ++slot) {
             if (const auto channel = ChannelPlan::channelOfSlot(shown, slot)) {
-                const auto [place, added] = tracks.try_emplace({shown, slot});
-                Track& track = place->second;
+                std::optional<Track>& place = tracks[size_t(shown)][size_t(slot)];
+                const bool added = !place;
+                if (added)
+                    place.emplace();
+                Track& track = *place;
                 // Its time starts now (also for one read before the first readable time).
                 if (added || track.since < 0)
                     track.since = *clock;
@@ -146,9 +148,11 @@ struct RecordingAnalyser::State {
         track.since = now;
     }
     void settleAll() {
-        for (auto& [key, track] : tracks) {
-            if (track.since >= 0)
-                settle(track, key.first);
+        for (int b = 0; b < kBands; ++b) {
+            for (std::optional<Track>& track : tracks[size_t(b)]) {
+                if (track && track->since >= 0)
+                    settle(*track, b);
+            }
         }
     }
     void settleLoss() {
@@ -217,10 +221,13 @@ struct RecordingAnalyser::State {
                 break;
             case LineKind::Reading: {
                 const std::optional<int> slot = ReplaySlot(band, channel);
-                if (!slot)
+                if (!slot || !BandLevels::inRange(band, *slot))
                     break;  // not a channel of the current band: the replay passes it over
-                const auto [place, added] = tracks.try_emplace({band, *slot});
-                Track& track = place->second;
+                std::optional<Track>& place = tracks[size_t(band)][size_t(*slot)];
+                const bool added = !place;
+                if (added)
+                    place.emplace();
+                Track& track = *place;
                 if (added) {  // a slot without a channel number: named by the number read
                     track.figures.band = band;
                     track.figures.slot = *slot;
@@ -269,10 +276,13 @@ RecordingAnalysis RecordingAnalyser::finish() {
     d.result.lastTime = d.clock;
     d.settleAll();
     d.settleLoss();
-    d.result.channels.reserve(d.tracks.size());
-    for (auto& [key, track] : d.tracks)
-        d.result.channels.push_back(std::move(track.figures));
-    d.tracks.clear();
+    for (auto& band : d.tracks) {
+        for (std::optional<Track>& track : band) {
+            if (track)
+                d.result.channels.push_back(std::move(track->figures));
+            track.reset();
+        }
+    }
     return std::move(d.result);
 }
 

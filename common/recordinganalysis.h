@@ -19,10 +19,11 @@ class QIODevice;
 // line whose time cannot be read keeps the clock where it was.
 namespace Protokoll {
 
-// A stretch of time in which a channel's state stayed the same.
+// A stretch of time in which a channel's state stayed the same. Kept small: a long noisy day
+// has about one per reading.
 struct LevelStretch {
-    qint64 from = 0;
-    qint64 to = 0;
+    qint32 from = 0;
+    qint32 to = 0;
     qint16 level = 0;
     bool observed = false;  // its band was current and reception not lost
 };
