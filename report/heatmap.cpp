@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 
 namespace {
@@ -32,22 +33,72 @@ qint64 MarkStep(qint64 length, int plotWidth) {
 }  // namespace
 
 Heatmap::Heatmap(const Protokoll::RecordingAnalysis& analysis, int maxLevel, int width)
-    : analysis_(analysis), maxLevel_(std::max(1, maxLevel)), width_(std::max(width, 200)) {
+    : analysis_(analysis), maxLevel_(std::max(1, maxLevel)), width_(std::max(width, 420)) {
     int y = kAxisHeight;
     int band = -1;
     rowTop_.reserve(analysis.channels.size());
     for (const Protokoll::ChannelFigures& c : analysis.channels) {
-        if (band != -1 && c.band != band)
-            y += kBandGap;
+        if (c.band != band && (c.band == Band::Mhz35 || c.band == Band::Mhz40)) {
+            bandTop_[c.band] = y;
+            y += kBandHeader;
+        }
         band = c.band;
         rowTop_.push_back(y);
         y += kRowHeight;
     }
-    height_ = y + 2;
+    plotBottom_ = y;
+    height_ = y + 4 + kLegendHeight;
 }
 
 QRect Heatmap::plotRect() const {
-    return QRect(kLabelWidth, kAxisHeight, width_ - kLabelWidth - 4, height_ - kAxisHeight - 2);
+    return QRect(kLabelWidth, kAxisHeight, width_ - kLabelWidth - 4,
+                 std::max(1, plotBottom_ - kAxisHeight));
+}
+
+QRect Heatmap::bandLabelRect(int band) const {
+    if (band < 0 || band > 1 || bandTop_[band] < 0)
+        return QRect();
+    return QRect(2, bandTop_[band] + 2, width_ - 6, kBandHeader - 3);
+}
+
+QRect Heatmap::legendRect() const {
+    return QRect(2, plotBottom_ + 4, width_ - 6, kLegendHeight - 2);
+}
+
+QColor Heatmap::notObservedColour() {
+    return kNotObserved;
+}
+
+std::optional<size_t> Heatmap::channelAt(const QPoint& point) const {
+    if (!plotRect().contains(point))
+        return std::nullopt;
+    for (size_t i = 0; i < rowTop_.size(); ++i) {
+        if (point.y() >= rowTop_[i] && point.y() < rowTop_[i] + kRowHeight)
+            return i;
+    }
+    return std::nullopt;
+}
+
+QString Heatmap::describe(const QPoint& point) const {
+    const std::optional<qint64> time = timeAt(point);
+    const std::optional<size_t> row = channelAt(point);
+    if (!time || !row)
+        return QString();
+    const Protokoll::ChannelFigures& c = analysis_.channels[*row];
+    const QString where = QStringLiteral("%1  Kanal %2 (%3 MHz)")
+                              .arg(Protokoll::TimeOfDayText(*time))
+                              .arg(c.channel)
+                              .arg(c.band == Band::Mhz40 ? 40 : 35);
+    // The stretch that holds the time.
+    const auto after = std::upper_bound(
+        c.stretches.begin(), c.stretches.end(), *time,
+        [](qint64 t, const Protokoll::LevelStretch& s) { return t < qint64(s.from); });
+    if (after == c.stretches.begin() || !std::prev(after)->observed ||
+        *time > qint64(std::prev(after)->to))
+        return where + QStringLiteral("  nicht beobachtet");
+    const int level = std::prev(after)->level;
+    return where + QStringLiteral("  Pegel %1%2").arg(level).arg(
+                       level >= analysis_.warnLevel ? QStringLiteral(" (belegt)") : QString());
 }
 
 double Heatmap::xOf(qint64 time) const {
@@ -78,7 +129,7 @@ QImage Heatmap::paint() const {
     image.fill(kBackground);
     QPainter p(&image);
     QFont font = p.font();
-    font.setPixelSize(9);
+    font.setPixelSize(kLabelPixels);
     p.setFont(font);
     const QRect plot = plotRect();
     const int columns = plot.width();
@@ -107,9 +158,26 @@ QImage Heatmap::paint() const {
             x = end;
         }
         p.setPen(Qt::black);
-        p.drawText(QRect(0, top - 1, kLabelWidth - 4, kRowHeight + 1),
-                   Qt::AlignRight | Qt::AlignVCenter, QString::number(c.channel));
+        p.drawText(QRect(0, top, kLabelWidth - 4, kRowHeight), Qt::AlignRight | Qt::AlignVCenter,
+                   QString::number(c.channel));
     }
+
+    // Each band's name above its rows, so 81 to 85 of the two bands are told apart.
+    QFont bold = font;
+    bold.setBold(true);
+    bold.setPixelSize(12);
+    p.setFont(bold);
+    for (int band : {int(Band::Mhz35), int(Band::Mhz40)}) {
+        const QRect label = bandLabelRect(band);
+        if (label.isNull())
+            continue;
+        p.setPen(Qt::black);
+        p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
+                   band == Band::Mhz40 ? QStringLiteral("40 MHz") : QStringLiteral("35 MHz"));
+        p.setPen(QColor(0x90, 0x90, 0x90));
+        p.drawLine(kLabelWidth + 40, label.center().y(), width_ - 4, label.center().y());
+    }
+    p.setFont(font);
 
     // Reception losses across all rows.
     p.setPen(Qt::NoPen);
@@ -138,5 +206,38 @@ QImage Heatmap::paint() const {
             p.drawText(QRect(left, 0, 60, kAxisHeight - 6), Qt::AlignCenter, text);
         }
     }
+    paintLegend(p);
     return image;
+}
+
+// What the colours and the hatching mean.
+void Heatmap::paintLegend(QPainter& p) const {
+    const QRect area = legendRect();
+    const int warn = std::clamp(analysis_.warnLevel, 1, maxLevel_);
+    struct Entry {
+        QBrush brush;
+        QString text;
+    };
+    const Entry entries[] = {
+        {levelColour(warn / 2), QStringLiteral("ruhig (unter %1)").arg(warn)},
+        {levelColour(warn), QStringLiteral("belegt (ab %1)").arg(warn)},
+        {levelColour(maxLevel_), QStringLiteral("%1 und mehr").arg(maxLevel_)},
+        {kNotObserved, QStringLiteral("nicht beobachtet")},
+        {QBrush(Qt::black, Qt::BDiagPattern), QStringLiteral("Empfang gestört")},
+    };
+    int x = area.left() + 4;
+    const int box = 14;
+    const int y = area.top() + (area.height() - box) / 2;
+    for (const Entry& e : entries) {
+        p.setPen(QColor(0x60, 0x60, 0x60));
+        p.setBrush(Qt::white);
+        p.drawRect(x, y, box, box);
+        p.setBrush(e.brush);
+        p.drawRect(x, y, box, box);
+        x += box + 5;
+        p.setPen(Qt::black);
+        const int textWidth = p.fontMetrics().horizontalAdvance(e.text);
+        p.drawText(QRect(x, area.top(), textWidth + 2, area.height()), Qt::AlignVCenter, e.text);
+        x += textWidth + 18;
+    }
 }

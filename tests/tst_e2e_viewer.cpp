@@ -16,12 +16,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
+#include <QToolTip>
+
+#include <cmath>
 
 // The viewer on a real X display.
 class TestE2eViewer : public QObject {
@@ -241,6 +247,66 @@ void TestE2eViewer::overviewClickMovesTheReplay() {
     window.engine().playForward();
     QTRY_VERIFY_WITH_TIMEOUT(app.state().CurrentLine > line, 5000);
     window.engine().stop();
+
+    // The moment last clicked is marked in the picture.
+    QVERIFY(overview->heatmapView()->marker().has_value());
+    const int markX = int(std::lround(heatmap.xOf(*overview->heatmapView()->marker())));
+    QCOMPARE(overview->heatmapView()->grab().toImage().pixelColor(markX, plot.top() + 30), QColor(Qt::white));
+
+    // The picture explains itself: each band's name above its rows, and a legend below.
+    const QImage picture = heatmap.paint();
+    const auto darkPixels = [&picture](const QRect& area) {
+        int dark = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                dark += picture.pixelColor(x, y).lightness() < 90;
+        return dark;
+    };
+    for (int band : {int(Band::Mhz35), int(Band::Mhz40)}) {
+        const QRect label = heatmap.bandLabelRect(band);
+        QVERIFY(!label.isNull());
+        QVERIFY2(darkPixels(QRect(label.left(), label.top(), 60, label.height())) > 30,
+                 "no band name above the rows");
+    }
+    const auto legendHas = [&picture, &heatmap](const QColor& colour) {
+        const QRect legend = heatmap.legendRect();
+        for (int y = legend.top(); y <= legend.bottom(); ++y)
+            for (int x = legend.left(); x <= legend.right(); ++x)
+                if (picture.pixelColor(x, y) == colour)
+                    return true;
+        return false;
+    };
+    QVERIFY(legendHas(heatmap.levelColour(app.state().WarningLevel)));  // busy
+    QVERIFY(legendHas(heatmap.levelColour(app.state().WarningLevel / 2)));  // quiet
+    QVERIFY(legendHas(Heatmap::notObservedColour()));
+    QVERIFY(darkPixels(heatmap.legendRect()) > 200);  // its words and the hatching
+
+    // Hovering tells time, channel and level.
+    const QPoint over61(xOf(70), plot.top() + Heatmap::kBandHeader + 4);  // the first row
+    QHelpEvent help(QEvent::ToolTip, over61, overview->heatmapView()->mapToGlobal(over61));
+    QCoreApplication::sendEvent(overview->heatmapView(), &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY2(QToolTip::text().contains(QStringLiteral("Kanal 61 (35 MHz)  Pegel 100 (belegt)")),
+             qPrintable(QToolTip::text()));
+
+    // The table sorts by any column, hides quiet channels on request, and lists every busy
+    // stretch of the channel chosen.
+    QTableWidget* table = overview->channelTable();
+    table->sortItems(3, Qt::DescendingOrder);  // belegt
+    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("61"));  // 20 + 40 minutes
+    overview->busyOnly()->setChecked(true);
+    QCOMPARE(table->rowCount(), 7);  // 61, 65, 70, 77, 183 and 55, 405
+    table->selectRow(0);
+    QTableWidget* stretches = overview->stretchTable();
+    QCOMPARE(stretches->rowCount(), 2);
+    QCOMPARE(stretches->item(0, 0)->text(), QStringLiteral("09:00:00"));
+    QCOMPARE(stretches->item(0, 1)->text(), QStringLiteral("09:20:00"));
+    QCOMPARE(stretches->item(0, 3)->text(), QStringLiteral("100"));
+    QCOMPARE(stretches->item(1, 0)->text(), QStringLiteral("14:40:00"));
+    QCOMPARE(stretches->item(1, 3)->text(), QStringLiteral("85"));
+    // A clear way to the 40 MHz rows.
+    overview->showBand(Band::Mhz40);
+    SaveScreenshot(QStringLiteral("viewer-overview-40mhz"), overview);
 
     // The picture as PNG, and a write error told rather than lost.
     QString error;
