@@ -11,6 +11,10 @@
 #include <QTest>
 #include <QWebSocket>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 namespace {
 
 // A window that is not there: the session's view with nothing to show.
@@ -71,9 +75,11 @@ bool serveUntil(Condition done, const QDeadlineTimer& deadline) {
 
 // Sends raw bytes on a fresh connection and reads until the answer is complete or the server
 // closes the connection.
-Answer exchange(quint16 port, const QByteArray& request, int deadlineMs = 5000) {
+Answer exchange(quint16 port, const QByteArray& request, int deadlineMs = 5000,
+               const char* from = "127.0.0.1") {
     const QDeadlineTimer deadline(deadlineMs);
     QTcpSocket socket;
+    socket.bind(QHostAddress(QLatin1String(from)));  // each phone has its own address
     socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
     // A refusing server may have answered and closed before the connection is seen as open.
     const auto settled = [&] {
@@ -137,6 +143,14 @@ private slots:
     void webSocketPushesAtOnceAndCoalesced();
     void clientMessagesAreRefused();
     void moreThan64ConnectionsGet503();
+    void onePhoneCannotTakeThePage();
+    void connectionEndsWhenAsked_data();
+    void connectionEndsWhenAsked();
+    void limitsArePerRequest();
+    void refusalsSayWhy_data();
+    void refusalsSayWhy();
+    void cutConnectionsLeaveNothingBehind();
+    void heartbeatWhileNothingChanges();
     void garbageOversizedAndHalfOpenAreClosed_data();
     void garbageOversizedAndHalfOpenAreClosed();
     void stalledClientIsDroppedOthersServed();
@@ -164,9 +178,24 @@ void TestWeb::snapshotFollowsTheMonitor() {
     QCOMPARE(band.value(QStringLiteral("events")).toArray().first().toString(),
              QStringLiteral("12:34:56  Kanal 61  Warnung!"));
 
-    // A band change: the 40 MHz channels in chart order, 50 first and 420 last.
+    QCOMPARE(band.value(QStringLiteral("readingAge")).toDouble(), 0.0);
+    QCOMPARE(band.value(QStringLiteral("other")).toObject(),
+             (QJsonObject{{"band", 40}, {"lastSeen", QJsonValue()}, {"lastSeenAgo", QJsonValue()},
+                          {"channels", QJsonArray()}}));
+
+    // A band change: the 40 MHz channels in chart order, 50 first and 420 last; 35 MHz is not
+    // watched now, and what it showed when it was stays known, with its age.
+    s.clock.seconds += 2;
     s.session.feed("T:00 40\r\n");
+    s.clock.seconds += 240;
     band = snapshot(s);
+    const QJsonObject other = band.value(QStringLiteral("other")).toObject();
+    QCOMPARE(other.value(QStringLiteral("band")).toInt(), 35);
+    QCOMPARE(other.value(QStringLiteral("lastSeen")).toString(), QStringLiteral("12:34:56"));
+    QCOMPARE(other.value(QStringLiteral("lastSeenAgo")).toDouble(), 242.0);
+    QCOMPARE(channel(other, 61), (QJsonObject{{"channel", 61}, {"level", 55}, {"busy", true}}));
+    QCOMPARE(band.value(QStringLiteral("readingAge")).toDouble(), 240.0);
+    s.session.feed("T:00 40\r\n");
     QCOMPARE(band.value(QStringLiteral("band")).toInt(), 40);
     const QJsonArray channels = band.value(QStringLiteral("channels")).toArray();
     QCOMPARE(channels.size(), 43);
@@ -279,22 +308,201 @@ void TestWeb::clientMessagesAreRefused() {
     QCOMPARE(s.server.webSocketCount(), 0);
 }
 
+// Raw connections from one source address, each settled (open, or refused and closed).
+std::vector<std::unique_ptr<QTcpSocket>> ConnectFrom(const char* from, quint16 port, int count) {
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i < count; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->bind(QHostAddress(QLatin1String(from)));
+        socket->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+        sockets.push_back(std::move(socket));
+    }
+    return sockets;
+}
+
+// 64 connections in all, at most 8 from one address: phones at the field each have their own.
 void TestWeb::moreThan64ConnectionsGet503() {
     Served s;
     std::vector<std::unique_ptr<QTcpSocket>> held;
-    for (int i = 0; i < LiveBandServer::kMaxConnections; ++i) {
-        auto socket = std::make_unique<QTcpSocket>();
-        socket->connectToHost(QHostAddress(QHostAddress::LocalHost), s.port);
-        held.push_back(std::move(socket));
+    for (int phone = 0; phone < LiveBandServer::kMaxConnections / LiveBandServer::kMaxPerAddress; ++phone) {
+        const QByteArray from = "127.0.0." + QByteArray::number(10 + phone);
+        for (auto& socket : ConnectFrom(from.constData(), s.port, LiveBandServer::kMaxPerAddress))
+            held.push_back(std::move(socket));
     }
     QTRY_COMPARE_WITH_TIMEOUT(s.server.connectionCount(), LiveBandServer::kMaxConnections, 5000);
-    const Answer refused = exchange(s.port, get("/api/band"));
+    const Answer refused = exchange(s.port, get("/api/band"), 5000, "127.0.0.99");
     QCOMPARE(refused.status, 503);
+    QVERIFY(refused.head.contains("X-Content-Type-Options: nosniff"));
     // One leaves: the next is served again.
     held.back()->abort();
     held.pop_back();
     QTRY_COMPARE_WITH_TIMEOUT(s.server.connectionCount(), LiveBandServer::kMaxConnections - 1, 5000);
+    QCOMPARE(exchange(s.port, get("/api/band"), 5000, "127.0.0.99").status, 200);
+}
+
+// One address holding WebSockets open (a phone, or someone who wants the page for himself)
+// gets no more than its share; every other phone is still served.
+void TestWeb::onePhoneCannotTakeThePage() {
+    Served s;
+    // Qt's WebSocket client cannot pick its source address; a raw upgrade can.
+    std::vector<std::unique_ptr<QTcpSocket>> raw = ConnectFrom("127.0.0.2", s.port, LiveBandServer::kMaxConnections);
+    const QByteArray upgrade = "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                               "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                               "Sec-WebSocket-Version: 13\r\n\r\n";
+    // The server accepts (or refuses) them as its loop runs.
+    QVERIFY(serveUntil([&raw] {
+                return std::all_of(raw.begin(), raw.end(), [](const auto& socket) {
+                    return socket->state() == QAbstractSocket::ConnectedState ||
+                           socket->state() == QAbstractSocket::UnconnectedState;
+                });
+            }, QDeadlineTimer(10000)));
+    for (auto& socket : raw) {
+        if (socket->state() == QAbstractSocket::ConnectedState)
+            socket->write(upgrade);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(s.server.webSocketCount(), LiveBandServer::kMaxPerAddress, 5000);
+    QTest::qWait(200);  // room for any further one that should not come
+    QCOMPARE(s.server.webSocketCount(), LiveBandServer::kMaxPerAddress);
+    const Answer page = exchange(s.port, get("/"), 5000, "127.0.0.3");
+    QCOMPARE(page.status, 200);
+}
+
+void TestWeb::connectionEndsWhenAsked_data() {
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("HTTP/1.0") << QByteArray("GET /api/band HTTP/1.0\r\n\r\n") << true;
+    QTest::newRow("Connection: close")
+        << QByteArray("GET /api/band HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n") << true;
+    QTest::newRow("HTTP/1.0 keep-alive")
+        << QByteArray("GET /api/band HTTP/1.0\r\nConnection: keep-alive\r\n\r\n") << false;
+    QTest::newRow("HTTP/1.1") << get("/api/band") << false;
+}
+
+// The answer comes, and the connection ends right after it when the client asked for that;
+// otherwise it stays for the next request.
+void TestWeb::connectionEndsWhenAsked() {
+    QFETCH(QByteArray, request);
+    QFETCH(bool, closed);
+    Served s;
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), s.port);
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write(request);
+    QByteArray data;
+    QVERIFY(serveUntil([&] { return (data += socket.readAll()).contains("\"channels\""); },
+                       QDeadlineTimer(5000)));
+    QVERIFY(data.startsWith("HTTP/1.1 200"));
+    const bool ended = serveUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; },
+                                  QDeadlineTimer(1500));
+    QCOMPARE(ended, closed);
+    if (!closed) {  // the same connection serves the next request
+        socket.write(get("/api/band"));
+        data.clear();
+        QVERIFY(serveUntil([&] { return (data += socket.readAll()).contains("\"channels\""); },
+                           QDeadlineTimer(5000)));
+    }
+}
+
+// Time and size limits hold for each request, not for a whole keep-alive connection: three
+// requests of 7 KB each, a little apart, are all answered.
+void TestWeb::limitsArePerRequest() {
+    Served s;
+    s.server.setRequestDeadline(1000);
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), s.port);
+    QVERIFY(socket.waitForConnected(5000));
+    for (int i = 0; i < 3; ++i) {
+        socket.write("GET /api/band HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Fill: " + QByteArray(7000, 'x') +
+                     "\r\n\r\n");
+        QByteArray data;
+        QVERIFY2(serveUntil([&] { return (data += socket.readAll()).contains("\"channels\""); },
+                            QDeadlineTimer(5000)),
+                 qPrintable(QStringLiteral("request %1").arg(i + 1)));
+        QTest::qWait(600);  // more than half the deadline between requests
+        QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
+    }
+}
+
+void TestWeb::refusalsSayWhy_data() {
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("status");
+    const QByteArray upgrade = "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+                               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n";
+    QTest::newRow("unknown path") << get("/admin") << 404;
+    QTest::newRow("other method") << get("/", "POST") << 405;
+    QTest::newRow("head over 16 KB")
+        << "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-A: " + QByteArray(9000, 'a') + "\r\nX-B: " +
+               QByteArray(9000, 'b') + "\r\n\r\n"
+        << 431;
+    QTest::newRow("header line over 8 KB")
+        << "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Fill: " + QByteArray(9000, 'a') + "\r\n\r\n" << 431;
+    QTest::newRow("WebSocket on another path")
+        << "GET /api/band HTTP/1.1\r\nHost: 127.0.0.1\r\n" + upgrade + "\r\n" << 404;
+    QTest::newRow("WebSocket from another site")
+        << "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://example.org\r\n" + upgrade + "\r\n" << 403;
+    QTest::newRow("WebSocket from a look-alike port")
+        << "GET /ws HTTP/1.1\r\nHost: 127.0.0.1:8035\r\nOrigin: http://127.0.0.1:8036\r\n" + upgrade + "\r\n"
+        << 403;
+    QTest::newRow("WebSocket from the page")
+        << "GET /ws HTTP/1.1\r\nHost: 127.0.0.1:8035\r\nOrigin: http://127.0.0.1:8035\r\n" + upgrade + "\r\n"
+        << 101;
+    QTest::newRow("WebSocket without origin")
+        << "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\n" + upgrade + "\r\n" << 101;
+}
+
+// Every answer says what it is, with the same safety headers as the page.
+void TestWeb::refusalsSayWhy() {
+    QFETCH(QByteArray, request);
+    QFETCH(int, status);
+    Served s;
+    const Answer answer = exchange(s.port, request, 3000);
+    QCOMPARE(answer.status, status);
+    if (status != 101) {
+        QVERIFY2(answer.head.contains("X-Content-Type-Options: nosniff"), answer.head.constData());
+        QVERIFY2(answer.head.contains("Content-Security-Policy: default-src 'none'"), answer.head.constData());
+    }
+}
+
+// Connections that end before their request is complete, however they end, leave nothing
+// behind in the server.
+void TestWeb::cutConnectionsLeaveNothingBehind() {
+    Served s;
+    s.server.setRequestDeadline(300);
+    for (int round = 0; round < 10; ++round) {
+        auto sockets = ConnectFrom(QByteArray("127.0.1." + QByteArray::number(round + 1)).constData(),
+                                   s.port, LiveBandServer::kMaxPerAddress);
+        QVERIFY(serveUntil([&sockets] {
+                    return std::all_of(sockets.begin(), sockets.end(), [](const auto& socket) {
+                        return socket->state() == QAbstractSocket::ConnectedState;
+                    });
+                }, QDeadlineTimer(10000)));
+        for (size_t i = 0; i < sockets.size(); ++i) {
+            switch (i % 3) {
+            case 0: sockets[i]->write("GET / HTTP/1.1\r\nHost: 127"); break;  // never finished
+            case 1: sockets[i]->write("GET / HTTP/1.1\r\nX: " + QByteArray(20000, 'z')); break;
+            default: break;  // says nothing
+            }
+        }
+        QTest::qWait(20);
+        for (size_t i = 0; i < sockets.size(); i += 2)
+            sockets[i]->abort();  // half leave on their own, the rest run out of time
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(s.server.connectionCount(), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.server.findChildren<QTcpSocket*>().size(), qsizetype(0), 5000);
     QCOMPARE(exchange(s.port, get("/api/band")).status, 200);
+}
+
+// While a page listens, a message comes at least every second even when nothing changes, so
+// the page can tell a silent server from a quiet band.
+void TestWeb::heartbeatWhileNothingChanges() {
+    Served s;
+    QWebSocket client;
+    int messages = 0;
+    connect(&client, &QWebSocket::textMessageReceived, &client, [&](const QString&) { ++messages; });
+    client.open(s.url(QStringLiteral("/ws"), "ws"));
+    QTRY_COMPARE_WITH_TIMEOUT(messages, 1, 5000);
+    // Without a beat nothing more would come at all.
+    QTRY_VERIFY_WITH_TIMEOUT(messages >= 3, 5000);
 }
 
 void TestWeb::garbageOversizedAndHalfOpenAreClosed_data() {

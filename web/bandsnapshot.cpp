@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
+
 namespace {
 
 QString receptionWord(Reception reception) {
@@ -23,11 +25,7 @@ QString receptionWord(Reception reception) {
     return QStringLiteral("waiting");
 }
 
-}  // namespace
-
-QJsonObject BandSnapshot(const MonitorSession& session) {
-    const MonitorState& state = session.state();
-    const int band = state.BandIndex;
+QJsonArray Channels(const MonitorState& state, int band) {
     QJsonArray channels;
     for (int slot = 0; slot < kSlotsPerBand; ++slot) {
         const std::optional<int> channel = ChannelPlan::channelOfSlot(band, slot);
@@ -38,14 +36,41 @@ QJsonObject BandSnapshot(const MonitorSession& session) {
                                     {QStringLiteral("level"), level},
                                     {QStringLiteral("busy"), level >= state.WarningLevel}});
     }
+    return channels;
+}
+
+QJsonValue SecondsAgo(const MonitorSession& session, const MonitorSession::BandSeen& seen) {
+    if (seen.time.isEmpty())
+        return QJsonValue();
+    return qRound(std::max(0.0, session.secondsSince(seen.at)) * 10.0) / 10.0;
+}
+
+}  // namespace
+
+QJsonObject BandSnapshot(const MonitorSession& session) {
+    const MonitorState& state = session.state();
+    const int band = state.BandIndex;
+    const int otherBand = band == Band::Mhz40 ? Band::Mhz35 : Band::Mhz40;
     const QString updated = session.lastReadingTime();
+    // The band not watched now: the levels it had when it was, and when that was.
+    const MonitorSession::BandSeen& otherSeen = session.bandSeen(otherBand);
+    const QJsonObject other{
+        {QStringLiteral("band"), otherBand == Band::Mhz40 ? 40 : 35},
+        {QStringLiteral("lastSeen"),
+         otherSeen.time.isEmpty() ? QJsonValue() : QJsonValue(otherSeen.time)},
+        {QStringLiteral("lastSeenAgo"), SecondsAgo(session, otherSeen)},
+        {QStringLiteral("channels"),
+         otherSeen.time.isEmpty() ? QJsonArray() : Channels(state, otherBand)},
+    };
     return QJsonObject{
         {QStringLiteral("band"), band == Band::Mhz40 ? 40 : 35},
         {QStringLiteral("reception"), receptionWord(session.reception())},
         {QStringLiteral("updated"), updated.isEmpty() ? QJsonValue() : QJsonValue(updated)},
         {QStringLiteral("maxLevel"), state.MaxLevel},
         {QStringLiteral("warnLevel"), state.WarningLevel},
-        {QStringLiteral("channels"), channels},
+        {QStringLiteral("readingAge"), SecondsAgo(session, session.bandSeen(band))},
+        {QStringLiteral("channels"), Channels(state, band)},
+        {QStringLiteral("other"), other},
         {QStringLiteral("events"), QJsonArray::fromStringList(session.recentEvents())},
     };
 }

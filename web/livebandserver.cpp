@@ -36,6 +36,60 @@ constexpr char kSecurityPolicy[] =
     "default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; "
     "img-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
+// The headers every answer carries, errors included.
+const std::initializer_list<std::pair<QByteArray, QByteArray>> kSafetyHeaders = {
+    {"Cache-Control", "no-store"},
+    {"X-Content-Type-Options", "nosniff"},
+    {"Content-Security-Policy", kSecurityPolicy},
+    {"Referrer-Policy", "no-referrer"}};
+
+// A short answer written straight to a connection that is then ended gracefully: the rest of
+// the request is read and dropped (closing with unread input would reset the connection and lose
+// the answer), the sending side is shut once the answer is out, and a peer that lingers is cut
+// off after a second. The socket deletes itself.
+void AnswerAndClose(QTcpSocket* socket, const QByteArray& status, const QByteArray& text,
+                    const QByteArray& extraHeaders = QByteArray()) {
+    QObject::disconnect(socket, nullptr, nullptr, nullptr);
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket] {
+        if (socket->bytesToWrite() == 0)
+            ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+    });
+    QByteArray answer = "HTTP/1.1 " + status + "\r\nContent-Type: text/plain; charset=utf-8\r\n";
+    for (const auto& [name, value] : kSafetyHeaders)
+        answer += name + ": " + value + "\r\n";
+    answer += extraHeaders + "Content-Length: " + QByteArray::number(text.size()) +
+              "\r\nConnection: close\r\n\r\n" + text;
+    socket->readAll();
+    socket->write(answer);
+    QTimer::singleShot(1000, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+}
+
+// A header's value in a request head (the first one of that name), or nothing.
+std::optional<QByteArray> HeaderValue(const QByteArray& head, const QByteArray& name) {
+    for (const QByteArray& line : head.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(colon + 1).trimmed();
+    }
+    return std::nullopt;
+}
+
+// Whether the client asks for the connection to end after this request: "Connection: close",
+// or HTTP/1.0 without "Connection: keep-alive".
+bool AsksToClose(const QByteArray& head) {
+    const qsizetype lineEnd = head.indexOf('\r');
+    const QByteArray requestLine = (lineEnd < 0 ? head : head.left(lineEnd)).trimmed();
+    const QByteArray connection = HeaderValue(head, "connection").value_or(QByteArray()).toLower();
+    if (connection.contains("close"))
+        return true;
+    return requestLine.endsWith("HTTP/1.0") && !connection.contains("keep-alive");
+}
+
 }  // namespace
 
 // The HTTP side: Qt's server parses the requests, this class answers them.
@@ -45,25 +99,29 @@ public:
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override {
-        QHttpServerResponder responder = makeResponder(request, socket);
-        owner_.answer(request, responder);
+        respond(request, socket);
         return true;
     }
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override {
-        QHttpServerResponder responder = makeResponder(request, socket);
-        owner_.answer(request, responder);
+        respond(request, socket);
     }
 
 private:
+    void respond(const QHttpServerRequest& request, QTcpSocket* socket);
+
     LiveBandServer& owner_;
 };
 
-// Accepts connections up to the limit and watches each one until it has become a WebSocket:
-// a connection that sends more than a request may hold, or does not finish in time, is closed.
-// Connections over the limit get a short 503 and are closed before anything is read. A first
-// request that asks for a WebSocket goes to the WebSocket server instead of the HTTP server.
+// Accepts connections up to the limits (64 in all, 8 from one address) and watches each one
+// until it has become a WebSocket: a request that is larger than a request may be, or not
+// complete in time, ends its connection (431 for an oversized head). Connections over a limit
+// get a short 503. A request that asks for a WebSocket goes to the WebSocket server instead of
+// the HTTP server, when it asks for /ws from the page's own origin (404 and 403 otherwise).
+// A connection that ends is forgotten at once: nothing of it stays in memory.
 class LiveBandServer::GuardedTcpServer : public QTcpServer {
 public:
+    static constexpr int kMaxHeaderLine = 8 * 1024;
+
     GuardedTcpServer(LiveBandServer& owner, QWebSocketServer& webSockets)
         : QTcpServer(&owner), owner_(owner), webSockets_(webSockets) {
         sweep_.setInterval(500);
@@ -76,6 +134,23 @@ public:
         return int(watched_.size());
     }
 
+    // The HTTP server answered a request on this socket: the next request has its own time
+    // and size. True when the connection is to end now.
+    bool requestAnswered(QTcpSocket* socket) {
+        for (Watched& w : watched_) {
+            if (w.socket != socket)
+                continue;
+            w.age.restart();
+            w.bytes = 0;
+            if (w.closeRequests > 0) {
+                --w.closeRequests;
+                return true;
+            }
+            return false;
+        }
+        return false;
+    }
+
 protected:
     void incomingConnection(qintptr descriptor) override {
         auto* socket = new QTcpSocket(this);
@@ -83,51 +158,60 @@ protected:
             delete socket;
             return;
         }
-        if (liveCount() >= kMaxConnections) {
-            refuse(socket);
+        prune();
+        const QHostAddress peer = socket->peerAddress();
+        const auto fromPeer = std::count_if(watched_.begin(), watched_.end(), [&peer](const Watched& w) {
+            return w.peer == peer;
+        });
+        if (int(watched_.size()) >= kMaxConnections || fromPeer >= kMaxPerAddress) {
+            AnswerAndClose(socket, "503 Service Unavailable", "Zu viele Verbindungen",
+                           "Retry-After: 10\r\n");
             return;
         }
         Watched w;
         w.socket = socket;
+        w.peer = peer;
         w.age.start();
         watched_.push_back(w);
-        // The connection goes to the HTTP server or the WebSocket server once its first
-        // request head is in; until then, and for the HTTP server's requests, this watches it.
+        // Until the connection is handed on, it is this server's: it goes when it ends.
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { arrived(socket); });
     }
 
 private:
     struct Watched {
         QPointer<QTcpSocket> socket;
-        QElapsedTimer age;
-        qint64 bytes = 0;
+        QHostAddress peer;
+        QElapsedTimer age;    // since the connection came, or since its last answer
+        qint64 bytes = 0;     // of the request under way (handed to the HTTP server)
         bool headDone = false;  // the first request's head is in and handed on
         bool upgraded = false;
+        int closeRequests = 0;  // requests after whose answer the connection ends
     };
 
-    // Answers 503 and ends the connection gracefully: the request is read and dropped (closing
-    // with unread input would reset the connection and lose the answer), the sending side is
-    // shut once the answer is out, and a peer that lingers is cut off after a second.
-    void refuse(QTcpSocket* socket) {
-        connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QTcpSocket::bytesWritten, socket, [socket] {
-            if (socket->bytesToWrite() == 0)
-                ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
-        });
-        socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
-                      "Content-Length: 21\r\nConnection: close\r\nRetry-After: 10\r\n\r\n"
-                      "Zu viele Verbindungen");
-        QTimer::singleShot(1000, socket, [socket] {
-            socket->abort();
-            socket->deleteLater();
-        });
-    }
-
-    // Closes a connection at once; the HTTP server does not read from it any more.
+    // Ends a connection at once; it deletes itself.
     static void cutOff(QTcpSocket* socket) {
         disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
         socket->abort();
+        socket->deleteLater();
+    }
+
+    // A request head is too large when it passes the request limit or one of its lines is
+    // longer than a header line may be.
+    static bool headTooLarge(const QByteArray& data, qsizetype headEnd) {
+        const qsizetype scanned = headEnd < 0 ? data.size() : headEnd;
+        if (scanned > kMaxRequestBytes)
+            return true;
+        qsizetype lineStart = 0;
+        while (lineStart < scanned) {
+            qsizetype lineEnd = data.indexOf('\n', lineStart);
+            if (lineEnd < 0 || lineEnd > scanned)
+                lineEnd = scanned;
+            if (lineEnd - lineStart > kMaxHeaderLine)
+                return true;
+            lineStart = lineEnd + 1;
+        }
+        return false;
     }
 
     void arrived(QTcpSocket* socket) {
@@ -136,29 +220,53 @@ private:
                 continue;
             if (!socket->isOpen())
                 return;
+            // Nobody has read yet: everything that came is still waiting.
+            const QByteArray data = socket->peek(socket->bytesAvailable());
             if (w.headDone) {
                 // Handed to the HTTP server, which reads everything on each arrival.
-                w.bytes += socket->bytesAvailable();
-                if (w.bytes > kMaxRequestBytes)
+                w.bytes += data.size();
+                if (w.bytes > kMaxRequestBytes) {
                     cutOff(socket);
+                    return;
+                }
+                // Each request head that arrives may ask to end the connection.
+                for (qsizetype at = 0; (at = data.indexOf("HTTP/1.", at)) >= 0; at += 7) {
+                    const qsizetype lineStart = data.lastIndexOf('\n', at) + 1;
+                    const qsizetype end = data.indexOf("\r\n\r\n", at);
+                    if (end >= 0 && AsksToClose(data.mid(lineStart, end - lineStart)))
+                        ++w.closeRequests;
+                }
                 return;
             }
-            // Nobody has read yet: everything that came is still waiting.
-            const QByteArray head = socket->peek(socket->bytesAvailable());
-            if (head.size() > kMaxRequestBytes) {
-                cutOff(socket);
+            const qsizetype end = data.indexOf("\r\n\r\n");
+            if (headTooLarge(data, end)) {
+                w.upgraded = true;  // no longer watched for time: it is being answered
+                AnswerAndClose(socket, "431 Request Header Fields Too Large",
+                               "Anfrage zu groß");
                 return;
             }
-            const qsizetype end = head.indexOf("\r\n\r\n");
             if (end < 0)
                 return;
+            const QByteArray head = data.left(end);
             w.headDone = true;
-            if (asksForWebSocket(head.left(end))) {
+            if (HeaderValue(head, "upgrade").value_or(QByteArray()).compare("websocket",
+                                                                             Qt::CaseInsensitive) == 0) {
                 w.upgraded = true;
-                disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+                disconnect(socket, nullptr, this, nullptr);
+                disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                const QByteArray refusal = webSocketRefusal(head);
+                if (!refusal.isEmpty()) {
+                    AnswerAndClose(socket, refusal,
+                                   refusal.startsWith("404") ? QByteArray("Nicht gefunden")
+                                                             : QByteArray("Nicht erlaubt"));
+                    return;
+                }
                 webSockets_.handleConnection(socket);
             } else {
-                w.bytes = head.size();
+                // The HTTP server owns it from here and deletes it when it ends.
+                disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                w.bytes = data.size();
+                w.closeRequests = AsksToClose(head) ? 1 : 0;
                 addPendingConnection(socket);
                 emit newConnection();
             }
@@ -168,21 +276,41 @@ private:
         }
     }
 
-    static bool asksForWebSocket(const QByteArray& head) {
-        for (const QByteArray& line : head.split('\n')) {
-            const qsizetype colon = line.indexOf(':');
-            if (colon > 0 && line.left(colon).trimmed().compare("upgrade", Qt::CaseInsensitive) == 0)
-                return line.mid(colon + 1).trimmed().compare("websocket", Qt::CaseInsensitive) == 0;
-        }
-        return false;
+    // Why a WebSocket request is refused (a status line), or nothing: only /ws is one, and a
+    // page of another site may not open it (the feed is for this server's own page).
+    static QByteArray webSocketRefusal(const QByteArray& head) {
+        const qsizetype lineEnd = head.indexOf('\r');
+        const QList<QByteArray> requestLine = (lineEnd < 0 ? head : head.left(lineEnd)).split(' ');
+        const QByteArray target = requestLine.value(1);
+        if (target != "/ws" && !target.startsWith("/ws?"))
+            return "404 Not Found";
+        const std::optional<QByteArray> origin = HeaderValue(head, "origin");
+        if (!origin)
+            return QByteArray();  // not a browser: nothing to protect against
+        const QUrl from(QString::fromLatin1(*origin));
+        const QByteArray host = HeaderValue(head, "host").value_or(QByteArray()).toLower();
+        const QByteArray originHost =
+            from.host().toLatin1().toLower() +
+            (from.port() > 0 ? ":" + QByteArray::number(from.port()) : QByteArray());
+        const bool same = (from.scheme() == u"http" || from.scheme() == u"https") &&
+                          !host.isEmpty() &&
+                          (originHost == host ||
+                           (from.port() < 0 && from.host().toLatin1().toLower() + ":80" == host));
+        return same ? QByteArray() : QByteArray("403 Forbidden");
     }
 
     void closeOverdue() {
         prune();
+        std::vector<QTcpSocket*> overdue;
         for (Watched& w : watched_) {
             if (!w.upgraded && w.age.elapsed() > owner_.requestDeadlineMs_)
-                cutOff(w.socket);
+                overdue.push_back(w.socket);
         }
+        for (QTcpSocket* socket : overdue) {
+            if (socket)
+                cutOff(socket);
+        }
+        prune();
     }
 
     void prune() {
@@ -201,6 +329,17 @@ private:
     QTimer sweep_;
 };
 
+void LiveBandServer::HttpFront::respond(const QHttpServerRequest& request, QTcpSocket* socket) {
+    {
+        QHttpServerResponder responder = makeResponder(request, socket);
+        owner_.answer(request, responder);
+    }
+    // The request is answered: its limits start anew for the next one, or the connection ends
+    // when the client asked for that.
+    if (owner_.tcp_->requestAnswered(socket))
+        socket->disconnectFromHost();
+}
+
 struct LiveBandServer::Client {
     std::unique_ptr<QWebSocket> socket;
     QElapsedTimer sincePong;
@@ -215,10 +354,11 @@ LiveBandServer::LiveBandServer(MonitorSession& session, QObject* parent)
     connect(webSockets_, &QWebSocketServer::newConnection, this,
             &LiveBandServer::acceptWebSockets);
     connect(&session_, &MonitorSession::liveChanged, this, &LiveBandServer::liveChanged);
-    // A steady beat while clients listen: each beat sends what changed since the last one.
+    // A steady beat while clients listen: each beat sends what changed since the last one,
+    // and the band as it is when nothing was sent for a second.
     pushTimer_.setInterval(kPushIntervalMs);
     connect(&pushTimer_, &QTimer::timeout, this, [this] {
-        if (changed_)
+        if (changed_ || sincePush_.elapsed() >= kHeartbeatMs)
             push();
     });
     pingTimer_.setInterval(kPingIntervalMs);
@@ -255,7 +395,12 @@ void LiveBandServer::answer(const QHttpServerRequest& request, QHttpServerRespon
     const auto method = request.method();
     if (method != QHttpServerRequest::Method::Get && method != QHttpServerRequest::Method::Head) {
         responder.write(QByteArray("Nur GET und HEAD\n"),
-                        {{"Allow", "GET, HEAD"}, {"Content-Type", "text/plain; charset=utf-8"}},
+                        {{"Allow", "GET, HEAD"},
+                         {"Content-Type", "text/plain; charset=utf-8"},
+                         {"Cache-Control", "no-store"},
+                         {"X-Content-Type-Options", "nosniff"},
+                         {"Content-Security-Policy", kSecurityPolicy},
+                         {"Referrer-Policy", "no-referrer"}},
                         Status::MethodNotAllowed);
         return;
     }
@@ -271,7 +416,12 @@ void LiveBandServer::answer(const QHttpServerRequest& request, QHttpServerRespon
         resource = {BandSnapshotJson(session_), "application/json"};
     if (resource.type.isEmpty()) {
         responder.write(QByteArray("Nicht gefunden\n"),
-                        {{"Content-Type", "text/plain; charset=utf-8"}}, Status::NotFound);
+                        {{"Content-Type", "text/plain; charset=utf-8"},
+                         {"Cache-Control", "no-store"},
+                         {"X-Content-Type-Options", "nosniff"},
+                         {"Content-Security-Policy", kSecurityPolicy},
+                         {"Referrer-Policy", "no-referrer"}},
+                        Status::NotFound);
         return;
     }
     const std::initializer_list<std::pair<QByteArray, QByteArray>> headers = {
@@ -295,7 +445,7 @@ void LiveBandServer::acceptWebSockets() {
         std::unique_ptr<QWebSocket> socket(webSockets_->nextPendingConnection());
         if (!socket)
             continue;
-        if (socket->requestUrl().path() != u"/ws") {
+        if (socket->requestUrl().path() != u"/ws") {  // refused before the handshake
             socket->abort();
             socket.release()->deleteLater();
             continue;
@@ -319,8 +469,9 @@ void LiveBandServer::acceptWebSockets() {
         });
         clients_.push_back(std::move(client));
         sendTo(*clients_.back(), QString::fromUtf8(BandSnapshotJson(session_)));
-        if (!pushTimer_.isActive() && pushIntervalMs_ > 0)
-            pushTimer_.start(pushIntervalMs_);
+        sincePush_.start();
+        if (!pushTimer_.isActive())
+            pushTimer_.start(pushIntervalMs_ > 0 ? pushIntervalMs_ : kHeartbeatMs);
     }
 }
 
@@ -334,6 +485,7 @@ void LiveBandServer::liveChanged() {
 
 void LiveBandServer::push() {
     changed_ = false;
+    sincePush_.start();
     const QString json = QString::fromUtf8(BandSnapshotJson(session_));
     // Sending may drop a client; go over a copy of the list.
     std::vector<QWebSocket*> sockets;

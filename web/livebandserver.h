@@ -28,10 +28,15 @@ class LiveBandServer : public QObject {
     Q_OBJECT
 public:
     static constexpr int kMaxConnections = 64;
+    // One phone (or one attacker) cannot take more than this many of them.
+    static constexpr int kMaxPerAddress = 8;
     static constexpr qint64 kMaxRequestBytes = 16 * 1024;
     static constexpr qint64 kMaxQueuedBytes = 256 * 1024;
     static constexpr int kPushIntervalMs = 100;  // at most 10 pushes a second
     static constexpr int kPingIntervalMs = 15000;
+    // While clients listen, a message goes out at least this often, so a page can tell a
+    // silent server from a quiet band.
+    static constexpr int kHeartbeatMs = 1000;
 
     explicit LiveBandServer(MonitorSession& session, QObject* parent = nullptr);
     ~LiveBandServer() override;
@@ -69,6 +74,7 @@ private:
     GuardedTcpServer* tcp_ = nullptr;
     std::vector<std::unique_ptr<Client>> clients_;
     QTimer pushTimer_;
+    QElapsedTimer sincePush_;
     bool changed_ = false;
     QTimer pingTimer_;
     int requestDeadlineMs_ = 10000;

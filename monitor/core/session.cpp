@@ -56,6 +56,10 @@ Reception MonitorSession::reception() const {
     return state_.ReportedStatus == 2 ? Reception::Disturbed : Reception::Ok;
 }
 
+double MonitorSession::secondsSince(double monotonic) const {
+    return clock_.monotonicSeconds() - monotonic;
+}
+
 void MonitorSession::sendToReceiver(const QByteArray& bytes) {
     if (send_)
         send_(bytes);
@@ -87,6 +91,9 @@ void MonitorSession::setStatusText(const QString& text) {
 void MonitorSession::showReading(const QString& levelText, const QString& timeText) {
     view_.showReading(levelText, timeText);
     lastReadingTime_ = timeText;
+    BandSeen& seen = bandSeen_[state_.BandIndex == 1 ? 1 : 0];
+    seen.time = timeText;
+    seen.at = clock_.monotonicSeconds();
     // The decoder shows a reading once its level is in the level table.
     emit liveChanged();
 }

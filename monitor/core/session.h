@@ -81,6 +81,13 @@ public:
     Reception reception() const;
     // The time of the last reading (hh:mm:ss), empty before the first.
     QString lastReadingTime() const { return lastReadingTime_; }
+    // When a band last had a reading: its time of day (empty: never) and how many seconds ago.
+    struct BandSeen {
+        QString time;
+        double at = 0.0;  // monotonic seconds
+    };
+    const BandSeen& bandSeen(int band) const { return bandSeen_[band == 1 ? 1 : 0]; }
+    double secondsSince(double monotonic) const;
     QStringList recentEvents() const { return recentEvents_; }
 
 signals:
@@ -125,6 +132,7 @@ private:
     std::function<void(double)> pause_;
     QString statusText_;
     QString lastReadingTime_;
+    BandSeen bandSeen_[2];
     QStringList recentEvents_;
     bool askingUser_ = false;  // the write-error box is open
 };
