@@ -1,5 +1,7 @@
 // web-clients: the phones of the web-view benchmark. Opens N WebSocket clients to Wellix's live
-// band and keeps each one reading for the given time. Then it measures the latency from a line
+// band, each from a loopback address of its own (127.0.0.10, .11, ...: phones at the field have
+// their own addresses, and the server lets one address hold only a few connections), and keeps
+// each one reading for the given time. Then it measures the latency from a line
 // written to the pty to the JSON at a client: the simulator's log ("HH:MM:SS.mmm S:ss ll", hex
 // level) tells when each new level of the probe channel (levels 160..240, above noise and busy
 // channels) was sent; each client's first message showing that level afterwards tells when it
@@ -12,17 +14,102 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTime>
+#include <QRandomGenerator>
+#include <QTcpSocket>
 #include <QTimer>
-#include <QWebSocket>
+#include <QUrl>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace {
 
+// A WebSocket client small enough to bind its own source address (Qt's cannot): the opening
+// handshake, the server's unmasked frames (text, ping, close) and masked pongs.
+class LoopbackWebSocket : public QObject {
+public:
+    std::function<void(const QByteArray&)> onText;
+
+    void open(const QUrl& url, const QHostAddress& from) {
+        connect(&socket_, &QTcpSocket::connected, this, [this, url] {
+            socket_.write("GET " + url.path().toLatin1() + " HTTP/1.1\r\nHost: " +
+                          url.authority().toLatin1() +
+                          "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                          "Sec-WebSocket-Version: 13\r\n\r\n");
+        });
+        connect(&socket_, &QTcpSocket::readyRead, this, [this] { read(); });
+        socket_.bind(from);
+        socket_.connectToHost(QHostAddress(url.host()), quint16(url.port()));
+    }
+    bool isOpen() const { return open_ && socket_.state() == QAbstractSocket::ConnectedState; }
+
+private:
+    void read() {
+        buffer_ += socket_.readAll();
+        if (!open_) {
+            const qsizetype end = buffer_.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            if (!buffer_.startsWith("HTTP/1.1 101")) {
+                socket_.abort();
+                return;
+            }
+            open_ = true;
+            buffer_.remove(0, end + 4);
+        }
+        for (;;) {
+            if (buffer_.size() < 2)
+                return;
+            const auto byte = [this](qsizetype i) { return quint8(buffer_[i]); };
+            const int opcode = byte(0) & 0x0f;
+            qint64 length = byte(1) & 0x7f;
+            qsizetype at = 2;
+            if (length == 126) {
+                if (buffer_.size() < 4)
+                    return;
+                length = (byte(2) << 8) | byte(3);
+                at = 4;
+            } else if (length == 127) {
+                if (buffer_.size() < 10)
+                    return;
+                length = 0;
+                for (int i = 2; i < 10; ++i)
+                    length = (length << 8) | byte(i);
+                at = 10;
+            }
+            if (buffer_.size() < at + length)
+                return;
+            const QByteArray payload = buffer_.mid(at, length);
+            buffer_.remove(0, at + length);
+            if (opcode == 1 && onText)
+                onText(payload);
+            else if (opcode == 9)
+                send(0x8A, payload);  // pong
+            else if (opcode == 8)
+                socket_.disconnectFromHost();
+        }
+    }
+    void send(quint8 head, const QByteArray& payload) {
+        QByteArray frame(1, char(head));
+        frame += char(0x80 | payload.size());  // control frames are short
+        const quint32 mask = QRandomGenerator::global()->generate();
+        for (int i = 0; i < 4; ++i)
+            frame += char(mask >> (8 * i));
+        for (qsizetype i = 0; i < payload.size(); ++i)
+            frame += char(payload[i] ^ char(mask >> (8 * (i % 4))));
+        socket_.write(frame);
+    }
+
+    QTcpSocket socket_;
+    QByteArray buffer_;
+    bool open_ = false;
+};
+
 struct Client {
-    std::unique_ptr<QWebSocket> socket;
+    std::unique_ptr<LoopbackWebSocket> socket;
     int lastLevel = -1;
     qint64 messages = 0;
     std::vector<std::pair<int, int>> changes;  // ms of day, level
@@ -86,19 +173,19 @@ int main(int argc, char* argv[]) {
     std::vector<std::unique_ptr<Client>> clients;
     for (int i = 0; i < count; ++i) {
         auto client = std::make_unique<Client>();
-        client->socket = std::make_unique<QWebSocket>();
+        client->socket = std::make_unique<LoopbackWebSocket>();
         Client* raw = client.get();
-        QObject::connect(raw->socket.get(), &QWebSocket::textMessageReceived, raw->socket.get(),
-                         [raw, probe](const QString& text) {
-                             const int now = QTime::currentTime().msecsSinceStartOfDay();
-                             ++raw->messages;
-                             const int level = probeLevel(text.toUtf8(), probe);
-                             if (level != raw->lastLevel) {
-                                 raw->lastLevel = level;
-                                 raw->changes.emplace_back(now, level);
-                             }
-                         });
-        raw->socket->open(url);
+        raw->socket->onText = [raw, probe](const QByteArray& text) {
+            const int now = QTime::currentTime().msecsSinceStartOfDay();
+            ++raw->messages;
+            const int level = probeLevel(text, probe);
+            if (level != raw->lastLevel) {
+                raw->lastLevel = level;
+                raw->changes.emplace_back(now, level);
+            }
+        };
+        // 127.0.0.10 and on: each phone its own address.
+        raw->socket->open(url, QHostAddress(quint32((127u << 24) | quint32(10 + i))));
         clients.push_back(std::move(client));
     }
 
@@ -108,7 +195,7 @@ int main(int argc, char* argv[]) {
     int connected = 0;
     qint64 messages = 0;
     for (const auto& client : clients) {
-        if (client->socket->state() == QAbstractSocket::ConnectedState)
+        if (client->socket->isOpen())
             ++connected;
         messages += client->messages;
     }

@@ -12,6 +12,9 @@
 #include <QTest>
 #include <QWebSocket>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace {
 
 bool busy(const QJsonObject& band, int number) {
@@ -138,10 +141,79 @@ private slots:
     void reportPageInChromium();
 };
 
+namespace {
+
+// The lowest contrast ratios on the page, in its current colour scheme: the words on each tile
+// state (busy, free, unknown) against its fill, each tile against the page (its fill or, for
+// an outlined tile, its border), and the texts of the status lines. Measured on tiles made for
+// the purpose, so every state is measured whatever the band shows.
+const char* kContrastScript = R"(
+(() => {
+  const rgb = (c) => (c.match(/[\d.]+/g) || [0, 0, 0]).slice(0, 3).map(Number);
+  const lum = (c) => {
+    const v = rgb(c).map((x) => { x /= 255; return x <= 0.03928 ? x / 12.92 : Math.pow((x + 0.055) / 1.055, 2.4); });
+    return 0.2126 * v[0] + 0.7152 * v[1] + 0.0722 * v[2];
+  };
+  const ratio = (a, b) => { const x = lum(a), y = lum(b); return (Math.max(x, y) + 0.05) / (Math.min(x, y) + 0.05); };
+  const page = getComputedStyle(document.body).backgroundColor;
+  const box = document.createElement('ol');
+  box.className = 'tiles';
+  document.body.append(box);
+  const out = {};
+  for (const s of ['busy', 'free', 'unknown']) {
+    const li = document.createElement('li');
+    li.className = 'tile ' + s;
+    const b = document.createElement('button');
+    b.textContent = '61';
+    li.append(b);
+    box.append(li);
+    const st = getComputedStyle(b);
+    out[s + 'Text'] = ratio(st.color, st.backgroundColor);
+    out[s + 'Tile'] = Math.max(ratio(st.backgroundColor, page), ratio(st.borderTopColor, page));
+  }
+  box.remove();
+  for (const [name, id, cls] of [['summaryBusy', 'summary', 'summary busy'], ['statusUnknown', 'status', 'status unknown'], ['summaryQuiet', 'summary', 'summary']]) {
+    const el = document.getElementById(id);
+    const old = el.className;
+    el.className = cls;
+    const st = getComputedStyle(el);
+    const bg = st.backgroundColor === 'rgba(0, 0, 0, 0)' ? page : st.backgroundColor;
+    out[name] = ratio(st.color, bg);
+    el.className = old;
+  }
+  out.quietIsRed = getComputedStyle(document.getElementById('summary')).color;
+  return out;
+})()
+)";
+
+void CheckContrast(Browser& browser, const char* scheme) {
+    browser.call(QStringLiteral("Emulation.setEmulatedMedia"),
+                 {{QStringLiteral("features"),
+                   QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("prefers-color-scheme")},
+                                          {QStringLiteral("value"), QLatin1String(scheme)}}}}});
+    const QJsonObject c = browser.evaluate(QLatin1String(kContrastScript)).toObject();
+    const QByteArray seen = QJsonDocument(c).toJson(QJsonDocument::Compact);
+    for (const char* text : {"busyText", "freeText", "unknownText", "summaryBusy", "statusUnknown", "summaryQuiet"})
+        QVERIFY2(c.value(QLatin1String(text)).toDouble() >= 4.5, (scheme + (": " + seen)).constData());
+    for (const char* tile : {"busyTile", "freeTile", "unknownTile"})
+        QVERIFY2(c.value(QLatin1String(tile)).toDouble() >= 3.0, (scheme + (": " + seen)).constData());
+}
+
+// Tiles in a state other than unknown (what a glance would take as free or busy).
+const QString kKnownTiles =
+    QStringLiteral("document.querySelectorAll('#channels li:not([data-state=\"unknown\"])').length");
+const QString kTileState =
+    QStringLiteral("document.querySelector('#channels li[data-channel=\"%1\"]').dataset.state");
+
+}  // namespace
+
+// The live band on a phone as a flyer sees it: busy and free as Wellix sees them now, and
+// unknown whenever it does not know: the receiver silent, Wellix frozen or gone, the band not
+// watched. All channels on one screen, readable in light and dark, and a banner for my channel.
 void TestE2eWeb::pageAndSnapshotFollowTheSimulator() {
     TempHome home;
     Simulator sim({QStringLiteral("--commands"), QStringLiteral("--noise"), QStringLiteral("0"),
-                   QStringLiteral("--busy"), QStringLiteral("61=80,70=50,405=120")});
+                   QStringLiteral("--busy"), QStringLiteral("61=80,70=60,75=30,405=120")});
     QVERIFY(!sim.devicePath().isEmpty());
     home.writeIni(QStringLiteral("Wellix"), "[Ports]\nCom1=" + sim.devicePath().toUtf8() + '\n');
     const quint16 port = FreeLocalPort();
@@ -158,64 +230,105 @@ void TestE2eWeb::pageAndSnapshotFollowTheSimulator() {
              }, 15000),
              qPrintable(out));
 
-    // Damping 5, warning level 50: 61 (75) is busy, 70 (45) is not.
+    // Damping 5, warning level 50: 61 (75) and 70 (55) are busy, 75 (25) is not.
     QJsonObject band;
     QVERIFY2(SnapshotUntil(port, [](const QJsonObject& b) {
-                 return b.value(QStringLiteral("reception")) == QStringLiteral("ok") && busy(b, 61);
+                 return b.value(QStringLiteral("reception")) == QStringLiteral("ok") && busy(b, 61) &&
+                        busy(b, 70) && SnapshotChannel(b, 75).value(QStringLiteral("level")).toInt() == 25;
              }, &band),
              QJsonDocument(band).toJson());
-    QVERIFY(!busy(band, 70));
-    QCOMPARE(band.value(QStringLiteral("band")).toInt(), 35);
 
     Browser browser(url);
     QVERIFY(browser.attach(url));
-    QVERIFY(browser.evaluateUntil(QStringLiteral("document.getElementById('band').textContent"),
-                                  QStringLiteral("35 MHz"), 15000));
-    QVERIFY(browser.evaluateUntil(
-        QStringLiteral("document.querySelector('li[data-channel=\"61\"]').className"),
-        QStringLiteral("busy"), 10000));
-    QCOMPARE(browser.evaluate(QStringLiteral("document.querySelector('li[data-channel=\"70\"]').className")),
-             QJsonValue(QStringLiteral("free")));
-    QCOMPARE(browser.evaluate(QStringLiteral("document.getElementById('reception').textContent")),
-             QJsonValue(QStringLiteral("Empfang OK")));
+    browser.call(QStringLiteral("Emulation.setDeviceMetricsOverride"),
+                 {{QStringLiteral("width"), 390}, {QStringLiteral("height"), 844},
+                  {QStringLiteral("deviceScaleFactor"), 2}, {QStringLiteral("mobile"), true}});
+    QVERIFY(browser.evaluateUntil(QStringLiteral("document.body.dataset.live"), QStringLiteral("yes"), 15000));
+    QVERIFY(browser.evaluateUntil(kTileState.arg(61), QStringLiteral("busy"), 10000));
+    QCOMPARE(browser.evaluate(kTileState.arg(70)), QJsonValue(QStringLiteral("busy")));
+    QCOMPARE(browser.evaluate(kTileState.arg(75)), QJsonValue(QStringLiteral("free")));
+    QCOMPARE(browser.evaluate(QStringLiteral("document.getElementById('summary').textContent")),
+             QJsonValue(QStringLiteral("35 MHz belegt: 61, 70")));
+    QCOMPARE(browser.evaluate(QStringLiteral("document.getElementById('other').textContent")),
+             QJsonValue(QStringLiteral("40 MHz: noch nie beobachtet")));
 
-    // The page follows a band change without being reloaded.
+    // One screen: every channel's tile lies within the phone's 390 x 844.
+    const QString belowFold = QStringLiteral(
+        "[...document.querySelectorAll('#channels li')].filter((t) => { const r = t.getBoundingClientRect();"
+        " return r.bottom > innerHeight || r.right > innerWidth; }).length");
+    QCOMPARE(browser.evaluate(QStringLiteral("document.querySelectorAll('#channels li').length")), QJsonValue(35));
+    QCOMPARE(browser.evaluate(belowFold), QJsonValue(0));
+
+    // Any light: the states and texts pass the contrast ratios in light and in dark.
+    CheckContrast(browser, "light");
+    QVERIFY(browser.screenshot(QStringLiteral("web-phone"), 390, 844, 2, true));
+    CheckContrast(browser, "dark");
+    QVERIFY(browser.screenshot(QStringLiteral("web-phone-dark"), 390, 844, 2, true));
+    QVERIFY(browser.screenshot(QStringLiteral("web-desktop-dark"), 1280, 800, 1, false));
+    CheckContrast(browser, "light");
+    QVERIFY(browser.screenshot(QStringLiteral("web-desktop"), 1280, 800, 1, false));
+    browser.call(QStringLiteral("Emulation.setDeviceMetricsOverride"),
+                 {{QStringLiteral("width"), 390}, {QStringLiteral("height"), 844},
+                  {QStringLiteral("deviceScaleFactor"), 2}, {QStringLiteral("mobile"), true}});
+
+    // My channel: 75, marked on this phone; it becomes busy and the page says so.
+    browser.evaluate(QStringLiteral("localStorage.setItem('wellix.mine', '[\"35:75\"]'); location.reload(); 1"));
+    QVERIFY(browser.evaluateUntil(QStringLiteral("document.querySelector('#mine li') ? document.querySelector('#mine li').dataset.channel : ''"),
+                                  QStringLiteral("75"), 15000));
+    QCOMPARE(browser.evaluate(QStringLiteral("document.getElementById('alarm').hidden")), QJsonValue(true));
+    sim.command("busy 75 90");
+    QVERIFY(browser.evaluateUntil(QStringLiteral("document.getElementById('alarm').hidden"), false, 10000));
+    QCOMPARE(browser.evaluate(QStringLiteral("document.getElementById('alarm').textContent")),
+             QJsonValue(QStringLiteral("Mein Kanal 75 ist belegt!")));
+    QVERIFY(browser.screenshot(QStringLiteral("web-phone-my-channel"), 390, 844, 2, true));
+
+    // The band changes: 40 MHz live, 35 MHz not watched, shown as it was last seen.
     sim.command("band 40");
-    QVERIFY(SnapshotUntil(port, [](const QJsonObject& b) {
-        return b.value(QStringLiteral("band")).toInt() == 40 && busy(b, 405);
-    }));
     QVERIFY(browser.evaluateUntil(QStringLiteral("document.getElementById('band').textContent"),
                                   QStringLiteral("40 MHz"), 10000));
-    QVERIFY(browser.evaluateUntil(
-        QStringLiteral("document.querySelector('li[data-channel=\"405\"]').className"),
-        QStringLiteral("busy"), 10000));
-    QVERIFY(browser.evaluateUntil(
-        QStringLiteral("document.querySelectorAll('#channels li').length"), 43, 5000));
+    QVERIFY(browser.evaluateUntil(kTileState.arg(405), QStringLiteral("busy"), 10000));
+    QCOMPARE(browser.evaluate(QStringLiteral("document.querySelectorAll('#channels li').length")), QJsonValue(43));
+    QCOMPARE(browser.evaluate(belowFold), QJsonValue(0));
+    const QJsonValue other = browser.evaluate(QStringLiteral("document.getElementById('other').textContent"));
+    QVERIFY2(other.toString().startsWith(QStringLiteral("35 MHz: nicht beobachtet – zuletzt vor ")) &&
+                 other.toString().endsWith(QStringLiteral(": 61, 70, 75 belegt")),
+             qPrintable(other.toString()));
+    QCOMPARE(browser.evaluate(QStringLiteral("document.getElementById('summary').textContent")),
+             QJsonValue(QStringLiteral("40 MHz belegt: 405")));
+    // My channel is on the band not watched now: its state is unknown, and the page says so.
+    QCOMPARE(browser.evaluate(QStringLiteral("document.getElementById('alarm').textContent")),
+             QJsonValue(QStringLiteral("Mein Kanal 75: unbekannt (35 MHz nicht beobachtet)")));
 
-    // Reception lost for eight seconds, and back; the page says so too.
+    // The receiver silent for eight seconds: nothing shows as free or busy, the reason is said,
+    // and then the band is live again.
     sim.command("pause 8");
-    // The page moves on to the notice once no data has come for a while, so it may skip
-    // "disturbed" between two looks; either way it no longer says all is well.
-    QVERIFY(SnapshotUntil(port, [](const QJsonObject& b) {
-        return b.value(QStringLiteral("reception")) == QStringLiteral("disturbed");
-    }));
-    const QString receptionText = QStringLiteral("document.getElementById('reception').textContent");
-    QVERIFY(browser.evaluateUntil(
-        QStringLiteral("['Empfang gestört!', 'keine aktuellen Daten!'].includes(%1)").arg(receptionText),
-        true, 10000));
-    QVERIFY(SnapshotUntil(port, [](const QJsonObject& b) {
-        return b.value(QStringLiteral("reception")) == QStringLiteral("ok");
-    }));
-    QVERIFY(browser.evaluateUntil(receptionText, QStringLiteral("Empfang OK"), 10000));
+    QVERIFY(browser.evaluateUntil(QStringLiteral("document.body.dataset.live"), QStringLiteral("no"), 10000));
+    QCOMPARE(browser.evaluate(kKnownTiles), QJsonValue(0));
+    QVERIFY(browser.evaluate(QStringLiteral("['Empfang gestört!', 'keine aktuellen Daten!'].includes(document.getElementById('reason').textContent)")).toBool());
+    QVERIFY(browser.evaluateUntil(QStringLiteral("document.body.dataset.live"), QStringLiteral("yes"), 15000));
+    QVERIFY(browser.evaluate(kKnownTiles).toInt() > 0);
 
-    // A phone held upright.
-    QVERIFY(browser.screenshot(QStringLiteral("web-phone"), 390, 844, 2, true));
+    // Wellix frozen (its connection open but silent): after three seconds the page no longer
+    // trusts what it showed, and it comes back when Wellix does.
+    ::kill(pid_t(wellix.processId()), SIGSTOP);
+    QVERIFY(browser.evaluateUntil(QStringLiteral("document.getElementById('reason').textContent"),
+                                  QStringLiteral("Keine Verbindung zu Wellix"), 8000));
+    QCOMPARE(browser.evaluate(kKnownTiles), QJsonValue(0));
+    ::kill(pid_t(wellix.processId()), SIGCONT);
+    QVERIFY(browser.evaluateUntil(QStringLiteral("document.body.dataset.live"), QStringLiteral("yes"), 15000));
 
-    // Wellix goes away: the page says it is disconnected.
-    wellix.terminate();
+    // Wellix killed: unknown, with the reason and the age of the last good reading.
+    wellix.kill();
     QVERIFY(wellix.waitForFinished(10000));
-    QVERIFY(browser.evaluateUntil(QStringLiteral("document.getElementById('connection').hidden"),
-                                  false, 10000));
+    QVERIFY(browser.evaluateUntil(QStringLiteral("document.getElementById('reason').textContent"),
+                                  QStringLiteral("Keine Verbindung zu Wellix"), 4000));
+    QCOMPARE(browser.evaluate(kKnownTiles), QJsonValue(0));
+    QVERIFY(browser.evaluateUntil(
+        QStringLiteral("document.getElementById('age').textContent.startsWith('· letzte gute Messung vor ')"),
+        true, 3000));
+    QCOMPARE(browser.evaluate(QStringLiteral("document.getElementById('alarm').textContent")),
+             QJsonValue(QStringLiteral("Mein Kanal 75: unbekannt (Keine Verbindung zu Wellix)")));
+    QVERIFY(browser.screenshot(QStringLiteral("web-phone-disconnected"), 390, 844, 2, true));
 }
 
 void TestE2eWeb::portInUseLeavesTheMonitorRunning() {
