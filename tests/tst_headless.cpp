@@ -221,18 +221,36 @@ void TestHeadless::recordsServesAndEndsCleanly() {
     QVERIFY2(ExpectedReadings(simLog).matches(recorded), qPrintable(recorded.join(QLatin1Char(','))));
 }
 
-void TestHeadless::writeFailureIsReportedAndRecovers() {
+namespace {
+
+// A field station whose day's file leads to a full disk (/dev/full), fed by the simulator with
+// 61 and 70 busy.
+struct StationOnFullDisk {
     TempHome home;
     QTemporaryDir records;
-    const QString day = records.filePath(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
-                                         QStringLiteral(".dat"));
-    QVERIFY(QFile::link(QStringLiteral("/dev/full"), day));  // a full disk
-    Simulator sim({QStringLiteral("--noise"), QStringLiteral("0"), QStringLiteral("--busy"),
-                   QStringLiteral("61=80,70=50")});
+    QString day = records.filePath(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+                                   QStringLiteral(".dat"));
+    Simulator sim{{QStringLiteral("--noise"), QStringLiteral("0"), QStringLiteral("--busy"),
+                   QStringLiteral("61=80,70=50")}};
     QProcess wellix;
-    StartHeadless(wellix, {QStringLiteral("--device"), sim.devicePath(), QStringLiteral("--record"),
-                           records.path()});
-    QVERIFY(wellix.waitForStarted(5000));
+
+    bool start() {
+        if (!QFile::link(QStringLiteral("/dev/full"), day))
+            return false;
+        StartHeadless(wellix, {QStringLiteral("--device"), sim.devicePath(),
+                               QStringLiteral("--record"), records.path()});
+        return wellix.waitForStarted(5000);
+    }
+};
+
+}  // namespace
+
+void TestHeadless::writeFailureIsReportedAndRecovers() {
+    StationOnFullDisk station;
+    QVERIFY(station.start());
+    QProcess& wellix = station.wellix;
+    Simulator& sim = station.sim;
+    const QString& day = station.day;
     QString err;
     const auto errSays = [&](const QString& text) {
         err += QString::fromUtf8(wellix.readAllStandardError());
@@ -259,18 +277,10 @@ void TestHeadless::writeFailureIsReportedAndRecovers() {
 // The disk stays full until the station is stopped: the lines it could not write are not
 // passed over in silence, and the run does not end as a success.
 void TestHeadless::sigtermWhileWritesFailSaysWhatIsLost() {
-    TempHome home;
-    QTemporaryDir records;
-    const QString day = records.filePath(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
-                                         QStringLiteral(".dat"));
-    QVERIFY(QFile::link(QStringLiteral("/dev/full"), day));
-    Simulator sim({QStringLiteral("--noise"), QStringLiteral("0"), QStringLiteral("--busy"),
-                   QStringLiteral("61=80,70=50")});
-    QProcess wellix;
-    StartHeadless(wellix, {QStringLiteral("--device"), sim.devicePath(), QStringLiteral("--record"),
-                           records.path()});
-    QVERIFY(wellix.waitForStarted(5000));
-    QVERIFY(sim.waitForOutput(QStringLiteral("reply received"), 15000));
+    StationOnFullDisk station;
+    QVERIFY(station.start());
+    QProcess& wellix = station.wellix;
+    QVERIFY(station.sim.waitForOutput(QStringLiteral("reply received"), 15000));
     QString out;
     QVERIFY2(ServeUntil([&] {
                  out += QString::fromUtf8(wellix.readAllStandardOutput());

@@ -14,6 +14,10 @@
 
 #include <sys/socket.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 
@@ -153,6 +157,10 @@ public:
 
 protected:
     void incomingConnection(qintptr descriptor) override {
+        ++arrivals_;
+        ++recent_;
+        if (!window_.isValid())
+            window_.start();
         auto* socket = new QTcpSocket(this);
         if (!socket->setSocketDescriptor(descriptor)) {
             delete socket;
@@ -311,6 +319,24 @@ private:
                 cutOff(socket);
         }
         prune();
+        giveBackMemory();
+    }
+
+    // Once a crowd of connections (a burst of phones, or an attack) has passed, and only a few
+    // came in the last two seconds, the memory it took goes back to the system: a small board
+    // should not keep the high-water mark.
+    void giveBackMemory() {
+        if (!window_.isValid() || window_.elapsed() < 2000)
+            return;
+        const bool calm = recent_ < kMaxPerAddress;
+        window_.start();
+        recent_ = 0;
+        if (!calm || arrivals_ < kMaxConnections)
+            return;
+        arrivals_ = 0;
+#ifdef __GLIBC__
+        ::malloc_trim(0);
+#endif
     }
 
     void prune() {
@@ -326,6 +352,9 @@ private:
     LiveBandServer& owner_;
     QWebSocketServer& webSockets_;
     std::vector<Watched> watched_;
+    int arrivals_ = 0;  // connections that came (refused ones too) since memory was given back
+    int recent_ = 0;    // and those in the current two-second window
+    QElapsedTimer window_;
     QTimer sweep_;
 };
 
