@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bare-reader: the yardstick for the monitor's live path. It opens a serial device at 4800
 // baud with QSerialPort and appends every line it reads to a QPlainTextEdit - nothing else.
 // Usage: bare-reader DEVICE

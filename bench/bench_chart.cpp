@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing speed of the chart on the image surface the windows show: one channel per reading
 // (the live path) and a whole chart per band change or layout pick.
 //

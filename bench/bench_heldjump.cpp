@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The viewer with a jump button held: a 100000-line recording, a real left press on the forward
 // jump button, and the CPU time the viewer's process spends over 30 seconds of repeats (100
 // lines and one redraw every 200 ms).

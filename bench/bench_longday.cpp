@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A field station's long day: 2,000,000 reading lines (every channel of the 35 MHz band in turn,
 // each with a random level, so that the analysis meets a change at nearly every line), and the
 // viewer opening 1,000,000 of them. Each measurement runs in a process of its own, so its peak

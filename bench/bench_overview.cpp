@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recording overview on a full day: a 100000-line recording with readings of every channel,
 // band changes and reception losses. Times (median of 11 runs, wall clock):
 //  - reading the file with ReadProtokoll, and analysing its lines (goal: no longer than reading);

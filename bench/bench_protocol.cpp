@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a 100000-record protocol file into the viewer's lines, beside a plain std::getline
 // loop over the same file (the floor any reader stands on), and the peak memory one read takes.
 //

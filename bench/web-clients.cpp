@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // web-clients: the phones of the web-view benchmark. Opens N WebSocket clients to Wellix's live
 // band, each from a loopback address of its own (127.0.0.10, .11, ...: phones at the field have
 // their own addresses, and the server lets one address hold only a few connections), and keeps

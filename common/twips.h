@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Window coordinates are twips: 15 to a logical pixel (1440 per inch at 96 dpi).

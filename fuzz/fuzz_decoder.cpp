@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the receiver frame decoder, in the chunks the input's first byte
 // chooses, and checks that its state stays within bounds.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads arbitrary bytes as a protocol file and interprets every line it keeps, checking the
 // reader's promises: at most the line limit, every kept record shorter than 40 characters.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package and checks it as a club would meet it: its files and control
 # fields, lintian, the AppStream metadata, every program started from the unpacked tree, and a
 # recording opened from the file manager's side (gio open) under this X display.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recording overview's figures, worked out by hand for a small day that crosses midnight.
 
 #include "chartstate.h"

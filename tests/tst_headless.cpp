@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The field station end to end: Wellix --headless with no display, fed by wellix-sim, serving
 // the web view on 127.0.0.1 and recording a day's file.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback.h"
 #include "replaytimer.h"
 #include "protocolformat.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // wellix-report as the warden runs it: its formats, files and exit statuses.
 
 #include "testsupport.h"

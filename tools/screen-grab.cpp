@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // screen-grab: saves the whole X screen as a PNG (for the demo on a display without a person).
 
 #include <QGuiApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // wellix-icons: writes the programs' icons as PNG files into a hicolor icon theme tree.
 // Usage: wellix-icons OUTDIR  ->  OUTDIR/<n>x<n>/apps/{wellix,wellixview}.png
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // wellix-report: a recorded day at a glance for the frequency warden. Reads a protocol file the
 // way WellixView does and prints its summary and a table of every observed channel; writes the
 // table as CSV, a self-contained web page or the heatmap picture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // wellix-sim: a stand-in for the scanning receiver. It opens a pseudo-terminal (or a given
 // device), greets with "<", and steps through the slots of a band as "S:"/"T:" lines at the
 // pace of a 4800-baud line, with busy channels, band changes and pauses on request.

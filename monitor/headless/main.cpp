@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // wellix-headless: the field station's program. Wellix --headless starts it in its own place,
 // so a station loads neither Qt Widgets nor Qt Gui and their libraries.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "replaytimer.h"
 
 QtReplayTimer::QtReplayTimer(const char* objectName, std::function<void()> onTick) {

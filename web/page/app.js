@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
 // Shows the live band pushed by Wellix over a WebSocket. What the page does not know for sure
 // it shows as unknown: while it has no connection (or hears nothing for more than 3 seconds),
 // while Wellix reports no current reception, and for the band that is not being watched. The
