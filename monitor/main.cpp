@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "displayguard.h"
 #include "headlessmonitor.h"
 #include "monitoroptions.h"
 #include "wellixmain.h"
@@ -18,7 +19,10 @@ int main(int argc, char* argv[]) {
         QCoreApplication app(argc, argv);
         return HeadlessMain(app, options);
     }
+    GuardAgainstNoDisplay("Wellix: kein Bildschirm erreichbar (DISPLAY/WAYLAND_DISPLAY). Ohne "
+                          "Bildschirm läuft Wellix als Feldstation: Wellix --headless");
     QApplication app(argc, argv);
+    DisplayFound();
     PrepareApplication(app);
     return Main(app, options);
 }

@@ -5,6 +5,7 @@
 #include "frmmain.h"
 #include "frmstart.h"
 #include "infotext.h"
+#include "qttranslations.h"
 #include "livebandserver.h"
 #include "receiverport.h"
 #include "windowgeometry.h"
@@ -16,6 +17,7 @@ void PrepareApplication(QApplication& app) {
     app.setApplicationName(QStringLiteral("Wellix"));
     app.setDesktopFileName(QStringLiteral("wellix"));
     RegisterFontSubstitutions();
+    InstallQtTranslations();
     app.setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
 }
 

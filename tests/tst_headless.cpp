@@ -197,8 +197,10 @@ void TestHeadless::recordsServesAndEndsCleanly() {
     QVERIFY(SnapshotUntil(port, [](const QJsonObject& b) { return Level(b, 75) == 85; }));
     sim.command("quiet 70");
     QVERIFY(SnapshotUntil(port, [](const QJsonObject& b) { return Level(b, 70) == 0; }));
-    QVERIFY2(ServeUntil([&] { return outSays(QStringLiteral("Kanal 75  Pegel 85\n")); }, 5000), qPrintable(out));
+    QVERIFY2(ServeUntil([&] { return outSays(QStringLiteral("Kanal 75  Warnung!\n")); }, 5000), qPrintable(out));
     QVERIFY(outSays(QStringLiteral("Kanal 61  Warnung!\n")));
+    // A quiet journal: the events, not every recorded reading.
+    QVERIFY2(!out.contains(QStringLiteral("  Pegel ")), qPrintable(out));
 
     // SIGTERM: every waiting line is written, and the run ends as a success.
     wellix.terminate();
@@ -235,11 +237,11 @@ struct StationOnFullDisk {
                    QStringLiteral("61=80,70=50")}};
     QProcess wellix;
 
-    bool start() {
+    bool start(const QStringList& more = {}) {
         if (!QFile::link(QStringLiteral("/dev/full"), day))
             return false;
-        StartHeadless(wellix, {QStringLiteral("--device"), sim.devicePath(),
-                               QStringLiteral("--record"), records.path()});
+        StartHeadless(wellix, QStringList{QStringLiteral("--device"), sim.devicePath(),
+                                          QStringLiteral("--record"), records.path()} + more);
         return wellix.waitForStarted(5000);
     }
 };
@@ -279,7 +281,7 @@ void TestHeadless::writeFailureIsReportedAndRecovers() {
 // passed over in silence, and the run does not end as a success.
 void TestHeadless::sigtermWhileWritesFailSaysWhatIsLost() {
     StationOnFullDisk station;
-    QVERIFY(station.start());
+    QVERIFY(station.start({QStringLiteral("--verbose")}));  // every recorded reading said too
     QProcess& wellix = station.wellix;
     QVERIFY(station.sim.waitForOutput(QStringLiteral("reply received"), 15000));
     QString out;

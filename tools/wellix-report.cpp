@@ -4,6 +4,7 @@
 // table as CSV, a self-contained web page or the heatmap picture.
 
 #include "heatmap.h"
+#include "qttranslations.h"
 #include "protocolreader.h"
 #include "recordinganalysis.h"
 #include "reportformats.h"
@@ -82,39 +83,36 @@ int main(int argc, char* argv[]) {
     QCoreApplication& app = *application;
     app.setApplicationName(QStringLiteral("wellix-report"));
     app.setApplicationVersion(QStringLiteral(WELLIX_VERSION));
+    InstallQtTranslations();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Zeigt einen aufgezeichneten Tag auf einen Blick: wie lange jeder Kanal beobachtet und "
-        "belegt war, Spitzenpegel, Warnungen, Bandwechsel und Empfangsausfälle.\n"
-        "Shows a recorded day at a glance: how long each channel was observed and busy, peak "
-        "levels, warnings, band changes and reception losses."));
+        "belegt war, Spitzenpegel, Warnungen, Bandwechsel und Empfangsausfälle."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("DATEI"),
-                                 QStringLiteral("Protokolldatei (.dat) / protocol file"));
+                                 QStringLiteral("Protokolldatei (.dat)"));
     const QCommandLineOption warn(
         QStringLiteral("warn"),
-        QStringLiteral("Belegt ab diesem Pegel (Standard %1, wie WellixView). / Busy from this "
-                       "level on.").arg(SettingKeys::Warnung.defaultValue),
+        QStringLiteral("Belegt ab diesem Pegel (Standard %1, wie WellixView).")
+            .arg(SettingKeys::Warnung.defaultValue),
         QStringLiteral("N"), QString::number(SettingKeys::Warnung.defaultValue));
     const QCommandLineOption max(
         QStringLiteral("max"),
-        QStringLiteral("Höchster Pegel der Farbskala (Standard %1). / Top of the colour scale.")
+        QStringLiteral("Höchster Pegel der Farbskala (Standard %1).")
             .arg(SettingKeys::Max.defaultValue),
         QStringLiteral("N"), QString::number(SettingKeys::Max.defaultValue));
     const QCommandLineOption csv(
         QStringLiteral("csv"),
-        QStringLiteral("Die Tabelle als CSV (Semikolon, Dezimalkomma) ausgeben. / Print the table "
-                       "as CSV."));
+        QStringLiteral("Die Tabelle als CSV (Semikolon, Dezimalkomma) ausgeben."));
     const QCommandLineOption html(
         QStringLiteral("html"),
-        QStringLiteral("Eine Berichtseite mit Zusammenfassung, Tabelle und Bild schreiben. / "
-                       "Write a report page."),
-        QStringLiteral("OUT.html"));
+        QStringLiteral("Eine Berichtseite mit Zusammenfassung, Tabelle und Bild schreiben."),
+        QStringLiteral("DATEI.html"));
     const QCommandLineOption png(
-        QStringLiteral("png"), QStringLiteral("Das Bild allein schreiben. / Write the heatmap alone."),
-        QStringLiteral("OUT.png"));
+        QStringLiteral("png"), QStringLiteral("Das Bild allein schreiben."),
+        QStringLiteral("DATEI.png"));
     parser.addOptions({warn, max, csv, html, png});
     parser.process(app);
 

@@ -6,6 +6,8 @@
 #include "channelplan.h"
 #include "chartstate.h"
 
+#include "qttranslations.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -94,14 +96,14 @@ bool Simulator::openDevice() {
     if (!o_.device.isEmpty()) {
         fd_ = ::open(o_.device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (fd_ < 0) {
-            std::fprintf(stderr, "wellix-sim: cannot open %s: %s\n", qPrintable(o_.device),
+            std::fprintf(stderr, "wellix-sim: %s kann nicht geöffnet werden: %s\n", qPrintable(o_.device),
                          std::strerror(errno));
             return false;
         }
     } else {
         fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (fd_ < 0 || grantpt(fd_) != 0 || unlockpt(fd_) != 0) {
-            std::fprintf(stderr, "wellix-sim: no pseudo-terminal: %s\n", std::strerror(errno));
+            std::fprintf(stderr, "wellix-sim: kein Pseudo-Terminal: %s\n", std::strerror(errno));
             return false;
         }
         o_.device = QString::fromLocal8Bit(ptsname(fd_));
@@ -126,7 +128,7 @@ void Simulator::sendRaw(const QByteArray& bytes) {
     // A receiver does not wait for anybody: what the line cannot take now is lost.
     if (::write(fd_, bytes.constData(), size_t(bytes.size())) < 0 && errno != EAGAIN &&
         errno != EIO) {
-        std::fprintf(stderr, "wellix-sim: write failed: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "wellix-sim: Schreiben fehlgeschlagen: %s\n", std::strerror(errno));
     }
 }
 
@@ -225,7 +227,7 @@ void Simulator::handleCommand(const QString& command) {
     } else if (verb == u"quit") {
         g_stop = 1;
     } else {
-        std::fprintf(stderr, "wellix-sim: unknown command: %s\n", qPrintable(command));
+        std::fprintf(stderr, "wellix-sim: unbekannter Befehl: %s\n", qPrintable(command));
     }
 }
 
@@ -235,7 +237,7 @@ int Simulator::run() {
     if (!o_.logFile.isEmpty()) {
         log_ = std::fopen(o_.logFile.toLocal8Bit().constData(), "w");
         if (!log_) {
-            std::fprintf(stderr, "wellix-sim: cannot write %s\n", qPrintable(o_.logFile));
+            std::fprintf(stderr, "wellix-sim: %s kann nicht geschrieben werden\n", qPrintable(o_.logFile));
             return 1;
         }
     }
@@ -244,7 +246,7 @@ int Simulator::run() {
                             ? lines_.open(stdin, QIODevice::ReadOnly)
                             : (lines_.setFileName(o_.linesFile), lines_.open(QIODevice::ReadOnly));
         if (!ok) {
-            std::fprintf(stderr, "wellix-sim: cannot read %s\n", qPrintable(o_.linesFile));
+            std::fprintf(stderr, "wellix-sim: %s kann nicht gelesen werden\n", qPrintable(o_.linesFile));
             return 1;
         }
     }
@@ -373,73 +375,74 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(WELLIX_VERSION));
     QCoreApplication::setApplicationName(QStringLiteral("wellix-sim"));
+    InstallQtTranslations();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Simulates the scanning receiver for Wellix. Without --device it opens a new\n"
-        "pseudo-terminal and prints its path as the first line of output: map a Com port to\n"
-        "it in Wellix.ini ([Ports] Com1=/dev/pts/N). Then it greets with \"<\" and sends one\n"
-        "line per channel (\"S:ss ll\" in the 35 MHz band, \"T:ss ll\" in the 40 MHz band,\n"
-        "raw slot and level in hexadecimal) at the pace of a 4800-baud line.\n"
-        "Levels are sent as given; Wellix subtracts its damping from them.\n\n"
-        "Commands on standard input with --commands, one per line:\n"
-        "  band 35|40, busy CHANNEL LEVEL, quiet CHANNEL, pause SECONDS,\n"
-        "  line TEXT (send TEXT as one line), greet (send \"<\"),\n"
-        "  garbage on|off (random bytes instead of lines), quit"));
+        "Simuliert den Scan-Empfänger für Wellix. Ohne --device öffnet es ein neues\n"
+        "Pseudo-Terminal und gibt dessen Pfad als erste Zeile aus: in Wellix.ini eine\n"
+        "Schnittstelle darauf zeigen lassen ([Ports] Com1=/dev/pts/N). Dann grüßt es mit \"<\"\n"
+        "und sendet eine Zeile je Kanal (\"S:ss ll\" im 35-MHz-Band, \"T:ss ll\" im 40-MHz-Band,\n"
+        "Rohplatz und Pegel hexadezimal) im Takt einer 4800-Baud-Leitung.\n"
+        "Pegel gehen so hinaus, wie angegeben; Wellix zieht seine Dämpfung ab.\n\n"
+        "Befehle auf der Standardeingabe mit --commands, einer je Zeile:\n"
+        "  band 35|40, busy KANAL PEGEL, quiet KANAL, pause SEKUNDEN,\n"
+        "  line TEXT (TEXT als eine Zeile senden), greet (\"<\" senden),\n"
+        "  garbage on|off (Zufallsbytes statt Zeilen), quit"));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption deviceOpt(
         QStringLiteral("device"),
-        QStringLiteral("Write to this device instead of a new pseudo-terminal."),
-        QStringLiteral("path"));
+        QStringLiteral("An dieses Gerät schreiben statt an ein neues Pseudo-Terminal."),
+        QStringLiteral("GERÄT"));
     const QCommandLineOption greetingOpt(
         QStringLiteral("greeting"),
         QStringLiteral(
-            "'until-reply' (default): send \"<\" every second until \"=\" is read, "
-            "then start sending lines; 'once': send \"<\" once at power-on and start at once."),
-        QStringLiteral("mode"), QStringLiteral("until-reply"));
+            "'until-reply' (Standard): jede Sekunde \"<\" senden, bis \"=\" kommt, dann "
+            "Zeilen senden; 'once': \"<\" einmal beim Einschalten senden und sofort beginnen."),
+        QStringLiteral("ART"), QStringLiteral("until-reply"));
     const QCommandLineOption bandOpt(QStringLiteral("band"),
-                                     QStringLiteral("Band to start in: 35 (default) or 40."),
+                                     QStringLiteral("Band zu Beginn: 35 (Standard) oder 40."),
                                      QStringLiteral("35|40"), QStringLiteral("35"));
     const QCommandLineOption busyOpt(
         QStringLiteral("busy"),
-        QStringLiteral("Busy channels with their levels (0..255), e.g. 61=80,70=50,405=120."),
-        QStringLiteral("list"));
+        QStringLiteral("Belegte Kanäle mit ihren Pegeln (0..255), z. B. 61=80,70=50,405=120."),
+        QStringLiteral("LISTE"));
     const QCommandLineOption noiseOpt(
-        QStringLiteral("noise"), QStringLiteral("Idle channels get a level of 0..N (default 3)."),
+        QStringLiteral("noise"), QStringLiteral("Freie Kanäle bekommen einen Pegel von 0..N (Standard 3)."),
         QStringLiteral("N"), QStringLiteral("3"));
     const QCommandLineOption switchOpt(QStringLiteral("switch-band"),
-                                       QStringLiteral("Change band every this many seconds."),
-                                       QStringLiteral("seconds"));
+                                       QStringLiteral("Alle so viele Sekunden das Band wechseln."),
+                                       QStringLiteral("SEKUNDEN"));
     const QCommandLineOption pauseEveryOpt(
-        QStringLiteral("pause-every"), QStringLiteral("Stop sending every this many seconds..."),
-        QStringLiteral("seconds"));
+        QStringLiteral("pause-every"), QStringLiteral("Alle so viele Sekunden eine Pause machen ..."),
+        QStringLiteral("SEKUNDEN"));
     const QCommandLineOption pauseForOpt(QStringLiteral("pause-for"),
-                                         QStringLiteral("...for this many seconds (default 6)."),
-                                         QStringLiteral("seconds"), QStringLiteral("6"));
+                                         QStringLiteral("... von so vielen Sekunden (Standard 6)."),
+                                         QStringLiteral("SEKUNDEN"), QStringLiteral("6"));
     const QCommandLineOption linesOpt(
         QStringLiteral("lines"),
-        QStringLiteral("Send the lines of this file ('-' for standard input) "
-                       "instead of stepping through a band."),
-        QStringLiteral("file"));
+        QStringLiteral("Die Zeilen dieser Datei senden ('-': Standardeingabe) statt ein Band "
+                       "abzutasten."),
+        QStringLiteral("DATEI"));
     const QCommandLineOption durationOpt(QStringLiteral("duration"),
-                                         QStringLiteral("End after this many seconds."),
-                                         QStringLiteral("seconds"));
+                                         QStringLiteral("Nach so vielen Sekunden enden."),
+                                         QStringLiteral("SEKUNDEN"));
     const QCommandLineOption logOpt(
         QStringLiteral("log"),
-        QStringLiteral("Write every line sent, with its time, to this file."),
-        QStringLiteral("file"));
+        QStringLiteral("Jede gesendete Zeile mit ihrer Zeit in diese Datei schreiben."),
+        QStringLiteral("DATEI"));
     const QCommandLineOption commandsOpt(QStringLiteral("commands"),
-                                         QStringLiteral("Read commands from standard input."));
+                                         QStringLiteral("Befehle von der Standardeingabe lesen."));
     const QCommandLineOption powerOnOpt(
         QStringLiteral("power-on-after"),
-        QStringLiteral("Stay silent this many seconds before the greeting, as a receiver whose "
-                       "battery is connected later."),
-        QStringLiteral("seconds"));
+        QStringLiteral("So viele Sekunden vor dem Gruß schweigen, wie ein Empfänger, dessen Akku "
+                       "später angeschlossen wird."),
+        QStringLiteral("SEKUNDEN"));
     const QCommandLineOption garbageOpt(
         QStringLiteral("garbage"),
         QStringLiteral(
-            "After the greeting, send random bytes at the line's full rate instead of lines."));
+            "Nach dem Gruß Zufallsbytes mit voller Leitungsrate senden statt Zeilen."));
     parser.addOptions({garbageOpt, powerOnOpt, deviceOpt, greetingOpt, bandOpt, busyOpt, noiseOpt,
                        switchOpt, pauseEveryOpt, pauseForOpt, linesOpt, durationOpt, logOpt,
                        commandsOpt});
@@ -449,18 +452,18 @@ int main(int argc, char* argv[]) {
     o.device = parser.value(deviceOpt);
     const QString greeting = parser.value(greetingOpt);
     if (greeting != u"until-reply" && greeting != u"once") {
-        std::fprintf(stderr, "wellix-sim: --greeting takes 'until-reply' or 'once'\n");
+        std::fprintf(stderr, "wellix-sim: --greeting nimmt 'until-reply' oder 'once'\n");
         return 2;
     }
     o.greetUntilReply = greeting == u"until-reply";
     const QString band = parser.value(bandOpt);
     if (band != u"35" && band != u"40") {
-        std::fprintf(stderr, "wellix-sim: --band takes 35 or 40\n");
+        std::fprintf(stderr, "wellix-sim: --band nimmt 35 oder 40\n");
         return 2;
     }
     o.band = band == u"40" ? Band::Mhz40 : Band::Mhz35;
     if (parser.isSet(busyOpt) && !parseBusy(parser.value(busyOpt), o.busy)) {
-        std::fprintf(stderr, "wellix-sim: --busy takes CHANNEL=LEVEL[,CHANNEL=LEVEL...]\n");
+        std::fprintf(stderr, "wellix-sim: --busy nimmt KANAL=PEGEL[,KANAL=PEGEL...]\n");
         return 2;
     }
     o.noise = std::clamp(parser.value(noiseOpt).toInt(), 0, 255);
@@ -474,7 +477,7 @@ int main(int argc, char* argv[]) {
     o.powerOnAfter = parser.value(powerOnOpt).toDouble();
     o.garbage = parser.isSet(garbageOpt);
     if (o.commands && o.linesFile == u"-") {
-        std::fprintf(stderr, "wellix-sim: --commands and --lines - both want standard input\n");
+        std::fprintf(stderr, "wellix-sim: --commands und --lines - wollen beide die Standardeingabe\n");
         return 2;
     }
 

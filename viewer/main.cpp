@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "displayguard.h"
 #include "viewermain.h"
 #include "vieweroptions.h"
 
@@ -13,7 +14,10 @@ int main(int argc, char* argv[]) {
         std::fputs(qPrintable(options.message), *options.exitCode == 0 ? stdout : stderr);
         return *options.exitCode;
     }
+    GuardAgainstNoDisplay("WellixView: kein Bildschirm erreichbar (DISPLAY/WAYLAND_DISPLAY); "
+                          "WellixView braucht ein Fenster.");
     QApplication app(argc, argv);
+    DisplayFound();
     PrepareViewerApplication(app);
     return View::Main(app, options.file);
 }

@@ -3,6 +3,7 @@
 
 #include "fonts.h"
 #include "infotext.h"
+#include "qttranslations.h"
 #include "viewerwindow.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ void PrepareViewerApplication(QApplication& app) {
     app.setApplicationName(QStringLiteral("WellixView"));
     app.setDesktopFileName(QStringLiteral("wellixview"));
     RegisterFontSubstitutions();
+    InstallQtTranslations();
     app.setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
 }
 

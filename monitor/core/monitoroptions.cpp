@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "monitoroptions.h"
 
+#include "qttranslations.h"
 #include "settingsstore.h"
 
 #include <QCommandLineParser>
@@ -11,48 +12,48 @@ namespace {
 
 const QString kDescription = QStringLiteral(
     "Wellix zeigt die Pegel eines Scan-Empfängers im 35- oder 40/41-MHz-Band, meldet Warnungen "
-    "und zeichnet ein Protokoll auf.\n"
-    "Wellix shows the levels of a scanning receiver in the 35 or 40/41 MHz band, reports "
-    "warnings and records a protocol file.");
+    "und zeichnet ein Protokoll auf.");
 
 }  // namespace
 
 MonitorOptions ParseMonitorOptions(const QStringList& arguments) {
+    const QtTextsForParsing german("Wellix");
     QCommandLineParser parser;
     parser.setApplicationDescription(kDescription);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Diese Hilfe zeigen / show this help."));
-    const QCommandLineOption version(QStringLiteral("version"),
-                                     QStringLiteral("Version zeigen / show the version."));
+                                  QStringLiteral("Diese Hilfe zeigen."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Version zeigen."));
     const QCommandLineOption web(
         QStringLiteral("web"),
         QStringLiteral("Live-Band für Browser unter [ADRESSE:]PORT anbieten (nur Port: auf allen "
-                       "Schnittstellen); ersetzt [Web] Listen= in Wellix.ini. / Serve the live "
-                       "band to browsers on [ADDRESS:]PORT (a port alone: every interface)."),
-        QStringLiteral("[ADDRESS:]PORT"));
+                       "Schnittstellen); ersetzt [Web] Listen= in Wellix.ini."),
+        QStringLiteral("[ADRESSE:]PORT"));
     const QCommandLineOption headless(
         QStringLiteral("headless"),
         QStringLiteral("Ohne Fenster und ohne Bildschirm laufen (Feldstation): Ereignisse auf der "
-                       "Standardausgabe. / Run without windows or a display (field station): "
-                       "events on standard output."));
+                       "Standardausgabe."));
     const QCommandLineOption device(
         QStringLiteral("device"),
         QStringLiteral("Mit --headless: der Empfänger hängt an diesem Gerät statt an der "
-                       "Schnittstelle aus Wellix.ini. / With --headless: the receiver is on this "
-                       "device instead of the port in Wellix.ini."),
-        QStringLiteral("PATH"));
+                       "Schnittstelle aus Wellix.ini."),
+        QStringLiteral("GERÄT"));
     const QCommandLineOption record(
         QStringLiteral("record"),
-        QStringLiteral("Mit --headless: ohne Pause in DIR/JJJJ-MM-TT.dat aufzeichnen, eine Datei "
-                       "je Tag. / With --headless: record without pause into DIR/YYYY-MM-DD.dat, "
-                       "one file per day."),
-        QStringLiteral("DIR"));
+        QStringLiteral("Mit --headless: ohne Pause in ORDNER/JJJJ-MM-TT.dat aufzeichnen, eine Datei "
+                       "je Tag."),
+        QStringLiteral("ORDNER"));
+    const QCommandLineOption verbose(
+        QStringLiteral("verbose"),
+        QStringLiteral("Mit --headless: auch jede aufgezeichnete Messung auf der Standardausgabe "
+                       "melden, nicht nur die Ereignisse."));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(web);
     parser.addOption(headless);
     parser.addOption(device);
     parser.addOption(record);
+    parser.addOption(verbose);
 
     MonitorOptions options;
     const QString program = arguments.value(0, QStringLiteral("Wellix"));
@@ -72,8 +73,7 @@ MonitorOptions ParseMonitorOptions(const QStringList& arguments) {
     if (parser.isSet(help)) {
         options.exitCode = 0;
         // Without an application object the parser does not know the program's name.
-        options.message = parser.helpText().replace(QStringLiteral("<executable_name>"),
-                                                    QStringLiteral("Wellix"));
+        options.message = parser.helpText();
         return options;
     }
     if (parser.isSet(version)) {
@@ -85,9 +85,11 @@ MonitorOptions ParseMonitorOptions(const QStringList& arguments) {
     options.headless = parser.isSet(headless);
     options.device = parser.value(device);
     options.recordDir = parser.value(record);
-    if (!options.headless && (parser.isSet(device) || parser.isSet(record))) {
+    options.verbose = parser.isSet(verbose);
+    if (!options.headless && (parser.isSet(device) || parser.isSet(record) || options.verbose)) {
         options.exitCode = 2;
-        options.message = program + QStringLiteral(": --device und --record nur mit --headless\n");
+        options.message =
+            program + QStringLiteral(": --device, --record und --verbose nur mit --headless\n");
     }
     return options;
 }

@@ -13,6 +13,7 @@ struct MonitorOptions {
     bool headless = false;
     QString device;
     QString recordDir;
+    bool verbose = false;  // the field station also prints every recorded reading
 
     // Set when the program has nothing more to do (help, version, a wrong option): print
     // `message` (to standard error when the code is not 0) and end with that code.

@@ -3,6 +3,8 @@
 
 #include "recorder.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 void PutLine(std::FILE* stream, const QString& text) {
@@ -15,7 +17,13 @@ void PutLine(std::FILE* stream, const QString& text) {
 }  // namespace
 
 void ConsoleView::addEvent(const QString& text) {
-    PutLine(out_, text);
+    if (verbose_ || !isReadingLine(text))
+        PutLine(out_, text);
+}
+
+bool ConsoleView::isReadingLine(const QString& text) {
+    static const QRegularExpression reading(QStringLiteral("^\\S+  Kanal[ -]\\d+  Pegel[ -]\\d+$"));
+    return reading.match(text).hasMatch();
 }
 
 void ConsoleView::endStartPhase(bool) {

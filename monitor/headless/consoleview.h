@@ -7,10 +7,12 @@
 
 #include <cstdio>
 
-// The monitor's view when no window exists: each event-list line goes to standard output as the
-// list shows it (the system journal keeps the day's events), the recording's state and write
-// troubles go to standard output and standard error. The chart, status labels and menus have
-// nothing to show.
+// The monitor's view when no window exists: the event-list lines that matter go to standard
+// output as the list shows them (the system journal keeps the day's events: warnings,
+// all-clears, band changes, reception), the recording's state and write troubles go to standard
+// output and standard error. A recorded reading's line ("Kanal 61  Pegel 90") goes there only
+// when asked for (verbose): a busy day has thousands of them. The chart, status labels and menus
+// have nothing to show.
 class ConsoleView : public MonitorView {
 public:
     ConsoleView(std::FILE* out = stdout, std::FILE* err = stderr) : out_(out), err_(err) {}
@@ -29,6 +31,11 @@ public:
     void writeFailed(const QString& error) override;
     void writeResumed(int droppedLines) override;
 
+    // Recorded readings' lines too.
+    void setVerbose(bool verbose) { verbose_ = verbose; }
+    // Whether an event-list line is a recorded reading's.
+    static bool isReadingLine(const QString& text);
+
     // A line of its own on standard output.
     void say(const QString& text);
     // A line of its own on standard error.
@@ -38,4 +45,5 @@ private:
     std::FILE* out_;
     std::FILE* err_;
     bool greeted_ = false;
+    bool verbose_ = false;
 };

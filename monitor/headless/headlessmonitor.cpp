@@ -38,6 +38,7 @@ QString HeadlessMonitor::devicePath() const {
 }
 
 void HeadlessMonitor::start() {
+    view_.setVerbose(options_.verbose);
     LoadSettings(settings_, state_);
     state_.ReceptionState = 0;
     state_.ReportedStatus = 0;

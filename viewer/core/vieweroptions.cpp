@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "vieweroptions.h"
 
+#include "qttranslations.h"
+
 #include <QCommandLineParser>
 #include <QStringList>
 
@@ -8,22 +10,20 @@ ViewerOptions ParseViewerOptions(int argc, char* argv[]) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    const QtTextsForParsing german("WellixView");
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "WellixView spielt ein Protokoll von Wellix auf dem Kanaldiagramm ab, vorwärts oder "
-        "rückwärts, Zeile für Zeile oder in Sprüngen zu 100 Zeilen.\n"
-        "WellixView replays a Wellix protocol file on the channel chart, forward or back, line "
-        "by line or in jumps of 100 lines."));
+        "rückwärts, Zeile für Zeile oder in Sprüngen zu 100 Zeilen."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Diese Hilfe zeigen / show this help."));
-    const QCommandLineOption version(QStringLiteral("version"),
-                                     QStringLiteral("Version zeigen / show the version."));
+                                  QStringLiteral("Diese Hilfe zeigen."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Version zeigen."));
     parser.addOption(help);
     parser.addOption(version);
-    parser.addPositionalArgument(
-        QStringLiteral("DATEI"),
-        QStringLiteral("Dieses Protokoll beim Start öffnen. / Open this protocol file at start."),
-        QStringLiteral("[DATEI]"));
+    parser.addPositionalArgument(QStringLiteral("DATEI"),
+                                 QStringLiteral("Dieses Protokoll beim Start öffnen."),
+                                 QStringLiteral("[DATEI]"));
 
     ViewerOptions options;
     const QString program = arguments.value(0, QStringLiteral("WellixView"));
@@ -38,8 +38,7 @@ ViewerOptions ParseViewerOptions(int argc, char* argv[]) {
     if (parser.isSet(help)) {
         options.exitCode = 0;
         // Without an application object the parser does not know the program's name.
-        options.message = parser.helpText().replace(QStringLiteral("<executable_name>"),
-                                                    QStringLiteral("WellixView"));
+        options.message = parser.helpText();
         return options;
     }
     if (parser.isSet(version)) {
