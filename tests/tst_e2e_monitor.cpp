@@ -461,15 +461,20 @@ void TestE2eMonitor::portWithoutPermissionIsNamedOnStderr() {
     QByteArray err;
     QElapsedTimer clock;
     clock.start();
-    while (!err.contains("Permission denied") && clock.elapsed() < 10000) {
+    // Qt's reason comes in the user's language: German, or English when another is set.
+    const auto refused = [&err] {
+        return err.contains("Zugriff verweigert") || err.contains("Permission denied");
+    };
+    while (!refused() && clock.elapsed() < 10000) {
         wellix.waitForReadyRead(100);
         err += wellix.readAllStandardError();
     }
     wellix.kill();  // it now shows the "no free port" box and waits
     wellix.waitForFinished(3000);
     const QByteArray expected = "Wellix: Com 1 (" + pty.devicePath().toUtf8() +
-                                ") kann nicht geöffnet werden: Permission denied";
-    QVERIFY2(err.contains(expected), err.constData());
+                                ") kann nicht geöffnet werden: ";
+    QVERIFY2(err.contains(expected + "Zugriff verweigert") || err.contains(expected + "Permission denied"),
+             err.constData());
     QCOMPARE(err.count("kann nicht geöffnet werden"), 1);  // only the one that exists
 }
 
