@@ -37,7 +37,7 @@ dpkg-deb -x "$deb" "$work/root"
 root=$work/root
 for f in usr/bin/Wellix usr/bin/WellixView usr/bin/wellix-report usr/bin/wellix-sim \
          usr/libexec/wellix/wellix-headless usr/share/man/man1/Wellix.1.gz \
-         usr/share/doc/wellix/copyright lib/systemd/system/wellix.service; do
+         usr/share/doc/wellix/copyright usr/lib/systemd/system/wellix.service; do
   [ -e "$root/$f" ] || fail "missing $f"
 done
 has "$(file "$root/usr/bin/Wellix")" "ARM aarch64" || fail "Wellix is not an arm64 program"
@@ -64,7 +64,7 @@ sim=$!; pids+=($sim)
 for _ in $(seq 50); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
 pty=$(head -n1 "$work/sim.out")
 port=$((20000 + RANDOM % 20000))
-qemu "$root/usr/bin/Wellix" --headless --device "$pty" --web "127.0.0.1:$port" \
+qemu-aarch64-static "$root/usr/bin/Wellix" --headless --device "$pty" --web "127.0.0.1:$port" \
   --record "$work/records" >"$work/station.out" 2>"$work/station.err" &
 station=$!; pids+=($station)
 band=
