@@ -2,7 +2,7 @@
 #pragma once
 
 #include "chartstate.h"
-#include "windowgeometry.h"
+#include "screenlayout.h"
 
 class Surface;
 struct ControlPlaces;

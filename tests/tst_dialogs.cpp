@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "appicon.h"
 #include "chartcanvas.h"
 #include "colourchooser.h"
 #include "filedialog.h"
@@ -7,6 +8,7 @@
 #include "frmsetup.h"
 #include "frmstart.h"
 #include "infotext.h"
+#include "monitorruntime.h"
 #include "receiverport.h"
 #include "settingsstore.h"
 #include "testsupport.h"
@@ -89,11 +91,11 @@ void TestDialogs::keysAreWrittenInOrder() {
         {"Port", "3"},      {"ForeColor", "65280"}, {"Display", "2"},
         {"Dampfung", "7"},  {"Max", "200"},         {"Differenz", "0"},
         {"Warnung", "150"}, {"Pegel", "True"},      {"Ton", "False"}};
-    QCOMPARE(frmSetup::SettingsToWrite(frmSetup::Variant::Monitor, v), monitor);
+    QCOMPARE(SettingsToWrite(SettingsVariant::Monitor, v), monitor);
     QList<QPair<QString, QString>> viewer{
         {"Zeit", "12"},     {"ForeColor", "65280"}, {"Display", "2"}, {"Max", "200"},
         {"Warnung", "150"}, {"Pegel", "True"},      {"Ton", "False"}};
-    QCOMPARE(frmSetup::SettingsToWrite(frmSetup::Variant::Viewer, v), viewer);
+    QCOMPARE(SettingsToWrite(SettingsVariant::Viewer, v), viewer);
 }
 
 void TestDialogs::allFilesFilterShowsEveryFile_data() {
@@ -231,12 +233,14 @@ void TestDialogs::monitorSaveWithoutStoredPortTakesFirst() {
     home.writeIni(QStringLiteral("Wellix"),
                   "[Ports]\nCom1=/nonexistent/a\nCom2=" + com2.devicePath().toUtf8() +
                       "\nCom5=" + com5.devicePath().toUtf8() + '\n');
-    MonitorState state;
-    SettingsStore settings(QStringLiteral("Wellix"));
-    ReceiverPort port{PortMap(settings)};
     FakeClock clock;
     CountingBeeper beeper;
-    frmMain window(state, settings, port, clock, beeper);
+    MonitorRuntime runtime({}, beeper, &clock);
+    runtime.load();
+    const MonitorState& state = runtime.state();
+    const SettingsStore& settings = runtime.settings();
+    const ReceiverPort& port = runtime.port();
+    frmMain window(runtime);
     QString portShown;
     WhenModal<frmSetup>([&](frmSetup* dialog) {
         portShown = dialog->portText();
@@ -368,11 +372,20 @@ void TestDialogs::infoTextLines() {
         QCOMPARE(lines[6], QStringLiteral("Email:"));
         QVERIFY(lines[7].endsWith(QStringLiteral("@example.org")));
         QVERIFY(!text.endsWith(QStringLiteral("\r\n")));
-        frmInfo dialog(program.startsWith(u"WellixView") ? frmInfo::Variant::Viewer
-                                                         : frmInfo::Variant::Monitor,
-                       text, nullptr);
+        const bool viewer = program.startsWith(u"WellixView");
+        frmInfo dialog(viewer ? frmInfo::Variant::Viewer : frmInfo::Variant::Monitor, text,
+                       nullptr);
         QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lblInfo"))->text(), text);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Programminformation"));
+        // The picture is the program's own icon (the viewer's has the play triangle).
+        const QImage shown =
+            dialog.findChild<QLabel*>(QStringLiteral("Picture1"))->pixmap().toImage();
+        QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32),
+                 WellixIcon(viewer).pixmap(shown.size()).toImage().convertToFormat(
+                     QImage::Format_ARGB32));
+        QVERIFY(shown.convertToFormat(QImage::Format_ARGB32) !=
+                WellixIcon(!viewer).pixmap(shown.size()).toImage().convertToFormat(
+                    QImage::Format_ARGB32));
     }
 }
 

@@ -174,10 +174,9 @@ void TestE2eMonitor::allLayoutsScreenshots() {
             state.ScreenLayout = qint16(layout);
             app.mainWindow().ChartInit();
             PlaceAtTopCentre(&app.mainWindow());
-            QTest::qWait(100);
             // The drawing area has exactly the layout's size.
             const QSize expected[] = {{639, 432}, {789, 543}, {1012, 712}};
-            QCOMPARE(app.mainWindow().centralWidget()->size(), expected[layout]);
+            QTRY_COMPARE(app.mainWindow().centralWidget()->size(), expected[layout]);
             shots << SaveScreenshot(
                 QStringLiteral("monitor-%1mhz-layout%2").arg(band == 0 ? 35 : 40).arg(layout),
                 &app.mainWindow());
@@ -248,9 +247,11 @@ void TestE2eMonitor::recordingThroughMenuMatchesSimulatorAndReplays() {
     QTRY_COMPARE_WITH_TIMEOUT(state.LevelTable.level(Band::Mhz35, 10), qint16(95), 5000);
 
     // The bar of channel 61 on screen: 25 of 150 fills 253 of its 1520 twips (17 pixels).
-    QTest::qWait(100);
-    const QImage chart = window.canvas()->grab().toImage();
     const QColor red(Qt::red);
+    QTRY_COMPARE(window.canvas()->grab().toImage().pixelColor(TwipsToPixels(700),
+                                                              TwipsToPixels(2200 - 100)),
+                 red);
+    const QImage chart = window.canvas()->grab().toImage();
     QCOMPARE(chart.pixelColor(TwipsToPixels(700), TwipsToPixels(2200 - 100)), red);
     QCOMPARE(chart.pixelColor(TwipsToPixels(700), TwipsToPixels(2200 - 240)), red);
     QVERIFY(chart.pixelColor(TwipsToPixels(700), TwipsToPixels(2200 - 300)) != red);
@@ -391,10 +392,13 @@ void TestE2eMonitor::dialogsScreenshots() {
         shots << SaveScreenshot(QStringLiteral("monitor-info"), dialog);
         QTest::keyClick(dialog, Qt::Key_S, Qt::AltModifier);  // "&Schließen"
     });
-    QTest::keyClick(&app.mainWindow(), Qt::Key_Question, Qt::AltModifier);
-    if (!info.shown)  // "?" needs Shift on some keyboard layouts
-        menuAction(&app.mainWindow(), "mnuInfo")->trigger();
-    QTRY_VERIFY(info.shown);
+    // Through the X server as a real keyboard types it ("?" is Shift+/ on the US layout), so
+    // that the menu's mnemonic is matched as Qt matches a key press, not a synthetic event.
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"),
+                               {"windowfocus", "--sync",
+                                QString::number(app.mainWindow().winId()), "key", "alt+question"}),
+             0);
+    QTRY_VERIFY2(info.shown, "Alt+? did not open the information dialog");
     QCOMPARE(info.title, QStringLiteral("Programminformation"));
     QVERIFY2(info.missing.isEmpty(), qPrintable(info.missing.join(u' ')));
     QVERIFY(info.text.contains(QStringLiteral("Wellix 35/40MHz")));

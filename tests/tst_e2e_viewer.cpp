@@ -59,7 +59,10 @@ void TestE2eViewer::allLayoutsScreenshots() {
             state.ScreenLayout = qint16(layout);
             app.mainWindow().ChartInit();
             PlaceAtTopCentre(&app.mainWindow());
-            QTest::qWait(100);
+            // The drawing area has the layout's size before the picture is taken.
+            const QSize area = DrawingAreaTwips(*OuterSizeForLayout(layout));
+            QTRY_COMPARE(app.mainWindow().centralWidget()->size(),
+                         QSize(TwipsToPixels(area.width()), TwipsToPixels(area.height())));
             QCOMPARE(app.mainWindow().findChild<QLabel*>(QStringLiteral("lblKanalWert"))->text(),
                      QString());
             shots << SaveScreenshot(
@@ -232,9 +235,11 @@ void TestE2eViewer::overviewClickMovesTheReplay() {
     QCOMPARE(app.state().LevelTable.level(Band::Mhz35, 1), qint16(100));
 
     // The bar of channel 61: 100 of 150 fills 1013 of its 1520 twips above 2200.
-    QTest::qWait(100);
-    const QImage chart = window.canvas()->grab().toImage();
     const QColor red(Qt::red);
+    QTRY_COMPARE(window.canvas()->grab().toImage().pixelColor(TwipsToPixels(700),
+                                                              TwipsToPixels(2200 - 900)),
+                 red);
+    const QImage chart = window.canvas()->grab().toImage();
     QCOMPARE(chart.pixelColor(TwipsToPixels(700), TwipsToPixels(2200 - 900)), red);
     QVERIFY(chart.pixelColor(TwipsToPixels(700), TwipsToPixels(2200 - 1100)) != red);
 

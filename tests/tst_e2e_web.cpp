@@ -111,7 +111,15 @@ public:
         call(QStringLiteral("Emulation.setDeviceMetricsOverride"),
              {{QStringLiteral("width"), width}, {QStringLiteral("height"), height},
               {QStringLiteral("deviceScaleFactor"), scale}, {QStringLiteral("mobile"), mobile}});
-        QTest::qWait(300);  // one frame at the new size before the picture is taken
+        // The page has the new size and a frame has been painted at it.
+        if (!evaluateUntil(QStringLiteral("window.innerWidth"), width, 5000))
+            return false;
+        call(QStringLiteral("Runtime.evaluate"),
+             {{QStringLiteral("expression"),
+               QStringLiteral("new Promise(done => requestAnimationFrame("
+                              "() => requestAnimationFrame(() => done(true))))")},
+              {QStringLiteral("awaitPromise"), true},
+              {QStringLiteral("returnByValue"), true}});
         const QByteArray png = QByteArray::fromBase64(
             call(QStringLiteral("Page.captureScreenshot")).value(QStringLiteral("data")).toString().toLatin1());
         if (!png.startsWith("\x89PNG"))

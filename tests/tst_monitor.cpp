@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmmain.h"
+#include "monitorruntime.h"
 #include "monitorstate.h"
-#include "receiverport.h"
-#include "settingsstore.h"
 #include "testsupport.h"
 
 #include <QAbstractButton>
@@ -26,12 +25,11 @@ private slots:
 
 void TestMonitor::windowEventListKeeps101() {
     TempHome home;
-    MonitorState state;
-    SettingsStore settings(QStringLiteral("Wellix"));
-    ReceiverPort port{PortMap()};
     FakeClock clock;
     CountingBeeper beeper;
-    frmMain window(state, settings, port, clock, beeper);
+    MonitorRuntime runtime({}, beeper, &clock);
+    runtime.load();
+    frmMain window(runtime);
     auto* list = window.findChild<QListWidget*>(QStringLiteral("lstErreignis"));
     for (int i = 1; i <= 101; ++i)
         window.addEvent(QString::number(i));
@@ -46,13 +44,12 @@ void TestMonitor::windowEventListKeeps101() {
 
 void TestMonitor::windowErrorBoxAndCloseWritesAll() {
     TempHome home;
-    MonitorState state;
-    state.ReceptionState = 1;
-    SettingsStore settings(QStringLiteral("Wellix"));
-    ReceiverPort port{PortMap()};
     FakeClock clock;
     CountingBeeper beeper;
-    frmMain window(state, settings, port, clock, beeper);
+    MonitorRuntime runtime({}, beeper, &clock);
+    runtime.load();
+    runtime.state().ReceptionState = 1;
+    frmMain window(runtime);
     window.show();
 
     // The real box: its text, icon, title and default button; pressing Retry, then Cancel.

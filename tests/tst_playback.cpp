@@ -250,11 +250,13 @@ void TestPlayback::holdKeepsOrEndsTheReplay_data() {
     QTest::addColumn<bool>("timerAfter");
     QTest::addColumn<Direction>("directionAfter");
     QTest::addColumn<int>("lineAfter");
-    QTest::newRow("nothing: the replay goes on") << "" << true << Direction::Forward << 2;
-    QTest::newRow("Stop holds") << "stop" << false << Direction::None << 2;
-    QTest::newRow("own play button changes nothing") << "forward" << true << Direction::Forward << 2;
-    QTest::newRow("Stop then backward runs backward")
-        << "stop backward" << true << Direction::Backward << 2;
+    QTest::newRow("nothing: the replay goes on") << "" << true << Direction::Forward << 3;
+    QTest::newRow("Stop holds, to resume after the line")
+        << "stop" << false << Direction::None << 3;
+    QTest::newRow("own play button changes nothing") << "forward" << true << Direction::Forward << 3;
+    // The step after the hold moves by the buttons as they stand then: no line the old way.
+    QTest::newRow("Stop then backward moves backward at once")
+        << "stop backward" << true << Direction::Backward << 1;
     QTest::newRow("a new file waits before line 1") << "load" << false << Direction::None << 0;
 }
 
@@ -264,8 +266,10 @@ void TestPlayback::holdKeepsOrEndsTheReplay() {
     QFETCH(Direction, directionAfter);
     QFETCH(int, lineAfter);
     Rig r;
-    load(r.state, {"12:00:00  Empfang OK", reading(61, 5), reading(62, 6)});
+    load(r.state, {reading(60, 1), "12:00:00  Empfang OK", reading(61, 5), reading(62, 6)});
     r.engine.playForward();
+    r.engine.step();  // line 1; the reception line is next
+    QCOMPARE(r.state.CurrentLine, 2);
     bool timerDuringHold = true;
     r.host.duringPause = [&] {
         for (const QString& action : during.split(u' ', Qt::SkipEmptyParts)) {

@@ -282,9 +282,8 @@ void TestRecorder::startAndStopGivesHeaderAndBandLine() {
 void TestRecorder::differenceRule_data() {
     QTest::addColumn<int>("level");
     QTest::addColumn<bool>("recorded");
-    for (int level = 11; level <= 29; level += 6)
+    for (int level : {11, 15, 20, 25, 29})
         QTest::addRow("%d", level) << level << false;
-    QTest::newRow("29") << 29 << false;
     QTest::newRow("10") << 10 << true;
     QTest::newRow("30") << 30 << true;
     QTest::newRow("31") << 31 << true;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmmain.h"
 #include "frmstart.h"
+#include "monitorruntime.h"
 #include "monitorstate.h"
 #include "portlist.h"
 #include "receiverport.h"
@@ -134,14 +135,14 @@ void TestSerialPort::greetingIsAnsweredThroughRealPort() {
     TempHome home;
     PtyPair pty;
     QVERIFY(pty.isValid());
-    MonitorState state;
-    SettingsStore settings(QStringLiteral("Wellix"));
-    PortMap map;
-    map.setDevicePath(1, pty.devicePath());
-    ReceiverPort port(map);
-    SystemClock clock;
+    MonitorOptions options;
+    options.device = pty.devicePath();
     CountingBeeper beeper;
-    frmMain window(state, settings, port, clock, beeper);
+    MonitorRuntime runtime(options, beeper);
+    runtime.load();
+    const MonitorState& state = runtime.state();
+    ReceiverPort& port = runtime.port();
+    frmMain window(runtime);
     window.setEnabled(false);
     QVERIFY(port.open(1));
 

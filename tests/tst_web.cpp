@@ -18,27 +18,12 @@
 
 namespace {
 
-// A window that is not there: the session's view with nothing to show.
-struct NoView : MonitorView {
-    void chartInit() override {}
-    void drawChannel(int, int, int) override {}
-    void showNotice() override {}
-    void setStatusText(const QString&) override {}
-    void showReading(const QString&, const QString&) override {}
-    void addEvent(const QString&) override {}
-    void endStartPhase(bool) override {}
-    void setProtokollLabel(const QString&) override {}
-    void setStopEnabled(bool) override {}
-    bool askRetry(const QString&) override { return false; }
-};
-
 // A monitor session without windows and its web view on a free port of 127.0.0.1.
 struct Served {
     MonitorState state;
     FakeClock clock;
     CountingBeeper beeper;
-    NoView view;
-    MonitorSession session{state, view, clock, beeper};
+    MonitorSession session{state, clock, beeper};
     LiveBandServer server{session};
     quint16 port = 0;
 

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "monitorruntime.h"
+
+#include "infotext.h"
+#include "livebandserver.h"
+#include "receiverport.h"
+#include "session.h"
+#include "settingkeys.h"
+#include "setupvalues.h"
+
+MonitorRuntime::MonitorRuntime(MonitorOptions options, Beeper& beeper, const Clock* clock)
+    : options_(std::move(options)),
+      settings_(QStringLiteral("Wellix")),
+      clock_(clock ? clock : &systemClock_),
+      beeper_(beeper) {}
+
+MonitorRuntime::~MonitorRuntime() {
+    // The web view listens to the session; the session uses the port.
+    web_.reset();
+    session_.reset();
+}
+
+int MonitorRuntime::stationPortNumber() const {
+    const int configured = state_.PortNumber;
+    return configured >= PortMap::kFirstPort && configured <= PortMap::kLastPort
+               ? configured
+               : PortMap::kFirstPort;
+}
+
+void MonitorRuntime::load() {
+    state_.InfoText = ComposeInfoText(QStringLiteral("Wellix 35/40MHz"));
+    LoadSettings(settings_, state_);
+    // Every run begins waiting for the receiver, whatever the last one ended in.
+    state_.ReceptionState = 0;
+    state_.ReportedStatus = 0;
+
+    // The ports of Wellix.ini ([Ports] may point them anywhere), and --device for the one used.
+    PortMap map(settings_);
+    if (!options_.device.isEmpty())
+        map.setDevicePath(stationPortNumber(), options_.device);
+    port_ = std::make_unique<ReceiverPort>(map);
+
+    session_ = std::make_unique<MonitorSession>(state_, *clock_, beeper_);
+    session_->setSender([this](const QByteArray& bytes) { port_->send(bytes); });
+    QObject::connect(port_.get(), &ReceiverPort::dataArrived, session_.get(), [this] {
+        session_->onData(
+            [this]() { return port_->bytesAvailable() > 0 ? port_->readAll() : QByteArray(); });
+    });
+}
+
+void MonitorRuntime::startWebView() {
+    const QString listen = WebListenSetting(options_, settings_);
+    if (!listen.isEmpty())
+        web_ = StartLiveBandServer(listen, *session_);
+}
+
+void MonitorRuntime::applySetup(const SetupValues& values) {
+    state_.PortNumber = qint16(values.PortNumber);
+    values.applyToChart(state_);
+    state_.Damping = qint16(values.Damping);
+    state_.SaveDifference = qint16(values.SaveDifference);
+    WriteSettings(settings_, SettingsVariant::Monitor, values);
+    OpenPort(*port_, state_.PortNumber);
+}
+
+int MonitorRuntime::shutdown(BandOnExit band) {
+    if (shutDown_ || !loaded())
+        return unwritten_;
+    shutDown_ = true;
+    session_->setWatchdogRunning(false);
+    unwritten_ = session_->recorder().finish();
+    if (band == BandOnExit::Store)
+        SaveBand(settings_, state_);
+    port_->close();
+    return unwritten_;
+}

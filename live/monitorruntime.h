@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "clock.h"
+#include "monitoroptions.h"
+#include "monitorstate.h"
+#include "settingsstore.h"
+
+#include <memory>
+
+class Beeper;
+class LiveBandServer;
+class MonitorSession;
+class MonitorView;
+class ReceiverPort;
+struct SetupValues;
+
+// One run of the live monitor without its face: the state, Wellix.ini, the receiver's port, the
+// session that turns the port's bytes into readings, warnings and recorded lines, and the web
+// view. The window and the field station are two faces over the same runtime: each attaches its
+// view, starts it, and shuts it down when it ends.
+class MonitorRuntime {
+public:
+    // The system's clock unless the caller brings one (tests step time by hand).
+    MonitorRuntime(MonitorOptions options, Beeper& beeper, const Clock* clock = nullptr);
+    ~MonitorRuntime();
+
+    // Reads Wellix.ini into the state with the reception reset to "waiting", makes the port
+    // (the device of --device in place of the one configured) and the session. Nothing is
+    // opened yet.
+    void load();
+    // Starts the web view when the command line or Wellix.ini ask for one.
+    void startWebView();
+
+    // Takes the settings the settings dialog saved: the state, Wellix.ini and the port in use.
+    void applySetup(const SetupValues& values);
+
+    // What the band is kept as when the run ends: the window stores it for the next start, the
+    // field station leaves Wellix.ini as it is.
+    enum class BandOnExit { Keep, Store };
+    // Stops the watchdog, writes the recording's waiting lines and closes it, stores the band if
+    // asked and closes the port. Only the first call acts. The number of lines that could not be
+    // written (0 when all were).
+    int shutdown(BandOnExit band);
+
+    bool loaded() const { return session_ != nullptr; }
+    const MonitorOptions& options() const { return options_; }
+    MonitorState& state() { return state_; }
+    SettingsStore& settings() { return settings_; }
+    const Clock& clock() const { return *clock_; }
+    ReceiverPort& port() { return *port_; }
+    const ReceiverPort& port() const { return *port_; }
+    MonitorSession& session() { return *session_; }
+    // The web view, when one listens.
+    LiveBandServer* webServer() { return web_.get(); }
+    // The port the field station uses: Wellix.ini's, else Com 1 (--device may point it anywhere).
+    int stationPortNumber() const;
+
+private:
+    MonitorOptions options_;
+    MonitorState state_;
+    SettingsStore settings_;
+    SystemClock systemClock_;
+    const Clock* clock_;
+    Beeper& beeper_;
+    std::unique_ptr<ReceiverPort> port_;
+    std::unique_ptr<MonitorSession> session_;
+    std::unique_ptr<LiveBandServer> web_;
+    bool shutDown_ = false;
+    int unwritten_ = 0;
+};

@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "decoder.h"
+#include "eventsink.h"
+#include "recorder.h"
+#include "watchdog.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+class Beeper;
+class Clock;
+struct MonitorState;
+
+// What the monitor's session shows or asks of its window. The main window implements it; a
+// monitor without a window implements it with nothing to draw.
+class MonitorView {
+public:
+    virtual ~MonitorView() = default;
+    virtual void chartInit() = 0;
+    virtual void drawChannel(int slot, int level, int previous) = 0;
+    // Replaces the chart by the "no current data" notice.
+    virtual void showNotice() = 0;
+    virtual void setStatusText(const QString& text) = 0;
+    virtual void showReading(const QString& levelText, const QString& timeText) = 0;
+    // Appends a line to the event list (at most 101 lines, the newest selected).
+    virtual void addEvent(const QString& text) = 0;
+    // The receiver announced itself: the start dialog closes, the window is enabled.
+    virtual void endStartPhase(bool bringToFront) = 0;
+    virtual void setProtokollLabel(const QString& text) = 0;
+    virtual void setStopEnabled(bool enabled) = 0;
+    // The write-error box with this text; true for Retry, false for Cancel.
+    virtual bool askRetry(const QString& message) = 0;
+    // An unattended recording could not write (said once per outage), and writes again after
+    // `droppedLines` lines were given up meanwhile.
+    virtual void writeFailed(const QString& /*error*/) {}
+    virtual void writeResumed(int /*droppedLines*/) {}
+};
+
+// Reception as the status shows it: waiting for the receiver, lines coming, lines missing for
+// more than 3 seconds, or missing so long that the chart gave way to the notice.
+enum class Reception { Waiting, Ok, Disturbed, NoData };
+
+// One run of the monitor's logic: it owns the frame decoder, the warning check, the recorder and
+// the reception watchdog with its 500 ms timer, routes every reading to them, to the level
+// table and to the view, and tells listeners of every change of the live band.
+class MonitorSession : public QObject,
+                       private DecoderHost,
+                       private EventSink,
+                       private RecorderHost,
+                       private WatchdogHost {
+    Q_OBJECT
+public:
+    // Event lines a listener can ask for, newest first.
+    static constexpr int kRecentEvents = 20;
+
+    MonitorSession(MonitorState& state, MonitorView& view, const Clock& clock, Beeper& beeper,
+                   QObject* parent = nullptr);
+    // A session that shows nothing until a view is attached.
+    MonitorSession(MonitorState& state, const Clock& clock, Beeper& beeper,
+                   QObject* parent = nullptr);
+
+    // The window or console that shows what the session reports; null: none.
+    void setView(MonitorView* view);
+
+    // Where the reply to the receiver's greeting goes (the serial port).
+    void setSender(std::function<void(const QByteArray&)> send) { send_ = std::move(send); }
+    // How the decoder waits during a band change (events go on being handled); tests replace it.
+    void setPause(std::function<void(double)> pause) { pause_ = std::move(pause); }
+
+    // The data event: `readWaiting` hands over the characters that have arrived so far.
+    void onData(const std::function<QByteArray()>& readWaiting);
+    void feed(const QByteArray& bytes);
+
+    // The watchdog's timer; the window stops it while its modal dialogs are open.
+    QTimer* watchdogTimer() { return &Timer1; }
+    void setWatchdogRunning(bool running);
+
+    const MonitorState& state() const { return state_; }
+    FrameDecoder& decoder() { return decoder_; }
+    ProtokollRecorder& recorder() { return recorder_; }
+    ReceptionWatchdog& watchdog() { return watchdog_; }
+
+    Reception reception() const;
+    // The time of the last reading (hh:mm:ss), empty before the first.
+    QString lastReadingTime() const { return lastReadingTime_; }
+    // When a band last had a reading: its time of day (empty: never) and how many seconds ago.
+    struct BandSeen {
+        QString time;
+        double at = 0.0;  // monotonic seconds
+    };
+    const BandSeen& bandSeen(int band) const { return bandSeen_[band == 1 ? 1 : 0]; }
+    double secondsSince(double monotonic) const;
+    QStringList recentEvents() const { return recentEvents_; }
+
+signals:
+    // The live band changed: a reading, a band change, the reception state or the event list.
+    void liveChanged();
+
+private:
+    // DecoderHost
+    void sendToReceiver(const QByteArray& bytes) override;
+    void endStartPhase(bool bringToFront) override;
+    void chartInit() override;
+    void setWatchdogEnabled(bool enabled) override;
+    void setStatusText(const QString& text) override;
+    void showReading(const QString& levelText, const QString& timeText) override;
+    void drawChannel(int slot, int level, int previous) override;
+    void saveProtokoll(int level, int slot, int previous) override;
+    void checkWarning(int slot, int level, int previous) override;
+    void recordBandChange(const QString& leftLine, const QString& enteredLine) override;
+    void receptionStarted() override;
+    void pause(double seconds) override;
+    // EventSink
+    void addEvent(const QString& text) override;
+    void beep() override;
+    // RecorderHost
+    void setProtokollLabel(const QString& text) override;
+    void setStopEnabled(bool enabled) override;
+    bool askRetry(const QString& message) override;
+    void writeFailed(const QString& error) override;
+    void writeResumed(int droppedLines) override;
+    // WatchdogHost
+    void showNotice() override;
+
+    MonitorState& state_;
+    MonitorView* view_;
+    const Clock& clock_;
+    Beeper& beeper_;
+    FrameDecoder decoder_;
+    ProtokollRecorder recorder_;
+    ReceptionWatchdog watchdog_;
+    QTimer Timer1;
+    std::function<void(const QByteArray&)> send_;
+    std::function<void(double)> pause_;
+    QString statusText_;
+    QString lastReadingTime_;
+    BandSeen bandSeen_[2];
+    QStringList recentEvents_;
+    bool askingUser_ = false;  // the write-error box is open
+};
