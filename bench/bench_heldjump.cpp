@@ -78,9 +78,10 @@ int main(int argc, char** argv) {
     QTimer::singleShot(500 + seconds * 1000, [&] {
         const double cpu = CpuSeconds() - cpuStart;
         const double elapsed = wall.elapsed() / 1000.0;
-        std::printf("held forward jump for %.1f s: line %d of %d, viewer CPU %.2f s = %.1f %% of "
-                    "one core\n",
-                    elapsed, state.CurrentLine, state.LineCount, cpu, 100.0 * cpu / elapsed);
+        std::printf(
+            "held forward jump for %.1f s: line %d of %d, viewer CPU %.2f s = %.1f %% of "
+            "one core\n",
+            elapsed, state.CurrentLine, state.LineCount, cpu, 100.0 * cpu / elapsed);
         app.quit();
     });
     return app.exec();

@@ -109,11 +109,12 @@ int main(int argc, char* argv[]) {
     if (mode == u"open") {
         ViewerState state;
         const LoadResult result = ReadProtokoll(path, state);
-        Report("open", timer,
-               QStringLiteral("%1 lines (%2), store %3 MB")
-                   .arg(state.LineCount)
-                   .arg(result == LoadResult::Loaded ? QStringLiteral("whole") : QStringLiteral("?"))
-                   .arg(double(state.ProtokollLines.memoryBytes()) / 1048576.0, 0, 'f', 1));
+        Report(
+            "open", timer,
+            QStringLiteral("%1 lines (%2), store %3 MB")
+                .arg(state.LineCount)
+                .arg(result == LoadResult::Loaded ? QStringLiteral("whole") : QStringLiteral("?"))
+                .arg(double(state.ProtokollLines.memoryBytes()) / 1048576.0, 0, 'f', 1));
         return 0;
     }
     return 2;

@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
     Protokoll::ReadOutcome read;
     const double readMs = MedianMs(11, [&] { read = Protokoll::ReadProtokoll(path); });
     Protokoll::RecordingAnalysis analysis;
-    const double analyseMs = MedianMs(11, [&] { analysis = Protokoll::AnalyseRecording(read.lines, 50); });
+    const double analyseMs =
+        MedianMs(11, [&] { analysis = Protokoll::AnalyseRecording(read.lines, 50); });
     std::printf("%lld lines: ReadProtokoll %.1f ms, AnalyseRecording %.1f ms (%.2f times)\n",
                 static_cast<long long>(read.lines.size()), readMs, analyseMs, analyseMs / readMs);
 
@@ -101,8 +102,8 @@ int main(int argc, char** argv) {
     overview.show();
     QCoreApplication::processEvents();
     const double overviewMs = MedianMs(11, [&] {
-        overview.showRecording(state.ProtokollLines, 1, state.LineCount, path,
-                               state.WarningLevel, state.MaxLevel);
+        overview.showRecording(state.ProtokollLines, 1, state.LineCount, path, state.WarningLevel,
+                               state.MaxLevel);
         overview.repaint();
     });
     std::printf("overview ready (analysis, heatmap, table, painted): %.1f ms\n", overviewMs);

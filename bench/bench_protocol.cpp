@@ -2,7 +2,8 @@
 // Reading a 100000-record protocol file into the viewer's lines, beside a plain std::getline
 // loop over the same file (the floor any reader stands on), and the peak memory one read takes.
 //
-//   build-rel/bench/bench_protocol --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
+//   build-rel/bench/bench_protocol --benchmark_repetitions=10
+//   --benchmark_report_aggregates_only=true
 
 #include "protocolformat.h"
 #include "protocolreader.h"
@@ -99,11 +100,12 @@ int main(int argc, char** argv) {
     const long before = VmKb("VmRSS:");
     {
         Protokoll::ReadOutcome outcome = Protokoll::ReadProtokoll(path);
-        std::printf("ReadProtokoll: %lld records from %lld bytes; peak memory %ld kB above the %ld kB "
-                    "before (file %lld kB)\n",
-                    static_cast<long long>(outcome.lines.size()),
-                    static_cast<long long>(QFile(path).size()), VmKb("VmHWM:") - before, before,
-                    static_cast<long long>(QFile(path).size() / 1024));
+        std::printf(
+            "ReadProtokoll: %lld records from %lld bytes; peak memory %ld kB above the %ld kB "
+            "before (file %lld kB)\n",
+            static_cast<long long>(outcome.lines.size()),
+            static_cast<long long>(QFile(path).size()), VmKb("VmHWM:") - before, before,
+            static_cast<long long>(QFile(path).size() / 1024));
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -14,9 +14,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTime>
 #include <QRandomGenerator>
 #include <QTcpSocket>
+#include <QTime>
 #include <QTimer>
 #include <QUrl>
 
@@ -35,8 +35,8 @@ public:
 
     void open(const QUrl& url, const QHostAddress& from) {
         connect(&socket_, &QTcpSocket::connected, this, [this, url] {
-            socket_.write("GET " + url.path().toLatin1() + " HTTP/1.1\r\nHost: " +
-                          url.authority().toLatin1() +
+            socket_.write("GET " + url.path().toLatin1() +
+                          " HTTP/1.1\r\nHost: " + url.authority().toLatin1() +
                           "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
                           "Sec-WebSocket-Version: 13\r\n\r\n");
@@ -211,8 +211,8 @@ int main(int argc, char* argv[]) {
         // Both lists run forward in time: walk them together.
         size_t j = 0;
         for (const Sent& line : sent) {
-            while (j < client->changes.size() &&
-                   !(client->changes[j].second == line.level && client->changes[j].first >= line.ms))
+            while (j < client->changes.size() && !(client->changes[j].second == line.level &&
+                                                   client->changes[j].first >= line.ms))
                 ++j;
             if (j == client->changes.size())
                 break;
@@ -228,8 +228,9 @@ int main(int argc, char* argv[]) {
     const auto at = [&](double share) {
         return latencies[std::min(latencies.size() - 1, size_t(share * double(latencies.size())))];
     };
-    std::printf("latency line -> JSON over %zu samples (%zu probe changes): median %d ms, "
-                "99th percentile %d ms, max %d ms\n",
-                latencies.size(), sent.size(), at(0.5), at(0.99), latencies.back());
+    std::printf(
+        "latency line -> JSON over %zu samples (%zu probe changes): median %d ms, "
+        "99th percentile %d ms, max %d ms\n",
+        latencies.size(), sent.size(), at(0.5), at(0.99), latencies.back());
     return 0;
 }

@@ -40,8 +40,9 @@ MonitorOptions ParseMonitorOptions(const QStringList& arguments) {
         QStringLiteral("GERÄT"));
     const QCommandLineOption record(
         QStringLiteral("record"),
-        QStringLiteral("Mit --headless: ohne Pause in ORDNER/JJJJ-MM-TT.dat aufzeichnen, eine Datei "
-                       "je Tag."),
+        QStringLiteral(
+            "Mit --headless: ohne Pause in ORDNER/JJJJ-MM-TT.dat aufzeichnen, eine Datei "
+            "je Tag."),
         QStringLiteral("ORDNER"));
     const QCommandLineOption verbose(
         QStringLiteral("verbose"),

@@ -84,7 +84,8 @@ void PlaybackEngine::seekTo(int line) {
         Protokoll::InterpretLine(state_.ProtokollLines.value(line));
     if (meaning.kind != LineKind::Short)
         host_.setTimeText(meaning.timeField);
-    if (meaning.kind == LineKind::Reading && Protokoll::ReplaySlot(state_.BandIndex, meaning.channel)) {
+    if (meaning.kind == LineKind::Reading &&
+        Protokoll::ReplaySlot(state_.BandIndex, meaning.channel)) {
         const int slot = *Protokoll::ReplaySlot(state_.BandIndex, meaning.channel);
         // Drawing the line's channel again names it in the channel label, as a step would.
         host_.drawChannel(slot, meaning.level, meaning.level);
@@ -195,8 +196,8 @@ void PlaybackEngine::step() {
                 const int previous = state_.LevelTable.level(state_.BandIndex, *slot);
                 host_.drawChannel(*slot, line.level, previous);
                 host_.setLevelText(QString::number(line.level));
-                if (state_.BeepOn && WarningCrossing(line.level, previous, state_.WarningLevel) !=
-                                         Crossing::None)
+                if (state_.BeepOn &&
+                    WarningCrossing(line.level, previous, state_.WarningLevel) != Crossing::None)
                     host_.beep();
                 state_.LevelTable.setLevel(state_.BandIndex, *slot, line.level);
             }

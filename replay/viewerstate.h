@@ -12,8 +12,8 @@ struct ViewerState : ChartState {
     qint16 StepTime = 5;  // tenths of a second per replayed line, 1..20
     QString InfoText;
     Protokoll::LineStore ProtokollLines;  // entry 0 unused; lines 1..LineCount
-    qint32 LineCount = 0;        // 0: no file loaded
-    qint32 CurrentLine = 0;      // line last shown or about to be shown; 0: none yet
+    qint32 LineCount = 0;                 // 0: no file loaded
+    qint32 CurrentLine = 0;               // line last shown or about to be shown; 0: none yet
 };
 
 class SettingsStore;

@@ -6,8 +6,8 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <iterator>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -98,14 +98,16 @@ QString Heatmap::describe(const QPoint& point) const {
         *time > qint64(std::prev(after)->to))
         return where + QStringLiteral("  nicht beobachtet");
     const int level = std::prev(after)->level;
-    return where + QStringLiteral("  Pegel %1%2").arg(level).arg(
-                       level >= analysis_.warnLevel ? QStringLiteral(" (belegt)") : QString());
+    return where + QStringLiteral("  Pegel %1%2")
+                       .arg(level)
+                       .arg(level >= analysis_.warnLevel ? QStringLiteral(" (belegt)") : QString());
 }
 
 double Heatmap::xOf(qint64 time) const {
     const QRect plot = plotRect();
     const qint64 length = std::max<qint64>(1, analysis_.lengthSeconds());
-    return plot.left() + double(time - analysis_.firstTime.value_or(0)) * plot.width() / double(length);
+    return plot.left() +
+           double(time - analysis_.firstTime.value_or(0)) * plot.width() / double(length);
 }
 
 std::optional<qint64> Heatmap::timeAt(const QPoint& point) const {
@@ -154,7 +156,8 @@ QImage Heatmap::paint() const {
             while (end < columns && level[size_t(end)] == level[size_t(x)])
                 ++end;
             // Before its band was first current a channel was not observed either.
-            const QColor colour = level[size_t(x)] < 0 ? kNotObserved : levelColour(level[size_t(x)]);
+            const QColor colour =
+                level[size_t(x)] < 0 ? kNotObserved : levelColour(level[size_t(x)]);
             p.fillRect(plot.left() + x, top, end - x, kRowHeight - 1, colour);
             x = end;
         }

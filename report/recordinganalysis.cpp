@@ -67,14 +67,15 @@ struct Track {
             auto& busyStretches = figures.busyStretches;
             if (!busyStretches.empty() && busyStretches.back().to == from) {
                 busyStretches.back().to = to;
-                busyStretches.back().peakLevel = std::max<int>(busyStretches.back().peakLevel, level);
+                busyStretches.back().peakLevel =
+                    std::max<int>(busyStretches.back().peakLevel, level);
             } else {
                 busyStretches.push_back({from, to, level});
             }
         }
         auto& stretches = figures.stretches;
-        if (!stretches.empty() && stretches.back().to == from &&
-            stretches.back().level == level && stretches.back().observed == observed)
+        if (!stretches.empty() && stretches.back().to == from && stretches.back().level == level &&
+            stretches.back().observed == observed)
             stretches.back().to = to;
         else
             stretches.push_back({qint32(from), qint32(to), level, observed});

@@ -3,8 +3,8 @@
 
 #include <QBuffer>
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -15,10 +15,11 @@ namespace {
 using Protokoll::ChannelFigures;
 using Protokoll::RecordingAnalysis;
 
-const QStringList kColumns = {
-    QStringLiteral("Kanal"),        QStringLiteral("Band"),           QStringLiteral("beobachtet"),
-    QStringLiteral("belegt"),       QStringLiteral("Anteil"),         QStringLiteral("Spitze"),
-    QStringLiteral("Warnungen"),    QStringLiteral("erste Belegung"), QStringLiteral("letzte Belegung")};
+const QStringList kColumns = {QStringLiteral("Kanal"),          QStringLiteral("Band"),
+                              QStringLiteral("beobachtet"),     QStringLiteral("belegt"),
+                              QStringLiteral("Anteil"),         QStringLiteral("Spitze"),
+                              QStringLiteral("Warnungen"),      QStringLiteral("erste Belegung"),
+                              QStringLiteral("letzte Belegung")};
 
 }  // namespace
 
@@ -28,12 +29,12 @@ QStringList Columns() {
 
 std::vector<const ChannelFigures*> Rows(const RecordingAnalysis& analysis) {
     std::vector<const ChannelFigures*> rows = analysis.observed();
-    std::stable_sort(rows.begin(), rows.end(), [](const ChannelFigures* a, const ChannelFigures* b) {
-        return std::make_pair(a->band, a->channel) < std::make_pair(b->band, b->channel);
-    });
+    std::stable_sort(
+        rows.begin(), rows.end(), [](const ChannelFigures* a, const ChannelFigures* b) {
+            return std::make_pair(a->band, a->channel) < std::make_pair(b->band, b->channel);
+        });
     return rows;
 }
-
 
 QDate RecordingDate(const QString& path) {
     static const QRegularExpression named(QStringLiteral("(\\d{4})-(\\d{2})-(\\d{2})"));
@@ -62,7 +63,8 @@ QStringList SummaryLines(const RecordingAnalysis& a, const QString& path) {
         lines << QStringLiteral("Aufnahme vom %1").arg(DateText(date));
     if (a.firstTime) {
         lines << QStringLiteral("Beginn %1, Ende %2, Dauer %3")
-                     .arg(Protokoll::TimeOfDayText(*a.firstTime), Protokoll::TimeOfDayText(*a.lastTime),
+                     .arg(Protokoll::TimeOfDayText(*a.firstTime),
+                          Protokoll::TimeOfDayText(*a.lastTime),
                           Protokoll::DurationText(a.lengthSeconds()));
     } else {
         lines << QStringLiteral("Keine Zeile mit lesbarer Zeit");
@@ -98,10 +100,10 @@ QStringList Cells(const ChannelFigures& c, bool secondsOnly) {
     const auto duration = [secondsOnly](qint64 s) {
         return secondsOnly ? QString::number(s) : Protokoll::DurationText(s);
     };
-    return {QString::number(c.channel),     BandText(c.band),
-            duration(c.observedSeconds),    duration(c.busySeconds),
-            PercentText(c.busyPercent()),   QString::number(c.peakLevel),
-            QString::number(c.warnings),    OptionalTime(c.firstBusyStart),
+    return {QString::number(c.channel),   BandText(c.band),
+            duration(c.observedSeconds),  duration(c.busySeconds),
+            PercentText(c.busyPercent()), QString::number(c.peakLevel),
+            QString::number(c.warnings),  OptionalTime(c.firstBusyStart),
             OptionalTime(c.lastBusyEnd)};
 }
 
@@ -161,30 +163,34 @@ QByteArray Html(const RecordingAnalysis& analysis, const QString& fileName, cons
     const QString date = DateText(RecordingDate(fileName));
     const QString title = QStringLiteral("Übersicht %1").arg(QFileInfo(fileName).fileName()) +
                           (date.isEmpty() ? QString() : QStringLiteral(" vom ") + date);
-    QString page = QStringLiteral(
-                       "<!DOCTYPE html>\n<html lang=\"de\">\n<head>\n<meta charset=\"utf-8\">\n"
-                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-                       "<title>%1</title>\n<style>\n"
-                       "body{font-family:sans-serif;margin:1.5em;color:#222}\n"
-                       "img{max-width:100%;height:auto;border:1px solid #ccc}\n"
-                       "table{border-collapse:collapse;margin-top:1em}\n"
-                       "th,td{padding:.2em .6em;border-bottom:1px solid #ddd;text-align:right}\n"
-                       "th{background:#f0f0f0}\ntr.busy td{background:#fff0e0}\n"
-                       ".legend span{display:inline-block;width:1em;height:1em;vertical-align:middle;"
-                       "margin:0 .3em 0 1em}\n"
-                       "</style>\n</head>\n<body>\n<h1>%1</h1>\n")
-                       .arg(Escaped(title));
+    QString page =
+        QStringLiteral(
+            "<!DOCTYPE html>\n<html lang=\"de\">\n<head>\n<meta charset=\"utf-8\">\n"
+            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+            "<title>%1</title>\n<style>\n"
+            "body{font-family:sans-serif;margin:1.5em;color:#222}\n"
+            "img{max-width:100%;height:auto;border:1px solid #ccc}\n"
+            "table{border-collapse:collapse;margin-top:1em}\n"
+            "th,td{padding:.2em .6em;border-bottom:1px solid #ddd;text-align:right}\n"
+            "th{background:#f0f0f0}\ntr.busy td{background:#fff0e0}\n"
+            ".legend span{display:inline-block;width:1em;height:1em;vertical-align:middle;"
+            "margin:0 .3em 0 1em}\n"
+            "</style>\n</head>\n<body>\n<h1>%1</h1>\n")
+            .arg(Escaped(title));
     for (const QString& line : SummaryLines(analysis, fileName))
         page += QStringLiteral("<p>%1</p>\n").arg(Escaped(line));
-    page += QStringLiteral("<p><img id=\"heatmap\" alt=\"Belegung über die Zeit\" src=\"data:image/png;base64,%1\"></p>\n")
+    page += QStringLiteral(
+                "<p><img id=\"heatmap\" alt=\"Belegung über die Zeit\" "
+                "src=\"data:image/png;base64,%1\"></p>\n")
                 .arg(QString::fromLatin1(png.toBase64()));
     page += QStringLiteral(
-        "<p class=\"legend\">Pegel:<span style=\"background:#f4f8fc\"></span>0"
-        "<span style=\"background:#4a90c8\"></span>unter %1"
-        "<span style=\"background:#ffa030\"></span>ab %1 (belegt)"
-        "<span style=\"background:#b00010\"></span>Maximum"
-        "<span style=\"background:#9e9e9e\"></span>nicht beobachtet"
-        "<span style=\"background:repeating-linear-gradient(45deg,#000 0 2px,#fff 2px 5px)\"></span>Empfang gestört</p>\n")
+                "<p class=\"legend\">Pegel:<span style=\"background:#f4f8fc\"></span>0"
+                "<span style=\"background:#4a90c8\"></span>unter %1"
+                "<span style=\"background:#ffa030\"></span>ab %1 (belegt)"
+                "<span style=\"background:#b00010\"></span>Maximum"
+                "<span style=\"background:#9e9e9e\"></span>nicht beobachtet"
+                "<span style=\"background:repeating-linear-gradient(45deg,#000 0 2px,#fff 2px "
+                "5px)\"></span>Empfang gestört</p>\n")
                 .arg(analysis.warnLevel);
     page += QStringLiteral("<table>\n<tr>");
     for (const QString& column : kColumns)

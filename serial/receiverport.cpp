@@ -75,9 +75,8 @@ bool ReceiverPort::open(int portNumber) {
         const QString said = map_.devicePath(portNumber) + QLatin1Char('\n') + lastError_;
         if (said != failureSaid_) {
             failureSaid_ = said;
-            std::fprintf(stderr, "Wellix: Com %d (%s) kann nicht geöffnet werden: %s\n",
-                         portNumber, qPrintable(map_.devicePath(portNumber)),
-                         qPrintable(lastError_));
+            std::fprintf(stderr, "Wellix: Com %d (%s) kann nicht geöffnet werden: %s\n", portNumber,
+                         qPrintable(map_.devicePath(portNumber)), qPrintable(lastError_));
         }
     }
     return false;

@@ -2,8 +2,8 @@
 #include "testsupport.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -158,10 +158,12 @@ QByteArray LocalHttpGet(quint16 port, const QByteArray& path) {
     socket.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
                  "\r\nConnection: close\r\n\r\n");
     QByteArray data;
-    ServeUntil([&] {
-        data += socket.readAll();
-        return socket.state() == QAbstractSocket::UnconnectedState;
-    }, 2000);
+    ServeUntil(
+        [&] {
+            data += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        2000);
     data += socket.readAll();
     const qsizetype end = data.indexOf("\r\n\r\n");
     return end < 0 ? QByteArray() : data.mid(end + 4);

@@ -5,9 +5,9 @@
 #include "clock.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QString>
-#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <functional>

@@ -97,4 +97,3 @@ void chooseFromMenu(QWidget* window, QList<Qt::Key> keys) {
 QAction* menuAction(QWidget* window, const char* name) {
     return window->findChild<QAction*>(QLatin1String(name));
 }
-

@@ -33,7 +33,8 @@ void AnswerNextMessageBox(QString* title, QString* text, int deadlineMs = 60000)
 
 // Whether a helper that waits for a dialog may go on waiting: true while the test that started
 // it runs and the deadline has not passed. At the deadline it fails that test, naming `what`.
-bool KeepWaitingFor(const char* what, const QByteArray& testFunction, const QDeadlineTimer& deadline);
+bool KeepWaitingFor(const char* what, const QByteArray& testFunction,
+                    const QDeadlineTimer& deadline);
 
 // Runs `action` on the next modal dialog of type T once it shows (for driving dialogs that
 // exec() their own event loop). Fails the running test when none comes within the deadline.

@@ -97,9 +97,8 @@ void TestAnalysis::channelFigures_data() {
     QTest::newRow("50 read on a line with an unreadable time")
         << int(Band::Mhz40) << 50 << qint64(40) << qint64(20) << 50.0 << 70 << 1
         << QStringLiteral("00:00:40") << QStringLiteral("00:01:00");
-    QTest::newRow("62 read at the very end")
-        << int(Band::Mhz35) << 62 << qint64(90) << qint64(0) << 0.0 << 10 << 0 << QString()
-        << QString();
+    QTest::newRow("62 read at the very end") << int(Band::Mhz35) << 62 << qint64(90) << qint64(0)
+                                             << 0.0 << 10 << 0 << QString() << QString();
     QTest::newRow("182 was only read in 40 MHz, passed over")
         << int(Band::Mhz35) << 182 << qint64(90) << qint64(0) << 0.0 << 0 << 0 << QString()
         << QString();
@@ -114,10 +113,12 @@ void TestAnalysis::channelFigures() {
     QTEST(c->observedSeconds, "observed");
     QTEST(c->busySeconds, "busy");
     QFETCH(double, percent);
-    QVERIFY2(qAbs(c->busyPercent() - percent) < 1e-9, qPrintable(QString::number(c->busyPercent())));
+    QVERIFY2(qAbs(c->busyPercent() - percent) < 1e-9,
+             qPrintable(QString::number(c->busyPercent())));
     QTEST(c->peakLevel, "peak");
     QTEST(c->warnings, "warnings");
-    QTEST(c->firstBusyStart ? Protokoll::TimeOfDayText(*c->firstBusyStart) : QString(), "firstBusy");
+    QTEST(c->firstBusyStart ? Protokoll::TimeOfDayText(*c->firstBusyStart) : QString(),
+          "firstBusy");
     QTEST(c->lastBusyEnd ? Protokoll::TimeOfDayText(*c->lastBusyEnd) : QString(), "lastBusy");
 }
 

@@ -22,10 +22,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
-#include <QTemporaryDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -381,11 +381,15 @@ void TestDialogs::infoTextLines() {
         const QImage shown =
             dialog.findChild<QLabel*>(QStringLiteral("Picture1"))->pixmap().toImage();
         QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32),
-                 WellixIcon(viewer).pixmap(shown.size()).toImage().convertToFormat(
-                     QImage::Format_ARGB32));
+                 WellixIcon(viewer)
+                     .pixmap(shown.size())
+                     .toImage()
+                     .convertToFormat(QImage::Format_ARGB32));
         QVERIFY(shown.convertToFormat(QImage::Format_ARGB32) !=
-                WellixIcon(!viewer).pixmap(shown.size()).toImage().convertToFormat(
-                    QImage::Format_ARGB32));
+                WellixIcon(!viewer)
+                    .pixmap(shown.size())
+                    .toImage()
+                    .convertToFormat(QImage::Format_ARGB32));
     }
 }
 

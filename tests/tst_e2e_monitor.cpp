@@ -19,14 +19,14 @@
 #include "windowgeometry.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QApplication>
-#include <QPointer>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSlider>
@@ -194,9 +194,8 @@ void PressEnterUntilClosed(QPointer<QFileDialog> dialog, QLineEdit* edit, int at
     if (!dialog || !dialog->isVisible() || attempts == 0)
         return;
     QTest::keyClick(edit, Qt::Key_Return);
-    QTimer::singleShot(200, [dialog, edit, attempts] {
-        PressEnterUntilClosed(dialog, edit, attempts - 1);
-    });
+    QTimer::singleShot(
+        200, [dialog, edit, attempts] { PressEnterUntilClosed(dialog, edit, attempts - 1); });
 }
 
 // Types the path into the next file dialog and presses Enter, as a person would.
@@ -248,9 +247,9 @@ void TestE2eMonitor::recordingThroughMenuMatchesSimulatorAndReplays() {
 
     // The bar of channel 61 on screen: 25 of 150 fills 253 of its 1520 twips (17 pixels).
     const QColor red(Qt::red);
-    QTRY_COMPARE(window.canvas()->grab().toImage().pixelColor(TwipsToPixels(700),
-                                                              TwipsToPixels(2200 - 100)),
-                 red);
+    QTRY_COMPARE(
+        window.canvas()->grab().toImage().pixelColor(TwipsToPixels(700), TwipsToPixels(2200 - 100)),
+        red);
     const QImage chart = window.canvas()->grab().toImage();
     QCOMPARE(chart.pixelColor(TwipsToPixels(700), TwipsToPixels(2200 - 100)), red);
     QCOMPARE(chart.pixelColor(TwipsToPixels(700), TwipsToPixels(2200 - 240)), red);
@@ -292,11 +291,11 @@ void TestE2eMonitor::recordingThroughMenuMatchesSimulatorAndReplays() {
         rests << line.mid(8);
     // The start, reception back and the recording's end write the band's levels, so channels
     // that stayed on are in the file throughout (61 was on at 75 before the recording began).
-    QCOMPARE(rests, (QStringList{"  [35MHz]", "    61     75", "    61     25", "    70     95",
-                                 QStringLiteral("  Empfang gestört!"), "  Empfang OK",
-                                 "    61     25", "    70     95", "  [35MHz]", "  [40MHz]",
-                                 "   405     55", "  [40MHz]", "  [35MHz]", "    61     25",
-                                 "    70     95"}));
+    QCOMPARE(rests,
+             (QStringList{"  [35MHz]", "    61     75", "    61     25", "    70     95",
+                          QStringLiteral("  Empfang gestört!"), "  Empfang OK", "    61     25",
+                          "    70     95", "  [35MHz]", "  [40MHz]", "   405     55", "  [40MHz]",
+                          "  [35MHz]", "    61     25", "    70     95"}));
 
     // Each recorded reading is one the simulator sent (raw slot and level in hexadecimal).
     QFile sent(log);
@@ -395,8 +394,8 @@ void TestE2eMonitor::dialogsScreenshots() {
     // Through the X server as a real keyboard types it ("?" is Shift+/ on the US layout), so
     // that the menu's mnemonic is matched as Qt matches a key press, not a synthetic event.
     QCOMPARE(QProcess::execute(QStringLiteral("xdotool"),
-                               {"windowfocus", "--sync",
-                                QString::number(app.mainWindow().winId()), "key", "alt+question"}),
+                               {"windowfocus", "--sync", QString::number(app.mainWindow().winId()),
+                                "key", "alt+question"}),
              0);
     QTRY_VERIFY2(info.shown, "Alt+? did not open the information dialog");
     QCOMPARE(info.title, QStringLiteral("Programminformation"));
@@ -475,9 +474,10 @@ void TestE2eMonitor::portWithoutPermissionIsNamedOnStderr() {
     }
     wellix.kill();  // it now shows the "no free port" box and waits
     wellix.waitForFinished(3000);
-    const QByteArray expected = "Wellix: Com 1 (" + pty.devicePath().toUtf8() +
-                                ") kann nicht geöffnet werden: ";
-    QVERIFY2(err.contains(expected + "Zugriff verweigert") || err.contains(expected + "Permission denied"),
+    const QByteArray expected =
+        "Wellix: Com 1 (" + pty.devicePath().toUtf8() + ") kann nicht geöffnet werden: ";
+    QVERIFY2(err.contains(expected + "Zugriff verweigert") ||
+                 err.contains(expected + "Permission denied"),
              err.constData());
     QCOMPARE(err.count("kann nicht geöffnet werden"), 1);  // only the one that exists
 }

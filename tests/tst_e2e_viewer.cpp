@@ -2,15 +2,15 @@
 #include "chartcanvas.h"
 #include "cp1252.h"
 #include "frminfo.h"
-#include "heatmap.h"
-#include "protocolformat.h"
-#include "overviewwindow.h"
-#include "twips.h"
 #include "frmsetup.h"
+#include "heatmap.h"
+#include "overviewwindow.h"
+#include "protocolformat.h"
 #include "settingsstore.h"
 #include "singleinstance.h"
 #include "testsupport.h"
 #include "testwidgets.h"
+#include "twips.h"
 #include "viewermain.h"
 #include "viewerwindow.h"
 #include "windowgeometry.h"
@@ -20,8 +20,8 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QHelpEvent>
-#include <QMenu>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
@@ -124,7 +124,8 @@ void TestE2eViewer::programRefusesSecondAndStoresBandOnSigterm() {
         ViewerApp second;
         QVERIFY(!second.start());
         QCOMPARE(title, QStringLiteral("Fehler"));
-        QCOMPARE(text, QStringLiteral("Das Programm läuft bereits einmal\r\nin ihrerm Arbeitsspeicher!"));
+        QCOMPARE(text,
+                 QStringLiteral("Das Programm läuft bereits einmal\r\nin ihrerm Arbeitsspeicher!"));
     }
 
     // The real second program: its box waits until a key answers it, then it ends by itself.
@@ -139,9 +140,10 @@ void TestE2eViewer::programRefusesSecondAndStoresBandOnSigterm() {
     QVERIFY2(!box.isEmpty(), "no window titled Fehler appeared");
     const QString shot = SaveScreenshot(QStringLiteral("viewer-second-instance"));
     QCOMPARE(second.state(), QProcess::Running);  // waiting on its message box
-    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"),
-                               {"windowfocus", "--sync", QString::fromLatin1(box), "key", "Return"}),
-             0);
+    QCOMPARE(
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {"windowfocus", "--sync", QString::fromLatin1(box), "key", "Return"}),
+        0);
     QVERIFY2(second.waitForFinished(10000), "the second viewer did not end on the answer");
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
@@ -165,9 +167,10 @@ QByteArray SampleDay() {
     struct Session {
         int band, channel, from, to, level;  // minutes after 08:00
     };
-    const Session sessions[] = {
-        {0, 61, 60, 80, 100},  {0, 65, 30, 55, 70},   {0, 70, 100, 160, 120}, {0, 77, 320, 350, 90},
-        {0, 183, 200, 230, 140}, {0, 61, 400, 440, 85}, {1, 405, 250, 290, 110}, {1, 55, 245, 260, 60}};
+    const Session sessions[] = {{0, 61, 60, 80, 100},    {0, 65, 30, 55, 70},
+                                {0, 70, 100, 160, 120},  {0, 77, 320, 350, 90},
+                                {0, 183, 200, 230, 140}, {0, 61, 400, 440, 85},
+                                {1, 405, 250, 290, 110}, {1, 55, 245, 260, 60}};
     QString text = QStringLiteral(" Datum    Kanal  Pegel\r\n");
     int band = 0;
     for (int m = 0; m <= 480; ++m) {
@@ -230,21 +233,23 @@ void TestE2eViewer::overviewClickMovesTheReplay() {
     const auto xOf = [&plot](int minutes) { return plot.left() + plot.width() * minutes / 480; };
     QTest::mouseClick(overview->heatmapView(), Qt::LeftButton, {}, QPoint(xOf(70), plot.top() + 2));
     const QString shown = window.findChild<QLabel*>(QStringLiteral("lblUhrWert"))->text();
-    QVERIFY2(shown >= QStringLiteral("09:05") && shown <= QStringLiteral("09:10:00  "), qPrintable(shown));
+    QVERIFY2(shown >= QStringLiteral("09:05") && shown <= QStringLiteral("09:10:00  "),
+             qPrintable(shown));
     QCOMPARE(app.state().BandIndex, Band::Mhz35);
     QCOMPARE(app.state().LevelTable.level(Band::Mhz35, 1), qint16(100));
 
     // The bar of channel 61: 100 of 150 fills 1013 of its 1520 twips above 2200.
     const QColor red(Qt::red);
-    QTRY_COMPARE(window.canvas()->grab().toImage().pixelColor(TwipsToPixels(700),
-                                                              TwipsToPixels(2200 - 900)),
-                 red);
+    QTRY_COMPARE(
+        window.canvas()->grab().toImage().pixelColor(TwipsToPixels(700), TwipsToPixels(2200 - 900)),
+        red);
     const QImage chart = window.canvas()->grab().toImage();
     QCOMPARE(chart.pixelColor(TwipsToPixels(700), TwipsToPixels(2200 - 900)), red);
     QVERIFY(chart.pixelColor(TwipsToPixels(700), TwipsToPixels(2200 - 1100)) != red);
 
     // 12:30, in the 40 MHz hour: the chart is in that band, 405 at 110, 61 kept at 5.
-    QTest::mouseClick(overview->heatmapView(), Qt::LeftButton, {}, QPoint(xOf(270), plot.top() + 2));
+    QTest::mouseClick(overview->heatmapView(), Qt::LeftButton, {},
+                      QPoint(xOf(270), plot.top() + 2));
     QCOMPARE(app.state().BandIndex, Band::Mhz40);
     QCOMPARE(app.state().LevelTable.level(Band::Mhz40, 27), qint16(110));
     QCOMPARE(app.state().LevelTable.level(Band::Mhz35, 1), qint16(5));
@@ -257,7 +262,8 @@ void TestE2eViewer::overviewClickMovesTheReplay() {
     // The moment last clicked is marked in the picture.
     QVERIFY(overview->heatmapView()->marker().has_value());
     const int markX = int(std::lround(heatmap.xOf(*overview->heatmapView()->marker())));
-    QCOMPARE(overview->heatmapView()->grab().toImage().pixelColor(markX, plot.top() + 30), QColor(Qt::white));
+    QCOMPARE(overview->heatmapView()->grab().toImage().pixelColor(markX, plot.top() + 30),
+             QColor(Qt::white));
 
     // The picture explains itself: each band's name above its rows, and a legend below.
     const QImage picture = heatmap.paint();
@@ -282,7 +288,7 @@ void TestE2eViewer::overviewClickMovesTheReplay() {
                     return true;
         return false;
     };
-    QVERIFY(legendHas(heatmap.levelColour(app.state().WarningLevel)));  // busy
+    QVERIFY(legendHas(heatmap.levelColour(app.state().WarningLevel)));      // busy
     QVERIFY(legendHas(heatmap.levelColour(app.state().WarningLevel / 2)));  // quiet
     QVERIFY(legendHas(Heatmap::notObservedColour()));
     QVERIFY(darkPixels(heatmap.legendRect()) > 200);  // its words and the hatching
@@ -298,7 +304,7 @@ void TestE2eViewer::overviewClickMovesTheReplay() {
     // The table sorts by any column, hides quiet channels on request, and lists every busy
     // stretch of the channel chosen.
     QTableWidget* table = overview->channelTable();
-    table->sortItems(3, Qt::DescendingOrder);  // belegt
+    table->sortItems(3, Qt::DescendingOrder);                   // belegt
     QCOMPARE(table->item(0, 0)->text(), QStringLiteral("61"));  // 20 + 40 minutes
     overview->busyOnly()->setChecked(true);
     QCOMPARE(table->rowCount(), 7);  // 61, 65, 70, 77, 183 and 55, 405
@@ -331,7 +337,8 @@ void TestE2eViewer::overviewClickMovesTheReplay() {
     }
     window.loadProtokoll(other);
     QCOMPARE(overview->analysis().lineCount, 2);
-    QVERIFY2(overview->windowTitle().contains(QStringLiteral("kurz.dat")), qPrintable(overview->windowTitle()));
+    QVERIFY2(overview->windowTitle().contains(QStringLiteral("kurz.dat")),
+             qPrintable(overview->windowTitle()));
 }
 
 QTEST_MAIN(TestE2eViewer)

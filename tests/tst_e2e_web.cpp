@@ -13,8 +13,8 @@
 #include <QTest>
 #include <QWebSocket>
 
-#include <csignal>
 #include <sys/types.h>
+#include <csignal>
 
 namespace {
 
@@ -49,56 +49,67 @@ public:
         static const QRegularExpression listening(QStringLiteral("ws://127\\.0\\.0\\.1:(\\d+)/"));
         QString errors;
         quint16 port = 0;
-        if (!ServeUntil([&] {
-                errors += QString::fromLocal8Bit(process_.readAllStandardError());
-                const auto match = listening.match(errors);
-                port = match.hasMatch() ? quint16(match.captured(1).toUInt()) : 0;
-                return port != 0;
-            }, 30000)) {
+        if (!ServeUntil(
+                [&] {
+                    errors += QString::fromLocal8Bit(process_.readAllStandardError());
+                    const auto match = listening.match(errors);
+                    port = match.hasMatch() ? quint16(match.captured(1).toUInt()) : 0;
+                    return port != 0;
+                },
+                30000)) {
             qWarning("Chromium did not tell its DevTools port: %s", qPrintable(errors));
             return false;
         }
         QString debuggerUrl;
-        ServeUntil([&] {
-            const QJsonArray pages = QJsonDocument::fromJson(LocalHttpGet(port, "/json/list")).array();
-            for (const QJsonValue& page : pages) {
-                if (page.toObject().value(QStringLiteral("url")).toString().startsWith(url))
-                    debuggerUrl = page.toObject().value(QStringLiteral("webSocketDebuggerUrl")).toString();
-            }
-            return !debuggerUrl.isEmpty();
-        }, 15000);
+        ServeUntil(
+            [&] {
+                const QJsonArray pages =
+                    QJsonDocument::fromJson(LocalHttpGet(port, "/json/list")).array();
+                for (const QJsonValue& page : pages) {
+                    if (page.toObject().value(QStringLiteral("url")).toString().startsWith(url))
+                        debuggerUrl = page.toObject()
+                                          .value(QStringLiteral("webSocketDebuggerUrl"))
+                                          .toString();
+                }
+                return !debuggerUrl.isEmpty();
+            },
+            15000);
         if (debuggerUrl.isEmpty()) {
             qWarning("No DevTools page for %s on port %d", qPrintable(url), port);
             return false;
         }
-        QObject::connect(&socket_, &QWebSocket::textMessageReceived, &socket_,
-                         [this](const QString& text) {
-                             const QJsonObject reply = QJsonDocument::fromJson(text.toUtf8()).object();
-                             if (reply.contains(QStringLiteral("id")))
-                                 replies_.insert(reply.value(QStringLiteral("id")).toInt(), reply);
-                         });
+        QObject::connect(
+            &socket_, &QWebSocket::textMessageReceived, &socket_, [this](const QString& text) {
+                const QJsonObject reply = QJsonDocument::fromJson(text.toUtf8()).object();
+                if (reply.contains(QStringLiteral("id")))
+                    replies_.insert(reply.value(QStringLiteral("id")).toInt(), reply);
+            });
         socket_.open(QUrl(debuggerUrl));
         if (ServeUntil([&] { return socket_.state() == QAbstractSocket::ConnectedState; }, 10000))
             return true;
-        qWarning("DevTools connection to %s failed: %s", qPrintable(debuggerUrl), qPrintable(socket_.errorString()));
+        qWarning("DevTools connection to %s failed: %s", qPrintable(debuggerUrl),
+                 qPrintable(socket_.errorString()));
         return false;
     }
 
     QJsonObject call(const QString& method, const QJsonObject& params = {}) {
         const int id = ++lastId_;
-        socket_.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{
-            {QStringLiteral("id"), id}, {QStringLiteral("method"), method},
-            {QStringLiteral("params"), params}}).toJson(QJsonDocument::Compact)));
+        socket_.sendTextMessage(
+            QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("id"), id},
+                                                        {QStringLiteral("method"), method},
+                                                        {QStringLiteral("params"), params}})
+                                  .toJson(QJsonDocument::Compact)));
         ServeUntil([&] { return replies_.contains(id); }, 10000);
         return replies_.take(id).value(QStringLiteral("result")).toObject();
     }
 
     // The value of a script expression in the page, as rendered now.
     QJsonValue evaluate(const QString& expression) {
-        return call(QStringLiteral("Runtime.evaluate"),
-                    {{QStringLiteral("expression"), expression},
-                     {QStringLiteral("returnByValue"), true}})
-            .value(QStringLiteral("result")).toObject().value(QStringLiteral("value"));
+        return call(QStringLiteral("Runtime.evaluate"), {{QStringLiteral("expression"), expression},
+                                                         {QStringLiteral("returnByValue"), true}})
+            .value(QStringLiteral("result"))
+            .toObject()
+            .value(QStringLiteral("value"));
     }
 
     bool evaluateUntil(const QString& expression, const QJsonValue& wanted, int deadlineMs) {
@@ -109,8 +120,10 @@ public:
     // set; false when no picture came.
     bool screenshot(const QString& name, int width, int height, int scale, bool mobile) {
         call(QStringLiteral("Emulation.setDeviceMetricsOverride"),
-             {{QStringLiteral("width"), width}, {QStringLiteral("height"), height},
-              {QStringLiteral("deviceScaleFactor"), scale}, {QStringLiteral("mobile"), mobile}});
+             {{QStringLiteral("width"), width},
+              {QStringLiteral("height"), height},
+              {QStringLiteral("deviceScaleFactor"), scale},
+              {QStringLiteral("mobile"), mobile}});
         // The page has the new size and a frame has been painted at it.
         if (!evaluateUntil(QStringLiteral("window.innerWidth"), width, 5000))
             return false;
@@ -120,8 +133,10 @@ public:
                               "() => requestAnimationFrame(() => done(true))))")},
               {QStringLiteral("awaitPromise"), true},
               {QStringLiteral("returnByValue"), true}});
-        const QByteArray png = QByteArray::fromBase64(
-            call(QStringLiteral("Page.captureScreenshot")).value(QStringLiteral("data")).toString().toLatin1());
+        const QByteArray png = QByteArray::fromBase64(call(QStringLiteral("Page.captureScreenshot"))
+                                                          .value(QStringLiteral("data"))
+                                                          .toString()
+                                                          .toLatin1());
         if (!png.startsWith("\x89PNG"))
             return false;
         const QString folder = QString::fromLocal8Bit(qgetenv("WELLIX_SCREENSHOTS"));
@@ -196,21 +211,25 @@ const char* kContrastScript = R"(
 )";
 
 void CheckContrast(Browser& browser, const char* scheme) {
-    browser.call(QStringLiteral("Emulation.setEmulatedMedia"),
-                 {{QStringLiteral("features"),
-                   QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("prefers-color-scheme")},
-                                          {QStringLiteral("value"), QLatin1String(scheme)}}}}});
+    browser.call(
+        QStringLiteral("Emulation.setEmulatedMedia"),
+        {{QStringLiteral("features"),
+          QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("prefers-color-scheme")},
+                                 {QStringLiteral("value"), QLatin1String(scheme)}}}}});
     const QJsonObject c = browser.evaluate(QLatin1String(kContrastScript)).toObject();
     const QByteArray seen = QJsonDocument(c).toJson(QJsonDocument::Compact);
-    for (const char* text : {"busyText", "freeText", "unknownText", "summaryBusy", "statusUnknown", "summaryQuiet"})
-        QVERIFY2(c.value(QLatin1String(text)).toDouble() >= 4.5, (scheme + (": " + seen)).constData());
+    for (const char* text :
+         {"busyText", "freeText", "unknownText", "summaryBusy", "statusUnknown", "summaryQuiet"})
+        QVERIFY2(c.value(QLatin1String(text)).toDouble() >= 4.5,
+                 (scheme + (": " + seen)).constData());
     for (const char* tile : {"busyTile", "freeTile", "unknownTile"})
-        QVERIFY2(c.value(QLatin1String(tile)).toDouble() >= 3.0, (scheme + (": " + seen)).constData());
+        QVERIFY2(c.value(QLatin1String(tile)).toDouble() >= 3.0,
+                 (scheme + (": " + seen)).constData());
 }
 
 // Tiles in a state other than unknown (what a glance would take as free or busy).
-const QString kKnownTiles =
-    QStringLiteral("document.querySelectorAll('#channels li:not([data-state=\"unknown\"])').length");
+const QString kKnownTiles = QStringLiteral(
+    "document.querySelectorAll('#channels li:not([data-state=\"unknown\"])').length");
 const QString kTileState =
     QStringLiteral("document.querySelector('#channels li[data-channel=\"%1\"]').dataset.state");
 
@@ -233,26 +252,35 @@ void TestE2eWeb::pageAndSnapshotFollowTheSimulator() {
                  {QStringLiteral("--web"), QStringLiteral("127.0.0.1:%1").arg(port)});
     QVERIFY(wellix.waitForStarted(5000));
     QString out;
-    QVERIFY2(ServeUntil([&] {
-                 out += QString::fromLocal8Bit(wellix.readAllStandardOutput());
-                 return out.contains(QStringLiteral("Live-Band im Browser: ") + url);
-             }, 15000),
+    QVERIFY2(ServeUntil(
+                 [&] {
+                     out += QString::fromLocal8Bit(wellix.readAllStandardOutput());
+                     return out.contains(QStringLiteral("Live-Band im Browser: ") + url);
+                 },
+                 15000),
              qPrintable(out));
 
     // Damping 5, warning level 50: 61 (75) and 70 (55) are busy, 75 (25) is not.
     QJsonObject band;
-    QVERIFY2(SnapshotUntil(port, [](const QJsonObject& b) {
-                 return b.value(QStringLiteral("reception")) == QStringLiteral("ok") && busy(b, 61) &&
-                        busy(b, 70) && SnapshotChannel(b, 75).value(QStringLiteral("level")).toInt() == 25;
-             }, &band),
+    QVERIFY2(SnapshotUntil(
+                 port,
+                 [](const QJsonObject& b) {
+                     return b.value(QStringLiteral("reception")) == QStringLiteral("ok") &&
+                            busy(b, 61) && busy(b, 70) &&
+                            SnapshotChannel(b, 75).value(QStringLiteral("level")).toInt() == 25;
+                 },
+                 &band),
              QJsonDocument(band).toJson());
 
     Browser browser(url);
     QVERIFY(browser.attach(url));
     browser.call(QStringLiteral("Emulation.setDeviceMetricsOverride"),
-                 {{QStringLiteral("width"), 390}, {QStringLiteral("height"), 844},
-                  {QStringLiteral("deviceScaleFactor"), 2}, {QStringLiteral("mobile"), true}});
-    QVERIFY(browser.evaluateUntil(QStringLiteral("document.body.dataset.live"), QStringLiteral("yes"), 15000));
+                 {{QStringLiteral("width"), 390},
+                  {QStringLiteral("height"), 844},
+                  {QStringLiteral("deviceScaleFactor"), 2},
+                  {QStringLiteral("mobile"), true}});
+    QVERIFY(browser.evaluateUntil(QStringLiteral("document.body.dataset.live"),
+                                  QStringLiteral("yes"), 15000));
     QVERIFY(browser.evaluateUntil(kTileState.arg(61), QStringLiteral("busy"), 10000));
     QCOMPARE(browser.evaluate(kTileState.arg(70)), QJsonValue(QStringLiteral("busy")));
     QCOMPARE(browser.evaluate(kTileState.arg(75)), QJsonValue(QStringLiteral("free")));
@@ -263,9 +291,11 @@ void TestE2eWeb::pageAndSnapshotFollowTheSimulator() {
 
     // One screen: every channel's tile lies within the phone's 390 x 844.
     const QString belowFold = QStringLiteral(
-        "[...document.querySelectorAll('#channels li')].filter((t) => { const r = t.getBoundingClientRect();"
+        "[...document.querySelectorAll('#channels li')].filter((t) => { const r = "
+        "t.getBoundingClientRect();"
         " return r.bottom > innerHeight || r.right > innerWidth; }).length");
-    QCOMPARE(browser.evaluate(QStringLiteral("document.querySelectorAll('#channels li').length")), QJsonValue(35));
+    QCOMPARE(browser.evaluate(QStringLiteral("document.querySelectorAll('#channels li').length")),
+             QJsonValue(35));
     QCOMPARE(browser.evaluate(belowFold), QJsonValue(0));
 
     // Any light: the states and texts pass the contrast ratios in light and in dark.
@@ -277,16 +307,23 @@ void TestE2eWeb::pageAndSnapshotFollowTheSimulator() {
     CheckContrast(browser, "light");
     QVERIFY(browser.screenshot(QStringLiteral("web-desktop"), 1280, 800, 1, false));
     browser.call(QStringLiteral("Emulation.setDeviceMetricsOverride"),
-                 {{QStringLiteral("width"), 390}, {QStringLiteral("height"), 844},
-                  {QStringLiteral("deviceScaleFactor"), 2}, {QStringLiteral("mobile"), true}});
+                 {{QStringLiteral("width"), 390},
+                  {QStringLiteral("height"), 844},
+                  {QStringLiteral("deviceScaleFactor"), 2},
+                  {QStringLiteral("mobile"), true}});
 
     // My channel: 75, marked on this phone; it becomes busy and the page says so.
-    browser.evaluate(QStringLiteral("localStorage.setItem('wellix.mine', '[\"35:75\"]'); location.reload(); 1"));
-    QVERIFY(browser.evaluateUntil(QStringLiteral("document.querySelector('#mine li') ? document.querySelector('#mine li').dataset.channel : ''"),
-                                  QStringLiteral("75"), 15000));
-    QCOMPARE(browser.evaluate(QStringLiteral("document.getElementById('alarm').hidden")), QJsonValue(true));
+    browser.evaluate(
+        QStringLiteral("localStorage.setItem('wellix.mine', '[\"35:75\"]'); location.reload(); 1"));
+    QVERIFY(browser.evaluateUntil(
+        QStringLiteral("document.querySelector('#mine li') ? document.querySelector('#mine "
+                       "li').dataset.channel : ''"),
+        QStringLiteral("75"), 15000));
+    QCOMPARE(browser.evaluate(QStringLiteral("document.getElementById('alarm').hidden")),
+             QJsonValue(true));
     sim.command("busy 75 90");
-    QVERIFY(browser.evaluateUntil(QStringLiteral("document.getElementById('alarm').hidden"), false, 10000));
+    QVERIFY(browser.evaluateUntil(QStringLiteral("document.getElementById('alarm').hidden"), false,
+                                  10000));
     QCOMPARE(browser.evaluate(QStringLiteral("document.getElementById('alarm').textContent")),
              QJsonValue(QStringLiteral("Mein Kanal 75 ist belegt!")));
     QVERIFY(browser.screenshot(QStringLiteral("web-phone-my-channel"), 390, 844, 2, true));
@@ -296,12 +333,15 @@ void TestE2eWeb::pageAndSnapshotFollowTheSimulator() {
     QVERIFY(browser.evaluateUntil(QStringLiteral("document.getElementById('band').textContent"),
                                   QStringLiteral("40 MHz"), 10000));
     QVERIFY(browser.evaluateUntil(kTileState.arg(405), QStringLiteral("busy"), 10000));
-    QCOMPARE(browser.evaluate(QStringLiteral("document.querySelectorAll('#channels li').length")), QJsonValue(43));
+    QCOMPARE(browser.evaluate(QStringLiteral("document.querySelectorAll('#channels li').length")),
+             QJsonValue(43));
     QCOMPARE(browser.evaluate(belowFold), QJsonValue(0));
-    const QJsonValue other = browser.evaluate(QStringLiteral("document.getElementById('other').textContent"));
-    QVERIFY2(other.toString().startsWith(QStringLiteral("35 MHz: nicht beobachtet – zuletzt vor ")) &&
-                 other.toString().endsWith(QStringLiteral(": 61, 70, 75 belegt")),
-             qPrintable(other.toString()));
+    const QJsonValue other =
+        browser.evaluate(QStringLiteral("document.getElementById('other').textContent"));
+    QVERIFY2(
+        other.toString().startsWith(QStringLiteral("35 MHz: nicht beobachtet – zuletzt vor ")) &&
+            other.toString().endsWith(QStringLiteral(": 61, 70, 75 belegt")),
+        qPrintable(other.toString()));
     QCOMPARE(browser.evaluate(QStringLiteral("document.getElementById('summary').textContent")),
              QJsonValue(QStringLiteral("40 MHz belegt: 405")));
     // My channel is on the band not watched now: its state is unknown, and the page says so.
@@ -311,10 +351,16 @@ void TestE2eWeb::pageAndSnapshotFollowTheSimulator() {
     // The receiver silent for eight seconds: nothing shows as free or busy, the reason is said,
     // and then the band is live again.
     sim.command("pause 8");
-    QVERIFY(browser.evaluateUntil(QStringLiteral("document.body.dataset.live"), QStringLiteral("no"), 10000));
+    QVERIFY(browser.evaluateUntil(QStringLiteral("document.body.dataset.live"),
+                                  QStringLiteral("no"), 10000));
     QCOMPARE(browser.evaluate(kKnownTiles), QJsonValue(0));
-    QVERIFY(browser.evaluate(QStringLiteral("['Empfang gestört!', 'keine aktuellen Daten!'].includes(document.getElementById('reason').textContent)")).toBool());
-    QVERIFY(browser.evaluateUntil(QStringLiteral("document.body.dataset.live"), QStringLiteral("yes"), 15000));
+    QVERIFY(browser
+                .evaluate(QStringLiteral(
+                    "['Empfang gestört!', 'keine aktuellen "
+                    "Daten!'].includes(document.getElementById('reason').textContent)"))
+                .toBool());
+    QVERIFY(browser.evaluateUntil(QStringLiteral("document.body.dataset.live"),
+                                  QStringLiteral("yes"), 15000));
     QVERIFY(browser.evaluate(kKnownTiles).toInt() > 0);
 
     // Wellix frozen (its connection open but silent): after three seconds the page no longer
@@ -324,7 +370,8 @@ void TestE2eWeb::pageAndSnapshotFollowTheSimulator() {
                                   QStringLiteral("Keine Verbindung zu Wellix"), 8000));
     QCOMPARE(browser.evaluate(kKnownTiles), QJsonValue(0));
     ::kill(pid_t(wellix.processId()), SIGCONT);
-    QVERIFY(browser.evaluateUntil(QStringLiteral("document.body.dataset.live"), QStringLiteral("yes"), 15000));
+    QVERIFY(browser.evaluateUntil(QStringLiteral("document.body.dataset.live"),
+                                  QStringLiteral("yes"), 15000));
 
     // Wellix killed: unknown, with the reason and the age of the last good reading.
     wellix.kill();
@@ -333,7 +380,8 @@ void TestE2eWeb::pageAndSnapshotFollowTheSimulator() {
                                   QStringLiteral("Keine Verbindung zu Wellix"), 4000));
     QCOMPARE(browser.evaluate(kKnownTiles), QJsonValue(0));
     QVERIFY(browser.evaluateUntil(
-        QStringLiteral("document.getElementById('age').textContent.startsWith('· letzte gute Messung vor ')"),
+        QStringLiteral(
+            "document.getElementById('age').textContent.startsWith('· letzte gute Messung vor ')"),
         true, 3000));
     QCOMPARE(browser.evaluate(QStringLiteral("document.getElementById('alarm').textContent")),
              QJsonValue(QStringLiteral("Mein Kanal 75: unbekannt (Keine Verbindung zu Wellix)")));
@@ -343,21 +391,25 @@ void TestE2eWeb::pageAndSnapshotFollowTheSimulator() {
 void TestE2eWeb::portInUseLeavesTheMonitorRunning() {
     TempHome home;
     Simulator sim({QStringLiteral("--busy"), QStringLiteral("70=50")});
-    home.writeIni(QStringLiteral("Wellix"), "[Ports]\nCom1=" + sim.devicePath().toUtf8() +
-                                                "\n[Web]\nListen=127.0.0.1:1\n");
+    home.writeIni(QStringLiteral("Wellix"),
+                  "[Ports]\nCom1=" + sim.devicePath().toUtf8() + "\n[Web]\nListen=127.0.0.1:1\n");
     QTcpServer occupant;
     QVERIFY(occupant.listen(QHostAddress(QHostAddress::LocalHost), 0));
     QProcess wellix;
     // The command line wins over the setting (port 1 would need privileges).
-    wellix.start(BinDir() + QStringLiteral("/Wellix"),
-                 {QStringLiteral("--web"), QStringLiteral("127.0.0.1:%1").arg(occupant.serverPort())});
+    wellix.start(
+        BinDir() + QStringLiteral("/Wellix"),
+        {QStringLiteral("--web"), QStringLiteral("127.0.0.1:%1").arg(occupant.serverPort())});
     QVERIFY(wellix.waitForStarted(5000));
     QString err;
-    QVERIFY(ServeUntil([&] {
-        err += QString::fromLocal8Bit(wellix.readAllStandardError());
-        return err.contains(QStringLiteral("Web-Ansicht aus"));
-    }, 15000));
-    QVERIFY2(err.contains(QStringLiteral("127.0.0.1:%1").arg(occupant.serverPort())), qPrintable(err));
+    QVERIFY(ServeUntil(
+        [&] {
+            err += QString::fromLocal8Bit(wellix.readAllStandardError());
+            return err.contains(QStringLiteral("Web-Ansicht aus"));
+        },
+        15000));
+    QVERIFY2(err.contains(QStringLiteral("127.0.0.1:%1").arg(occupant.serverPort())),
+             qPrintable(err));
     QVERIFY(sim.waitForOutput(QStringLiteral("reply received"), 15000));
     QCOMPARE(wellix.state(), QProcess::Running);
     wellix.terminate();
@@ -369,15 +421,17 @@ void TestE2eWeb::reportPageInChromium() {
     QTemporaryDir dir;
     const QString page = dir.filePath(QStringLiteral("tag.html"));
     QProcess report;
-    report.start(BinDir() + QStringLiteral("/wellix-report"),
-                 {QStringLiteral(WELLIX_TEST_DATA "/midnight-day.dat"), QStringLiteral("--html"), page});
+    report.start(
+        BinDir() + QStringLiteral("/wellix-report"),
+        {QStringLiteral(WELLIX_TEST_DATA "/midnight-day.dat"), QStringLiteral("--html"), page});
     QVERIFY(report.waitForFinished(20000));
     QCOMPARE(report.exitCode(), 0);
 
     const QString url = QUrl::fromLocalFile(page).toString();
     Browser browser(url);
     QVERIFY(browser.attach(url));
-    QVERIFY(browser.evaluateUntil(QStringLiteral("document.readyState"), QStringLiteral("complete"), 15000));
+    QVERIFY(browser.evaluateUntil(QStringLiteral("document.readyState"), QStringLiteral("complete"),
+                                  15000));
     // Header row and 35 + 43 channels.
     QCOMPARE(browser.evaluate(QStringLiteral("document.querySelectorAll('table tr').length")),
              QJsonValue(1 + 35 + 43));

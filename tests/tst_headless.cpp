@@ -26,7 +26,8 @@ void StartHeadless(QProcess& wellix, const QStringList& args) {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QString::fromLatin1(name));
     wellix.setProcessEnvironment(env);
-    wellix.start(BinDir() + QStringLiteral("/Wellix"), QStringList{QStringLiteral("--headless")} + args);
+    wellix.start(BinDir() + QStringLiteral("/Wellix"),
+                 QStringList{QStringLiteral("--headless")} + args);
 }
 
 QStringList FileLines(const QString& path) {
@@ -41,7 +42,8 @@ QStringList FileLines(const QString& path) {
 
 // "CHANNEL LEVEL" of every reading line of a protocol file, in order.
 QStringList ReadingsOfFile(const QStringList& lines) {
-    static const QRegularExpression reading(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d +(\\d+) +(\\d+)$"));
+    static const QRegularExpression reading(
+        QStringLiteral("^\\d\\d:\\d\\d:\\d\\d +(\\d+) +(\\d+)$"));
     QStringList readings;
     for (const QString& line : lines) {
         const auto match = reading.match(line);
@@ -80,7 +82,9 @@ ModelRun ExpectedReadings(const QString& simLog) {
         QStringList lines;
         for (const auto& [slot, level] : levels) {
             if (level > 0)
-                lines << QStringLiteral("%1 %2").arg(*ChannelPlan::channelOfSlot(Band::Mhz35, slot)).arg(level);
+                lines << QStringLiteral("%1 %2")
+                             .arg(*ChannelPlan::channelOfSlot(Band::Mhz35, slot))
+                             .arg(level);
         }
         return lines;
     };
@@ -128,7 +132,8 @@ void TestHeadless::commandLine_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("said");
     QTest::newRow("help names every option")
-        << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("--headless|--device|--record|--web");
+        << QStringList{QStringLiteral("--help")} << 0
+        << QStringLiteral("--headless|--device|--record|--web");
     QTest::newRow("record needs headless")
         << QStringList{QStringLiteral("--record"), QStringLiteral("/tmp")} << 2
         << QStringLiteral("nur mit --headless");
@@ -145,7 +150,8 @@ void TestHeadless::commandLine() {
     wellix.start(BinDir() + QStringLiteral("/Wellix"), args);
     QVERIFY(wellix.waitForFinished(10000));
     QCOMPARE(wellix.exitCode(), status);
-    const QString text = QString::fromUtf8(wellix.readAllStandardOutput() + wellix.readAllStandardError());
+    const QString text =
+        QString::fromUtf8(wellix.readAllStandardOutput() + wellix.readAllStandardError());
     for (const QString& part : said.split(QLatin1Char('|')))
         QVERIFY2(text.contains(part), qPrintable(text));
 }
@@ -162,9 +168,9 @@ void TestHeadless::recordsServesAndEndsCleanly() {
     const quint16 port = FreeLocalPort();
 
     QProcess wellix;
-    StartHeadless(wellix, {QStringLiteral("--device"), sim.devicePath(), QStringLiteral("--web"),
-                           QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--record"),
-                           records});
+    StartHeadless(wellix,
+                  {QStringLiteral("--device"), sim.devicePath(), QStringLiteral("--web"),
+                   QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--record"), records});
     QVERIFY(wellix.waitForStarted(5000));
     QString out;
     const auto mapped = [&wellix] {
@@ -175,7 +181,12 @@ void TestHeadless::recordsServesAndEndsCleanly() {
         out += QString::fromUtf8(wellix.readAllStandardOutput());
         return out.contains(text);
     };
-    QVERIFY2(ServeUntil([&] { return outSays(QStringLiteral("Live-Band im Browser: http://127.0.0.1:%1/").arg(port)); }, 15000),
+    QVERIFY2(ServeUntil(
+                 [&] {
+                     return outSays(
+                         QStringLiteral("Live-Band im Browser: http://127.0.0.1:%1/").arg(port));
+                 },
+                 15000),
              qPrintable(out + QString::fromUtf8(wellix.readAllStandardError())));
 
     // No window library is loaded at all.
@@ -186,10 +197,13 @@ void TestHeadless::recordsServesAndEndsCleanly() {
     // The receiver's greeting is answered as in the start phase, then readings flow.
     QVERIFY(sim.waitForOutput(QStringLiteral("reply received"), 15000));
     QJsonObject band;
-    QVERIFY2(SnapshotUntil(port, [](const QJsonObject& b) {
-                 return b.value(QStringLiteral("reception")) == QStringLiteral("ok") &&
-                        Level(b, 61) == 75 && Level(b, 70) == 45;
-             }, &band),
+    QVERIFY2(SnapshotUntil(
+                 port,
+                 [](const QJsonObject& b) {
+                     return b.value(QStringLiteral("reception")) == QStringLiteral("ok") &&
+                            Level(b, 61) == 75 && Level(b, 70) == 45;
+                 },
+                 &band),
              QJsonDocument(band).toJson());
 
     // Two changes the recording must keep: a new busy channel and one going quiet.
@@ -197,7 +211,8 @@ void TestHeadless::recordsServesAndEndsCleanly() {
     QVERIFY(SnapshotUntil(port, [](const QJsonObject& b) { return Level(b, 75) == 85; }));
     sim.command("quiet 70");
     QVERIFY(SnapshotUntil(port, [](const QJsonObject& b) { return Level(b, 70) == 0; }));
-    QVERIFY2(ServeUntil([&] { return outSays(QStringLiteral("Kanal 75  Warnung!\n")); }, 5000), qPrintable(out));
+    QVERIFY2(ServeUntil([&] { return outSays(QStringLiteral("Kanal 75  Warnung!\n")); }, 5000),
+             qPrintable(out));
     QVERIFY(outSays(QStringLiteral("Kanal 61  Warnung!\n")));
     // A quiet journal: the events, not every recorded reading.
     QVERIFY2(!out.contains(QStringLiteral("  Pegel ")), qPrintable(out));
@@ -209,7 +224,8 @@ void TestHeadless::recordsServesAndEndsCleanly() {
     QCOMPARE(wellix.exitCode(), 0);
 
     const QString day = records + QStringLiteral("/") +
-                        QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".dat");
+                        QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+                        QStringLiteral(".dat");
     const QStringList lines = FileLines(day);
     QVERIFY2(lines.size() >= 4, qPrintable(day));
     QCOMPARE(lines[0], Protokoll::kHeader);
@@ -219,9 +235,11 @@ void TestHeadless::recordsServesAndEndsCleanly() {
     // Line by line, the readings are what the simulator sent, up to where Wellix stopped.
     // The steady channels are in the file from its start, and again at its end.
     const QStringList recorded = ReadingsOfFile(lines);
-    QVERIFY2(recorded.contains(QStringLiteral("75 85")) && recorded.contains(QStringLiteral("70 0")),
+    QVERIFY2(
+        recorded.contains(QStringLiteral("75 85")) && recorded.contains(QStringLiteral("70 0")),
+        qPrintable(recorded.join(QLatin1Char(','))));
+    QVERIFY2(ExpectedReadings(simLog).matches(recorded),
              qPrintable(recorded.join(QLatin1Char(','))));
-    QVERIFY2(ExpectedReadings(simLog).matches(recorded), qPrintable(recorded.join(QLatin1Char(','))));
 }
 
 namespace {
@@ -241,7 +259,8 @@ struct StationOnFullDisk {
         if (!QFile::link(QStringLiteral("/dev/full"), day))
             return false;
         StartHeadless(wellix, QStringList{QStringLiteral("--device"), sim.devicePath(),
-                                          QStringLiteral("--record"), records.path()} + more);
+                                          QStringLiteral("--record"), records.path()} +
+                                  more);
         return wellix.waitForStarted(5000);
     }
 };
@@ -259,13 +278,20 @@ void TestHeadless::writeFailureIsReportedAndRecovers() {
         err += QString::fromUtf8(wellix.readAllStandardError());
         return err.contains(text);
     };
-    QVERIFY2(ServeUntil([&] { return errSays(QStringLiteral("Protokoll kann nicht geschrieben werden")); }, 15000),
+    QVERIFY2(ServeUntil(
+                 [&] { return errSays(QStringLiteral("Protokoll kann nicht geschrieben werden")); },
+                 15000),
              qPrintable(err));
     QVERIFY(sim.waitForOutput(QStringLiteral("reply received"), 15000));
 
     // Room again: within the retry interval the file gets its header and the kept lines.
     QVERIFY(QFile::remove(day));
-    QVERIFY2(ServeUntil([&] { return errSays(QStringLiteral("Protokoll wird wieder geschrieben; 0 Zeilen verloren")); }, 25000),
+    QVERIFY2(ServeUntil(
+                 [&] {
+                     return errSays(
+                         QStringLiteral("Protokoll wird wieder geschrieben; 0 Zeilen verloren"));
+                 },
+                 25000),
              qPrintable(err));
     wellix.terminate();
     QVERIFY(wellix.waitForFinished(10000));
@@ -273,7 +299,8 @@ void TestHeadless::writeFailureIsReportedAndRecovers() {
     const QStringList lines = FileLines(day);
     QVERIFY(lines.size() >= 3);
     QCOMPARE(lines[0], Protokoll::kHeader);
-    QVERIFY(lines.contains(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d    70     45$"))));
+    QVERIFY(
+        lines.contains(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d    70     45$"))));
     QCOMPARE(err.count(QStringLiteral("kann nicht geschrieben")), 1);  // said once
 }
 
@@ -285,17 +312,20 @@ void TestHeadless::sigtermWhileWritesFailSaysWhatIsLost() {
     QProcess& wellix = station.wellix;
     QVERIFY(station.sim.waitForOutput(QStringLiteral("reply received"), 15000));
     QString out;
-    QVERIFY2(ServeUntil([&] {
-                 out += QString::fromUtf8(wellix.readAllStandardOutput());
-                 return out.contains(QStringLiteral("Kanal 70  Pegel 45"));
-             }, 15000),
+    QVERIFY2(ServeUntil(
+                 [&] {
+                     out += QString::fromUtf8(wellix.readAllStandardOutput());
+                     return out.contains(QStringLiteral("Kanal 70  Pegel 45"));
+                 },
+                 15000),
              qPrintable(out));
     wellix.terminate();
     QVERIFY(wellix.waitForFinished(10000));
     QCOMPARE(wellix.exitStatus(), QProcess::NormalExit);
     QCOMPARE(wellix.exitCode(), 1);
     const QString err = QString::fromUtf8(wellix.readAllStandardError());
-    const QRegularExpression lost(QStringLiteral("Wellix: (\\d+) Zeilen des Protokolls nicht geschrieben"));
+    const QRegularExpression lost(
+        QStringLiteral("Wellix: (\\d+) Zeilen des Protokolls nicht geschrieben"));
     const QRegularExpressionMatch match = lost.match(err);
     QVERIFY2(match.hasMatch(), qPrintable(err));
     // At least the band line, the two readings and the levels at the end.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback.h"
-#include "replaytimer.h"
 #include "protocolformat.h"
+#include "replaytimer.h"
 #include "viewerstate.h"
 
 #include <QTest>
@@ -109,20 +109,16 @@ void TestPlayback::stepInterpretsLines_data() {
     const QString t = QStringLiteral("time 12:00:00  ");
     QTest::newRow("[40MHz] in 35 switches and pauses")
         << 0 << "12:00:00  [40MHz]"
-        << QStringList{t, "chart", "status Wechsel auf 40MHz", "pause 1"}
-        << 1;
+        << QStringList{t, "chart", "status Wechsel auf 40MHz", "pause 1"} << 1;
     QTest::newRow("[40MHz] in 40 only the time") << 1 << "12:00:00  [40MHz]" << QStringList{t} << 1;
     QTest::newRow("[35MHz] in 40 switches back")
         << 1 << "12:00:00  [35MHz]"
-        << QStringList{t, "chart", "status Wechsel auf 35MHz", "pause 1"}
-        << 0;
-    QTest::newRow("reception lost") << 0 << QStringLiteral("12:00:00  Empfang gestört!")
-                                    << QStringList{t, QStringLiteral("status Empfang gestört!"),
-                                                   "pause 1"}
-                                    << 0;
+        << QStringList{t, "chart", "status Wechsel auf 35MHz", "pause 1"} << 0;
+    QTest::newRow("reception lost")
+        << 0 << QStringLiteral("12:00:00  Empfang gestört!")
+        << QStringList{t, QStringLiteral("status Empfang gestört!"), "pause 1"} << 0;
     QTest::newRow("reception ok") << 0 << "12:00:00  Empfang OK"
-                                  << QStringList{t, "status Empfang OK!", "pause 1"}
-                                  << 0;
+                                  << QStringList{t, "status Empfang OK!", "pause 1"} << 0;
     QTest::newRow("channel 61 is slot 1")
         << 0 << reading(61, 25) << QStringList{t, "status Zeile 1 von 1", "draw 1 25 0", "level 25"}
         << 0;
@@ -253,7 +249,8 @@ void TestPlayback::holdKeepsOrEndsTheReplay_data() {
     QTest::newRow("nothing: the replay goes on") << "" << true << Direction::Forward << 3;
     QTest::newRow("Stop holds, to resume after the line")
         << "stop" << false << Direction::None << 3;
-    QTest::newRow("own play button changes nothing") << "forward" << true << Direction::Forward << 3;
+    QTest::newRow("own play button changes nothing")
+        << "forward" << true << Direction::Forward << 3;
     // The step after the hold moves by the buttons as they stand then: no line the old way.
     QTest::newRow("Stop then backward moves backward at once")
         << "stop backward" << true << Direction::Backward << 1;
@@ -425,9 +422,8 @@ void TestPlayback::jumpsKeepBandsAndLevels() {
 }
 
 void TestPlayback::seekShowsTheLineAsReplayedFromTheStart() {
-    const QStringList lines{"12:00:00  [35MHz]",        reading(61, 40),
-                            "12:00:01  [35MHz]",        "12:00:01  [40MHz]",
-                            reading(405, 70),           reading(182, 99),
+    const QStringList lines{"12:00:00  [35MHz]",          reading(61, 40),  "12:00:01  [35MHz]",
+                            "12:00:01  [40MHz]",          reading(405, 70), reading(182, 99),
                             "12:00:02  Empfang gestört!", reading(405, 20)};
     Rig r;
     load(r.state, lines);
@@ -438,7 +434,8 @@ void TestPlayback::seekShowsTheLineAsReplayedFromTheStart() {
     QCOMPARE(r.state.BandIndex, Band::Mhz40);
     QCOMPARE(r.state.LevelTable.level(Band::Mhz35, 1), qint16(40));
     QCOMPARE(r.state.LevelTable.level(Band::Mhz40, 27), qint16(70));
-    QCOMPARE(r.host.calls, (QStringList{"chart", "clear", "time 12:00:00  ", "status Zeile 6 von 8"}));
+    QCOMPARE(r.host.calls,
+             (QStringList{"chart", "clear", "time 12:00:00  ", "status Zeile 6 von 8"}));
     // Back before the band change: the band of that moment, and the line's reading shown.
     r.host.calls.clear();
     r.engine.seekTo(2);
@@ -478,7 +475,8 @@ void TestPlayback::seekAgreesWithStepsAcrossCheckpoints() {
         QCOMPARE(sought.state.BandIndex, reference.state.BandIndex);
         for (int band : {Band::Mhz35, Band::Mhz40}) {
             for (int slot = 0; slot < kSlotsPerBand; ++slot)
-                QCOMPARE(sought.state.LevelTable.level(band, slot), reference.state.LevelTable.level(band, slot));
+                QCOMPARE(sought.state.LevelTable.level(band, slot),
+                         reference.state.LevelTable.level(band, slot));
         }
     }
 }

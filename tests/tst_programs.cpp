@@ -64,13 +64,16 @@ void TestPrograms::commandLine_data() {
     QTest::addColumn<QString>("out");
     for (const QString& program : kPrograms) {
         const QString version = program + QStringLiteral(" " WELLIX_VERSION "\n");
-        QTest::addRow("%s -v", qPrintable(program)) << program << QStringList{"-v"} << QStringList() << version;
-        QTest::addRow("%s --version", qPrintable(program)) << program << QStringList{"--version"} << QStringList() << version;
+        QTest::addRow("%s -v", qPrintable(program))
+            << program << QStringList{"-v"} << QStringList() << version;
+        QTest::addRow("%s --version", qPrintable(program))
+            << program << QStringList{"--version"} << QStringList() << version;
         // Qt's own headings in German, whether the language is German or not set.
         QTest::addRow("%s --help, language unset", qPrintable(program))
             << program << QStringList{"--help"} << QStringList() << QStringLiteral("Optionen:");
         QTest::addRow("%s --help, German", qPrintable(program))
-            << program << QStringList{"--help"} << QStringList{"LANG=de_DE.UTF-8"} << QStringLiteral("Aufruf: ");
+            << program << QStringList{"--help"} << QStringList{"LANG=de_DE.UTF-8"}
+            << QStringLiteral("Aufruf: ");
     }
 }
 
@@ -86,7 +89,8 @@ void TestPrograms::commandLine() {
     else
         QVERIFY2(ran.out.contains(out), qPrintable(ran.out));
     if (args.contains(QStringLiteral("--help"))) {
-        QVERIFY2(!ran.out.contains(QStringLiteral("Usage:")) && !ran.out.contains(QStringLiteral("Options:")),
+        QVERIFY2(!ran.out.contains(QStringLiteral("Usage:")) &&
+                     !ran.out.contains(QStringLiteral("Options:")),
                  qPrintable(ran.out));
         QVERIFY2(ran.out.contains(QStringLiteral("Version zeigen")) ||
                      ran.out.contains(QStringLiteral("Versionsinformation")),
@@ -99,9 +103,11 @@ void TestPrograms::noDisplay_data() {
     QTest::addColumn<QStringList>("env");
     QTest::addColumn<QString>("said");
     for (const QString& program : {QStringLiteral("Wellix"), QStringLiteral("WellixView")}) {
-        const QString said = program == u"Wellix" ? QStringLiteral("Wellix --headless")
-                                                  : QStringLiteral("WellixView braucht ein Fenster");
-        QTest::addRow("%s without DISPLAY", qPrintable(program)) << program << QStringList() << said;
+        const QString said = program == u"Wellix"
+                                 ? QStringLiteral("Wellix --headless")
+                                 : QStringLiteral("WellixView braucht ein Fenster");
+        QTest::addRow("%s without DISPLAY", qPrintable(program))
+            << program << QStringList() << said;
         QTest::addRow("%s with a display nobody serves", qPrintable(program))
             << program << QStringList{"DISPLAY=:59999"} << said;
     }
@@ -115,8 +121,9 @@ void TestPrograms::noDisplay() {
     TempHome home;
     const Ran ran = Run(program, {}, env);
     QCOMPARE(ran.status, 1);
-    QVERIFY2(ran.err.contains(QStringLiteral("kein Bildschirm erreichbar")) && ran.err.contains(said),
-             qPrintable(ran.err));
+    QVERIFY2(
+        ran.err.contains(QStringLiteral("kein Bildschirm erreichbar")) && ran.err.contains(said),
+        qPrintable(ran.err));
     QCOMPARE(ran.err.trimmed().count(QLatin1Char('\n')), 0);
 }
 
@@ -132,17 +139,22 @@ void TestPrograms::manPage() {
     QFETCH(QString, program);
     QProcess groff;
     groff.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-    groff.start(QStringLiteral("groff"), {QStringLiteral("-man"), QStringLiteral("-Tutf8"), QStringLiteral("-ww"),
-                                           QStringLiteral(WELLIX_MAN_DIR "/") + program + QStringLiteral(".1")});
+    groff.start(QStringLiteral("groff"),
+                {QStringLiteral("-man"), QStringLiteral("-Tutf8"), QStringLiteral("-ww"),
+                 QStringLiteral(WELLIX_MAN_DIR "/") + program + QStringLiteral(".1")});
     QVERIFY(groff.waitForFinished(30000));
     QCOMPARE(groff.exitCode(), 0);
-    const QString page = QString::fromUtf8(groff.readAllStandardOutput()).remove(QRegularExpression(QStringLiteral(".\b")));
+    const QString page = QString::fromUtf8(groff.readAllStandardOutput())
+                             .remove(QRegularExpression(QStringLiteral(".\b")));
     const QString warnings = QString::fromUtf8(groff.readAllStandardError());
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings));
-    for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "FILES", "EXIT STATUS", "EXAMPLES"})
-        QVERIFY2(page.contains(QStringLiteral("\n") + QLatin1String(section) + QStringLiteral("\n")),
-                 qPrintable(QStringLiteral("%1: no %2").arg(program, QLatin1String(section))));
-    QVERIFY(page.contains(QStringLiteral("--version")) || page.contains(QStringLiteral("‐‐version")));
+    for (const char* section :
+         {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "FILES", "EXIT STATUS", "EXAMPLES"})
+        QVERIFY2(
+            page.contains(QStringLiteral("\n") + QLatin1String(section) + QStringLiteral("\n")),
+            qPrintable(QStringLiteral("%1: no %2").arg(program, QLatin1String(section))));
+    QVERIFY(page.contains(QStringLiteral("--version")) ||
+            page.contains(QStringLiteral("‐‐version")));
     QVERIFY(page.contains(QStringLiteral(WELLIX_VERSION)));
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cp1252.h"
 #include "chartstate.h"
+#include "cp1252.h"
 #include "protocolformat.h"
 #include "protocolreader.h"
 

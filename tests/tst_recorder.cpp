@@ -4,8 +4,8 @@
 #include "monitorstate.h"
 #include "protocolformat.h"
 #include "protocolreader.h"
-#include "recordinganalysis.h"
 #include "recorder.h"
+#include "recordinganalysis.h"
 #include "session.h"
 #include "testsupport.h"
 #include "warnings.h"
@@ -15,8 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <sys/resource.h>
+#include <csignal>
 
 namespace {
 
@@ -612,9 +612,9 @@ void TestRecorder::steadyChannelsFromStartToStop() {
     r.recorder.start(r.path);
     r.clock.time = QTime(12, 40, 0);
     r.recorder.stop();
-    QCOMPARE(DataLines(r.path), (QStringList{"12:34:56  [35MHz]", "12:34:56    61     90",
-                                             "12:34:56    70     60", "12:40:00    61     90",
-                                             "12:40:00    70     60"}));
+    QCOMPARE(DataLines(r.path),
+             (QStringList{"12:34:56  [35MHz]", "12:34:56    61     90", "12:34:56    70     60",
+                          "12:40:00    61     90", "12:40:00    70     60"}));
     const Protokoll::RecordingAnalysis a = Protokoll::AnalyseRecording(DataLines(r.path), 50);
     QCOMPARE(a.lengthSeconds(), qint64(304));
     QCOMPARE(Figures(a, Band::Mhz35, 61)->busySeconds, qint64(304));
@@ -646,9 +646,10 @@ void TestRecorder::receptionBackWritesTheLevels() {
     watchdog.tick();
     QCOMPARE(r.state.ReceptionState, quint8(1));
     r.recorder.stop();
-    QCOMPARE(DataLines(r.path),
-             (QStringList{"12:34:56  [35MHz]", QStringLiteral("12:34:56  Empfang gestört!"),
-                          "12:34:56  Empfang OK", "12:34:56    61     90", "12:34:56    61     90"}));
+    QCOMPARE(
+        DataLines(r.path),
+        (QStringList{"12:34:56  [35MHz]", QStringLiteral("12:34:56  Empfang gestört!"),
+                     "12:34:56  Empfang OK", "12:34:56    61     90", "12:34:56    61     90"}));
 }
 
 void TestRecorder::midnightEndsTheOldFileWithItsLevels() {
@@ -706,10 +707,10 @@ void TestRecorder::restartOn40RecordsNoBandChange() {
     clock.time = QTime(13, 0, 0);
     run("T:00 40\r\nT:01 80\r\n");
     const QStringList lines = DataLines(dir.path() + QStringLiteral("/2026-06-13.dat"));
-    QCOMPARE(lines, (QStringList{"12:34:56  [40MHz]", "12:34:56    50     59",
-                                 "12:34:56    50     59", "13:00:00  [40MHz]",
-                                 "13:00:00    50     59", "13:00:00    51    123",
-                                 "13:00:00    50     59", "13:00:00    51    123"}));
+    QCOMPARE(lines,
+             (QStringList{"12:34:56  [40MHz]", "12:34:56    50     59", "12:34:56    50     59",
+                          "13:00:00  [40MHz]", "13:00:00    50     59", "13:00:00    51    123",
+                          "13:00:00    50     59", "13:00:00    51    123"}));
     QCOMPARE(Protokoll::AnalyseRecording(lines, 50).bandChanges, 0);
 }
 
@@ -789,7 +790,8 @@ void TestRecorder::tornWriteIsCutBack() {
         r.clock.seconds += ProtokollRecorder::kWriteSeconds;
         recorder.tick();
         QCOMPARE(host.failures.size(), 1);
-        QVERIFY2(host.failures[0].contains(QStringLiteral("too large")), qPrintable(host.failures[0]));
+        QVERIFY2(host.failures[0].contains(QStringLiteral("too large")),
+                 qPrintable(host.failures[0]));
         QCOMPARE(fileLinesOf(path), QStringList{Protokoll::kHeader});  // cut back, no torn line
         QCOMPARE(r.state.ProtokollCount, qint16(6));
         host.makeRoom();
@@ -799,7 +801,8 @@ void TestRecorder::tornWriteIsCutBack() {
     } else {
         recorder.FlushProtokoll(ProtokollRecorder::Flush::All);
         QCOMPARE(host.messages.size(), 1);
-        QVERIFY2(host.messages[0].contains(QStringLiteral("too large")), qPrintable(host.messages[0]));
+        QVERIFY2(host.messages[0].contains(QStringLiteral("too large")),
+                 qPrintable(host.messages[0]));
     }
     QCOMPARE(fileLinesOf(path), expected);
     QCOMPARE(r.state.ProtokollCount, qint16(0));

@@ -58,39 +58,43 @@ void TestReport::command_data() {
     QTest::addColumn<QString>("err");
     QTest::newRow("summary and table")
         << QStringList{kDay} << 0
-        << QStringLiteral("Beginn 23:59:00, Ende 00:01:30, Dauer 0:02:30\n"
-                          "13 Zeilen, 2 Bandwechsel, 1 Empfangsausfall (zusammen 0:00:20)\n"
-                          "Belegt ab Pegel 50\n")
+        << QStringLiteral(
+               "Beginn 23:59:00, Ende 00:01:30, Dauer 0:02:30\n"
+               "13 Zeilen, 2 Bandwechsel, 1 Empfangsausfall (zusammen 0:00:20)\n"
+               "Belegt ab Pegel 50\n")
         << QString();
-    QTest::newRow("a table row")
-        << QStringList{kDay} << 0
-        << QStringLiteral("\n   61    35     0:01:30     0:00:40   44,4 %      60          1        23:59:10         00:00:10\n")
-        << QString();
+    QTest::newRow("a table row") << QStringList{kDay} << 0
+                                 << QStringLiteral(
+                                        "\n   61    35     0:01:30     0:00:40   44,4 %      60    "
+                                        "      1        23:59:10         00:00:10\n")
+                                 << QString();
     QTest::newRow("warning level from the command line")
         << QStringList{kDay, QStringLiteral("--warn"), QStringLiteral("65")} << 0
         << QStringLiteral("\n   61    35     0:01:30     0:00:00    0,0 %      60          0\n")
         << QString();
     QTest::newRow("not a protocol file")
         << QStringList{QStringLiteral(WELLIX_TEST_DATA "/../CMakeLists.txt")} << 2 << QString()
-        << QStringLiteral("wellix-report: " WELLIX_TEST_DATA "/../CMakeLists.txt: Gewählte Datei ist keine Wellix Datei !\n");
+        << QStringLiteral("wellix-report: " WELLIX_TEST_DATA
+                          "/../CMakeLists.txt: Gewählte Datei ist keine Wellix Datei !\n");
     QTest::newRow("missing file")
         << QStringList{QStringLiteral("/nonexistent/day.dat")} << 1 << QString()
         << QStringLiteral("wellix-report: /nonexistent/day.dat: Datei nicht gefunden\n");
-    QTest::newRow("a folder")
-        << QStringList{QStringLiteral(WELLIX_TEST_DATA)} << 1 << QString()
-        << QStringLiteral(": ist ein Ordner\n");
+    QTest::newRow("a folder") << QStringList{QStringLiteral(WELLIX_TEST_DATA)} << 1 << QString()
+                              << QStringLiteral(": ist ein Ordner\n");
     QTest::newRow("page into a missing folder")
         << QStringList{kDay, QStringLiteral("--html"), QStringLiteral("/nonexistent/tag.html")} << 1
-        << QString() << QStringLiteral("wellix-report: /nonexistent/tag.html: Ordner /nonexistent gibt es nicht\n");
+        << QString()
+        << QStringLiteral(
+               "wellix-report: /nonexistent/tag.html: Ordner /nonexistent gibt es nicht\n");
     QTest::newRow("page cannot be written")
-        << QStringList{kDay, QStringLiteral("--html"), QStringLiteral("/dev/full")} << 1 << QString()
-        << QStringLiteral("/dev/full: ");
+        << QStringList{kDay, QStringLiteral("--html"), QStringLiteral("/dev/full")} << 1
+        << QString() << QStringLiteral("/dev/full: ");
     QTest::newRow("no file") << QStringList{} << 2 << QString() << QStringLiteral("--help");
-    QTest::newRow("bad level")
-        << QStringList{kDay, QStringLiteral("--warn"), QStringLiteral("viel")} << 2 << QString()
-        << QStringLiteral("--warn");
-    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0
-                          << QStringLiteral("--csv") << QString();
+    QTest::newRow("bad level") << QStringList{kDay, QStringLiteral("--warn"),
+                                              QStringLiteral("viel")}
+                               << 2 << QString() << QStringLiteral("--warn");
+    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("--csv")
+                          << QString();
 }
 
 void TestReport::command() {
@@ -114,7 +118,7 @@ void TestReport::csvAsSpreadsheetsOpenIt() {
                  lines.first().endsWith(QStringLiteral(";belegt ab Pegel;50")),
              qPrintable(lines.first()));
     QCOMPARE(lines[1], QStringLiteral("Kanal;Band;beobachtet (s);belegt (s);Anteil (%);Spitze;"
-                                           "Warnungen;erste Belegung;letzte Belegung"));
+                                      "Warnungen;erste Belegung;letzte Belegung"));
     QVERIFY(lines.contains(QStringLiteral("61;35;90;40;44,4;60;1;23:59:10;00:00:10")));
     QVERIFY(lines.contains(QStringLiteral("62;35;90;0;0,0;10;0;;")));
     QVERIFY(lines.contains(QStringLiteral("81;35;90;70;77,8;70;1;23:59:20;00:01:30")));
@@ -128,7 +132,8 @@ void TestReport::pageAndPicture() {
     QTemporaryDir dir;
     const QString page = dir.filePath(QStringLiteral("day.html"));
     const QString picture = dir.filePath(QStringLiteral("day.png"));
-    const Run run = Report({kDay, QStringLiteral("--html"), page, QStringLiteral("--png"), picture});
+    const Run run =
+        Report({kDay, QStringLiteral("--html"), page, QStringLiteral("--png"), picture});
     QCOMPARE(run.status, 0);
     const QByteArray png = FileBytes(picture);
     QVERIFY(png.startsWith("\x89PNG"));
@@ -148,10 +153,13 @@ void TestReport::datedFileNamesItsDay() {
     QVERIFY(QFile::copy(kDay, day));
     QVERIFY(Report({day}).out.contains(QStringLiteral("Aufnahme vom 13.06.2026\n")));
     QVERIFY(Report({day, QStringLiteral("--csv")})
-                .outBytes.startsWith("\xEF\xBB\xBF" "Datei;2026-06-13.dat;Datum;2026-06-13;"));
+                .outBytes.startsWith("\xEF\xBB\xBF"
+                                     "Datei;2026-06-13.dat;Datum;2026-06-13;"));
     const QString page = dir.filePath(QStringLiteral("tag.html"));
     QCOMPARE(Report({day, QStringLiteral("--html"), page}).status, 0);
-    QVERIFY(FileBytes(page).contains("<title>\xC3\x9C" "bersicht 2026-06-13.dat vom 13.06.2026</title>"));
+    QVERIFY(
+        FileBytes(page).contains("<title>\xC3\x9C"
+                                 "bersicht 2026-06-13.dat vom 13.06.2026</title>"));
 }
 
 // Two million readings (made here, not kept): 08:00 to 20:00, 46 a second, and a flight on 77

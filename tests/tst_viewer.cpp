@@ -7,20 +7,20 @@
 #include "viewermain.h"
 #include "viewerwindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLockFile>
 #include <QSlider>
 #include <QTest>
 #include <QTime>
-#include <QAction>
-#include <QFileDialog>
-#include <QWindow>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 // The viewer's start: one instance per user, its settings, and its main window at rest.
 class TestViewer : public QObject {
@@ -256,7 +256,8 @@ void TestViewer::wholeDayBeyondAHundredThousandLines() {
     body.reserve(250002 * 23);
     const int flightFrom = 11 * 3600;  // 19:00:00 after 08:00:00
     for (int i = 0; i < 250000; ++i) {
-        const QByteArray time = QTime(8, 0).addSecs(i % 86400).toString(QStringLiteral("HH:mm:ss")).toLatin1();
+        const QByteArray time =
+            QTime(8, 0).addSecs(i % 86400).toString(QStringLiteral("HH:mm:ss")).toLatin1();
         const bool flying = i >= flightFrom && i < flightFrom + 600;
         body += time + (flying ? "    77     90\r\n" : "    61      5\r\n");
     }
@@ -282,7 +283,8 @@ void TestViewer::fileBeyondTheLimitIsToldOf() {
     v.window.setLineLimit(1000);
     QByteArray body = kHeader;
     for (int i = 0; i < 1500; ++i)
-        body += QTime(9, 0).addSecs(i).toString(QStringLiteral("HH:mm:ss")).toLatin1() + "    61     25\r\n";
+        body += QTime(9, 0).addSecs(i).toString(QStringLiteral("HH:mm:ss")).toLatin1() +
+                "    61     25\r\n";
     QString title;
     QString text;
     AnswerNextMessageBox(&title, &text);
@@ -290,12 +292,14 @@ void TestViewer::fileBeyondTheLimitIsToldOf() {
     QCOMPARE(v.state.LineCount, 1000);
     QCOMPARE(v.label("lblStatusWert"), QStringLiteral(" 1000 Zeilen geladen"));
     QCOMPARE(title, QStringLiteral("WellixView"));
-    QVERIFY2(text.contains(QStringLiteral("ersten 1000 Zeilen")) && text.contains(QStringLiteral("bis 09:16:39 Uhr")),
+    QVERIFY2(text.contains(QStringLiteral("ersten 1000 Zeilen")) &&
+                 text.contains(QStringLiteral("bis 09:16:39 Uhr")),
              qPrintable(text));
     QVERIFY(v.transportEnabled());
 
     // Exactly as many lines as it holds: no message.
-    v.window.loadProtokoll(v.write(QStringLiteral("exact.dat"), body.left(body.indexOf("09:16:40"))));
+    v.window.loadProtokoll(
+        v.write(QStringLiteral("exact.dat"), body.left(body.indexOf("09:16:40"))));
     QCOMPARE(v.state.LineCount, 1000);
 }
 

@@ -35,7 +35,8 @@ struct Served {
         port = server.listen(where).value_or(0);
     }
     QUrl url(const QString& path, const char* scheme = "http") const {
-        return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(QLatin1String(scheme)).arg(port).arg(path));
+        return QUrl(
+            QStringLiteral("%1://127.0.0.1:%2%3").arg(QLatin1String(scheme)).arg(port).arg(path));
     }
 };
 
@@ -62,7 +63,7 @@ bool serveUntil(Condition done, const QDeadlineTimer& deadline) {
 // Sends raw bytes on a fresh connection and reads until the answer is complete or the server
 // closes the connection.
 Answer exchange(quint16 port, const QByteArray& request, int deadlineMs = 5000,
-               const char* from = "127.0.0.1") {
+                const char* from = "127.0.0.1") {
     const QDeadlineTimer deadline(deadlineMs);
     QTcpSocket socket;
     socket.bind(QHostAddress(QLatin1String(from)));  // each phone has its own address
@@ -166,7 +167,9 @@ void TestWeb::snapshotFollowsTheMonitor() {
 
     QCOMPARE(band.value(QStringLiteral("readingAge")).toDouble(), 0.0);
     QCOMPARE(band.value(QStringLiteral("other")).toObject(),
-             (QJsonObject{{"band", 40}, {"lastSeen", QJsonValue()}, {"lastSeenAgo", QJsonValue()},
+             (QJsonObject{{"band", 40},
+                          {"lastSeen", QJsonValue()},
+                          {"lastSeenAgo", QJsonValue()},
                           {"channels", QJsonArray()}}));
 
     // A band change: the 40 MHz channels in chart order, 50 first and 420 last; 35 MHz is not
@@ -194,7 +197,8 @@ void TestWeb::snapshotFollowsTheMonitor() {
     // Reception lost and back, as the watchdog sees it.
     s.clock.seconds += 3.5;
     s.session.watchdog().tick();
-    QCOMPARE(snapshot(s).value(QStringLiteral("reception")).toString(), QStringLiteral("disturbed"));
+    QCOMPARE(snapshot(s).value(QStringLiteral("reception")).toString(),
+             QStringLiteral("disturbed"));
     s.clock.seconds += 10;
     s.session.watchdog().tick();
     QCOMPARE(snapshot(s).value(QStringLiteral("reception")).toString(), QStringLiteral("nodata"));
@@ -209,15 +213,21 @@ void TestWeb::answers_data() {
     QTest::addColumn<QByteArray>("header");  // a header line the answer must carry
     QTest::addColumn<bool>("withBody");
     QTest::newRow("page") << get("/") << 200 << QByteArray("Content-Type: text/html") << true;
-    QTest::newRow("script") << get("/app.js") << 200 << QByteArray("Content-Type: text/javascript") << true;
-    QTest::newRow("json") << get("/api/band") << 200 << QByteArray("Content-Type: application/json") << true;
-    QTest::newRow("head has no body") << get("/", "HEAD") << 200 << QByteArray("Content-Length: ") << false;
-    QTest::newRow("post") << get("/api/band", "POST") << 405 << QByteArray("Allow: GET, HEAD") << true;
+    QTest::newRow("script") << get("/app.js") << 200 << QByteArray("Content-Type: text/javascript")
+                            << true;
+    QTest::newRow("json") << get("/api/band") << 200 << QByteArray("Content-Type: application/json")
+                          << true;
+    QTest::newRow("head has no body")
+        << get("/", "HEAD") << 200 << QByteArray("Content-Length: ") << false;
+    QTest::newRow("post") << get("/api/band", "POST") << 405 << QByteArray("Allow: GET, HEAD")
+                          << true;
     QTest::newRow("put") << get("/", "PUT") << 405 << QByteArray("Allow: GET, HEAD") << true;
-    QTest::newRow("delete") << get("/api/band", "DELETE") << 405 << QByteArray("Allow: GET, HEAD") << true;
+    QTest::newRow("delete") << get("/api/band", "DELETE") << 405 << QByteArray("Allow: GET, HEAD")
+                            << true;
     QTest::newRow("unknown") << get("/admin") << 404 << QByteArray() << true;
     QTest::newRow("dot dot") << get("/../../etc/passwd") << 404 << QByteArray() << true;
-    QTest::newRow("encoded dot dot") << get("/%2e%2e/%2e%2e/etc/passwd") << 404 << QByteArray() << true;
+    QTest::newRow("encoded dot dot")
+        << get("/%2e%2e/%2e%2e/etc/passwd") << 404 << QByteArray() << true;
     QTest::newRow("resource path") << get("/:/web/index.html") << 404 << QByteArray() << true;
 }
 
@@ -249,7 +259,8 @@ void TestWeb::webSocketPushesAtOnceAndCoalesced() {
     // A burst of 200 readings within one push interval arrives as at most two messages, the
     // last one showing where the burst ended.
     for (int i = 0; i < 200; ++i)
-        s.session.feed(QByteArray("S:01 ") + QByteArray::number(10 + i % 100, 16).rightJustified(2, '0') + "\r\n");
+        s.session.feed(QByteArray("S:01 ") +
+                       QByteArray::number(10 + i % 100, 16).rightJustified(2, '0') + "\r\n");
     QTRY_VERIFY_WITH_TIMEOUT(received.size() >= 2, 5000);
     QTest::qWait(400);  // room for any message that should not come
     QVERIFY2(received.size() <= 3, qPrintable(QString::number(received.size())));
@@ -310,7 +321,8 @@ std::vector<std::unique_ptr<QTcpSocket>> ConnectFrom(const char* from, quint16 p
 void TestWeb::moreThan64ConnectionsGet503() {
     Served s;
     std::vector<std::unique_ptr<QTcpSocket>> held;
-    for (int phone = 0; phone < LiveBandServer::kMaxConnections / LiveBandServer::kMaxPerAddress; ++phone) {
+    for (int phone = 0; phone < LiveBandServer::kMaxConnections / LiveBandServer::kMaxPerAddress;
+         ++phone) {
         const QByteArray from = "127.0.0." + QByteArray::number(10 + phone);
         for (auto& socket : ConnectFrom(from.constData(), s.port, LiveBandServer::kMaxPerAddress))
             held.push_back(std::move(socket));
@@ -322,7 +334,8 @@ void TestWeb::moreThan64ConnectionsGet503() {
     // One leaves: the next is served again.
     held.back()->abort();
     held.pop_back();
-    QTRY_COMPARE_WITH_TIMEOUT(s.server.connectionCount(), LiveBandServer::kMaxConnections - 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.server.connectionCount(), LiveBandServer::kMaxConnections - 1,
+                              5000);
     QCOMPARE(exchange(s.port, get("/api/band"), 5000, "127.0.0.99").status, 200);
 }
 
@@ -331,17 +344,21 @@ void TestWeb::moreThan64ConnectionsGet503() {
 void TestWeb::onePhoneCannotTakeThePage() {
     Served s;
     // Qt's WebSocket client cannot pick its source address; a raw upgrade can.
-    std::vector<std::unique_ptr<QTcpSocket>> raw = ConnectFrom("127.0.0.2", s.port, LiveBandServer::kMaxConnections);
-    const QByteArray upgrade = "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
-                               "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                               "Sec-WebSocket-Version: 13\r\n\r\n";
+    std::vector<std::unique_ptr<QTcpSocket>> raw =
+        ConnectFrom("127.0.0.2", s.port, LiveBandServer::kMaxConnections);
+    const QByteArray upgrade =
+        "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+        "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+        "Sec-WebSocket-Version: 13\r\n\r\n";
     // The server accepts (or refuses) them as its loop runs.
-    QVERIFY(serveUntil([&raw] {
-                return std::all_of(raw.begin(), raw.end(), [](const auto& socket) {
-                    return socket->state() == QAbstractSocket::ConnectedState ||
-                           socket->state() == QAbstractSocket::UnconnectedState;
-                });
-            }, QDeadlineTimer(10000)));
+    QVERIFY(serveUntil(
+        [&raw] {
+            return std::all_of(raw.begin(), raw.end(), [](const auto& socket) {
+                return socket->state() == QAbstractSocket::ConnectedState ||
+                       socket->state() == QAbstractSocket::UnconnectedState;
+            });
+        },
+        QDeadlineTimer(10000)));
     for (auto& socket : raw) {
         if (socket->state() == QAbstractSocket::ConnectedState)
             socket->write(upgrade);
@@ -358,7 +375,8 @@ void TestWeb::connectionEndsWhenAsked_data() {
     QTest::addColumn<bool>("closed");
     QTest::newRow("HTTP/1.0") << QByteArray("GET /api/band HTTP/1.0\r\n\r\n") << true;
     QTest::newRow("Connection: close")
-        << QByteArray("GET /api/band HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n") << true;
+        << QByteArray("GET /api/band HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
+        << true;
     QTest::newRow("HTTP/1.0 keep-alive")
         << QByteArray("GET /api/band HTTP/1.0\r\nConnection: keep-alive\r\n\r\n") << false;
     QTest::newRow("HTTP/1.1") << get("/api/band") << false;
@@ -378,8 +396,8 @@ void TestWeb::connectionEndsWhenAsked() {
     QVERIFY(serveUntil([&] { return (data += socket.readAll()).contains("\"channels\""); },
                        QDeadlineTimer(5000)));
     QVERIFY(data.startsWith("HTTP/1.1 200"));
-    const bool ended = serveUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; },
-                                  QDeadlineTimer(1500));
+    const bool ended = serveUntil(
+        [&] { return socket.state() == QAbstractSocket::UnconnectedState; }, QDeadlineTimer(1500));
     QCOMPARE(ended, closed);
     if (!closed) {  // the same connection serves the next request
         socket.write(get("/api/band"));
@@ -398,8 +416,8 @@ void TestWeb::limitsArePerRequest() {
     socket.connectToHost(QHostAddress(QHostAddress::LocalHost), s.port);
     QVERIFY(socket.waitForConnected(5000));
     for (int i = 0; i < 3; ++i) {
-        socket.write("GET /api/band HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Fill: " + QByteArray(7000, 'x') +
-                     "\r\n\r\n");
+        socket.write("GET /api/band HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Fill: " +
+                     QByteArray(7000, 'x') + "\r\n\r\n");
         QByteArray data;
         QVERIFY2(serveUntil([&] { return (data += socket.readAll()).contains("\"channels\""); },
                             QDeadlineTimer(5000)),
@@ -412,28 +430,36 @@ void TestWeb::limitsArePerRequest() {
 void TestWeb::refusalsSayWhy_data() {
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<int>("status");
-    const QByteArray upgrade = "Upgrade: websocket\r\nConnection: Upgrade\r\n"
-                               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n";
+    const QByteArray upgrade =
+        "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n";
     QTest::newRow("unknown path") << get("/admin") << 404;
     QTest::newRow("other method") << get("/", "POST") << 405;
     QTest::newRow("head over 16 KB")
-        << "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-A: " + QByteArray(9000, 'a') + "\r\nX-B: " +
-               QByteArray(9000, 'b') + "\r\n\r\n"
+        << "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-A: " + QByteArray(9000, 'a') +
+               "\r\nX-B: " + QByteArray(9000, 'b') + "\r\n\r\n"
         << 431;
     QTest::newRow("header line over 8 KB")
-        << "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Fill: " + QByteArray(9000, 'a') + "\r\n\r\n" << 431;
+        << "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Fill: " + QByteArray(9000, 'a') + "\r\n\r\n"
+        << 431;
     QTest::newRow("WebSocket on another path")
-        << "GET /api/band HTTP/1.1\r\nHost: 127.0.0.1\r\n" + upgrade + "\r\n" << 404;
+        << "GET /api/band HTTP/1.1\r\nHost: 127.0.0.1\r\n" + upgrade + "\r\n"
+        << 404;
     QTest::newRow("WebSocket from another site")
-        << "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://example.org\r\n" + upgrade + "\r\n" << 403;
+        << "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://example.org\r\n" + upgrade +
+               "\r\n"
+        << 403;
     QTest::newRow("WebSocket from a look-alike port")
-        << "GET /ws HTTP/1.1\r\nHost: 127.0.0.1:8035\r\nOrigin: http://127.0.0.1:8036\r\n" + upgrade + "\r\n"
+        << "GET /ws HTTP/1.1\r\nHost: 127.0.0.1:8035\r\nOrigin: http://127.0.0.1:8036\r\n" +
+               upgrade + "\r\n"
         << 403;
     QTest::newRow("WebSocket from the page")
-        << "GET /ws HTTP/1.1\r\nHost: 127.0.0.1:8035\r\nOrigin: http://127.0.0.1:8035\r\n" + upgrade + "\r\n"
+        << "GET /ws HTTP/1.1\r\nHost: 127.0.0.1:8035\r\nOrigin: http://127.0.0.1:8035\r\n" +
+               upgrade + "\r\n"
         << 101;
     QTest::newRow("WebSocket without origin")
-        << "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\n" + upgrade + "\r\n" << 101;
+        << "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\n" + upgrade + "\r\n"
+        << 101;
 }
 
 // Every answer says what it is, with the same safety headers as the page.
@@ -445,7 +471,8 @@ void TestWeb::refusalsSayWhy() {
     QCOMPARE(answer.status, status);
     if (status != 101) {
         QVERIFY2(answer.head.contains("X-Content-Type-Options: nosniff"), answer.head.constData());
-        QVERIFY2(answer.head.contains("Content-Security-Policy: default-src 'none'"), answer.head.constData());
+        QVERIFY2(answer.head.contains("Content-Security-Policy: default-src 'none'"),
+                 answer.head.constData());
     }
 }
 
@@ -455,18 +482,26 @@ void TestWeb::cutConnectionsLeaveNothingBehind() {
     Served s;
     s.server.setRequestDeadline(300);
     for (int round = 0; round < 10; ++round) {
-        auto sockets = ConnectFrom(QByteArray("127.0.1." + QByteArray::number(round + 1)).constData(),
-                                   s.port, LiveBandServer::kMaxPerAddress);
-        QVERIFY(serveUntil([&sockets] {
-                    return std::all_of(sockets.begin(), sockets.end(), [](const auto& socket) {
-                        return socket->state() == QAbstractSocket::ConnectedState;
-                    });
-                }, QDeadlineTimer(10000)));
+        auto sockets =
+            ConnectFrom(QByteArray("127.0.1." + QByteArray::number(round + 1)).constData(), s.port,
+                        LiveBandServer::kMaxPerAddress);
+        QVERIFY(serveUntil(
+            [&sockets] {
+                return std::all_of(sockets.begin(), sockets.end(), [](const auto& socket) {
+                    return socket->state() == QAbstractSocket::ConnectedState;
+                });
+            },
+            QDeadlineTimer(10000)));
         for (size_t i = 0; i < sockets.size(); ++i) {
             switch (i % 3) {
-            case 0: sockets[i]->write("GET / HTTP/1.1\r\nHost: 127"); break;  // never finished
-            case 1: sockets[i]->write("GET / HTTP/1.1\r\nX: " + QByteArray(20000, 'z')); break;
-            default: break;  // says nothing
+                case 0:
+                    sockets[i]->write("GET / HTTP/1.1\r\nHost: 127");
+                    break;  // never finished
+                case 1:
+                    sockets[i]->write("GET / HTTP/1.1\r\nX: " + QByteArray(20000, 'z'));
+                    break;
+                default:
+                    break;  // says nothing
             }
         }
         QTest::qWait(20);
@@ -484,7 +519,8 @@ void TestWeb::heartbeatWhileNothingChanges() {
     Served s;
     QWebSocket client;
     int messages = 0;
-    connect(&client, &QWebSocket::textMessageReceived, &client, [&](const QString&) { ++messages; });
+    connect(&client, &QWebSocket::textMessageReceived, &client,
+            [&](const QString&) { ++messages; });
     client.open(s.url(QStringLiteral("/ws"), "ws"));
     QTRY_COMPARE_WITH_TIMEOUT(messages, 1, 5000);
     // Without a beat nothing more would come at all.
@@ -493,9 +529,12 @@ void TestWeb::heartbeatWhileNothingChanges() {
 
 void TestWeb::garbageOversizedAndHalfOpenAreClosed_data() {
     QTest::addColumn<QByteArray>("request");
-    QTest::newRow("binary garbage") << QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\xff\xfe\r\n\r\n", 17);
-    QTest::newRow("oversized header") << "GET / HTTP/1.1\r\nX-Fill: " + QByteArray(40000, 'a') + "\r\n\r\n";
-    QTest::newRow("huge body") << "POST / HTTP/1.1\r\nContent-Length: 100000\r\n\r\n" + QByteArray(100000, 'b');
+    QTest::newRow("binary garbage")
+        << QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\xff\xfe\r\n\r\n", 17);
+    QTest::newRow("oversized header")
+        << "GET / HTTP/1.1\r\nX-Fill: " + QByteArray(40000, 'a') + "\r\n\r\n";
+    QTest::newRow("huge body") << "POST / HTTP/1.1\r\nContent-Length: 100000\r\n\r\n" +
+                                      QByteArray(100000, 'b');
     QTest::newRow("half open") << QByteArray("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
     QTest::newRow("nothing at all") << QByteArray();
 }
@@ -521,8 +560,9 @@ void TestWeb::stalledClientIsDroppedOthersServed() {
     stalled.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
     stalled.connectToHost(QHostAddress(QHostAddress::LocalHost), s.port);
     QTRY_COMPARE_WITH_TIMEOUT(stalled.state(), QAbstractSocket::ConnectedState, 5000);
-    stalled.write("GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
-                  "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
+    stalled.write(
+        "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+        "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
     QTRY_COMPARE_WITH_TIMEOUT(s.server.webSocketCount(), 1, 5000);
     stalled.setReadBufferSize(1);  // Qt stops reading too, so the kernel's buffers fill up
 

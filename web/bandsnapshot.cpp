@@ -14,14 +14,14 @@ namespace {
 
 QString receptionWord(Reception reception) {
     switch (reception) {
-    case Reception::Waiting:
-        return QStringLiteral("waiting");
-    case Reception::Ok:
-        return QStringLiteral("ok");
-    case Reception::Disturbed:
-        return QStringLiteral("disturbed");
-    case Reception::NoData:
-        return QStringLiteral("nodata");
+        case Reception::Waiting:
+            return QStringLiteral("waiting");
+        case Reception::Ok:
+            return QStringLiteral("ok");
+        case Reception::Disturbed:
+            return QStringLiteral("disturbed");
+        case Reception::NoData:
+            return QStringLiteral("nodata");
     }
     return QStringLiteral("waiting");
 }

@@ -169,9 +169,8 @@ protected:
         }
         prune();
         const QHostAddress peer = socket->peerAddress();
-        const auto fromPeer = std::count_if(watched_.begin(), watched_.end(), [&peer](const Watched& w) {
-            return w.peer == peer;
-        });
+        const auto fromPeer = std::count_if(watched_.begin(), watched_.end(),
+                                            [&peer](const Watched& w) { return w.peer == peer; });
         if (int(watched_.size()) >= kMaxConnections || fromPeer >= kMaxPerAddress) {
             AnswerAndClose(socket, "503 Service Unavailable", "Zu viele Verbindungen",
                            "Retry-After: 10\r\n");
@@ -191,8 +190,8 @@ private:
     struct Watched {
         QPointer<QTcpSocket> socket;
         QHostAddress peer;
-        QElapsedTimer age;    // since the connection came, or since its last answer
-        qint64 bytes = 0;     // of the request under way (handed to the HTTP server)
+        QElapsedTimer age;      // since the connection came, or since its last answer
+        qint64 bytes = 0;       // of the request under way (handed to the HTTP server)
         bool headDone = false;  // the first request's head is in and handed on
         bool upgraded = false;
         int closeRequests = 0;  // requests after whose answer the connection ends
@@ -250,16 +249,16 @@ private:
             const qsizetype end = data.indexOf("\r\n\r\n");
             if (headTooLarge(data, end)) {
                 w.upgraded = true;  // no longer watched for time: it is being answered
-                AnswerAndClose(socket, "431 Request Header Fields Too Large",
-                               "Anfrage zu groß");
+                AnswerAndClose(socket, "431 Request Header Fields Too Large", "Anfrage zu groß");
                 return;
             }
             if (end < 0)
                 return;
             const QByteArray head = data.left(end);
             w.headDone = true;
-            if (HeaderValue(head, "upgrade").value_or(QByteArray()).compare("websocket",
-                                                                             Qt::CaseInsensitive) == 0) {
+            if (HeaderValue(head, "upgrade")
+                    .value_or(QByteArray())
+                    .compare("websocket", Qt::CaseInsensitive) == 0) {
                 w.upgraded = true;
                 disconnect(socket, nullptr, this, nullptr);
                 disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -343,9 +342,8 @@ private:
     void prune() {
         watched_.erase(std::remove_if(watched_.begin(), watched_.end(),
                                       [](const Watched& w) {
-                                          return !w.socket ||
-                                                 w.socket->state() ==
-                                                     QAbstractSocket::UnconnectedState;
+                                          return !w.socket || w.socket->state() ==
+                                                                  QAbstractSocket::UnconnectedState;
                                       }),
                        watched_.end());
     }
@@ -378,11 +376,10 @@ struct LiveBandServer::Client {
 LiveBandServer::LiveBandServer(MonitorSession& session, QObject* parent)
     : QObject(parent), session_(session) {
     http_ = new HttpFront(*this);
-    webSockets_ = new QWebSocketServer(QStringLiteral("Wellix"), QWebSocketServer::NonSecureMode,
-                                       this);
+    webSockets_ =
+        new QWebSocketServer(QStringLiteral("Wellix"), QWebSocketServer::NonSecureMode, this);
     webSockets_->setMaxPendingConnections(kMaxConnections);
-    connect(webSockets_, &QWebSocketServer::newConnection, this,
-            &LiveBandServer::acceptWebSockets);
+    connect(webSockets_, &QWebSocketServer::newConnection, this, &LiveBandServer::acceptWebSockets);
     connect(&session_, &MonitorSession::liveChanged, this, &LiveBandServer::liveChanged);
     // A steady beat while clients listen: each beat sends what changed since the last one,
     // and the band as it is when nothing was sent for a second.

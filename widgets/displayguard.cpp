@@ -58,8 +58,8 @@ void GuardAgainstNoDisplay(const char* message) {
     gMessage = message;
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     // Qt picks Wayland or X11 by these when no platform is named.
-    const bool display = qEnvironmentVariableIsSet("DISPLAY") ||
-                         qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+    const bool display =
+        qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
     if ((platform.isEmpty() || platform.startsWith("xcb") || platform.startsWith("wayland")) &&
         !display)
         SayAndEnd();

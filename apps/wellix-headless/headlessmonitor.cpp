@@ -9,9 +9,9 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <unistd.h>
 #include <climits>
 #include <string>
-#include <unistd.h>
 
 HeadlessMonitor::HeadlessMonitor(MonitorOptions options) : runtime_(std::move(options), beeper_) {}
 
@@ -34,8 +34,8 @@ void HeadlessMonitor::start() {
     session.setView(&view_);
     ReceiverPort& port = runtime_.port();
     QObject::connect(&port, &ReceiverPort::lost, &session, [this] {
-        view_.complain(QStringLiteral("Wellix: %1 ist weg; neuer Versuch jede Sekunde")
-                           .arg(devicePath()));
+        view_.complain(
+            QStringLiteral("Wellix: %1 ist weg; neuer Versuch jede Sekunde").arg(devicePath()));
     });
     QObject::connect(&port, &ReceiverPort::reopened, &session, [this] {
         view_.say(QStringLiteral("Wellix: %1 ist wieder da").arg(devicePath()));
@@ -85,9 +85,9 @@ bool HeadlessMonitor::finish() {
     tick_.stop();
     const int unwritten = runtime_.shutdown(MonitorRuntime::BandOnExit::Keep);
     if (unwritten > 0)
-        view_.complain(
-            QStringLiteral("Wellix: %1 nicht geschrieben; sie sind verloren")
-                .arg(unwritten == 1 ? QStringLiteral("1 Zeile des Protokolls")
+        view_.complain(QStringLiteral("Wellix: %1 nicht geschrieben; sie sind verloren")
+                           .arg(unwritten == 1
+                                    ? QStringLiteral("1 Zeile des Protokolls")
                                     : QStringLiteral("%1 Zeilen des Protokolls").arg(unwritten)));
     return unwritten == 0;
 }
@@ -105,8 +105,8 @@ void ExecHeadlessProgram(char* argv[]) {
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0)
         return;
-    const std::string dir = std::string(self, size_t(length)).substr(
-        0, std::string(self, size_t(length)).rfind('/'));
+    const std::string dir =
+        std::string(self, size_t(length)).substr(0, std::string(self, size_t(length)).rfind('/'));
     for (const std::string& candidate :
          {dir + "/wellix-headless", dir + "/../libexec/wellix/wellix-headless"}) {
         if (::access(candidate.c_str(), X_OK) == 0)

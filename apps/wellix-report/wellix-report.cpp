@@ -4,8 +4,8 @@
 // table as CSV, a self-contained web page or the heatmap picture.
 
 #include "heatmap.h"
-#include "qttranslations.h"
 #include "protocolreader.h"
+#include "qttranslations.h"
 #include "recordinganalysis.h"
 #include "reportformats.h"
 #include "settingkeys.h"
@@ -53,8 +53,8 @@ QString Reason(const QFile& file, bool writing) {
 
 bool WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
-        file.flush()) {
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+        file.write(bytes) == bytes.size() && file.flush()) {
         file.close();
         if (file.error() == QFileDevice::NoError)
             return true;
@@ -91,18 +91,17 @@ int main(int argc, char* argv[]) {
         "belegt war, Spitzenpegel, Warnungen, Bandwechsel und Empfangsausfälle."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("DATEI"),
-                                 QStringLiteral("Protokolldatei (.dat)"));
+    parser.addPositionalArgument(QStringLiteral("DATEI"), QStringLiteral("Protokolldatei (.dat)"));
     const QCommandLineOption warn(
         QStringLiteral("warn"),
         QStringLiteral("Belegt ab diesem Pegel (Standard %1, wie WellixView).")
             .arg(SettingKeys::Warnung.defaultValue),
         QStringLiteral("N"), QString::number(SettingKeys::Warnung.defaultValue));
-    const QCommandLineOption max(
-        QStringLiteral("max"),
-        QStringLiteral("Höchster Pegel der Farbskala (Standard %1).")
-            .arg(SettingKeys::Max.defaultValue),
-        QStringLiteral("N"), QString::number(SettingKeys::Max.defaultValue));
+    const QCommandLineOption max(QStringLiteral("max"),
+                                 QStringLiteral("Höchster Pegel der Farbskala (Standard %1).")
+                                     .arg(SettingKeys::Max.defaultValue),
+                                 QStringLiteral("N"),
+                                 QString::number(SettingKeys::Max.defaultValue));
     const QCommandLineOption csv(
         QStringLiteral("csv"),
         QStringLiteral("Die Tabelle als CSV (Semikolon, Dezimalkomma) ausgeben."));
@@ -110,9 +109,9 @@ int main(int argc, char* argv[]) {
         QStringLiteral("html"),
         QStringLiteral("Eine Berichtseite mit Zusammenfassung, Tabelle und Bild schreiben."),
         QStringLiteral("DATEI.html"));
-    const QCommandLineOption png(
-        QStringLiteral("png"), QStringLiteral("Das Bild allein schreiben."),
-        QStringLiteral("DATEI.png"));
+    const QCommandLineOption png(QStringLiteral("png"),
+                                 QStringLiteral("Das Bild allein schreiben."),
+                                 QStringLiteral("DATEI.png"));
     parser.addOptions({warn, max, csv, html, png});
     parser.process(app);
 
@@ -138,7 +137,8 @@ int main(int argc, char* argv[]) {
     }
     // The whole file, however long, read as it streams by.
     Protokoll::ScanOutcome read;
-    const Protokoll::RecordingAnalysis analysis = Protokoll::AnalyseProtokoll(file, warnLevel, &read);
+    const Protokoll::RecordingAnalysis analysis =
+        Protokoll::AnalyseProtokoll(file, warnLevel, &read);
     if (read.status == Protokoll::ReadOutcome::NotProtokoll) {
         Complain(QStringLiteral("%1: Gewählte Datei ist keine Wellix Datei !").arg(path));
         return 2;

@@ -96,8 +96,8 @@ bool Simulator::openDevice() {
     if (!o_.device.isEmpty()) {
         fd_ = ::open(o_.device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (fd_ < 0) {
-            std::fprintf(stderr, "wellix-sim: %s kann nicht geöffnet werden: %s\n", qPrintable(o_.device),
-                         std::strerror(errno));
+            std::fprintf(stderr, "wellix-sim: %s kann nicht geöffnet werden: %s\n",
+                         qPrintable(o_.device), std::strerror(errno));
             return false;
         }
     } else {
@@ -237,7 +237,8 @@ int Simulator::run() {
     if (!o_.logFile.isEmpty()) {
         log_ = std::fopen(o_.logFile.toLocal8Bit().constData(), "w");
         if (!log_) {
-            std::fprintf(stderr, "wellix-sim: %s kann nicht geschrieben werden\n", qPrintable(o_.logFile));
+            std::fprintf(stderr, "wellix-sim: %s kann nicht geschrieben werden\n",
+                         qPrintable(o_.logFile));
             return 1;
         }
     }
@@ -246,7 +247,8 @@ int Simulator::run() {
                             ? lines_.open(stdin, QIODevice::ReadOnly)
                             : (lines_.setFileName(o_.linesFile), lines_.open(QIODevice::ReadOnly));
         if (!ok) {
-            std::fprintf(stderr, "wellix-sim: %s kann nicht gelesen werden\n", qPrintable(o_.linesFile));
+            std::fprintf(stderr, "wellix-sim: %s kann nicht gelesen werden\n",
+                         qPrintable(o_.linesFile));
             return 1;
         }
     }
@@ -409,14 +411,15 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Belegte Kanäle mit ihren Pegeln (0..255), z. B. 61=80,70=50,405=120."),
         QStringLiteral("LISTE"));
     const QCommandLineOption noiseOpt(
-        QStringLiteral("noise"), QStringLiteral("Freie Kanäle bekommen einen Pegel von 0..N (Standard 3)."),
+        QStringLiteral("noise"),
+        QStringLiteral("Freie Kanäle bekommen einen Pegel von 0..N (Standard 3)."),
         QStringLiteral("N"), QStringLiteral("3"));
     const QCommandLineOption switchOpt(QStringLiteral("switch-band"),
                                        QStringLiteral("Alle so viele Sekunden das Band wechseln."),
                                        QStringLiteral("SEKUNDEN"));
     const QCommandLineOption pauseEveryOpt(
-        QStringLiteral("pause-every"), QStringLiteral("Alle so viele Sekunden eine Pause machen ..."),
-        QStringLiteral("SEKUNDEN"));
+        QStringLiteral("pause-every"),
+        QStringLiteral("Alle so viele Sekunden eine Pause machen ..."), QStringLiteral("SEKUNDEN"));
     const QCommandLineOption pauseForOpt(QStringLiteral("pause-for"),
                                          QStringLiteral("... von so vielen Sekunden (Standard 6)."),
                                          QStringLiteral("SEKUNDEN"), QStringLiteral("6"));
@@ -441,8 +444,7 @@ int main(int argc, char* argv[]) {
         QStringLiteral("SEKUNDEN"));
     const QCommandLineOption garbageOpt(
         QStringLiteral("garbage"),
-        QStringLiteral(
-            "Nach dem Gruß Zufallsbytes mit voller Leitungsrate senden statt Zeilen."));
+        QStringLiteral("Nach dem Gruß Zufallsbytes mit voller Leitungsrate senden statt Zeilen."));
     parser.addOptions({garbageOpt, powerOnOpt, deviceOpt, greetingOpt, bandOpt, busyOpt, noiseOpt,
                        switchOpt, pauseEveryOpt, pauseForOpt, linesOpt, durationOpt, logOpt,
                        commandsOpt});
@@ -477,7 +479,8 @@ int main(int argc, char* argv[]) {
     o.powerOnAfter = parser.value(powerOnOpt).toDouble();
     o.garbage = parser.isSet(garbageOpt);
     if (o.commands && o.linesFile == u"-") {
-        std::fprintf(stderr, "wellix-sim: --commands und --lines - wollen beide die Standardeingabe\n");
+        std::fprintf(stderr,
+                     "wellix-sim: --commands und --lines - wollen beide die Standardeingabe\n");
         return 2;
     }
 

@@ -2,21 +2,21 @@
 #include "frmmain.h"
 
 #include "appicon.h"
-#include "mainmenu.h"
-#include "settingkeys.h"
 #include "chartcanvas.h"
 #include "chartlayout.h"
 #include "colourchooser.h"
-#include "frminfo.h"
 #include "filedialog.h"
+#include "frminfo.h"
 #include "frmsetup.h"
-#include "portlist.h"
+#include "mainmenu.h"
 #include "monitorruntime.h"
 #include "monitorstate.h"
 #include "notice.h"
 #include "pause.h"
+#include "portlist.h"
 #include "primitives.h"
 #include "receiverport.h"
+#include "settingkeys.h"
 #include "statuscontrols.h"
 #include "twips.h"
 #include "windowgeometry.h"
@@ -93,8 +93,10 @@ void frmMain::createControls() {
 
 void frmMain::createMenus() {
     const MainMenu menu = BuildMainMenu(*this);
-    mnuSpeichern = AddMenuAction(menu.mnuDatenspeicherung, QStringLiteral("&Starten"), "mnuSpeichern");
-    mnuAnhalten = AddMenuAction(menu.mnuDatenspeicherung, QStringLiteral("&Anhalten"), "mnuAnhalten");
+    mnuSpeichern =
+        AddMenuAction(menu.mnuDatenspeicherung, QStringLiteral("&Starten"), "mnuSpeichern");
+    mnuAnhalten =
+        AddMenuAction(menu.mnuDatenspeicherung, QStringLiteral("&Anhalten"), "mnuAnhalten");
     mnuBeenden = menu.mnuBeenden;
     mnuEinstellungen = menu.mnuEinstellungen;
     mnuInfo = menu.mnuInfo;

@@ -19,8 +19,9 @@ int main(int argc, char* argv[]) {
         QCoreApplication app(argc, argv);
         return HeadlessMain(app, options);
     }
-    GuardAgainstNoDisplay("Wellix: kein Bildschirm erreichbar (DISPLAY/WAYLAND_DISPLAY). Ohne "
-                          "Bildschirm läuft Wellix als Feldstation: Wellix --headless");
+    GuardAgainstNoDisplay(
+        "Wellix: kein Bildschirm erreichbar (DISPLAY/WAYLAND_DISPLAY). Ohne "
+        "Bildschirm läuft Wellix als Feldstation: Wellix --headless");
     QApplication app(argc, argv);
     DisplayFound();
     PrepareApplication(app);

@@ -9,7 +9,6 @@
 
 #include <QApplication>
 
-
 void PrepareApplication(QApplication& app) {
     app.setApplicationName(QStringLiteral("Wellix"));
     app.setDesktopFileName(QStringLiteral("wellix"));

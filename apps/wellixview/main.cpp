@@ -14,8 +14,9 @@ int main(int argc, char* argv[]) {
         std::fputs(qPrintable(options.message), *options.exitCode == 0 ? stdout : stderr);
         return *options.exitCode;
     }
-    GuardAgainstNoDisplay("WellixView: kein Bildschirm erreichbar (DISPLAY/WAYLAND_DISPLAY); "
-                          "WellixView braucht ein Fenster.");
+    GuardAgainstNoDisplay(
+        "WellixView: kein Bildschirm erreichbar (DISPLAY/WAYLAND_DISPLAY); "
+        "WellixView braucht ein Fenster.");
     QApplication app(argc, argv);
     DisplayFound();
     PrepareViewerApplication(app);

@@ -8,9 +8,9 @@
 
 #include <QCheckBox>
 #include <QFileDialog>
-#include <QHelpEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -145,7 +145,8 @@ OverviewWindow::OverviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     tableLayout->addWidget(busyOnly_);
     tableLayout->addWidget(table_, 1);
 
-    stretchTitle_ = new QLabel(QStringLiteral("Belegungen: einen Kanal in der Tabelle wählen"), this);
+    stretchTitle_ =
+        new QLabel(QStringLiteral("Belegungen: einen Kanal in der Tabelle wählen"), this);
     stretches_ = new QTableWidget(0, 4, this);
     stretches_->setObjectName(QStringLiteral("tblBelegungen"));
     stretches_->setHorizontalHeaderLabels({QStringLiteral("Beginn"), QStringLiteral("Ende"),
@@ -206,9 +207,10 @@ void OverviewWindow::fillTable() {
     const QStringList columns = Report::Columns();
     std::vector<const Protokoll::ChannelFigures*> rows = Report::Rows(analysis_);
     if (busyOnly_->isChecked())
-        rows.erase(std::remove_if(rows.begin(), rows.end(),
-                                  [](const Protokoll::ChannelFigures* c) { return c->busySeconds == 0; }),
-                   rows.end());
+        rows.erase(
+            std::remove_if(rows.begin(), rows.end(),
+                           [](const Protokoll::ChannelFigures* c) { return c->busySeconds == 0; }),
+            rows.end());
     table_->setSortingEnabled(false);
     table_->clear();
     table_->setColumnCount(int(columns.size()));
@@ -254,7 +256,8 @@ void OverviewWindow::showStretches() {
     for (int r = 0; r < int(c.busyStretches.size()); ++r) {
         const Protokoll::BusyStretch& b = c.busyStretches[size_t(r)];
         const QStringList cells{Protokoll::TimeOfDayText(b.from), Protokoll::TimeOfDayText(b.to),
-                                Protokoll::DurationText(b.to - b.from), QString::number(b.peakLevel)};
+                                Protokoll::DurationText(b.to - b.from),
+                                QString::number(b.peakLevel)};
         for (int col = 0; col < cells.size(); ++col)
             stretches_->setItem(r, col, new NumberItem(cells[col], col == 3 ? b.peakLevel : 0));
     }
@@ -283,12 +286,13 @@ bool OverviewWindow::saveHeatmap(const QString& path, QString* error) const {
 }
 
 void OverviewWindow::chooseFileAndSave() {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Bild speichern"),
-                                                      QString(), QStringLiteral("PNG-Bild (*.png)"));
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Bild speichern"), QString(), QStringLiteral("PNG-Bild (*.png)"));
     if (path.isEmpty())
         return;
     QString error;
     if (!saveHeatmap(path, &error))
-        QMessageBox::warning(this, QStringLiteral("WellixView"),
-                             QStringLiteral("Das Bild kann nicht gespeichert werden:\n%1").arg(error));
+        QMessageBox::warning(
+            this, QStringLiteral("WellixView"),
+            QStringLiteral("Das Bild kann nicht gespeichert werden:\n%1").arg(error));
 }

@@ -4,18 +4,18 @@
 #include "overviewwindow.h"
 
 #include "appicon.h"
-#include "mainmenu.h"
-#include "settingkeys.h"
 #include "beeper.h"
 #include "chartcanvas.h"
 #include "chartlayout.h"
 #include "colourchooser.h"
-#include "frminfo.h"
 #include "filedialog.h"
+#include "frminfo.h"
 #include "frmsetup.h"
+#include "mainmenu.h"
 #include "pause.h"
 #include "primitives.h"
 #include "protokollloader.h"
+#include "settingkeys.h"
 #include "settingsstore.h"
 #include "statuscontrols.h"
 #include "textforms.h"
@@ -24,7 +24,6 @@
 #include "windowgeometry.h"
 
 #include <QCloseEvent>
-#include <QSignalBlocker>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -33,13 +32,13 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 
 namespace View {
-
 
 frmMain::frmMain(ViewerState& state, SettingsStore& settings, Beeper& beeper)
     : state_(state),
