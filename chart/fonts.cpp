@@ -1,15 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fonts.h"
 
+#include <QGuiApplication>
 #include <QStringList>
 
 void RegisterFontSubstitutions() {
     const QStringList sans{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), sans);
-    QFont::insertSubstitutions(QStringLiteral("Small Fonts"), sans);
+    QFont::insertSubstitutions(kTextFont, sans);
+    QFont::insertSubstitutions(kSmallFont, sans);
     QFont::insertSubstitutions(QStringLiteral("Arial"), sans);
 }
 
+void UseProgramFont() {
+    RegisterFontSubstitutions();
+    QGuiApplication::setFont(QFont(kTextFont, 8));
+}
+
 QString FontNameForSize(int pointSize) {
-    return pointSize >= 8 ? QStringLiteral("MS Sans Serif") : QStringLiteral("Small Fonts");
+    return pointSize >= 8 ? kTextFont : kSmallFont;
 }

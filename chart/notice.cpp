@@ -19,5 +19,5 @@ void DrawNotice(Surface& s, int screenLayout, int drawingWidthTwips) {
     s.currentX = (drawingWidthTwips - s.textWidth(text)) / 2;
     s.printText(text);
     s.fontBold = false;
-    s.fontName = QStringLiteral("MS Sans Serif");
+    s.fontName = kTextFont;
 }

@@ -104,7 +104,7 @@ void DrawTitleBox(Surface& s, int x, int y, int width, int leg, int textDx, int 
     s.drawLine(x, y, x, y + leg, Colors::Black);
     s.drawLine(x, y, x + width, y, Colors::Black);
     s.drawLine(x + width, y, x + width, y + leg, Colors::Black);
-    s.fontName = QStringLiteral("MS Sans Serif");
+    s.fontName = kTextFont;
     s.fontBold = true;
     s.fontSize = fontSize;
     s.currentX = x + textDx;

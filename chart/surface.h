@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "fonts.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -23,7 +25,7 @@ class Surface {
 public:
     virtual ~Surface() = default;
 
-    QString fontName = QStringLiteral("MS Sans Serif");
+    QString fontName = kTextFont;
     int fontSize = 8;
     bool fontBold = false;
     int currentX = 0;

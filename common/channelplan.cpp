@@ -51,6 +51,22 @@ bool hasChannel(int band, int slot) {
     return channelOfSlot(band, slot).has_value();
 }
 
+int firstSlot(int band) {
+    int first = -1;
+    for (const Run& run : kRuns)
+        if (run.band == band && (first < 0 || run.firstSlot < first))
+            first = run.firstSlot;
+    return first;
+}
+
+int lastSlot(int band) {
+    int last = -1;
+    for (const Run& run : kRuns)
+        if (run.band == band && run.lastSlot > last)
+            last = run.lastSlot;
+    return last;
+}
+
 int slotOfRaw40(int raw) {
     for (const RawRun& run : kRawRuns40) {
         if (raw >= run.firstRaw && raw <= run.lastRaw)

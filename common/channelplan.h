@@ -20,6 +20,10 @@ std::optional<int> slotOfChannel(int band, int channel);
 
 bool hasChannel(int band, int slot);
 
+// The first and last slot of a band that carries a channel (35 MHz: 1 and 35, 40 MHz: 0 and 42).
+int firstSlot(int band);
+int lastSlot(int band);
+
 // Slot of a raw 40 MHz position (already limited to 0..55); gaps give the discard slot.
 int slotOfRaw40(int raw);
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "settingkeys.h"
+
 #include <QtGlobal>
 
 #include <array>
@@ -37,12 +39,12 @@ private:
 
 // What the band chart reads; each program's state struct derives from it.
 struct ChartState {
-    qint16 BandIndex = Band::Mhz35;
-    qint16 ScreenLayout = 0;
+    qint16 BandIndex = SettingKeys::Frequenz.defaultValue;
+    qint16 ScreenLayout = SettingKeys::Display.defaultValue;
     BandLevels LevelTable;
-    qint16 MaxLevel = 150;
-    qint32 ChartColor = 255;
-    qint16 WarningLevel = 50;
-    bool BeepOn = false;
-    bool ShowLevels = false;
+    qint16 MaxLevel = SettingKeys::Max.defaultValue;
+    qint32 ChartColor = SettingKeys::ForeColor.defaultValue;
+    qint16 WarningLevel = SettingKeys::Warnung.defaultValue;
+    bool BeepOn = SettingKeys::Ton.defaultValue != 0;
+    bool ShowLevels = SettingKeys::Pegel.defaultValue != 0;
 };

@@ -14,13 +14,11 @@ QString ReadingLine(const QTime& time, int channel, int level) {
 }
 
 QString BandLine(const QTime& time, int band) {
-    return FixedTime(time) +
-           (band == Band::Mhz40 ? QStringLiteral("  [40MHz]") : QStringLiteral("  [35MHz]"));
+    return FixedTime(time) + kKeywordGap + (band == Band::Mhz40 ? kBand40 : kBand35);
 }
 
 QString ReceptionLine(const QTime& time, bool ok) {
-    return FixedTime(time) +
-           (ok ? QStringLiteral("  Empfang OK") : QStringLiteral("  Empfang gestört!"));
+    return FixedTime(time) + kKeywordGap + (ok ? kReceptionOk : kReceptionLost);
 }
 
 }  // namespace Protokoll

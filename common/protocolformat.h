@@ -9,6 +9,14 @@ namespace Protokoll {
 
 // The first line of every protocol file; a reader compares the first record with it trimmed.
 inline const QString kHeader = QStringLiteral(" Datum    Kanal  Pegel");
+// The keywords of band and reception lines, after the time field and two blanks. Readers take
+// them in any letter case.
+inline const QString kBand35 = QStringLiteral("[35MHz]");
+inline const QString kBand40 = QStringLiteral("[40MHz]");
+inline const QString kReceptionOk = QStringLiteral("Empfang OK");
+inline const QString kReceptionLost = QStringLiteral("Empfang gestört!");
+// The blanks between the time field and a keyword.
+inline const QString kKeywordGap = QStringLiteral("  ");
 // The viewer holds at most this many lines of a file (a field station's day has far fewer); a
 // longer file is loaded up to there, and the user is told where the loaded part ends.
 constexpr int kMaxLines = 5000000;

@@ -275,16 +275,24 @@ LineKind ClassifyLine(QStringView line, qint16* channel, qint16* level) {
     while (!rest.isEmpty() && rest.back() == u' ')
         rest.chop(1);
     // Only texts as long as a keyword can be one; they are compared upper-cased.
-    if (rest.size() == 7 || rest.size() == 10 || rest.size() == 16) {
+    static const struct Keyword {
+        QString upper;
+        LineKind kind;
+    } keywords[] = {{kBand40.toUpper(), LineKind::Band40},
+                    {kBand35.toUpper(), LineKind::Band35},
+                    {kReceptionLost.toUpper(), LineKind::ReceptionLost},
+                    {kReceptionOk.toUpper(), LineKind::ReceptionOk}};
+    static const auto isKeywordLength = [](qsizetype length) {
+        for (const Keyword& keyword : keywords)
+            if (keyword.upper.size() == length)
+                return true;
+        return false;
+    };
+    if (isKeywordLength(rest.size())) {
         const QString upper = rest.toString().toUpper();
-        if (upper == u"[40MHZ]")
-            return LineKind::Band40;
-        if (upper == u"[35MHZ]")
-            return LineKind::Band35;
-        if (upper == QStringLiteral("EMPFANG GESTÖRT!"))
-            return LineKind::ReceptionLost;
-        if (upper == u"EMPFANG OK")
-            return LineKind::ReceptionOk;
+        for (const Keyword& keyword : keywords)
+            if (upper == keyword.upper)
+                return keyword.kind;
     }
     // A reading as the recorder writes it: both fields plain digits (nearly every line).
     const QStringView head = rest.size() < 4 ? rest : rest.left(4);
@@ -337,11 +345,9 @@ LineMeaning InterpretLine(const QString& line) {
 std::optional<int> ReplaySlot(int band, int channel) {
     if (std::optional<int> slot = ChannelPlan::slotOfChannel(band, channel))
         return slot;
-    // Any other number is taken as the slot itself when the band has room for it.
-    const int firstAccepted = band == Band::Mhz35 ? 1 : 0;
-    const int lastAccepted = band == Band::Mhz35 ? 35 : 42;
-    if ((band == Band::Mhz35 || band == Band::Mhz40) && channel >= firstAccepted &&
-        channel <= lastAccepted)
+    // Any other number is taken as the slot itself when it is one of the band's slots.
+    if ((band == Band::Mhz35 || band == Band::Mhz40) && channel >= ChannelPlan::firstSlot(band) &&
+        channel <= ChannelPlan::lastSlot(band))
         return channel;
     return std::nullopt;
 }

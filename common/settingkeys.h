@@ -6,27 +6,38 @@
 class SettingsStore;
 struct ChartState;
 
-// The keys of both programs' settings files (section "Init"): name, default and the range a
-// value read back is clamped to. Loaders, the settings dialog's defaults and its writer all
-// take them from here.
+// The keys of both programs' settings files (section "Init"): name, default, the range a value
+// read back is clamped to, and for the settings dialog's sliders their range and steps. The
+// state structs' defaults, the loaders, the dialog and its writer all take them from here.
 namespace SettingKeys {
+
+// A slider of the settings dialog: its range, tick interval, arrow-key and page steps.
+struct Slider {
+    int low = 0;
+    int high = 0;
+    int tick = 0;
+    int singleStep = 0;
+    int pageStep = 0;
+};
 
 struct Key {
     const char* name;
     int defaultValue;
     int low;
     int high;
+    Slider slider = {};  // keys the dialog sets with a slider
 };
 
 inline constexpr Key Port{"Port", 0, 0, 8};
 inline constexpr Key Frequenz{"Frequenz", 0, 0, 1};
 inline constexpr Key ForeColor{"ForeColor", 255, 0, 0};  // a whole colour value, not clamped
 inline constexpr Key Display{"Display", 0, 0, 2};
-inline constexpr Key Dampfung{"Dampfung", 5, 0, 20};
-inline constexpr Key Max{"Max", 150, 100, 250};
-inline constexpr Key Differenz{"Differenz", 10, 0, 100};
-inline constexpr Key Warnung{"Warnung", 50, 0, 100};
-inline constexpr Key Zeit{"Zeit", 5, 1, 20};  // tenths of a second
+inline constexpr Key Dampfung{"Dampfung", 5, 0, 20, {0, 20, 2, 1, 5}};
+inline constexpr Key Max{"Max", 150, 100, 250, {100, 250, 5, 5, 10}};
+inline constexpr Key Differenz{"Differenz", 10, 0, 100, {0, 100, 10, 1, 10}};
+// Read back clamped to 100, while the dialog's slider goes to 200.
+inline constexpr Key Warnung{"Warnung", 50, 0, 100, {0, 200, 10, 1, 10}};
+inline constexpr Key Zeit{"Zeit", 5, 1, 20, {1, 20, 1, 1, 5}};  // tenths of a second
 inline constexpr Key Pegel{"Pegel", 0, 0, 1};
 inline constexpr Key Ton{"Ton", 0, 0, 1};
 

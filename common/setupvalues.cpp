@@ -25,39 +25,50 @@ void SetupValues::applyToChart(ChartState& chart) const {
     chart.WarningLevel = qint16(WarningLevel);
 }
 
-QList<QPair<QString, QString>> SettingsToWrite(SettingsVariant variant, const SetupValues& v) {
-    using namespace SettingKeys;
-    const auto textOf = [&v](const Key* key) {
-        const auto number = [](qint64 n) { return QString::number(n); };
-        if (key == &Port)
-            return number(v.PortNumber);
-        if (key == &Zeit)
-            return number(v.StepTime);
-        if (key == &ForeColor)
-            return number(v.ChartColor);
-        if (key == &Display)
-            return number(v.ScreenLayout);
-        if (key == &Dampfung)
-            return number(v.Damping);
-        if (key == &Max)
-            return number(v.MaxLevel);
-        if (key == &Differenz)
-            return number(v.SaveDifference);
-        if (key == &Warnung)
-            return number(v.WarningLevel);
-        if (key == &Pegel)
-            return TruthWord(v.ShowLevels);
-        return TruthWord(v.BeepOn);  // Ton
-    };
+namespace {
+
+// Where each key's value stands in the dialog's values: a number, or a truth written as a word.
+struct Field {
+    const SettingKeys::Key* key;
+    int SetupValues::*number;
+    bool SetupValues::*truth;
+};
+
+const Field kFields[] = {
+    {&SettingKeys::Port, &SetupValues::PortNumber, nullptr},
+    {&SettingKeys::Zeit, &SetupValues::StepTime, nullptr},
+    {&SettingKeys::ForeColor, &SetupValues::ChartColor, nullptr},
+    {&SettingKeys::Display, &SetupValues::ScreenLayout, nullptr},
+    {&SettingKeys::Dampfung, &SetupValues::Damping, nullptr},
+    {&SettingKeys::Max, &SetupValues::MaxLevel, nullptr},
+    {&SettingKeys::Differenz, &SetupValues::SaveDifference, nullptr},
+    {&SettingKeys::Warnung, &SetupValues::WarningLevel, nullptr},
+    {&SettingKeys::Pegel, nullptr, &SetupValues::ShowLevels},
+    {&SettingKeys::Ton, nullptr, &SetupValues::BeepOn},
+};
+
+QString TextOf(const SetupValues& values, const SettingKeys::Key* key) {
+    for (const Field& field : kFields) {
+        if (field.key != key)
+            continue;
+        return field.number ? QString::number(values.*field.number)
+                            : TruthWord(values.*field.truth);
+    }
+    return QString();
+}
+
+}  // namespace
+
+QList<QPair<QString, QString>> SettingsToWrite(SettingsVariant variant, const SetupValues& values) {
     QList<QPair<QString, QString>> keys;
     const auto add = [&](const auto& order) {
-        for (const Key* key : order)
-            keys.append({QString::fromLatin1(key->name), textOf(key)});
+        for (const SettingKeys::Key* key : order)
+            keys.append({QString::fromLatin1(key->name), TextOf(values, key)});
     };
     if (variant == SettingsVariant::Monitor)
-        add(kMonitorWriteOrder);
+        add(SettingKeys::kMonitorWriteOrder);
     else
-        add(kViewerWriteOrder);
+        add(SettingKeys::kViewerWriteOrder);
     return keys;
 }
 

@@ -19,7 +19,7 @@ struct SetupValues {
     int PortNumber = SettingKeys::Port.defaultValue;  // monitor
     int StepTime = SettingKeys::Zeit.defaultValue;    // viewer
     int ScreenLayout = SettingKeys::Display.defaultValue;
-    qint32 ChartColor = SettingKeys::ForeColor.defaultValue;
+    int ChartColor = SettingKeys::ForeColor.defaultValue;
     bool ShowLevels = SettingKeys::Pegel.defaultValue != 0;
     bool BeepOn = SettingKeys::Ton.defaultValue != 0;
     int Damping = SettingKeys::Dampfung.defaultValue;  // monitor

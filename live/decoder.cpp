@@ -5,6 +5,7 @@
 #include "clock.h"
 #include "monitorstate.h"
 #include "protocolformat.h"
+#include "receiverframe.h"
 #include "textforms.h"
 
 #include <algorithm>
@@ -53,42 +54,18 @@ void FrameDecoder::onData(const std::function<QByteArray()>& readWaiting) {
     }
 }
 
-int FrameDecoder::hexFieldValue(const QByteArray& field) {
-    int value = 0;
-    for (char c : field) {
-        if (c == ' ')
-            continue;
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else
-            break;
-        value = value * 16 + digit;
-    }
-    return value;
-}
-
-bool FrameDecoder::isFrame(const QByteArray& line) {
-    return (line.startsWith("S:") && line.size() == 7) || line.startsWith("T:");
-}
-
 void FrameDecoder::takeLine() {
     // The line's own copy: a band change pauses, and nested data events may change RxLine.
     const QByteArray line = state_.RxLine;
-    if (isFrame(line)) {
-        if (state_.BandIndex == Band::Mhz35 && line.startsWith('T'))
-            switchBand(Band::Mhz40);
-        else if (state_.BandIndex == Band::Mhz40 && line.startsWith('S'))
-            switchBand(Band::Mhz35);
+    if (ReceiverFrame::IsFrame(line)) {
+        const qint16 frameBand = qint16(ReceiverFrame::BandOf(line));
+        if (state_.BandIndex != frameBand)
+            switchBand(frameBand);
 
-        int slot = std::min(hexFieldValue(line.mid(2, 2)), ChannelPlan::kMaxRawSlot);
+        int slot = std::min(ReceiverFrame::RawPositionOf(line), ChannelPlan::kMaxRawSlot);
         if (state_.BandIndex == Band::Mhz40)
             slot = ChannelPlan::slotOfRaw40(slot);
-        const int received = hexFieldValue(line.mid(5, 2));
+        const int received = ReceiverFrame::LevelOf(line);
         const int level = received < state_.Damping ? 0 : received - state_.Damping;
         state_.CurrentSlot = qint16(slot);
         state_.CurrentLevel = qint16(level);
@@ -109,9 +86,9 @@ void FrameDecoder::takeLine() {
         state_.LastFrameTime = clock_.monotonicSeconds();
     }
 
-    if (state_.ReceptionState == 0) {
+    if (state_.ReceptionState == ReceptionPhase::Waiting) {
         host_.endStartPhase(true);
-        state_.ReceptionState = 1;
+        state_.ReceptionState = ReceptionPhase::Receiving;
         host_.receptionStarted();
     }
 }

@@ -49,11 +49,6 @@ public:
     // Convenience for a known chunk of bytes.
     void feed(const QByteArray& bytes);
 
-    // A field of hexadecimal digits: blanks skipped, reading stops at the first other
-    // character, no digits read as 0.
-    static int hexFieldValue(const QByteArray& field);
-    static bool isFrame(const QByteArray& line);
-
 private:
     void takeLine();
     void switchBand(qint16 band);

@@ -1,12 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "monitoroptions.h"
 
-#include "qttranslations.h"
+#include "programcommandline.h"
 #include "settingsstore.h"
-
-#include <QCommandLineParser>
-
-#include <cstdio>
 
 namespace {
 
@@ -17,13 +13,8 @@ const QString kDescription = QStringLiteral(
 }  // namespace
 
 MonitorOptions ParseMonitorOptions(const QStringList& arguments) {
-    const QtTextsForParsing german("Wellix");
-    QCommandLineParser parser;
-    parser.setApplicationDescription(kDescription);
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Diese Hilfe zeigen."));
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Version zeigen."));
+    ProgramCommandLine commandLine("Wellix", kDescription);
+    QCommandLineParser& parser = commandLine.parser();
     const QCommandLineOption web(
         QStringLiteral("web"),
         QStringLiteral("Live-Band für Browser unter [ADRESSE:]PORT anbieten (nur Port: auf allen "
@@ -48,8 +39,6 @@ MonitorOptions ParseMonitorOptions(const QStringList& arguments) {
         QStringLiteral("verbose"),
         QStringLiteral("Mit --headless: auch jede aufgezeichnete Messung auf der Standardausgabe "
                        "melden, nicht nur die Ereignisse."));
-    parser.addOption(help);
-    parser.addOption(version);
     parser.addOption(web);
     parser.addOption(headless);
     parser.addOption(device);
@@ -57,55 +46,24 @@ MonitorOptions ParseMonitorOptions(const QStringList& arguments) {
     parser.addOption(verbose);
 
     MonitorOptions options;
-    const QString program = arguments.value(0, QStringLiteral("Wellix"));
-    if (!parser.parse(arguments)) {
-        options.exitCode = 2;
-        options.message = program + QStringLiteral(": ") + parser.errorText() +
-                          QStringLiteral("\n") + QStringLiteral("Hilfe: ") + program +
-                          QStringLiteral(" --help\n");
+    options.exit = commandLine.parse(arguments);
+    if (options.exit)
         return options;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        options.exitCode = 2;
-        options.message = program + QStringLiteral(": unbekanntes Argument: ") +
-                          parser.positionalArguments().first() + QStringLiteral("\n");
-        return options;
-    }
-    if (parser.isSet(help)) {
-        options.exitCode = 0;
-        // Without an application object the parser does not know the program's name.
-        options.message = parser.helpText();
-        return options;
-    }
-    if (parser.isSet(version)) {
-        options.exitCode = 0;
-        options.message = QStringLiteral("Wellix " WELLIX_VERSION "\n");
-        return options;
-    }
     options.webListen = parser.value(web);
     options.headless = parser.isSet(headless);
     options.device = parser.value(device);
     options.recordDir = parser.value(record);
     options.verbose = parser.isSet(verbose);
     if (!options.headless && (parser.isSet(device) || parser.isSet(record) || options.verbose)) {
-        options.exitCode = 2;
-        options.message =
-            program + QStringLiteral(": --device, --record und --verbose nur mit --headless\n");
+        options.exit = CommandLineExit{
+            2, arguments.value(0, QStringLiteral("Wellix")) +
+                   QStringLiteral(": --device, --record und --verbose nur mit --headless\n")};
     }
     return options;
 }
 
 MonitorOptions ParseMonitorOptions(int argc, char* argv[]) {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    return ParseMonitorOptions(arguments);
-}
-
-int FinishWithMessage(const MonitorOptions& options) {
-    const int status = options.exitCode.value_or(0);
-    std::fputs(qPrintable(options.message), status == 0 ? stdout : stderr);
-    return status;
+    return ParseMonitorOptions(ArgumentsOf(argc, argv));
 }
 
 QString WebListenSetting(const MonitorOptions& options, const SettingsStore& settings) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "programcommandline.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,18 +17,13 @@ struct MonitorOptions {
     QString recordDir;
     bool verbose = false;  // the field station also prints every recorded reading
 
-    // Set when the program has nothing more to do (help, version, a wrong option): print
-    // `message` (to standard error when the code is not 0) and end with that code.
-    std::optional<int> exitCode;
-    QString message;
+    // Set when the program has nothing more to do: help, version, a wrong option.
+    std::optional<CommandLineExit> exit;
 };
 
 // Reads the arguments (the program's name first). Works before any application object exists.
 MonitorOptions ParseMonitorOptions(const QStringList& arguments);
 MonitorOptions ParseMonitorOptions(int argc, char* argv[]);
-
-// For options with an exit code: prints the message where it belongs; the exit status.
-int FinishWithMessage(const MonitorOptions& options);
 
 // The [Web] Listen setting when the command line gave none.
 class SettingsStore;

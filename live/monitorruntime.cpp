@@ -31,8 +31,8 @@ void MonitorRuntime::load() {
     state_.InfoText = ComposeInfoText(QStringLiteral("Wellix 35/40MHz"));
     LoadSettings(settings_, state_);
     // Every run begins waiting for the receiver, whatever the last one ended in.
-    state_.ReceptionState = 0;
-    state_.ReportedStatus = 0;
+    state_.ReceptionState = ReceptionPhase::Waiting;
+    state_.ReportedStatus = ReportedReception::None;
 
     // The ports of Wellix.ini ([Ports] may point them anywhere), and --device for the one used.
     PortMap map(settings_);

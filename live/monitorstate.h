@@ -8,23 +8,33 @@
 
 #include <array>
 
+// Whether the receiver's lines come: none yet since the start, coming, or missing so long that
+// the chart gave way to the "no current data" notice.
+enum class ReceptionPhase : quint8 { Waiting, Receiving, NoData };
+// The reception status reported last in the status and the event list: none yet, "Empfang OK"
+// or "Empfang gestört!".
+enum class ReportedReception : qint16 { None, Ok, Disturbed };
+
 // Everything the monitor's procedures share for the whole run.
 struct MonitorState : ChartState {
-    qint16 PortNumber = 0;  // Com 1..8 in use or preferred; 0 = none stored
-    qint16 SaveDifference = 10;
-    qint16 Damping = 5;
+    qint16 PortNumber = SettingKeys::Port.defaultValue;  // Com 1..8 in use or preferred; 0 = none
+    qint16 SaveDifference = SettingKeys::Differenz.defaultValue;
+    qint16 Damping = SettingKeys::Dampfung.defaultValue;
     QString InfoText;
 
     QByteArray RxLine;  // receiver line being assembled
     qint16 CurrentSlot = 0;
     qint16 CurrentLevel = 0;
     double LastFrameTime = 0.0;  // monotonic seconds of the last line taken
-    quint8 ReceptionState = 0;   // 0 waiting, 1 receiving, 2 no current data
-    qint16 ReportedStatus = 0;   // 0 none, 1 "Empfang OK", 2 "Empfang gestört!"
+    ReceptionPhase ReceptionState = ReceptionPhase::Waiting;
+    ReportedReception ReportedStatus = ReportedReception::None;
 
     QString ProtokollFile;  // empty: no recording runs
     qint16 ProtokollCount = 0;
-    std::array<QString, 62> ProtokollBuffer;  // lines 1..ProtokollCount wait to be written
+    // Lines 1..ProtokollCount wait to be written; entry 0 is unused, kProtokollBufferLast is the
+    // last usable one.
+    static constexpr int kProtokollBufferLast = 61;
+    std::array<QString, kProtokollBufferLast + 1> ProtokollBuffer;
 };
 
 class SettingsStore;

@@ -131,8 +131,9 @@ void ProtokollRecorder::followDay() {
 }
 
 bool ProtokollRecorder::snapshotAllowed() const {
-    return isRecording() && !bandLinePending_ && state_.ReceptionState == 1 &&
-           state_.ReportedStatus != 2;
+    return isRecording() && !bandLinePending_ &&
+           state_.ReceptionState == ReceptionPhase::Receiving &&
+           state_.ReportedStatus != ReportedReception::Disturbed;
 }
 
 void ProtokollRecorder::addSnapshot(int band) {
@@ -172,7 +173,7 @@ void ProtokollRecorder::bandChanged(const QString& leftLine, const QString& ente
 }
 
 void ProtokollRecorder::SaveProtokoll(int level, int slot, int previous) {
-    if (!isRecording() || state_.ReceptionState != 1)
+    if (!isRecording() || state_.ReceptionState != ReceptionPhase::Receiving)
         return;
     const int difference = state_.SaveDifference;
     if (level > previous - difference && level < previous + difference)
@@ -222,14 +223,15 @@ void ProtokollRecorder::FlushProtokoll(int mode) {
         disk_.header = continuing || createFile();
         if (!disk_.header && folder_.isEmpty())
             return;  // the user gave up
-        if (!folder_.isEmpty() && state_.ReceptionState == 0) {
+        if (!folder_.isEmpty() && state_.ReceptionState == ReceptionPhase::Waiting) {
             bandLinePending_ = true;  // the receiver has not said which band it is on
             return;
         }
         bandLinePending_ = false;
         const QTime now = clock_.timeOfDay();
         addLine(Protokoll::BandLine(now, state_.BandIndex));
-        if (state_.ReceptionState == 2 || state_.ReportedStatus == 2)
+        if (state_.ReceptionState == ReceptionPhase::NoData ||
+            state_.ReportedStatus == ReportedReception::Disturbed)
             addLine(Protokoll::ReceptionLine(now, false));
         else if (snapshotAllowed())
             addSnapshot(state_.BandIndex);
@@ -282,7 +284,8 @@ void ProtokollRecorder::rememberDisk() {
     disk_.band = !bandLinePending_;
     disk_.bandIndex = state_.BandIndex;
     disk_.levels = state_.LevelTable;
-    disk_.receptionLost = state_.ReceptionState == 2 || state_.ReportedStatus == 2;
+    disk_.receptionLost = state_.ReceptionState == ReceptionPhase::NoData ||
+                          state_.ReportedStatus == ReportedReception::Disturbed;
     disk_.time = clock_.timeOfDay();
 }
 

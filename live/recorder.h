@@ -2,6 +2,7 @@
 #pragma once
 
 #include "chartstate.h"
+#include "monitorstate.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -41,7 +42,7 @@ public:
 class ProtokollRecorder {
 public:
     // The buffer's last usable entry; lines never go beyond it.
-    static constexpr int kBufferLast = 61;
+    static constexpr int kBufferLast = MonitorState::kProtokollBufferLast;
     // A reading's flush writes the buffer once more than this many lines wait.
     static constexpr int kBatch = 50;
     // What waits is written this often at the latest; unattended recording also tries again

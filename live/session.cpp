@@ -81,12 +81,13 @@ void MonitorSession::setWatchdogRunning(bool running) {
 }
 
 Reception MonitorSession::reception() const {
-    if (state_.ReceptionState == 0)
+    if (state_.ReceptionState == ReceptionPhase::Waiting)
         return Reception::Waiting;
-    if (state_.ReceptionState == 2)
+    if (state_.ReceptionState == ReceptionPhase::NoData)
         return Reception::NoData;
     // Until the watchdog's first tick after the start phase, lines are coming.
-    return state_.ReportedStatus == 2 ? Reception::Disturbed : Reception::Ok;
+    return state_.ReportedStatus == ReportedReception::Disturbed ? Reception::Disturbed
+                                                                 : Reception::Ok;
 }
 
 double MonitorSession::secondsSince(double monotonic) const {

@@ -17,29 +17,31 @@ double ReceptionWatchdog::elapsed() const {
 }
 
 void ReceptionWatchdog::tick() {
-    if (state_.ReceptionState == 0) {
+    if (state_.ReceptionState == ReceptionPhase::Waiting) {
         host_.setStatusText(QStringLiteral("warte auf Empfänger"));
         return;
     }
-    const bool wasLost = state_.ReportedStatus == 2 || state_.ReceptionState == 2;
+    const bool wasLost = state_.ReportedStatus == ReportedReception::Disturbed ||
+                         state_.ReceptionState == ReceptionPhase::NoData;
     report(elapsed() < kDisturbedAfter);
 
-    if (state_.ReceptionState == 1 && elapsed() > kNoticeAfter) {
-        state_.ReceptionState = 2;
+    if (state_.ReceptionState == ReceptionPhase::Receiving && elapsed() > kNoticeAfter) {
+        state_.ReceptionState = ReceptionPhase::NoData;
         host_.showNotice();
-    } else if (state_.ReceptionState == 2 && elapsed() < kNoticeAfter) {
-        state_.ReceptionState = 1;
+    } else if (state_.ReceptionState == ReceptionPhase::NoData && elapsed() < kNoticeAfter) {
+        state_.ReceptionState = ReceptionPhase::Receiving;
         host_.chartInit();
     }
     // Readings are recorded again: the levels that came meanwhile go into the file.
-    if (wasLost && state_.ReceptionState == 1 && state_.ReportedStatus == 1)
+    if (wasLost && state_.ReceptionState == ReceptionPhase::Receiving &&
+        state_.ReportedStatus == ReportedReception::Ok)
         recorder_.readingsResumed();
 }
 
 // Shows the status and, when it differs from the one reported last, reports it once.
 void ReceptionWatchdog::report(bool ok) {
     host_.setStatusText(ok ? QStringLiteral("Empfang OK") : QStringLiteral("Empfang gestört!"));
-    const qint16 status = ok ? 1 : 2;
+    const ReportedReception status = ok ? ReportedReception::Ok : ReportedReception::Disturbed;
     if (state_.ReportedStatus == status)
         return;
     recorder_.addLine(Protokoll::ReceptionLine(clock_.timeOfDay(), ok));

@@ -26,6 +26,8 @@ QString PlaybackEngine::positionText() const {
 
 void PlaybackEngine::fileLoaded() {
     ++loads_;
+    // Nothing of the new file has been shown: every channel starts at 0.
+    state_.LevelTable.clear();
     state_.CurrentLine = 0;
     startBand_ = state_.BandIndex;
     checkpoints_.clear();

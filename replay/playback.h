@@ -46,7 +46,7 @@ public:
     PlaybackEngine(ViewerState& state, PlaybackHost& host, ReplayTimer& stepTimer,
                    ReplayTimer& repeatTimer);
 
-    // A file was loaded: the replay stands stopped before line 1.
+    // A file was loaded: the replay stands stopped before line 1, every level at 0.
     void fileLoaded();
 
     // The play buttons. The running direction's own button changes nothing, not even the

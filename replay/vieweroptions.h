@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "programcommandline.h"
+
 #include <QString>
 
 #include <optional>
@@ -9,10 +11,8 @@
 // one), or help and version.
 struct ViewerOptions {
     QString file;
-    // Set when the program has nothing more to do: print `message` (to standard error when the
-    // code is not 0) and end with that code.
-    std::optional<int> exitCode;
-    QString message;
+    // Set when the program has nothing more to do: help, version, a wrong option.
+    std::optional<CommandLineExit> exit;
 };
 
 // Reads the arguments (the program's name first). Works before any application object exists.

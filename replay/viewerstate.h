@@ -9,7 +9,7 @@
 
 // Everything the viewer's procedures share for the whole run.
 struct ViewerState : ChartState {
-    qint16 StepTime = 5;  // tenths of a second per replayed line, 1..20
+    qint16 StepTime = SettingKeys::Zeit.defaultValue;  // tenths of a second per replayed line
     QString InfoText;
     Protokoll::LineStore ProtokollLines;  // entry 0 unused; lines 1..LineCount
     qint32 LineCount = 0;                 // 0: no file loaded

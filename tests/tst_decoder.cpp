@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "channelplan.h"
 #include "decoder.h"
 #include "monitorstate.h"
+#include "receiverframe.h"
 #include "testsupport.h"
 
 #include <QRandomGenerator>
@@ -58,6 +60,7 @@ class TestDecoder : public QObject {
 private slots:
     void decodesStreams_data();
     void decodesStreams();
+    void encodedFramesDecodeToEveryChannel();
     void tableTakesSlotsWithoutChannel_data();
     void tableTakesSlotsWithoutChannel();
     void previousLevelComesFromTable();
@@ -147,6 +150,31 @@ void TestDecoder::decodesStreams() {
     QCOMPARE(host.calls, calls);
 }
 
+// What the simulator sends is what the monitor reads: every channel of both bands, through the
+// one frame writer and the decoder.
+void TestDecoder::encodedFramesDecodeToEveryChannel() {
+    for (int band : {int(Band::Mhz35), int(Band::Mhz40)}) {
+        MonitorState state;
+        state.BandIndex = qint16(band);
+        state.Damping = 0;
+        FakeClock clock;
+        RecordingHost host;
+        FrameDecoder decoder(state, host, clock);
+        int channels = 0;
+        for (int raw = 0; raw <= ChannelPlan::kMaxRawSlot; ++raw) {
+            const int slot = band == Band::Mhz40 ? ChannelPlan::slotOfRaw40(raw) : raw;
+            if (!ChannelPlan::hasChannel(band, slot))
+                continue;
+            const int level = 100 + slot;
+            decoder.feed(ReceiverFrame::Encode(band, raw, level) + "\r\n");
+            QCOMPARE(state.LevelTable.level(band, slot), qint16(level));
+            ++channels;
+        }
+        QCOMPARE(channels, band == Band::Mhz40 ? 43 : 35);
+        QCOMPARE(state.BandIndex, qint16(band));
+    }
+}
+
 void TestDecoder::tableTakesSlotsWithoutChannel_data() {
     QTest::addColumn<int>("band");
     QTest::addColumn<QByteArray>("line");
@@ -193,7 +221,7 @@ void TestDecoder::previousLevelComesFromTable() {
     QVERIFY(host.calls.contains(QStringLiteral("warn 10 15 45")));
     QCOMPARE(state.CurrentSlot, qint16(10));
     QCOMPARE(state.CurrentLevel, qint16(15));
-    QCOMPARE(state.ReceptionState, quint8(1));
+    QCOMPARE(state.ReceptionState, ReceptionPhase::Receiving);
 }
 
 void TestDecoder::bandChangeWhileRecordingAddsBandLines() {

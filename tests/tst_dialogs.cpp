@@ -189,7 +189,7 @@ void TestDialogs::monitorSaveAppliesAtOnce() {
     MonitorApp app;
     QVERIFY(app.start());
     com1.write("S:01 20\r\nS:02 20\r\n");
-    QTRY_COMPARE(app.state().ReceptionState, quint8(1));
+    QTRY_COMPARE(app.state().ReceptionState, ReceptionPhase::Receiving);
     QVERIFY(!app.startDialog().isVisible());
     app.mainWindow().ChartInit();
     const QImage withValues = app.mainWindow().canvas()->surface().image();
@@ -210,7 +210,7 @@ void TestDialogs::monitorSaveAppliesAtOnce() {
     // Back to waiting for the receiver through the start dialog, port open again.
     QVERIFY(app.startDialog().isVisible());
     QVERIFY(!app.mainWindow().isEnabled());
-    QCOMPARE(app.state().ReceptionState, quint8(0));
+    QCOMPARE(app.state().ReceptionState, ReceptionPhase::Waiting);
     QVERIFY(app.port().isOpen());
     QCOMPARE(app.mainWindow().canvas()->size(), QSize(789, 543));
     const QImage withoutValues = app.mainWindow().canvas()->surface().image();

@@ -82,7 +82,7 @@ void TestE2eMonitor::startDialogClosesOnGreetingAndLinesDecode() {
     QCOMPARE(level->text(), QStringLiteral("55"));
     QCOMPARE(app.state().LevelTable.level(Band::Mhz35, 1), qint16(11));
     QCOMPARE(app.state().LevelTable.level(Band::Mhz35, 10), qint16(45));
-    QCOMPARE(app.state().ReceptionState, quint8(1));
+    QCOMPARE(app.state().ReceptionState, ReceptionPhase::Receiving);
     const QString running = SaveScreenshot(QStringLiteral("monitor-running"));
     if (!waiting.isEmpty())
         qInfo("screenshots: %s, %s", qPrintable(waiting), qPrintable(running));
@@ -162,7 +162,7 @@ void TestE2eMonitor::allLayoutsScreenshots() {
     pty.write("<");
     QTRY_VERIFY(!app.startDialog().isVisible());
     MonitorState& state = app.state();
-    state.ReceptionState = 1;
+    state.ReceptionState = ReceptionPhase::Receiving;
     for (int slot = 0; slot < 43; ++slot) {
         state.LevelTable.setLevel(Band::Mhz35, slot, qint16((slot * 37) % 160));
         state.LevelTable.setLevel(Band::Mhz40, slot, qint16((slot * 53) % 160));
@@ -231,7 +231,8 @@ void TestE2eMonitor::recordingThroughMenuMatchesSimulatorAndReplays() {
     MonitorState& state = app.state();
     frmMain& window = app.mainWindow();
     QTRY_COMPARE_WITH_TIMEOUT(state.LevelTable.level(Band::Mhz35, 1), qint16(75), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(state.ReportedStatus, qint16(1), 5000);  // "Empfang OK" reported
+    QTRY_COMPARE_WITH_TIMEOUT(state.ReportedStatus, ReportedReception::Ok,
+                              5000);  // "Empfang OK" reported
 
     const QString path = home.path() + QStringLiteral("/aufnahme.dat");
     AnswerFileDialog(path);
@@ -268,9 +269,9 @@ void TestE2eMonitor::recordingThroughMenuMatchesSimulatorAndReplays() {
 
     // Six seconds without lines: the notice replaces the chart, then the chart comes back.
     sim.command("pause 6");
-    QTRY_COMPARE_WITH_TIMEOUT(state.ReceptionState, quint8(2), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(state.ReceptionState, ReceptionPhase::NoData, 10000);
     const QString notice = SaveScreenshot(QStringLiteral("monitor-no-data"), &window);
-    QTRY_COMPARE_WITH_TIMEOUT(state.ReceptionState, quint8(1), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(state.ReceptionState, ReceptionPhase::Receiving, 10000);
 
     sim.command("busy 405 60");
     sim.command("band 40");

@@ -55,7 +55,8 @@ void TestFaults::deviceDisappearsAndComesBack() {
     QVERIFY(QFile::link(home.path() + QStringLiteral("/unplugged"), link));
     QTRY_VERIFY_WITH_TIMEOUT(app.port().isLost(), 5000);
     QVERIFY(!app.port().isOpen());
-    QTRY_COMPARE_WITH_TIMEOUT(app.state().ReportedStatus, qint16(2), 6000);  // "Empfang gestört!"
+    QTRY_COMPARE_WITH_TIMEOUT(app.state().ReportedStatus, ReportedReception::Disturbed,
+                              6000);  // "Empfang gestört!"
     // Several one-second reopen attempts fail meanwhile; the loss is reported once, no loop.
     QSignalSpy attempts(&app.port(), &ReceiverPort::reopenTried);
     QTRY_VERIFY_WITH_TIMEOUT(attempts.count() >= 2, 5000);
@@ -68,7 +69,7 @@ void TestFaults::deviceDisappearsAndComesBack() {
     QTRY_COMPARE_WITH_TIMEOUT(reopened.count(), 1, 5000);
     QVERIFY(app.port().isOpen());
     QTRY_COMPARE_WITH_TIMEOUT(app.state().LevelTable.level(Band::Mhz35, 1), qint16(35), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(app.state().ReportedStatus, qint16(1), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(app.state().ReportedStatus, ReportedReception::Ok, 5000);
     QCOMPARE(lost.count(), 1);
 }
 
@@ -89,7 +90,7 @@ void TestFaults::terminationSignalsCloseLikeBeenden() {
         MonitorApp app;
         QVERIFY(app.start());
         pty.write("<T:00 40\r\n");
-        QTRY_COMPARE(app.state().ReceptionState, quint8(1));
+        QTRY_COMPARE(app.state().ReceptionState, ReceptionPhase::Receiving);
         app.mainWindow().recorder().start(path);
         for (int i = 0; i < 20; ++i)
             app.mainWindow().recorder().addLine(
@@ -123,7 +124,8 @@ void TestFaults::readingsDecodedAfterGarbage() {
     sim.command("garbage off");
     sim.command("busy 61 80");
     QTRY_COMPARE_WITH_TIMEOUT(app.state().LevelTable.level(Band::Mhz35, 1), qint16(75), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(app.state().ReportedStatus, qint16(1), 10000);  // "Empfang OK"
+    QTRY_COMPARE_WITH_TIMEOUT(app.state().ReportedStatus, ReportedReception::Ok,
+                              10000);  // "Empfang OK"
 }
 
 void TestFaults::hostileProtocolFiles_data() {

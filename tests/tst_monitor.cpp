@@ -48,7 +48,7 @@ void TestMonitor::windowErrorBoxAndCloseWritesAll() {
     CountingBeeper beeper;
     MonitorRuntime runtime({}, beeper, &clock);
     runtime.load();
-    runtime.state().ReceptionState = 1;
+    runtime.state().ReceptionState = ReceptionPhase::Receiving;
     frmMain window(runtime);
     window.show();
 

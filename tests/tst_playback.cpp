@@ -97,6 +97,7 @@ private slots:
     void jumpsForward();
     void jumpBackRedrawsOrResets();
     void jumpsKeepBandsAndLevels();
+    void newFileStartsWithEveryLevelAtZero();
     void seekShowsTheLineAsReplayedFromTheStart();
     void seekAgreesWithStepsAcrossCheckpoints();
 };
@@ -419,6 +420,20 @@ void TestPlayback::jumpsKeepBandsAndLevels() {
     // Back over the band pair: the old band's line switches back.
     engine.JumpBack();
     QCOMPARE(state.BandIndex, qint16(0));
+}
+
+void TestPlayback::newFileStartsWithEveryLevelAtZero() {
+    Rig r;
+    load(r.state, {reading(61, 90), reading(405, 70)});
+    r.engine.fileLoaded();
+    r.engine.seekTo(2);
+    QCOMPARE(r.state.LevelTable.level(Band::Mhz35, 1), qint16(90));
+    // The next file shows nothing of the last one.
+    load(r.state, {reading(62, 5)});
+    r.engine.fileLoaded();
+    QCOMPARE(r.state.LevelTable.level(Band::Mhz35, 1), qint16(0));
+    QCOMPARE(r.state.LevelTable.level(Band::Mhz40, 27), qint16(0));
+    QCOMPARE(r.state.CurrentLine, 0);
 }
 
 void TestPlayback::seekShowsTheLineAsReplayedFromTheStart() {

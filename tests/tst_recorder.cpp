@@ -90,7 +90,7 @@ struct Recording {
     QTemporaryDir dir;
     QString path = dir.path() + QStringLiteral("/p.dat");
 
-    Recording() { state.ReceptionState = 1; }
+    Recording() { state.ReceptionState = ReceptionPhase::Receiving; }
     QStringList fileLines() const { return fileLinesOf(path); }
     // A reading of the band's first channel with its own level (at least the recording
     // difference), so each line can be told apart.
@@ -216,12 +216,12 @@ void TestRecorder::watchdogNoticeAndRedraw() {
         watchdog.tick();
     }
     QCOMPARE(host.notices, 1);
-    QCOMPARE(r.state.ReceptionState, quint8(2));
+    QCOMPARE(r.state.ReceptionState, ReceptionPhase::NoData);
     r.state.LastFrameTime = r.clock.seconds;
     r.clock.seconds += 0.5;
     watchdog.tick();
     QCOMPARE(host.redraws, 1);
-    QCOMPARE(r.state.ReceptionState, quint8(1));
+    QCOMPARE(r.state.ReceptionState, ReceptionPhase::Receiving);
     QCOMPARE(host.notices, 1);
 }
 
@@ -244,7 +244,7 @@ void TestRecorder::watchdogThresholds() {
     QFETCH(QString, status);
     QFETCH(int, endState);
     Recording r;
-    r.state.ReceptionState = quint8(startState);
+    r.state.ReceptionState = ReceptionPhase(startState);
     FakeWatchdogHost host;
     ReceptionWatchdog watchdog(r.state, host, r.events, r.recorder, r.clock);
     r.state.LastFrameTime = r.clock.seconds - gap;
@@ -255,14 +255,14 @@ void TestRecorder::watchdogThresholds() {
 
 void TestRecorder::watchdogWaitsForFirstLine() {
     Recording r;
-    r.state.ReceptionState = 0;
+    r.state.ReceptionState = ReceptionPhase::Waiting;
     FakeWatchdogHost host;
     ReceptionWatchdog watchdog(r.state, host, r.events, r.recorder, r.clock);
     r.clock.seconds += 100;
     watchdog.tick();
     QCOMPARE(host.status, QStringLiteral("warte auf Empfänger"));
     QVERIFY(r.events.events.isEmpty());
-    QCOMPARE(r.state.ReportedStatus, qint16(0));
+    QCOMPARE(r.state.ReportedStatus, ReportedReception::None);
 }
 
 void TestRecorder::startAndStopGivesHeaderAndBandLine() {
@@ -334,7 +334,7 @@ void TestRecorder::fiftyFirstLineWritesBatch() {
 void TestRecorder::noRecordingWhileNoCurrentData() {
     Recording r;
     r.recorder.start(r.path);
-    r.state.ReceptionState = 2;
+    r.state.ReceptionState = ReceptionPhase::NoData;
     r.recorder.SaveProtokoll(100, 1, 0);
     QCOMPARE(r.state.ProtokollCount, qint16(1));
     QVERIFY(r.events.events.isEmpty());
@@ -637,14 +637,14 @@ void TestRecorder::receptionBackWritesTheLevels() {
         r.clock.seconds += 0.5;
         watchdog.tick();
     }
-    QCOMPARE(r.state.ReceptionState, quint8(2));
+    QCOMPARE(r.state.ReceptionState, ReceptionPhase::NoData);
     // Lines come again; 61 came on meanwhile, its reading drawn but not recorded.
     r.recorder.SaveProtokoll(90, 1, 0);
     r.state.LevelTable.setLevel(Band::Mhz35, 1, 90);
     r.state.LastFrameTime = r.clock.seconds;
     r.clock.seconds += 0.5;
     watchdog.tick();
-    QCOMPARE(r.state.ReceptionState, quint8(1));
+    QCOMPARE(r.state.ReceptionState, ReceptionPhase::Receiving);
     r.recorder.stop();
     QCOMPARE(
         DataLines(r.path),

@@ -151,12 +151,12 @@ void TestSerialPort::greetingIsAnsweredThroughRealPort() {
     QTRY_VERIFY((answer += pty.readAvailable()).contains('='));
     QCOMPARE(answer, QByteArray("="));
     QVERIFY(window.isEnabled());
-    QCOMPARE(state.ReceptionState, quint8(0));
+    QCOMPARE(state.ReceptionState, ReceptionPhase::Waiting);
 
     pty.write("S:0A 32\r\n");
     auto* level = window.findChild<QLabel*>(QStringLiteral("lblPegelWert"));
     QTRY_COMPARE(level->text(), QStringLiteral("45"));
-    QCOMPARE(state.ReceptionState, quint8(1));
+    QCOMPARE(state.ReceptionState, ReceptionPhase::Receiving);
     // The first line was drawn while still waiting, so its channel was not named; the next is.
     auto* channel = window.findChild<QLabel*>(QStringLiteral("lblKanalWert"));
     QCOMPARE(channel->text(), QString());

@@ -80,7 +80,7 @@ frmSetup::frmSetup(Variant variant, const SetupValues& current, ColourChooser& c
                   Qt::AlignCenter);
         lblZeitWert =
             makeLabel(fraGrund, "lblZeitWert", QString(), 1560, 900, 495, 195, Qt::AlignCenter);
-        sldTaktZeit = addSlider(fraGrund, "sldTaktZeit", "Taktzeit", 600, 540, 1, 20, 1, 1, 5,
+        sldTaktZeit = addSlider(fraGrund, "sldTaktZeit", "Taktzeit", 600, 540, SettingKeys::Zeit,
                                 lblZeitWert, true);
         makeLabel(fraGrund, "lblPixel", QStringLiteral("Bildschirm Auflösung :"), 240, 1320, 1695,
                   195);
@@ -122,8 +122,8 @@ frmSetup::frmSetup(Variant variant, const SetupValues& current, ColourChooser& c
                   195);
         lblDampfungWert = makeLabel(fraSlider, "lblDampfungWert", QString(), 1620, 900, 495, 195,
                                     Qt::AlignCenter);
-        sldDampfung = addSlider(fraSlider, "sldDampfung", "Dämpfung des Signalpegels", 660, 540, 0,
-                                20, 2, 1, 5, lblDampfungWert);
+        sldDampfung = addSlider(fraSlider, "sldDampfung", "Dämpfung des Signalpegels", 660, 540,
+                                SettingKeys::Dampfung, lblDampfungWert);
     }
     makeLabel(fraSlider, "lblMaxSingal", QStringLiteral("Maximal Signalpegel"), maxLabelLeft, 300,
               1515, 195);
@@ -132,22 +132,22 @@ frmSetup::frmSetup(Variant variant, const SetupValues& current, ColourChooser& c
     sldMaxPegel = addSlider(
         fraSlider, "sldMaxPegel",
         monitor ? "Maximale Signalpegel des Diagramms" : "Maximaler Signalpegel des Diagramms",
-        maxLeft, 540, 100, 250, 5, 5, 10, lblPegelWert);
+        maxLeft, 540, SettingKeys::Max, lblPegelWert);
     if (monitor) {
         makeLabel(fraSlider, "lblSpeicherDif", QStringLiteral("Differenz Speicherung"), 1080, 1320,
                   1635, 195);
         lblSpeicherDifWert = makeLabel(fraSlider, "lblSpeicherDifWert", QString(), 1620, 1920, 495,
                                        195, Qt::AlignCenter);
         sldSpeicherDif = addSlider(fraSlider, "sldSpeicherDif",
-                                   "Minimale Differenz das Daten gespeichert werden", 660, 1560, 0,
-                                   100, 10, 1, 10, lblSpeicherDifWert);
+                                   "Minimale Differenz das Daten gespeichert werden", 660, 1560,
+                                   SettingKeys::Differenz, lblSpeicherDifWert);
     }
     makeLabel(fraSlider, "lblWarnung", QStringLiteral("Warnpegel"), 4320, warnTop, 1635, 195,
               Qt::AlignCenter);
     lblWarnungWert = makeLabel(fraSlider, "lblWarnungWert", QString(), 4860, warnTop + 600, 495,
                                195, Qt::AlignCenter);
     sldWarnung = addSlider(fraSlider, "sldWarnung", "Schwelle das Warnmeldungen erscheinen", 3900,
-                           warnTop + 240, 0, 200, 10, 1, 10, lblWarnungWert);
+                           warnTop + 240, SettingKeys::Warnung, lblWarnungWert);
 
     const int buttonTop = monitor ? 4440 : 3480;
     auto* cmdSpeichern = new QPushButton(QStringLiteral("&Speichern"), this);
@@ -189,16 +189,15 @@ frmSetup::frmSetup(Variant variant, const SetupValues& current, ColourChooser& c
 }
 
 QSlider* frmSetup::addSlider(QWidget* parent, const char* name, const char* toolTip, int left,
-                             int top, int minimum, int maximum, int tick, int small, int large,
-                             QLabel* value, bool tenths) {
+                             int top, const SettingKeys::Key& key, QLabel* value, bool tenths) {
     auto* slider = new QSlider(Qt::Horizontal, parent);
     slider->setObjectName(QLatin1String(name));
     slider->setToolTip(QString::fromUtf8(toolTip));
-    slider->setRange(minimum, maximum);
+    slider->setRange(key.slider.low, key.slider.high);
     slider->setTickPosition(QSlider::TicksBelow);
-    slider->setTickInterval(tick);
-    slider->setSingleStep(small);
-    slider->setPageStep(large);
+    slider->setTickInterval(key.slider.tick);
+    slider->setSingleStep(key.slider.singleStep);
+    slider->setPageStep(key.slider.pageStep);
     SetGeometryTwips(slider, left, top, 2355, 330);  // a little taller than 270 for the ticks
     const auto show = [value, tenths](int v) {
         value->setText(tenths ? SecondsText(v) : QString::number(v));

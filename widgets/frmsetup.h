@@ -34,8 +34,7 @@ public:
 
 private:
     QSlider* addSlider(QWidget* parent, const char* name, const char* toolTip, int left, int top,
-                       int minimum, int maximum, int tick, int small, int large, QLabel* value,
-                       bool tenths = false);
+                       const SettingKeys::Key& key, QLabel* value, bool tenths = false);
     void chooseColour();
     void showColour(qint32 value);
 

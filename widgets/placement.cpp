@@ -27,7 +27,7 @@ void setGeometryTwips(QWidget* w, TwipsRect r) {
 }
 
 void setFontSize(QWidget* w, int pointSize) {
-    QFont font(QStringLiteral("MS Sans Serif"), pointSize);
+    QFont font(kTextFont, pointSize);
     w->setFont(font);
 }
 

@@ -11,8 +11,8 @@
 
 int main(int argc, char* argv[]) {
     const MonitorOptions options = ParseMonitorOptions(argc, argv);
-    if (options.exitCode)
-        return FinishWithMessage(options);
+    if (options.exit)
+        return FinishWithMessage(*options.exit);
     if (!options.headless) {
         std::fputs("wellix-headless: nur mit --headless; das Fenster zeigt Wellix\n", stderr);
         return 2;

@@ -7,6 +7,7 @@
 #include "chartstate.h"
 
 #include "qttranslations.h"
+#include "receiverframe.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -163,16 +164,17 @@ bool Simulator::readReply() {
 }
 
 QByteArray Simulator::nextStepLine() {
-    // 35 MHz: slots 1..35 as raw positions. 40 MHz: every raw position that carries a channel.
+    // 35 MHz: its slots as raw positions. 40 MHz: every raw position that carries a channel.
     static const QVector<int> raw35 = [] {
         QVector<int> v;
-        for (int slot = 1; slot <= 35; ++slot)
+        for (int slot = ChannelPlan::firstSlot(Band::Mhz35);
+             slot <= ChannelPlan::lastSlot(Band::Mhz35); ++slot)
             v << slot;
         return v;
     }();
     static const QVector<int> raw40 = [] {
         QVector<int> v;
-        for (int raw = 0; raw <= 53; ++raw)
+        for (int raw = 0; raw <= ChannelPlan::kMaxRawSlot; ++raw)
             if (ChannelPlan::slotOfRaw40(raw) != ChannelPlan::kDiscardSlot40)
                 v << raw;
         return v;
@@ -185,10 +187,7 @@ QByteArray Simulator::nextStepLine() {
     noiseState_ = noiseState_ * 1103515245u + 12345u;
     const int level = o_.busy.value(
         channel, o_.noise > 0 ? int((noiseState_ >> 16) % unsigned(o_.noise + 1)) : 0);
-    char text[16];
-    std::snprintf(text, sizeof text, "%c:%02X %02X", o_.band == Band::Mhz40 ? 'T' : 'S', raw,
-                  level & 0xFF);
-    return QByteArray(text);
+    return ReceiverFrame::Encode(o_.band, raw, level);
 }
 
 bool Simulator::nextFileLine(QByteArray& line) {

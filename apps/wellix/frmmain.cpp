@@ -115,7 +115,7 @@ const ChartState& frmMain::chartState() const {
 }
 
 bool frmMain::channelLabelFollowsDrawing() const {
-    return state_.ReceptionState == 1;
+    return state_.ReceptionState == ReceptionPhase::Receiving;
 }
 
 void frmMain::setChannelLabel(const QString& text) {

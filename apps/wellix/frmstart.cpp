@@ -108,7 +108,7 @@ bool frmStart::load() {
     }
     pickLayout(cboDisplay->currentIndex());
 
-    state_.ReceptionState = 0;
+    state_.ReceptionState = ReceptionPhase::Waiting;
     return true;
 }
 

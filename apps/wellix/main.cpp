@@ -9,8 +9,8 @@
 int main(int argc, char* argv[]) {
     // Help and version need no display.
     const MonitorOptions options = ParseMonitorOptions(argc, argv);
-    if (options.exitCode)
-        return FinishWithMessage(options);
+    if (options.exit)
+        return FinishWithMessage(*options.exit);
     if (options.headless) {
         // No widget is ever made: the field station runs without a display, best as its own
         // program that does not even load the window libraries; here when that is missing.

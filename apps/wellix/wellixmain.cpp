@@ -12,9 +12,8 @@
 void PrepareApplication(QApplication& app) {
     app.setApplicationName(QStringLiteral("Wellix"));
     app.setDesktopFileName(QStringLiteral("wellix"));
-    RegisterFontSubstitutions();
     InstallQtTranslations();
-    app.setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    UseProgramFont();
 }
 
 MonitorApp::MonitorApp(MonitorOptions options) : runtime_(std::move(options), beeper_) {}

@@ -5,15 +5,11 @@
 
 #include <QApplication>
 
-#include <cstdio>
-
 int main(int argc, char* argv[]) {
     // Help and version need no display.
     const ViewerOptions options = ParseViewerOptions(argc, argv);
-    if (options.exitCode) {
-        std::fputs(qPrintable(options.message), *options.exitCode == 0 ? stdout : stderr);
-        return *options.exitCode;
-    }
+    if (options.exit)
+        return FinishWithMessage(*options.exit);
     GuardAgainstNoDisplay(
         "WellixView: kein Bildschirm erreichbar (DISPLAY/WAYLAND_DISPLAY); "
         "WellixView braucht ein Fenster.");

@@ -15,9 +15,8 @@
 void PrepareViewerApplication(QApplication& app) {
     app.setApplicationName(QStringLiteral("WellixView"));
     app.setDesktopFileName(QStringLiteral("wellixview"));
-    RegisterFontSubstitutions();
     InstallQtTranslations();
-    app.setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    UseProgramFont();
 }
 
 ViewerApp::ViewerApp()

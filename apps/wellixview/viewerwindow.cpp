@@ -9,6 +9,7 @@
 #include "chartlayout.h"
 #include "colourchooser.h"
 #include "filedialog.h"
+#include "fonts.h"
 #include "frminfo.h"
 #include "frmsetup.h"
 #include "mainmenu.h"
@@ -78,7 +79,7 @@ void frmMain::createControls() {
     SetGeometryTwips(fraTaktzeit, 6300, 4500, 3100, 1200);
     lblZeit = MakeCaptionLabel(fraTaktzeit, "lblZeit", QStringLiteral("Taktzeit in Sekunden"));
     lblZeit->setAlignment(Qt::AlignCenter);
-    QFont bold(QStringLiteral("MS Sans Serif"));
+    QFont bold(kTextFont);
     bold.setPointSizeF(8.25);
     bold.setBold(true);
     lblZeit->setFont(bold);
@@ -217,7 +218,6 @@ void frmMain::loadProtokoll(const QString& path) {
         case LoadResult::LoadedInPart:
             break;
     }
-    state_.LevelTable.clear();
     engine_.fileLoaded();
     ChartInit();
     setWindowTitle(QStringLiteral("Datei: ") + OpenedFile);
