@@ -91,14 +91,8 @@ void ChartInit(ChartHost& host) {
         host.setWindowSizeTwips(*outer);
     host.surface().erase();
 
-    using Procedure = void (*)(ChartHost&);
-    static constexpr Procedure kProcedures[2][3] = {
-        {DrawChart35Layout0, DrawChart35Layout1, DrawChart35Layout2},
-        {DrawChart40Layout0, DrawChart40Layout1, DrawChart40Layout2},
-    };
-    if (state.BandIndex >= 0 && state.BandIndex <= 1 && state.ScreenLayout >= 0 &&
-        state.ScreenLayout <= 2)
-        kProcedures[state.BandIndex][state.ScreenLayout](host);
+    if (const ChartLayout* layout = ChartLayoutFor(state.BandIndex, state.ScreenLayout))
+        DrawChartLayout(host, *layout);
 }
 
 const ChartLayout* ChartLayoutFor(int band, int screenLayout) {

@@ -28,6 +28,13 @@ struct TitleBox {
     const char* title;
 };
 
+// Where a row's channels stand: the first channel's bar and lamp, the pitch from one channel to
+// the next, and the sizes of bar, lamp and level text.
+struct ChannelBars {
+    int barX0, lampX0, pitch, barBottom, barWidth, barHeight, lampY, radius, valueY;
+    const char* valueSize;
+};
+
 // One chart row: a band of bars with its scale, zero line, channel numbers and labels.
 struct ChartRow {
     int firstSlot, lastSlot;
@@ -45,6 +52,7 @@ struct ChartRow {
     int labelLeftX;                                 // "Kanal"/"Pegel" right-aligned here
     XPos labelRightX;                               // ... and left-aligned here
     int pegelY;                                     // the row's level line
+    ChannelBars bars;
 };
 
 // Where the programs' frames go in a layout. The viewer's status frame is optional: some
@@ -74,15 +82,7 @@ struct ChartLayout {
 // channels with their numbers and grid dashes, row labels, "Pegel" labels, control placement.
 void DrawChartLayout(ChartHost& host, const ChartLayout& layout);
 
-// The six layouts, one per band and screen layout.
-void DrawChart35Layout0(ChartHost& host);
-void DrawChart35Layout1(ChartHost& host);
-void DrawChart35Layout2(ChartHost& host);
-void DrawChart40Layout0(ChartHost& host);
-void DrawChart40Layout1(ChartHost& host);
-void DrawChart40Layout2(ChartHost& host);
-
-// The data behind them, for tests.
+// The layout of a band and screen layout (nothing outside them): one table each.
 const ChartLayout* ChartLayoutFor(int band, int screenLayout);
 
 // Rebuilds the whole chart: sizes the window for the screen layout, erases the drawing and

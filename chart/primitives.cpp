@@ -3,38 +3,13 @@
 
 #include "channelplan.h"
 #include "charthost.h"
+#include "chartlayout.h"
 #include "chartstate.h"
 #include "fonts.h"
 #include "surface.h"
 #include "textforms.h"
 
 namespace {
-
-struct ChannelRow {
-    int band, layout, firstSlot, lastSlot;
-    int barX0, lampX0, pitch, barBottom, barWidth, barHeight, lampY, radius, valueY;
-    const char* valueSize;
-};
-
-// clang-format off
-constexpr ChannelRow kChannelRows[] = {
-    {0, 0, 1, 25, 600, 700, 342, 2200, 200, 1520, 530, 60, 2600, "8"},
-    {0, 0, 26, 35, 600, 705, 500, 5000, 210, 1520, 3330, 60, 5400, "8"},
-    {0, 1, 1, 25, 680, 780, 430, 2600, 200, 1700, 700, 70, 3100, "8"},
-    {0, 1, 26, 35, 680, 805, 680, 6200, 250, 1700, 4300, 70, 6700, "8"},
-    {0, 2, 1, 25, 830, 970, 552, 3200, 280, 2000, 924, 80, 3900, "10"},
-    {0, 2, 26, 35, 830, 980, 860, 8300, 300, 2000, 6050, 80, 9000, "10"},
-    {1, 0, 0, 21, 650, 750, 386, 1510, 200, 1040, 340, 55, 1750, "7"},
-    {1, 0, 22, 32, 650, 760, 436, 3460, 220, 1040, 2290, 55, 3700, "7"},
-    {1, 0, 33, 42, 650, 760, 436, 5230, 220, 1040, 4060, 55, 5470, "7"},
-    {1, 1, 0, 21, 700, 820, 486, 1900, 240, 1280, 470, 65, 2250, "8"},
-    {1, 1, 22, 32, 700, 820, 540, 4400, 240, 1280, 2970, 65, 4750, "8"},
-    {1, 1, 33, 42, 700, 820, 540, 6550, 240, 1280, 5120, 65, 6900, "8"},
-    {1, 2, 0, 21, 870, 1020, 625, 2400, 300, 1640, 550, 80, 2850, "10"},
-    {1, 2, 22, 32, 870, 1020, 700, 5600, 300, 1640, 3750, 80, 6050, "10"},
-    {1, 2, 33, 42, 870, 1020, 700, 8500, 300, 1640, 6650, 80, 8950, "10"},
-};
-// clang-format on
 
 void setFontForSize(Surface& s, int size) {
     s.fontName = FontNameForSize(size);
@@ -44,20 +19,24 @@ void setFontForSize(Surface& s, int size) {
 }  // namespace
 
 bool ChannelGeometryOf(int band, int screenLayout, int slot, ChannelGeometry* out) {
-    for (const ChannelRow& row : kChannelRows) {
-        if (row.band != band || row.layout != screenLayout || slot < row.firstSlot ||
-            slot > row.lastSlot)
+    const ChartLayout* layout = ChartLayoutFor(band, screenLayout);
+    if (!layout)
+        return false;
+    for (int r = 0; r < layout->rowCount; ++r) {
+        const ChartRow& row = layout->rows[size_t(r)];
+        if (slot < row.firstSlot || slot > row.lastSlot)
             continue;
+        const ChannelBars& bars = row.bars;
         const int i = slot - row.firstSlot;
-        *out = {row.barX0 + i * row.pitch,
-                row.barBottom,
-                row.barWidth,
-                row.barHeight,
-                row.lampX0 + i * row.pitch,
-                row.lampY,
-                row.radius,
-                row.valueY,
-                row.valueSize};
+        *out = {bars.barX0 + i * bars.pitch,
+                bars.barBottom,
+                bars.barWidth,
+                bars.barHeight,
+                bars.lampX0 + i * bars.pitch,
+                bars.lampY,
+                bars.radius,
+                bars.valueY,
+                bars.valueSize};
         return true;
     }
     return false;

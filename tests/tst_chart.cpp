@@ -427,7 +427,7 @@ void TestChart::redrawShowsRedOrNeutralLamps() {
     host.state.LevelTable.setLevel(Band::Mhz35, 2, 49);
     host.state.LevelTable.setLevel(Band::Mhz35, 0, 99);   // no channel: never drawn
     host.state.LevelTable.setLevel(Band::Mhz35, 36, 99);  // no channel: never drawn
-    DrawChart35Layout0(host);
+    DrawChartLayout(host, *ChartLayoutFor(Band::Mhz35, 0));
     const auto lamps = host.opsOf(DrawOp::Circle);
     QCOMPARE(int(lamps.size()), 35);
     QCOMPARE(lamps[0].color, Colors::Red);
