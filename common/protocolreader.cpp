@@ -342,6 +342,34 @@ LineMeaning InterpretLine(const QString& line) {
     return meaning;
 }
 
+LineEffect ApplyLine(LineKind kind, qint16 channel, qint16 level, qint16& band,
+                     BandLevels& levels) {
+    LineEffect effect;
+    effect.kind = kind;
+    if (kind == LineKind::Band35 || kind == LineKind::Band40) {
+        const qint16 entered = kind == LineKind::Band40 ? Band::Mhz40 : Band::Mhz35;
+        effect.bandChanged = entered != band;
+        band = entered;
+    } else if (kind == LineKind::Reading) {
+        effect.channel = channel;
+        effect.level = level;
+        const std::optional<int> slot = ReplaySlot(band, channel);
+        if (slot && BandLevels::inRange(band, *slot)) {
+            effect.slot = *slot;
+            effect.previous = levels.level(band, *slot);
+            levels.setLevel(band, *slot, level);
+        }
+    }
+    return effect;
+}
+
+LineEffect ApplyLine(QStringView line, qint16& band, BandLevels& levels) {
+    qint16 channel = 0;
+    qint16 level = 0;
+    const LineKind kind = ClassifyLine(line, &channel, &level);
+    return ApplyLine(kind, channel, level, band, levels);
+}
+
 std::optional<int> ReplaySlot(int band, int channel) {
     if (std::optional<int> slot = ChannelPlan::slotOfChannel(band, channel))
         return slot;

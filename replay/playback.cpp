@@ -33,30 +33,13 @@ void PlaybackEngine::fileLoaded() {
     checkpoints_.clear();
 }
 
-namespace {
-
-// What a line does to the band and the levels, and nothing else.
-void ApplyToLevels(const QString& text, qint16& band, BandLevels& levels) {
-    qint16 channel = 0;
-    qint16 level = 0;
-    const LineKind kind = Protokoll::ClassifyLine(text, &channel, &level);
-    if (kind == LineKind::Band35 || kind == LineKind::Band40) {
-        band = kind == LineKind::Band40 ? Band::Mhz40 : Band::Mhz35;
-    } else if (kind == LineKind::Reading) {
-        if (const auto slot = Protokoll::ReplaySlot(band, channel))
-            levels.setLevel(band, *slot, level);
-    }
-}
-
-}  // namespace
-
 void PlaybackEngine::buildCheckpoints() {
     checkpoints_.clear();
     qint16 band = startBand_;
     BandLevels levels;
     checkpoints_.push_back({band, levels});
     for (int i = 1; i <= state_.LineCount; ++i) {
-        ApplyToLevels(state_.ProtokollLines.value(i), band, levels);
+        Protokoll::ApplyLine(state_.ProtokollLines.value(i), band, levels);
         if (i % kCheckpointLines == 0)
             checkpoints_.push_back({band, levels});
     }
@@ -69,7 +52,7 @@ void PlaybackEngine::replayLevelsTo(int line) {
     qint16 band = checkpoints_[index].band;
     BandLevels levels = checkpoints_[index].levels;
     for (int i = int(index) * kCheckpointLines + 1; i <= line; ++i)
-        ApplyToLevels(state_.ProtokollLines.value(i), band, levels);
+        Protokoll::ApplyLine(state_.ProtokollLines.value(i), band, levels);
     state_.BandIndex = band;
     state_.LevelTable = levels;
 }
@@ -167,22 +150,22 @@ void PlaybackEngine::step() {
     const unsigned loadsBefore = loads_;
     const Protokoll::LineMeaning line =
         Protokoll::InterpretLine(state_.ProtokollLines.value(state_.CurrentLine));
+    const Protokoll::LineEffect effect = Protokoll::ApplyLine(line.kind, line.channel, line.level,
+                                                              state_.BandIndex, state_.LevelTable);
     switch (line.kind) {
         case LineKind::Short:
             break;
         case LineKind::Band40:
-        case LineKind::Band35: {
+        case LineKind::Band35:
             host_.setTimeText(line.timeField);
-            const qint16 band = line.kind == LineKind::Band40 ? Band::Mhz40 : Band::Mhz35;
-            if (state_.BandIndex != band) {
-                state_.BandIndex = band;
+            if (effect.bandChanged) {
                 host_.chartInit();
-                host_.setStatusText(band == Band::Mhz40 ? QStringLiteral("Wechsel auf 40MHz")
-                                                        : QStringLiteral("Wechsel auf 35MHz"));
+                host_.setStatusText(state_.BandIndex == Band::Mhz40
+                                        ? QStringLiteral("Wechsel auf 40MHz")
+                                        : QStringLiteral("Wechsel auf 35MHz"));
                 hold();
             }
             break;
-        }
         case LineKind::ReceptionLost:
         case LineKind::ReceptionOk:
             host_.setTimeText(line.timeField);
@@ -194,14 +177,12 @@ void PlaybackEngine::step() {
         case LineKind::Reading:
             host_.setTimeText(line.timeField);
             host_.setStatusText(positionText());
-            if (const auto slot = Protokoll::ReplaySlot(state_.BandIndex, line.channel)) {
-                const int previous = state_.LevelTable.level(state_.BandIndex, *slot);
-                host_.drawChannel(*slot, line.level, previous);
-                host_.setLevelText(QString::number(line.level));
-                if (state_.BeepOn &&
-                    WarningCrossing(line.level, previous, state_.WarningLevel) != Crossing::None)
+            if (effect.slot >= 0) {
+                host_.drawChannel(effect.slot, effect.level, effect.previous);
+                host_.setLevelText(QString::number(effect.level));
+                if (state_.BeepOn && WarningCrossing(effect.level, effect.previous,
+                                                     state_.WarningLevel) != Crossing::None)
                     host_.beep();
-                state_.LevelTable.setLevel(state_.BandIndex, *slot, line.level);
             }
             break;
     }
@@ -231,22 +212,15 @@ void PlaybackEngine::jumpOver(int jumpCount) {
     if (line.kind == LineKind::Short)
         return;
     host_.setTimeText(line.timeField);
-    if (line.kind == LineKind::Band35 || line.kind == LineKind::Band40) {
-        state_.BandIndex = line.kind == LineKind::Band40 ? Band::Mhz40 : Band::Mhz35;
-        return;
-    }
-    if (line.kind != LineKind::Reading)
-        return;
-    const auto slot = Protokoll::ReplaySlot(state_.BandIndex, line.channel);
-    if (!slot)
-        return;
-    if (jumpCount == kJumpLines) {
+    const Protokoll::LineEffect effect = Protokoll::ApplyLine(line.kind, line.channel, line.level,
+                                                              state_.BandIndex, state_.LevelTable);
+    // The hundredth line met shows the chart as it stands there.
+    if (effect.slot >= 0 && jumpCount == kJumpLines) {
         host_.chartInit();
-        host_.drawChannel(*slot, line.level, state_.LevelTable.level(state_.BandIndex, *slot));
+        host_.drawChannel(effect.slot, effect.level, effect.previous);
         host_.setTimeText(line.timeField);
-        host_.setLevelText(QString::number(line.level));
+        host_.setLevelText(QString::number(effect.level));
     }
-    state_.LevelTable.setLevel(state_.BandIndex, *slot, line.level);
 }
 
 void PlaybackEngine::JumpForward() {

@@ -116,7 +116,8 @@ struct RecordingAnalyser::State {
     std::array<std::array<std::optional<Track>, kSlotsPerBand>, kBands> tracks;
     std::array<bool, kBands> bandSeen{};
     std::optional<qint64> clock;
-    int band = Band::Mhz35;
+    qint16 band = Band::Mhz35;
+    BandLevels levels;       // as the replay of the lines leaves them
     bool bandKnown = false;  // the first band line says where the recording begins
     bool lost = false;
     qint64 dayOffset = 0;
@@ -190,19 +191,21 @@ struct RecordingAnalyser::State {
         ++result.lineCount;
         if (keepLineTimes)
             result.lineTimes.push_back(clock.value_or(-1));
+        // The band the line leaves; what was shown before it is accounted under the old one.
+        qint16 next = band;
+        const LineEffect effect = ApplyLine(kind, channel, level, next, levels);
         switch (kind) {
             case LineKind::Short:
                 break;
             case LineKind::Band35:
             case LineKind::Band40: {
-                const int entered = kind == LineKind::Band40 ? Band::Mhz40 : Band::Mhz35;
-                if (entered != band) {
+                if (effect.bandChanged) {
                     if (bandKnown)
                         ++result.bandChanges;
                     settleAll();
                 }
                 bandKnown = true;
-                band = entered;
+                band = next;
                 showBand(band);
                 break;
             }
@@ -222,9 +225,9 @@ struct RecordingAnalyser::State {
                 lost = false;
                 break;
             case LineKind::Reading: {
-                const std::optional<int> slot = ReplaySlot(band, channel);
-                if (!slot || !BandLevels::inRange(band, *slot))
+                if (effect.slot < 0)
                     break;  // not a channel of the current band: the replay passes it over
+                const std::optional<int> slot = effect.slot;
                 std::optional<Track>& place = tracks[size_t(band)][size_t(*slot)];
                 const bool added = !place;
                 if (added)
