@@ -93,15 +93,27 @@ const ImageSurface::FontCache& ImageSurface::currentFont() const {
         font_.font.setPointSize(fontSize);
         font_.font.setBold(fontBold);
         font_.metrics.emplace(font_.font, &image_);
+        font_.advances.clear();
     }
     return font_;
 }
 
+qreal ImageSurface::FontCache::advance(const QString& text) {
+    const auto known = advances.constFind(text);
+    if (known != advances.constEnd())
+        return *known;
+    // Texts are few (levels, channel numbers, labels); a bound keeps any stream of others small.
+    if (advances.size() >= 1024)
+        advances.clear();
+    return advances.insert(text, metrics->horizontalAdvance(text)).value();
+}
+
 void ImageSurface::printText(const QString& text) {
-    const FontCache& font = currentFont();
+    currentFont();
+    FontCache& font = font_;
     const QFontMetricsF& metrics = *font.metrics;
     const QRectF box(currentX / double(kTwipsPerPixel), currentY / double(kTwipsPerPixel),
-                     metrics.horizontalAdvance(text), metrics.height());
+                     font.advance(text), metrics.height());
     QPainter p(&image_);
     p.setFont(font.font);
     p.fillRect(box, buttonFace_);
@@ -111,7 +123,8 @@ void ImageSurface::printText(const QString& text) {
 }
 
 int ImageSurface::textWidth(const QString& text) const {
-    return int(std::lround(currentFont().metrics->horizontalAdvance(text) * kTwipsPerPixel));
+    currentFont();
+    return int(std::lround(font_.advance(text) * kTwipsPerPixel));
 }
 
 void ImageSurface::erase() {

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 
 #include <functional>
@@ -40,6 +41,10 @@ private:
         bool bold = false;
         QFont font;
         std::optional<QFontMetricsF> metrics;
+        // Widths of the texts drawn in this font: a chart prints the same few numbers again
+        // and again, and measuring one lays it out anew.
+        QHash<QString, qreal> advances;
+        qreal advance(const QString& text);
     };
     const FontCache& currentFont() const;
     void notify(const QRect& logical);

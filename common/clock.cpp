@@ -15,3 +15,8 @@ QTime SystemClock::timeOfDay() const {
 QDate SystemClock::today() const {
     return QDate::currentDate();
 }
+
+void TakeTimeZoneOnce() {
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+}

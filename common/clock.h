@@ -22,3 +22,8 @@ public:
     QTime timeOfDay() const override;
     QDate today() const override;
 };
+
+// Every reading is stamped with the time of day; without TZ the C library looks at
+// /etc/localtime again for each one. The monitor takes its zone once, at start (a zone changed
+// while it runs counts from its next start). Call before any thread starts.
+void TakeTimeZoneOnce();

@@ -5,7 +5,10 @@
 #include "channelplan.h"
 #include "chartstate.h"
 #include "cp1252.h"
+#include "headlessmonitor.h"
 #include "protocolformat.h"
+#include "recorder.h"
+#include "session.h"
 #include "testsupport.h"
 
 #include <QDate>
@@ -14,9 +17,13 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
+#include <cstdio>
 #include <map>
+
+#include <unistd.h>
 
 namespace {
 
@@ -267,41 +274,60 @@ struct StationOnFullDisk {
 
 }  // namespace
 
+// The station in this process on a clock the test steps: its day's file leads to a full disk
+// (/dev/full) until the link is removed; the retry comes after the recorder's interval on the
+// station's clock, so the test does not wait it out.
 void TestHeadless::writeFailureIsReportedAndRecovers() {
-    StationOnFullDisk station;
-    QVERIFY(station.start());
-    QProcess& wellix = station.wellix;
-    Simulator& sim = station.sim;
-    const QString& day = station.day;
-    QString err;
-    const auto errSays = [&](const QString& text) {
-        err += QString::fromUtf8(wellix.readAllStandardError());
-        return err.contains(text);
+    TempHome home;
+    QTemporaryDir records;
+    FakeClock clock;
+    const QString day =
+        records.filePath(clock.day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".dat"));
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), day));
+    Simulator sim{{QStringLiteral("--noise"), QStringLiteral("0"), QStringLiteral("--busy"),
+                   QStringLiteral("61=80,70=50")}};
+    MonitorOptions options;
+    options.headless = true;
+    options.device = sim.devicePath();
+    options.recordDir = records.path();
+    QTemporaryFile out, err;
+    QVERIFY(out.open() && err.open());
+    std::FILE* outFile = ::fdopen(::dup(out.handle()), "w");
+    std::FILE* errFile = ::fdopen(::dup(err.handle()), "w");
+    const auto said = [](QTemporaryFile& file) {
+        file.seek(0);
+        return QString::fromUtf8(file.readAll());
     };
-    QVERIFY2(ServeUntil(
-                 [&] { return errSays(QStringLiteral("Protokoll kann nicht geschrieben werden")); },
-                 15000),
-             qPrintable(err));
-    QVERIFY(sim.waitForOutput(QStringLiteral("reply received"), 15000));
+    {
+        HeadlessMonitor station(options, &clock, outFile, errFile);
+        station.start();
+        ProtokollRecorder& recorder = station.session().recorder();
+        QVERIFY(sim.waitForOutput(QStringLiteral("reply received"), 15000));
+        QTRY_VERIFY_WITH_TIMEOUT(station.runtime().state().ProtokollCount > 0, 10000);
 
-    // Room again: within the retry interval the file gets its header and the kept lines.
-    QVERIFY(QFile::remove(day));
-    QVERIFY2(ServeUntil(
-                 [&] {
-                     return errSays(
-                         QStringLiteral("Protokoll wird wieder geschrieben; 0 Zeilen verloren"));
-                 },
-                 25000),
-             qPrintable(err));
-    wellix.terminate();
-    QVERIFY(wellix.waitForFinished(10000));
-    QCOMPARE(wellix.exitCode(), 0);
+        // The write that is due after the interval fails: said once, the lines kept.
+        clock.seconds += ProtokollRecorder::kWriteSeconds;
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.isWriteFailing(), 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(said(err).contains(QStringLiteral(
+                                      "Protokoll kann nicht geschrieben werden")),
+                                  qPrintable(said(err)), 5000);
+
+        // Room again: the next try after the interval writes the header and the kept lines.
+        QVERIFY(QFile::remove(day));
+        clock.seconds += ProtokollRecorder::kWriteSeconds;
+        QTRY_VERIFY_WITH_TIMEOUT(!recorder.isWriteFailing(), 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(said(err).contains(QStringLiteral(
+                                      "Protokoll wird wieder geschrieben; 0 Zeilen verloren")),
+                                  qPrintable(said(err)), 5000);
+        QVERIFY(station.finish());
+    }
+    std::fclose(outFile);
+    std::fclose(errFile);
     const QStringList lines = FileLines(day);
     QVERIFY(lines.size() >= 3);
     QCOMPARE(lines[0], Protokoll::kHeader);
-    QVERIFY(
-        lines.contains(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d    70     45$"))));
-    QCOMPARE(err.count(QStringLiteral("kann nicht geschrieben")), 1);  // said once
+    QVERIFY(lines.contains(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d    70     45$"))));
+    QCOMPARE(said(err).count(QStringLiteral("kann nicht geschrieben")), 1);  // said once
 }
 
 // The disk stays full until the station is stopped: the lines it could not write are not

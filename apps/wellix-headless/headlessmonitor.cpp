@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "headlessmonitor.h"
 
+#include "clock.h"
 #include "receiverport.h"
 #include "recorder.h"
 #include "session.h"
@@ -13,7 +14,9 @@
 #include <climits>
 #include <string>
 
-HeadlessMonitor::HeadlessMonitor(MonitorOptions options) : runtime_(std::move(options), beeper_) {}
+HeadlessMonitor::HeadlessMonitor(MonitorOptions options, const Clock* clock, std::FILE* out,
+                                 std::FILE* err)
+    : runtime_(std::move(options), beeper_, clock), view_(out, err) {}
 
 HeadlessMonitor::~HeadlessMonitor() {
     signals_.reset();
@@ -94,10 +97,7 @@ bool HeadlessMonitor::finish() {
 
 void PrepareHeadlessProcess() {
     qputenv("QT_NO_GLIB", "1");
-    // Every reading is stamped with the time of day; without TZ the C library looks at
-    // /etc/localtime again for each one. A station takes its zone once, at start.
-    if (!qEnvironmentVariableIsSet("TZ"))
-        qputenv("TZ", ":/etc/localtime");
+    TakeTimeZoneOnce();
 }
 
 void ExecHeadlessProgram(char* argv[]) {

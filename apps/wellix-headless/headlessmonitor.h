@@ -23,7 +23,10 @@ public:
 // unattended daily recording. SIGTERM and SIGINT end it cleanly.
 class HeadlessMonitor {
 public:
-    explicit HeadlessMonitor(MonitorOptions options);
+    // The system's clock and the process's standard output and error unless the caller brings
+    // others (tests step time by hand and read what was said).
+    explicit HeadlessMonitor(MonitorOptions options, const Clock* clock = nullptr,
+                             std::FILE* out = stdout, std::FILE* err = stderr);
     ~HeadlessMonitor();
 
     // Reads Wellix.ini, opens the receiver's device (or keeps trying once a second), starts

@@ -80,6 +80,9 @@ void frmMain::createControls() {
         MakeCaptionLabel(status_.fraStatus, "lblErreignis", QStringLiteral("Erreignisse "));
     status_.lstErreignis = new QListWidget(status_.fraStatus);
     status_.lstErreignis->setObjectName(QStringLiteral("lstErreignis"));
+    // Every line is one line of text in the same font: the list lays out a new line without
+    // measuring all the others again (warnings may come many times a second).
+    status_.lstErreignis->setUniformItemSizes(true);
 
     fraDateiname = new QFrame(chartArea_);
     fraDateiname->setObjectName(QStringLiteral("fraDateiname"));

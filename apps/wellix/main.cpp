@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "clock.h"
 #include "displayguard.h"
 #include "headlessmonitor.h"
 #include "monitoroptions.h"
@@ -22,6 +23,7 @@ int main(int argc, char* argv[]) {
     GuardAgainstNoDisplay(
         "Wellix: kein Bildschirm erreichbar (DISPLAY/WAYLAND_DISPLAY). Ohne "
         "Bildschirm läuft Wellix als Feldstation: Wellix --headless");
+    TakeTimeZoneOnce();
     QApplication app(argc, argv);
     DisplayFound();
     PrepareApplication(app);
