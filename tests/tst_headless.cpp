@@ -308,9 +308,9 @@ void TestHeadless::writeFailureIsReportedAndRecovers() {
         // The write that is due after the interval fails: said once, the lines kept.
         clock.seconds += ProtokollRecorder::kWriteSeconds;
         QTRY_VERIFY_WITH_TIMEOUT(recorder.isWriteFailing(), 5000);
-        QTRY_VERIFY2_WITH_TIMEOUT(said(err).contains(QStringLiteral(
-                                      "Protokoll kann nicht geschrieben werden")),
-                                  qPrintable(said(err)), 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            said(err).contains(QStringLiteral("Protokoll kann nicht geschrieben werden")),
+            qPrintable(said(err)), 5000);
 
         // Room again: the next try after the interval writes the header and the kept lines.
         QVERIFY(QFile::remove(day));
@@ -326,7 +326,8 @@ void TestHeadless::writeFailureIsReportedAndRecovers() {
     const QStringList lines = FileLines(day);
     QVERIFY(lines.size() >= 3);
     QCOMPARE(lines[0], Protokoll::kHeader);
-    QVERIFY(lines.contains(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d    70     45$"))));
+    QVERIFY(
+        lines.contains(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d    70     45$"))));
     QCOMPARE(said(err).count(QStringLiteral("kann nicht geschrieben")), 1);  // said once
 }
 
