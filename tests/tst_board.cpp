@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "boardjournal.h"
+#include "channelplan.h"
+#include "chartstate.h"
+#include "frequencyboard.h"
+#include "testsupport.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(ClaimAnswer::Outcome)
+
+namespace {
+
+// A board over a chart at warning level 50, on a clock the test sets, that writes down what it
+// tells.
+struct Board {
+    ChartState chart;
+    FakeClock clock;
+    FrequencyBoard board{chart, clock};
+    std::vector<BoardEvent> told;
+    Board() {
+        chart.WarningLevel = 50;
+        board.setListener([this](const BoardEvent& e) { told.push_back(e); });
+    }
+    void level(int band, int channel, int value) {
+        chart.LevelTable.setLevel(band, *ChannelPlan::slotOfChannel(band, channel), qint16(value));
+    }
+};
+
+}  // namespace
+
+class TestBoard : public QObject {
+    Q_OBJECT
+private slots:
+    void claimRules_data();
+    void claimRules();
+    void releaseNeedsTheTokenOrTheWarden();
+    void midnightEmptiesTheBoard();
+    void alarmOncePerCrossingOnUnclaimedChannels();
+    void journalRebuildsTheBoardAfterARestart();
+};
+
+// What is already on the board and in the air, one claim, and what the board answers.
+void TestBoard::claimRules_data() {
+    QTest::addColumn<QString>("held");  // "channel[w]" claims on 35 MHz by "Peter", blank apart
+    QTest::addColumn<QString>("busy");  // channels on 35 MHz at level 80
+    QTest::addColumn<int>("band");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("wide");
+    QTest::addColumn<ClaimAnswer::Outcome>("outcome");
+    QTest::addColumn<QString>("message");
+    const int b35 = Band::Mhz35, b40 = Band::Mhz40;
+    QTest::newRow("free") << ""
+                          << "" << b35 << 61 << "Anna" << false << ClaimAnswer::Granted << "";
+    QTest::newRow("40 MHz channel")
+        << ""
+        << "" << b40 << 405 << "Anna" << true << ClaimAnswer::Granted << "";
+    QTest::newRow("held") << "61"
+                          << "" << b35 << 61 << "Anna" << false << ClaimAnswer::Held
+                          << "Kanal 61 ist belegt von Peter seit 12:34";
+    QTest::newRow("held by a wide neighbour")
+        << "62w"
+        << "" << b35 << 61 << "Anna" << false << ClaimAnswer::Held
+        << "Kanal 61 ist belegt von Peter seit 12:34";
+    QTest::newRow("wide, a neighbour held")
+        << "63"
+        << "" << b35 << 62 << "Anna" << true << ClaimAnswer::Held
+        << "Nachbarkanal: Kanal 63 ist belegt von Peter seit 12:34";
+    QTest::newRow("transmitting") << ""
+                                  << "61" << b35 << 61 << "Anna" << false
+                                  << ClaimAnswer::Transmitting
+                                  << "Kanal 61 sendet gerade – nicht einschalten!";
+    QTest::newRow("neighbour transmits: a caution")
+        << ""
+        << "62" << b35 << 61 << "Anna" << false << ClaimAnswer::Granted
+        << "Nachbarkanal 62 ist belegt";
+    QTest::newRow("neighbour held: a caution")
+        << "62"
+        << "" << b35 << 61 << "Anna" << false << ClaimAnswer::Granted
+        << "Nachbarkanal 62 ist belegt";
+    QTest::newRow("not a channel of the band")
+        << ""
+        << "" << b35 << 405 << "Anna" << false << ClaimAnswer::Invalid
+        << "Diesen Kanal gibt es in diesem Band nicht.";
+    QTest::newRow("umlauts and . - ' in a name")
+        << ""
+        << "" << b35 << 61 << "  Jürgen O'Neil-Ä.  " << false << ClaimAnswer::Granted << "";
+    const QString badName = "Name: 1 bis 24 Zeichen aus Buchstaben, Ziffern, Leerzeichen und . - '";
+    QTest::newRow("markup in a name")
+        << ""
+        << "" << b35 << 61 << "<b>Peter</b>" << false << ClaimAnswer::Invalid << badName;
+    QTest::newRow("25 characters")
+        << ""
+        << "" << b35 << 61 << QString(25, u'x') << false << ClaimAnswer::Invalid << badName;
+    QTest::newRow("blank name") << ""
+                                << "" << b35 << 61 << "   " << false << ClaimAnswer::Invalid
+                                << badName;
+}
+
+void TestBoard::claimRules() {
+    QFETCH(QString, held);
+    QFETCH(QString, busy);
+    QFETCH(int, band);
+    QFETCH(int, channel);
+    QFETCH(QString, name);
+    QFETCH(bool, wide);
+    QFETCH(ClaimAnswer::Outcome, outcome);
+    QFETCH(QString, message);
+    Board b;
+    for (QString claim : held.split(u' ', Qt::SkipEmptyParts)) {
+        const bool w = claim.endsWith(u'w');
+        claim.remove(u'w');
+        QCOMPARE(b.board.claim(Band::Mhz35, claim.toInt(), "Peter", w).outcome,
+                 ClaimAnswer::Granted);
+    }
+    for (const QString& channelText : busy.split(u' ', Qt::SkipEmptyParts))
+        b.level(Band::Mhz35, channelText.toInt(), 80);
+    b.told.clear();
+
+    const ClaimAnswer answer = b.board.claim(band, channel, name, wide);
+    QCOMPARE(answer.outcome, outcome);
+    QCOMPARE(answer.message, message);
+    const bool granted = outcome == ClaimAnswer::Granted;
+    QCOMPARE(answer.token.isEmpty(), !granted);
+    QCOMPARE(b.told.size(), size_t(granted ? 1 : 0));
+    if (granted) {
+        const BoardClaim* holder = b.board.holderOf(band, channel);
+        QVERIFY(holder);
+        QCOMPARE(holder->pilot, name.trimmed());
+        QCOMPARE(holder->wide, wide);
+        QCOMPARE(holder->tokenHash, FrequencyBoard::TokenHash(answer.token));
+        QVERIFY(holder->tokenHash != answer.token.toLatin1());  // only the hash is kept
+    }
+}
+
+void TestBoard::releaseNeedsTheTokenOrTheWarden() {
+    Board b;
+    const ClaimAnswer mine = b.board.claim(Band::Mhz35, 61, "Peter", true);
+    const ClaimAnswer other = b.board.claim(Band::Mhz35, 70, "Anna", false);
+    QVERIFY(!b.board.release(Band::Mhz35, 61, other.token));  // another device's token
+    QVERIFY(!b.board.release(Band::Mhz35, 61, QString()));
+    QVERIFY(b.board.holderOf(Band::Mhz35, 62));  // the wide claim holds its neighbour
+    const std::optional<BoardClaim> released = b.board.release(Band::Mhz35, 61, mine.token);
+    QVERIFY(released);
+    QCOMPARE(released->pilot, QStringLiteral("Peter"));
+    QVERIFY(!b.board.holderOf(Band::Mhz35, 62));
+    QVERIFY(b.board.releaseByWarden(Band::Mhz35, 70));
+    QVERIFY(!b.board.releaseByWarden(Band::Mhz35, 70));  // nothing left to release
+    b.board.claim(Band::Mhz35, 75, "Otto", false);
+    b.board.clear();
+    QVERIFY(b.board.claims().empty());
+    QCOMPARE(b.told.back().kind, BoardEvent::Cleared);
+}
+
+void TestBoard::midnightEmptiesTheBoard() {
+    Board b;
+    b.board.claim(Band::Mhz35, 61, "Peter", false);
+    b.clock.time = QTime(23, 59, 59);
+    QVERIFY(b.board.claim(Band::Mhz35, 61, "Anna", false).outcome == ClaimAnswer::Held);
+    b.clock.day = b.clock.day.addDays(1);
+    b.clock.time = QTime(0, 0, 1);
+    QCOMPARE(b.board.claim(Band::Mhz35, 61, "Anna", false).outcome, ClaimAnswer::Granted);
+    QCOMPARE(b.board.claims().size(), size_t(1));
+}
+
+void TestBoard::alarmOncePerCrossingOnUnclaimedChannels() {
+    Board b;
+    b.board.claim(Band::Mhz35, 61, "Peter", false);
+    b.told.clear();
+    b.board.reading(Band::Mhz35, 61, 90, 0);   // held: no alarm
+    b.board.reading(Band::Mhz35, 70, 90, 0);   // nobody holds 70
+    b.board.reading(Band::Mhz35, 70, 95, 90);  // still up: the same crossing
+    QCOMPARE(b.told.size(), size_t(1));
+    QCOMPARE(b.told[0].kind, BoardEvent::Alarm);
+    QCOMPARE(b.told[0].claim.channel, 70);
+    QCOMPARE(b.board.openAlarms().size(), size_t(1));
+    b.board.reading(Band::Mhz35, 70, 10, 95);  // gone: the alarm closes
+    QVERIFY(b.board.openAlarms().empty());
+    b.board.reading(Band::Mhz35, 70, 60, 10);  // back: a new crossing, a new alarm
+    QCOMPARE(b.told.size(), size_t(2));
+    // Claiming the channel closes its alarm.
+    b.level(Band::Mhz35, 70, 0);
+    b.board.claim(Band::Mhz35, 70, "Anna", false);
+    QVERIFY(b.board.openAlarms().empty());
+}
+
+void TestBoard::journalRebuildsTheBoardAfterARestart() {
+    QTemporaryDir folder;
+    const BoardJournal journal(folder.path());
+    QString token;
+    {
+        Board b;
+        b.board.setListener([&](const BoardEvent& e) { QVERIFY(journal.append(b.clock.day, e)); });
+        token = b.board.claim(Band::Mhz35, 61, "Jürgen", true).token;
+        const QString anna = b.board.claim(Band::Mhz40, 405, "Anna", false).token;
+        b.board.claim(Band::Mhz35, 70, "Otto", false);
+        QVERIFY(b.board.release(Band::Mhz40, 405, anna));
+        b.board.reading(Band::Mhz35, 75, 80, 0);
+    }
+    QFile file(journal.pathFor(QDate(2026, 6, 13)));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 6);
+    QCOMPARE(lines[0], QString::fromLatin1(BoardJournal::kHeader));
+    QVERIFY2(lines[1].startsWith(QStringLiteral("12:34:56;angemeldet;35;61;Jürgen;ja;")),
+             qPrintable(lines[1]));
+    QCOMPARE(lines[4], QStringLiteral("12:34:56;abgemeldet;40;405;Anna;nein;"));
+    QCOMPARE(lines[5], QStringLiteral("12:34:56;nicht angemeldet;35;75;;;"));
+
+    // The next start on the same day: the board as it was, and the phone's token still works.
+    Board again;
+    for (const BoardEvent& event : journal.read(again.clock.day))
+        again.board.restore(event);
+    QCOMPARE(again.board.claims().size(), size_t(2));
+    QCOMPARE(again.board.holderOf(Band::Mhz35, 62)->pilot, QStringLiteral("Jürgen"));
+    QVERIFY(!again.board.holderOf(Band::Mhz40, 405));
+    QVERIFY(again.board.release(Band::Mhz35, 61, token));
+    // Another day's journal is another file.
+    QVERIFY(journal.read(again.clock.day.addDays(1)).empty());
+}
+
+QTEST_GUILESS_MAIN(TestBoard)
+#include "tst_board.moc"
