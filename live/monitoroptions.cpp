@@ -39,7 +39,21 @@ MonitorOptions ParseMonitorOptions(const QStringList& arguments) {
         QStringLiteral("verbose"),
         QStringLiteral("Mit --headless: auch jede aufgezeichnete Messung auf der Standardausgabe "
                        "melden, nicht nur die Ereignisse."));
+    const QCommandLineOption board(
+        QStringLiteral("board"),
+        QStringLiteral("Die Frequenztafel einschalten (wie [Board] On=True in Wellix.ini)."));
+    const QCommandLineOption boardCode(
+        QStringLiteral("board-code"),
+        QStringLiteral("Den Vereinscode der Frequenztafel neu setzen: eine Zeile von der "
+                       "Standardeingabe; gespeichert wird nur ein Hash."));
+    const QCommandLineOption wardenCode(
+        QStringLiteral("warden-code"),
+        QStringLiteral("Den Code des Flugleiters neu setzen: eine Zeile von der Standardeingabe; "
+                       "gespeichert wird nur ein Hash."));
     parser.addOption(web);
+    parser.addOption(board);
+    parser.addOption(boardCode);
+    parser.addOption(wardenCode);
     parser.addOption(headless);
     parser.addOption(device);
     parser.addOption(record);
@@ -54,6 +68,16 @@ MonitorOptions ParseMonitorOptions(const QStringList& arguments) {
     options.device = parser.value(device);
     options.recordDir = parser.value(record);
     options.verbose = parser.isSet(verbose);
+    options.board = parser.isSet(board);
+    if (parser.isSet(boardCode) && parser.isSet(wardenCode)) {
+        options.exit =
+            commandLine.usageError(QStringLiteral("--board-code und --warden-code nur einzeln"));
+        return options;
+    }
+    if (parser.isSet(boardCode))
+        options.setCode = QStringLiteral("club");
+    else if (parser.isSet(wardenCode))
+        options.setCode = QStringLiteral("warden");
     if (!options.headless && (parser.isSet(device) || parser.isSet(record) || options.verbose)) {
         options.exit = CommandLineExit{
             2, arguments.value(0, QStringLiteral("Wellix")) +

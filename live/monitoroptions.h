@@ -16,6 +16,9 @@ struct MonitorOptions {
     QString device;
     QString recordDir;
     bool verbose = false;  // the field station also prints every recorded reading
+    bool board = false;    // the frequency board, whatever Wellix.ini says
+    // Set a board code (read from standard input) and end: "club" or "warden".
+    QString setCode;
 
     // Set when the program has nothing more to do: help, version, a wrong option.
     std::optional<CommandLineExit> exit;

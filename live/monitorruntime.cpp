@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "monitorruntime.h"
 
+#include "boardcodes.h"
+#include "boardjournal.h"
+#include "frequencyboard.h"
 #include "infotext.h"
 #include "livebandserver.h"
 #include "receiverport.h"
 #include "session.h"
 #include "settingkeys.h"
 #include "setupvalues.h"
+#include "textforms.h"
+
+#include <QDir>
+#include <QStandardPaths>
 
 MonitorRuntime::MonitorRuntime(MonitorOptions options, Beeper& beeper, const Clock* clock)
     : options_(std::move(options)),
@@ -15,9 +22,10 @@ MonitorRuntime::MonitorRuntime(MonitorOptions options, Beeper& beeper, const Clo
       beeper_(beeper) {}
 
 MonitorRuntime::~MonitorRuntime() {
-    // The web view listens to the session; the session uses the port.
+    // The web view listens to the session; the session uses the port and the board.
     web_.reset();
     session_.reset();
+    board_.reset();
 }
 
 int MonitorRuntime::stationPortNumber() const {
@@ -46,12 +54,51 @@ void MonitorRuntime::load() {
         session_->onData(
             [this]() { return port_->bytesAvailable() > 0 ? port_->readAll() : QByteArray(); });
     });
+    startBoard();
+}
+
+void MonitorRuntime::startBoard() {
+    const bool on =
+        options_.board ||
+        TruthValue(
+            settings_.read(QStringLiteral("On"), QString(), QStringLiteral("Board")).trimmed())
+            .value_or(false);
+    if (!on)
+        return;
+    // The journal lies beside the field station's recordings, otherwise in the data folder.
+    const QString folder =
+        !options_.recordDir.isEmpty()
+            ? QDir(options_.recordDir).absolutePath()
+            : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                  QStringLiteral("/Wellix");
+    journal_ = std::make_unique<BoardJournal>(folder);
+    board_ = std::make_unique<FrequencyBoard>(state_, *clock_);
+    // A restart on the same day finds the board as it was.
+    for (const BoardEvent& event : journal_->read(clock_->today()))
+        board_->restore(event);
+    board_->setListener([this](const BoardEvent& event) {
+        // Kept first, so that what the event list shows is in the journal, too.
+        QString error;
+        if (!journal_->append(clock_->today(), event, &error))
+            qWarning("Wellix: Tafel-Journal %s kann nicht geschrieben werden: %s",
+                     qPrintable(journal_->pathFor(clock_->today())), qPrintable(error));
+        session_->boardChanged(event);
+    });
+    session_->setBoard(board_.get());
 }
 
 void MonitorRuntime::startWebView() {
     const QString listen = WebListenSetting(options_, settings_);
     if (!listen.isEmpty())
         web_ = StartLiveBandServer(listen, *session_);
+    if (web_ && board_) {
+        // The codes as Wellix.ini holds them now (a code set meanwhile counts at once).
+        web_->setBoardCodeCheck([this](const QString& code, bool warden) {
+            return BoardCodes::Matches(
+                code, BoardCodes::Stored(
+                          settings_, warden ? BoardCodes::Which::Warden : BoardCodes::Which::Club));
+        });
+    }
 }
 
 void MonitorRuntime::applySetup(const SetupValues& values) {

@@ -9,6 +9,8 @@
 #include <memory>
 
 class Beeper;
+class BoardJournal;
+class FrequencyBoard;
 class LiveBandServer;
 class MonitorSession;
 class MonitorView;
@@ -53,10 +55,15 @@ public:
     MonitorSession& session() { return *session_; }
     // The web view, when one listens.
     LiveBandServer* webServer() { return web_.get(); }
+    // The frequency board, when it is on (--board or [Board] On=True), and its journal.
+    FrequencyBoard* board() { return board_.get(); }
+    const BoardJournal* boardJournal() const { return journal_.get(); }
     // The port the field station uses: Wellix.ini's, else Com 1 (--device may point it anywhere).
     int stationPortNumber() const;
 
 private:
+    void startBoard();
+
     MonitorOptions options_;
     MonitorState state_;
     SettingsStore settings_;
@@ -65,6 +72,8 @@ private:
     Beeper& beeper_;
     std::unique_ptr<ReceiverPort> port_;
     std::unique_ptr<MonitorSession> session_;
+    std::unique_ptr<FrequencyBoard> board_;
+    std::unique_ptr<BoardJournal> journal_;
     std::unique_ptr<LiveBandServer> web_;
     bool shutDown_ = false;
     int unwritten_ = 0;

@@ -2,9 +2,12 @@
 #include "session.h"
 
 #include "beeper.h"
+#include "channelplan.h"
 #include "clock.h"
+#include "frequencyboard.h"
 #include "monitorstate.h"
 #include "pause.h"
+#include "textforms.h"
 #include "warnings.h"
 
 namespace {
@@ -142,6 +145,32 @@ void MonitorSession::saveProtokoll(int level, int slot, int previous) {
 
 void MonitorSession::checkWarning(int slot, int level, int previous) {
     WarningCheck(state_, *this, clock_, slot, level, previous);
+    if (board_) {
+        if (const std::optional<int> channel = ChannelPlan::channelOfSlot(state_.BandIndex, slot))
+            board_->reading(state_.BandIndex, *channel, level, previous);
+    }
+}
+
+void MonitorSession::boardChanged(const BoardEvent& event) {
+    const QString channel = QStringLiteral("  Kanal") + SignedForm(event.claim.channel);
+    QString what;
+    switch (event.kind) {
+        case BoardEvent::Claimed:
+            what = channel + QStringLiteral("  angemeldet: ") + event.claim.pilot;
+            break;
+        case BoardEvent::Released:
+            what = channel + QStringLiteral("  abgemeldet: ") + event.claim.pilot;
+            break;
+        case BoardEvent::Cleared:
+            what = QStringLiteral("  Frequenztafel geleert");
+            break;
+        case BoardEvent::Alarm:
+            what = channel + QStringLiteral("  nicht angemeldet!");
+            break;
+    }
+    addEvent(FixedTime(event.time) + what);
+    if (event.kind == BoardEvent::Alarm && state_.BeepOn)
+        beep();
 }
 
 void MonitorSession::recordBandChange(const QString& leftLine, const QString& enteredLine) {

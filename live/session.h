@@ -14,6 +14,8 @@
 
 class Beeper;
 class Clock;
+class FrequencyBoard;
+struct BoardEvent;
 struct MonitorState;
 
 // What the monitor's session shows or asks of its window. The main window implements it; a
@@ -97,6 +99,13 @@ public:
     double secondsSince(double monotonic) const;
     QStringList recentEvents() const { return recentEvents_; }
 
+    // The frequency board, when it is on: it hears every reading, and its changes become
+    // event-list lines (an alarm with the beep when the user wants it).
+    void setBoard(FrequencyBoard* board) { board_ = board; }
+    const FrequencyBoard* board() const { return board_; }
+    FrequencyBoard* board() { return board_; }
+    void boardChanged(const BoardEvent& event);
+
 signals:
     // The live band changed: a reading, a band change, the reception state or the event list.
     void liveChanged();
@@ -142,4 +151,5 @@ private:
     BandSeen bandSeen_[2];
     QStringList recentEvents_;
     bool askingUser_ = false;  // the write-error box is open
+    FrequencyBoard* board_ = nullptr;
 };

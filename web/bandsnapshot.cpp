@@ -2,6 +2,7 @@
 #include "bandsnapshot.h"
 
 #include "channelplan.h"
+#include "frequencyboard.h"
 #include "monitorstate.h"
 #include "session.h"
 
@@ -26,18 +27,37 @@ QString receptionWord(Reception reception) {
     return QStringLiteral("waiting");
 }
 
-QJsonArray Channels(const MonitorState& state, int band) {
+QJsonArray Channels(const MonitorSession& session, int band) {
+    const MonitorState& state = session.state();
+    const FrequencyBoard* board = session.board();
     QJsonArray channels;
     for (int slot = 0; slot < kSlotsPerBand; ++slot) {
         const std::optional<int> channel = ChannelPlan::channelOfSlot(band, slot);
         if (!channel)
             continue;
         const int level = state.LevelTable.level(band, slot);
-        channels.append(QJsonObject{{QStringLiteral("channel"), *channel},
-                                    {QStringLiteral("level"), level},
-                                    {QStringLiteral("busy"), level >= state.WarningLevel}});
+        QJsonObject entry{{QStringLiteral("channel"), *channel},
+                          {QStringLiteral("level"), level},
+                          {QStringLiteral("busy"), level >= state.WarningLevel}};
+        // Who holds the channel at the board: the pilot's name (text, never markup) or null.
+        const BoardClaim* holder = board ? board->holderOf(band, *channel) : nullptr;
+        entry.insert(QStringLiteral("pilot"), holder ? QJsonValue(holder->pilot) : QJsonValue());
+        entry.insert(QStringLiteral("wide"), holder && holder->wide);
+        channels.append(entry);
     }
     return channels;
+}
+
+QJsonArray Alarms(const FrequencyBoard* board) {
+    QJsonArray alarms;
+    if (!board)
+        return alarms;
+    for (const FrequencyBoard::Alarm& alarm : board->openAlarms())
+        alarms.append(QJsonObject{
+            {QStringLiteral("band"), alarm.band == Band::Mhz40 ? 40 : 35},
+            {QStringLiteral("channel"), alarm.channel},
+            {QStringLiteral("time"), alarm.since.toString(QStringLiteral("HH:mm:ss"))}});
+    return alarms;
 }
 
 QJsonValue SecondsAgo(const MonitorSession& session, const MonitorSession::BandSeen& seen) {
@@ -61,7 +81,7 @@ QJsonObject BandSnapshot(const MonitorSession& session) {
          otherSeen.time.isEmpty() ? QJsonValue() : QJsonValue(otherSeen.time)},
         {QStringLiteral("lastSeenAgo"), SecondsAgo(session, otherSeen)},
         {QStringLiteral("channels"),
-         otherSeen.time.isEmpty() ? QJsonArray() : Channels(state, otherBand)},
+         otherSeen.time.isEmpty() ? QJsonArray() : Channels(session, otherBand)},
     };
     return QJsonObject{
         {QStringLiteral("band"), band == Band::Mhz40 ? 40 : 35},
@@ -70,9 +90,11 @@ QJsonObject BandSnapshot(const MonitorSession& session) {
         {QStringLiteral("maxLevel"), state.MaxLevel},
         {QStringLiteral("warnLevel"), state.WarningLevel},
         {QStringLiteral("readingAge"), SecondsAgo(session, session.bandSeen(band))},
-        {QStringLiteral("channels"), Channels(state, band)},
+        {QStringLiteral("channels"), Channels(session, band)},
         {QStringLiteral("other"), other},
         {QStringLiteral("events"), QJsonArray::fromStringList(session.recentEvents())},
+        {QStringLiteral("board"), session.board() != nullptr},
+        {QStringLiteral("alarms"), Alarms(session.board())},
     };
 }
 

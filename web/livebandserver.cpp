@@ -2,12 +2,17 @@
 #include "livebandserver.h"
 
 #include "bandsnapshot.h"
+#include "channelplan.h"
+#include "chartstate.h"
+#include "frequencyboard.h"
 #include "session.h"
 
 #include <QAbstractHttpServer>
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QWebSocket>
@@ -25,6 +30,18 @@
 namespace {
 
 using Status = QHttpServerResponder::StatusCode;
+
+// Whether a browser's Origin is this server's own page (the Host it asked for).
+bool SameOrigin(const QByteArray& origin, const QByteArray& hostHeader) {
+    const QUrl from(QString::fromLatin1(origin));
+    const QByteArray host = hostHeader.toLower();
+    const QByteArray originHost =
+        from.host().toLatin1().toLower() +
+        (from.port() > 0 ? ":" + QByteArray::number(from.port()) : QByteArray());
+    return (from.scheme() == u"http" || from.scheme() == u"https") && !host.isEmpty() &&
+           (originHost == host ||
+            (from.port() < 0 && from.host().toLatin1().toLower() + ":80" == host));
+}
 
 // What a page or API answer is: its body and type.
 struct Resource {
@@ -295,16 +312,9 @@ private:
         const std::optional<QByteArray> origin = HeaderValue(head, "origin");
         if (!origin)
             return QByteArray();  // not a browser: nothing to protect against
-        const QUrl from(QString::fromLatin1(*origin));
-        const QByteArray host = HeaderValue(head, "host").value_or(QByteArray()).toLower();
-        const QByteArray originHost =
-            from.host().toLatin1().toLower() +
-            (from.port() > 0 ? ":" + QByteArray::number(from.port()) : QByteArray());
-        const bool same = (from.scheme() == u"http" || from.scheme() == u"https") &&
-                          !host.isEmpty() &&
-                          (originHost == host ||
-                           (from.port() < 0 && from.host().toLatin1().toLower() + ":80" == host));
-        return same ? QByteArray() : QByteArray("403 Forbidden");
+        return SameOrigin(*origin, HeaderValue(head, "host").value_or(QByteArray()))
+                   ? QByteArray()
+                   : QByteArray("403 Forbidden");
     }
 
     void closeOverdue() {
@@ -420,6 +430,10 @@ int LiveBandServer::connectionCount() const {
 
 void LiveBandServer::answer(const QHttpServerRequest& request, QHttpServerResponder& responder) {
     const auto method = request.method();
+    if (request.url().path().startsWith(u"/api/board/")) {
+        answerBoard(request, responder, request.url().path());
+        return;
+    }
     if (method != QHttpServerRequest::Method::Get && method != QHttpServerRequest::Method::Head) {
         responder.write(QByteArray("Nur GET und HEAD\n"),
                         {{"Allow", "GET, HEAD"},
@@ -465,6 +479,143 @@ void LiveBandServer::answer(const QHttpServerRequest& request, QHttpServerRespon
         return;
     }
     responder.write(resource.body, headers, Status::Ok);
+}
+
+bool LiveBandServer::addressBlocked(const QString& address) {
+    if (!uptime_.isValid())
+        uptime_.start();
+    const qint64 now = uptime_.elapsed();
+    auto found = wrongCodes_.find(address);
+    if (found == wrongCodes_.end())
+        return false;
+    std::vector<qint64>& times = found->second;
+    times.erase(
+        std::remove_if(times.begin(), times.end(), [now](qint64 at) { return now - at > 60000; }),
+        times.end());
+    if (times.empty()) {
+        wrongCodes_.erase(found);
+        return false;
+    }
+    return int(times.size()) >= kWrongCodesAllowed;
+}
+
+bool LiveBandServer::codeAccepted(const QString& address, const QString& code, bool warden) {
+    if (codeCheck_ && codeCheck_(code, warden))
+        return true;
+    if (!uptime_.isValid())
+        uptime_.start();
+    // Bounded: one entry per address that guessed wrong within the last minute.
+    if (wrongCodes_.size() < 4096 || wrongCodes_.count(address))
+        wrongCodes_[address].push_back(uptime_.elapsed());
+    return false;
+}
+
+// The board's POSTs: JSON of at most 1 KB from this server's own page (or from no browser),
+// a code checked with at most five wrong ones a minute from one address.
+void LiveBandServer::answerBoard(const QHttpServerRequest& request, QHttpServerResponder& responder,
+                                 const QString& path) {
+    const auto reply = [&](Status status, const QJsonObject& body,
+                           const QByteArray& allow = QByteArray()) {
+        const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
+        if (allow.isEmpty()) {
+            responder.write(json,
+                            {{"Content-Type", "application/json"},
+                             {"Cache-Control", "no-store"},
+                             {"X-Content-Type-Options", "nosniff"},
+                             {"Content-Security-Policy", kSecurityPolicy},
+                             {"Referrer-Policy", "no-referrer"}},
+                            status);
+        } else {
+            responder.write(json,
+                            {{"Allow", allow},
+                             {"Content-Type", "application/json"},
+                             {"Cache-Control", "no-store"},
+                             {"X-Content-Type-Options", "nosniff"},
+                             {"Content-Security-Policy", kSecurityPolicy},
+                             {"Referrer-Policy", "no-referrer"}},
+                            status);
+        }
+    };
+    const auto refuse = [&](Status status, const QString& text) {
+        reply(status, {{QStringLiteral("error"), text}});
+    };
+    FrequencyBoard* board = session_.board();
+    const bool known =
+        path == u"/api/board/claim" || path == u"/api/board/release" || path == u"/api/board/clear";
+    if (!board || !known)
+        return refuse(Status::NotFound, QStringLiteral("Nicht gefunden"));
+    if (request.method() != QHttpServerRequest::Method::Post)
+        return reply(Status::MethodNotAllowed,
+                     {{QStringLiteral("error"), QStringLiteral("Nur POST")}}, "POST");
+    const QByteArray origin = request.value("origin");
+    if (!origin.isEmpty() && !SameOrigin(origin, request.value("host")))
+        return refuse(Status::Forbidden, QStringLiteral("Nur von dieser Seite"));
+    if (!request.value("content-type").toLower().startsWith("application/json"))
+        return refuse(Status::UnsupportedMediaType, QStringLiteral("Nur JSON"));
+    if (request.body().size() > kMaxBoardBody)
+        return refuse(Status::PayloadTooLarge, QStringLiteral("Anfrage zu groß"));
+    const QString address = request.remoteAddress().toString();
+    if (addressBlocked(address))
+        return refuse(Status::TooManyRequests,
+                      QStringLiteral("Zu viele falsche Codes; bitte eine Minute warten"));
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(request.body(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return refuse(Status::BadRequest, QStringLiteral("Kein gültiges JSON"));
+    const QJsonObject in = document.object();
+    const auto bandOf = [](const QJsonValue& value) -> std::optional<int> {
+        if (value.toInt() == 35)
+            return Band::Mhz35;
+        if (value.toInt() == 40)
+            return Band::Mhz40;
+        return std::nullopt;
+    };
+    const QString code = in.value(QStringLiteral("code")).toString();
+
+    if (path == u"/api/board/clear") {
+        if (!codeAccepted(address, code, true))
+            return refuse(Status::Forbidden, QStringLiteral("Falscher Code"));
+        board->clear();
+        return reply(Status::Ok, {{QStringLiteral("ok"), true}});
+    }
+    const std::optional<int> band = bandOf(in.value(QStringLiteral("band")));
+    const int channel = in.value(QStringLiteral("channel")).toInt(-1);
+    if (!band || !ChannelPlan::slotOfChannel(*band, channel))
+        return refuse(Status::BadRequest, QStringLiteral("Band oder Kanal ungültig"));
+
+    if (path == u"/api/board/release") {
+        const QString token = in.value(QStringLiteral("token")).toString();
+        if (!token.isEmpty() && board->release(*band, channel, token))
+            return reply(Status::Ok, {{QStringLiteral("ok"), true}});
+        if (!code.isEmpty() && codeAccepted(address, code, true)) {
+            board->releaseByWarden(*band, channel);
+            return reply(Status::Ok, {{QStringLiteral("ok"), true}});
+        }
+        return refuse(Status::Forbidden,
+                      QStringLiteral("Nur das Gerät, das angemeldet hat, oder der Flugleiter"));
+    }
+
+    // Claim.
+    const QString name = in.value(QStringLiteral("name")).toString();
+    if (!FrequencyBoard::PilotName(name))
+        return refuse(Status::BadRequest,
+                      QStringLiteral("Name: 1 bis 24 Zeichen aus Buchstaben, Ziffern, "
+                                     "Leerzeichen und . - '"));
+    if (!codeAccepted(address, code, false))
+        return refuse(Status::Forbidden, QStringLiteral("Falscher Vereinscode"));
+    const ClaimAnswer answer =
+        board->claim(*band, channel, name, in.value(QStringLiteral("wide")).toBool());
+    switch (answer.outcome) {
+        case ClaimAnswer::Granted:
+            return reply(Status::Ok, {{QStringLiteral("token"), answer.token},
+                                      {QStringLiteral("caution"), answer.message}});
+        case ClaimAnswer::Held:
+        case ClaimAnswer::Transmitting:
+            return refuse(Status::Conflict, answer.message);
+        case ClaimAnswer::Invalid:
+            break;
+    }
+    return refuse(Status::BadRequest, answer.message);
 }
 
 void LiveBandServer::acceptWebSockets() {

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -52,6 +54,13 @@ public:
     // The time between two pushes (kPushIntervalMs; 0 pushes every change at once).
     void setPushInterval(int milliseconds) { pushIntervalMs_ = milliseconds; }
 
+    // The frequency board's POSTs (when the session has a board): `check` tells whether a code
+    // is the club's (warden false) or the warden's.
+    using CodeCheck = std::function<bool(const QString& code, bool warden)>;
+    void setBoardCodeCheck(CodeCheck check) { codeCheck_ = std::move(check); }
+    static constexpr qint64 kMaxBoardBody = 1024;
+    static constexpr int kWrongCodesAllowed = 5;  // per address and minute, then 429 for a minute
+
     // Open TCP connections (page and API requests and WebSockets) and WebSocket clients.
     int connectionCount() const;
     int webSocketCount() const { return int(clients_.size()); }
@@ -62,6 +71,10 @@ private:
     struct Client;
 
     void answer(const QHttpServerRequest& request, QHttpServerResponder& responder);
+    void answerBoard(const QHttpServerRequest& request, QHttpServerResponder& responder,
+                     const QString& path);
+    bool codeAccepted(const QString& address, const QString& code, bool warden);
+    bool addressBlocked(const QString& address);
     void acceptWebSockets();
     void liveChanged();
     void push();
@@ -80,6 +93,9 @@ private:
     QTimer pingTimer_;
     int requestDeadlineMs_ = 10000;
     int pushIntervalMs_ = kPushIntervalMs;
+    CodeCheck codeCheck_;
+    QElapsedTimer uptime_;
+    std::map<QString, std::vector<qint64>> wrongCodes_;  // address -> times (ms) of wrong codes
 };
 
 // Starts the web view on "[ADDRESS:]PORT" and prints on standard output the addresses a phone

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "boardcodes.h"
 #include "clock.h"
 #include "displayguard.h"
 #include "headlessmonitor.h"
@@ -12,6 +13,9 @@ int main(int argc, char* argv[]) {
     const MonitorOptions options = ParseMonitorOptions(argc, argv);
     if (options.exit)
         return FinishWithMessage(*options.exit);
+    if (!options.setCode.isEmpty())
+        return BoardCodes::SetFromStandardInput(
+            options.setCode == u"warden" ? BoardCodes::Which::Warden : BoardCodes::Which::Club);
     if (options.headless) {
         // No widget is ever made: the field station runs without a display, best as its own
         // program that does not even load the window libraries; here when that is missing.

@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "boardcodes.h"
+
+#include "settingsstore.h"
+
+#include <QCryptographicHash>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QStringList>
+
+#include <cstdio>
+#include <string>
+
+#include <termios.h>
+#include <unistd.h>
+
+namespace BoardCodes {
+namespace {
+
+constexpr int kIterations = 100000;
+constexpr int kKeyLength = 32;
+
+QByteArray Derive(const QString& code, const QByteArray& salt, int iterations) {
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, code.toUtf8(), salt,
+                                              iterations, kKeyLength);
+}
+
+QString KeyOf(Which which) {
+    return which == Which::Club ? QStringLiteral("Code") : QStringLiteral("WardenCode");
+}
+
+}  // namespace
+
+QString Hash(const QString& code) {
+    QByteArray salt(16, '\0');
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()),
+                                          salt.size() / int(sizeof(quint32)));
+    return QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+        .arg(kIterations)
+        .arg(QString::fromLatin1(salt.toBase64()),
+             QString::fromLatin1(Derive(code, salt, kIterations).toBase64()));
+}
+
+bool Matches(const QString& code, const QString& stored) {
+    const QStringList parts = stored.split(u'$');
+    if (parts.size() != 4 || parts[0] != u"pbkdf2-sha256" || code.isEmpty())
+        return false;
+    bool ok = false;
+    const int iterations = parts[1].toInt(&ok);
+    if (!ok || iterations < 1 || iterations > 10000000)
+        return false;
+    const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
+    const QByteArray expected = QByteArray::fromBase64(parts[3].toLatin1());
+    const QByteArray derived = Derive(code, salt, iterations);
+    if (expected.size() != derived.size() || expected.isEmpty())
+        return false;
+    // Every byte compared, so the time taken does not tell how much of a guess was right.
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < derived.size(); ++i)
+        difference |= static_cast<unsigned char>(derived[i] ^ expected[i]);
+    return difference == 0;
+}
+
+QString Stored(const SettingsStore& settings, Which which) {
+    return settings.read(KeyOf(which), QString(), QStringLiteral("Board")).trimmed();
+}
+
+bool Store(SettingsStore& settings, Which which, const QString& code) {
+    return settings.write(KeyOf(which), Hash(code), QStringLiteral("Board"));
+}
+
+int SetFromStandardInput(Which which) {
+    const char* what = which == Which::Club ? "Vereinscode" : "Code des Flugleiters";
+    const bool terminal = ::isatty(STDIN_FILENO) == 1;
+    termios saved{};
+    if (terminal) {
+        std::fprintf(stderr, "Neuer %s: ", what);
+        std::fflush(stderr);
+        ::tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    for (int c; (c = std::fgetc(stdin)) != EOF && c != '\n';)
+        line.push_back(char(c));
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::fputc('\n', stderr);
+    }
+    const QString code = QString::fromLocal8Bit(line.c_str()).trimmed();
+    if (code.isEmpty()) {
+        std::fprintf(stderr, "Wellix: kein %s gelesen; nichts geändert\n", what);
+        return 1;
+    }
+    SettingsStore settings(QStringLiteral("Wellix"));
+    if (!Store(settings, which, code)) {
+        std::fprintf(stderr, "Wellix: %s kann nicht gespeichert werden: %s ist nicht schreibbar\n",
+                     what, qPrintable(settings.filePath()));
+        return 1;
+    }
+    std::fprintf(stdout, "Wellix: %s gespeichert (nur als Hash) in %s\n", what,
+                 qPrintable(settings.filePath()));
+    return 0;
+}
+
+}  // namespace BoardCodes

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+class SettingsStore;
+
+// The frequency board's two codes: the club's (pilots claim with it) and the warden's (releases
+// any claim, clears the board). Wellix.ini keeps only a salted, slow hash of each ([Board] Code=
+// and WardenCode=); no code is ever logged or shown.
+namespace BoardCodes {
+
+enum class Which { Club, Warden };
+
+// "pbkdf2-sha256$ITERATIONS$SALT$HASH" (salt and hash in Base64) for a code.
+QString Hash(const QString& code);
+// Whether a code is the one a stored hash was made from; false when none is stored (a board
+// without codes takes no claims: nobody set one up).
+bool Matches(const QString& code, const QString& stored);
+
+QString Stored(const SettingsStore& settings, Which which);
+// Stores the hash of a new code; false when Wellix.ini cannot be written.
+bool Store(SettingsStore& settings, Which which, const QString& code);
+
+// `Wellix --board-code` / `--warden-code`: reads the new code as one line from standard input
+// (without echo on a terminal), stores its hash in Wellix.ini and says so without the code. The
+// exit status: 0, or 1 when no code came or Wellix.ini cannot be written.
+int SetFromStandardInput(Which which);
+
+}  // namespace BoardCodes
