@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "boardcodes.h"
+#include "frequencyboard.h"
 #include "livebandserver.h"
 #include "monitorstate.h"
 #include "session.h"
@@ -141,6 +143,8 @@ private slots:
     void garbageOversizedAndHalfOpenAreClosed_data();
     void garbageOversizedAndHalfOpenAreClosed();
     void stalledClientIsDroppedOthersServed();
+    void boardAnswers();
+    void boardCodesAreSaltedSlowHashes();
 };
 
 void TestWeb::snapshotFollowsTheMonitor() {
@@ -160,8 +164,16 @@ void TestWeb::snapshotFollowsTheMonitor() {
     QCOMPARE(band.value(QStringLiteral("updated")).toString(), QStringLiteral("12:34:56"));
     QCOMPARE(band.value(QStringLiteral("maxLevel")).toInt(), 150);
     QCOMPARE(band.value(QStringLiteral("warnLevel")).toInt(), 50);
-    QCOMPARE(channel(band, 61), (QJsonObject{{"channel", 61}, {"level", 55}, {"busy", true}}));
-    QCOMPARE(channel(band, 70), (QJsonObject{{"channel", 70}, {"level", 45}, {"busy", false}}));
+    QCOMPARE(channel(band, 61), (QJsonObject{{"channel", 61},
+                                             {"level", 55},
+                                             {"busy", true},
+                                             {"pilot", QJsonValue()},
+                                             {"wide", false}}));
+    QCOMPARE(channel(band, 70), (QJsonObject{{"channel", 70},
+                                             {"level", 45},
+                                             {"busy", false},
+                                             {"pilot", QJsonValue()},
+                                             {"wide", false}}));
     QCOMPARE(band.value(QStringLiteral("events")).toArray().first().toString(),
              QStringLiteral("12:34:56  Kanal 61  Warnung!"));
 
@@ -182,7 +194,11 @@ void TestWeb::snapshotFollowsTheMonitor() {
     QCOMPARE(other.value(QStringLiteral("band")).toInt(), 35);
     QCOMPARE(other.value(QStringLiteral("lastSeen")).toString(), QStringLiteral("12:34:56"));
     QCOMPARE(other.value(QStringLiteral("lastSeenAgo")).toDouble(), 242.0);
-    QCOMPARE(channel(other, 61), (QJsonObject{{"channel", 61}, {"level", 55}, {"busy", true}}));
+    QCOMPARE(channel(other, 61), (QJsonObject{{"channel", 61},
+                                              {"level", 55},
+                                              {"busy", true},
+                                              {"pilot", QJsonValue()},
+                                              {"wide", false}}));
     QCOMPARE(band.value(QStringLiteral("readingAge")).toDouble(), 240.0);
     s.session.feed("T:00 40\r\n");
     QCOMPARE(band.value(QStringLiteral("band")).toInt(), 40);
@@ -586,6 +602,172 @@ void TestWeb::stalledClientIsDroppedOthersServed() {
     s.session.feed("S:02 3C\r\n");
     QTRY_VERIFY_WITH_TIMEOUT(messages > before, 5000);
     QCOMPARE(reader.state(), QAbstractSocket::ConnectedState);
+}
+
+namespace {
+
+QByteArray Json(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// A POST of a JSON text (or anything) from a phone's address.
+QByteArray Post(quint16 port, const QByteArray& path, const QByteArray& body,
+                const QByteArray& extra = "Content-Type: application/json\r\n") {
+    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n" +
+           extra + "Content-Length: " + QByteArray::number(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
+}
+
+}  // namespace
+
+// The board's HTTP answers against the real server, one step after the other: what a pilot's
+// phone, the warden and a stranger on the network can and cannot do.
+void TestWeb::boardAnswers() {
+    Served s;
+    // Nothing of the board answers while it is off.
+    QCOMPARE(exchange(s.port, Post(s.port, "/api/board/claim", "{}")).status, 404);
+    FrequencyBoard board(s.state, s.clock);
+    board.setListener([&](const BoardEvent& e) { s.session.boardChanged(e); });
+    s.session.setBoard(&board);
+    s.server.setBoardCodeCheck([](const QString& code, bool warden) {
+        return code == (warden ? u"flugleiter" : u"verein");
+    });
+    s.session.feed("<\r\nS:0A 7F\r\n");  // 70 transmits (level 122)
+
+    QByteArray token;
+    struct Step {
+        const char* what;
+        QByteArray request;
+        int status;
+        const char* said;  // in the answer's body
+        const char* from = "127.0.0.1";
+    };
+    const quint16 p = s.port;
+    const Step steps[] = {
+        {"claim 61",
+         Post(p, "/api/board/claim",
+              Json({{"band", 35},
+                    {"channel", 61},
+                    {"name", QStringLiteral("Peter")},
+                    {"code", QStringLiteral("verein")},
+                    {"wide", false}})),
+         200, "\"token\""},
+        {"61 is held",
+         Post(p, "/api/board/claim",
+              Json({{"band", 35},
+                    {"channel", 61},
+                    {"name", QStringLiteral("Anna")},
+                    {"code", QStringLiteral("verein")}})),
+         409, "Kanal 61 ist belegt von Peter seit 12:34"},
+        {"70 transmits",
+         Post(p, "/api/board/claim",
+              Json({{"band", 35},
+                    {"channel", 70},
+                    {"name", QStringLiteral("Anna")},
+                    {"code", QStringLiteral("verein")}})),
+         409, "Kanal 70 sendet gerade – nicht einschalten!"},
+        {"script in a name",
+         Post(p, "/api/board/claim",
+              Json({{"band", 35},
+                    {"channel", 62},
+                    {"name", QStringLiteral("<script>x</script>")},
+                    {"code", QStringLiteral("verein")}})),
+         400, "Name: 1 bis 24 Zeichen"},
+        {"not a channel",
+         Post(p, "/api/board/claim",
+              Json({{"band", 35},
+                    {"channel", 405},
+                    {"name", QStringLiteral("Anna")},
+                    {"code", QStringLiteral("verein")}})),
+         400, "Band oder Kanal"},
+        {"not JSON", Post(p, "/api/board/claim", "band=35"), 400, "Kein gültiges JSON"},
+        {"a form, not JSON", Post(p, "/api/board/claim", "{}", "Content-Type: text/plain\r\n"), 415,
+         "Nur JSON"},
+        {"over 1 KB", Post(p, "/api/board/claim", "{\"name\":\"" + QByteArray(1100, 'x') + "\"}"),
+         413, "zu groß"},
+        {"another site's page",
+         Post(p, "/api/board/claim",
+              Json({{"band", 35},
+                    {"channel", 62},
+                    {"name", QStringLiteral("Anna")},
+                    {"code", QStringLiteral("verein")}}),
+              "Content-Type: application/json\r\nOrigin: http://evil.example\r\n"),
+         403, "Nur von dieser Seite"},
+        {"GET is no claim", "GET /api/board/claim HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+         405, "Nur POST"},
+        {"another device's token",
+         Post(p, "/api/board/release",
+              Json({{"band", 35}, {"channel", 61}, {"token", QStringLiteral("0123456789abcdef")}})),
+         403, "Nur das Gerät"},
+    };
+    for (const Step& step : steps) {
+        const Answer answer = exchange(p, step.request, 5000, step.from);
+        QVERIFY2(answer.status == step.status,
+                 qPrintable(QStringLiteral("%1: %2 %3")
+                                .arg(QLatin1String(step.what))
+                                .arg(answer.status)
+                                .arg(QString::fromUtf8(answer.body))));
+        QVERIFY2(QString::fromUtf8(answer.body).contains(QString::fromUtf8(step.said)),
+                 qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(step.what),
+                                                         QString::fromUtf8(answer.body))));
+        if (QByteArray(step.what) == "claim 61")
+            token =
+                QJsonDocument::fromJson(answer.body).object().value("token").toString().toLatin1();
+    }
+    // The claim shows in the band and in the event list; the phone's own token releases it.
+    QCOMPARE(channel(snapshot(s), 61).value(QStringLiteral("pilot")).toString(),
+             QStringLiteral("Peter"));
+    QVERIFY(
+        s.session.recentEvents().contains(QStringLiteral("12:34:56  Kanal 61  angemeldet: Peter")));
+    QCOMPARE(
+        exchange(p,
+                 Post(p, "/api/board/release",
+                      Json({{"band", 35}, {"channel", 61}, {"token", QString::fromLatin1(token)}})))
+            .status,
+        200);
+    QVERIFY(channel(snapshot(s), 61).value(QStringLiteral("pilot")).isNull());
+
+    // Five wrong codes from one address within a minute: that address waits, others do not.
+    const QByteArray wrong = Post(p, "/api/board/clear", Json({{"code", QStringLiteral("raten")}}));
+    for (int i = 0; i < LiveBandServer::kWrongCodesAllowed; ++i)
+        QCOMPARE(exchange(p, wrong, 5000, "127.0.0.7").status, 403);
+    QCOMPARE(exchange(p, wrong, 5000, "127.0.0.7").status, 429);
+    QCOMPARE(
+        exchange(p, Post(p, "/api/board/clear", Json({{"code", QStringLiteral("flugleiter")}})),
+                 5000, "127.0.0.7")
+            .status,
+        429);
+    QCOMPARE(
+        exchange(p, Post(p, "/api/board/clear", Json({{"code", QStringLiteral("flugleiter")}})),
+                 5000, "127.0.0.8")
+            .status,
+        200);
+
+    // The alarm: 75 reaches the warning level and nobody holds it.
+    s.session.feed("S:0F 7F\r\n");
+    const QJsonObject band = snapshot(s);
+    QCOMPARE(band.value(QStringLiteral("board")).toBool(), true);
+    const QJsonArray alarms = band.value(QStringLiteral("alarms")).toArray();
+    QVERIFY2(std::any_of(alarms.begin(), alarms.end(),
+                         [](const QJsonValue& a) {
+                             return a.toObject().value(QStringLiteral("channel")).toInt() == 75;
+                         }),
+             QJsonDocument(band).toJson().constData());
+    QVERIFY(
+        s.session.recentEvents().contains(QStringLiteral("12:34:56  Kanal 75  nicht angemeldet!")));
+}
+
+void TestWeb::boardCodesAreSaltedSlowHashes() {
+    const QString first = BoardCodes::Hash(QStringLiteral("geheim"));
+    const QString second = BoardCodes::Hash(QStringLiteral("geheim"));
+    QVERIFY(first.startsWith(QStringLiteral("pbkdf2-sha256$100000$")));
+    QVERIFY(first != second);  // salted
+    QVERIFY(!first.contains(QStringLiteral("geheim")));
+    QVERIFY(BoardCodes::Matches(QStringLiteral("geheim"), first));
+    QVERIFY(BoardCodes::Matches(QStringLiteral("geheim"), second));
+    QVERIFY(!BoardCodes::Matches(QStringLiteral("Geheim"), first));
+    QVERIFY(!BoardCodes::Matches(QStringLiteral("geheim"), QString()));  // none set: nobody
+    QVERIFY(!BoardCodes::Matches(QString(), first));
 }
 
 QTEST_GUILESS_MAIN(TestWeb)
