@@ -163,6 +163,7 @@ private slots:
     void pageAndSnapshotFollowTheSimulator();
     void portInUseLeavesTheMonitorRunning();
     void reportPageInChromium();
+    void boardOnTwoPhones();
 };
 
 namespace {
@@ -441,6 +442,114 @@ void TestE2eWeb::reportPageInChromium() {
     QCOMPARE(browser.evaluate(QStringLiteral("document.getElementById('heatmap').naturalWidth")),
              QJsonValue(1000));
     QVERIFY(browser.screenshot(QStringLiteral("report-page"), 1100, 1000, 1, false));
+}
+
+// The frequency board on two phones (two browsers, each with its own storage) over the field
+// station: phone A claims 61 in the page's form, phone B sees who holds it and is refused it,
+// and a transmitter nobody claimed raises the alarm on both pages and in the event list.
+void TestE2eWeb::boardOnTwoPhones() {
+    TempHome home;
+    // The club's code set as a club would: one line on standard input, only its hash kept.
+    QProcess setCode;
+    setCode.start(BinDir() + QStringLiteral("/Wellix"), {QStringLiteral("--board-code")});
+    QVERIFY(setCode.waitForStarted(5000));
+    setCode.write("verein\n");
+    setCode.closeWriteChannel();
+    QVERIFY(setCode.waitForFinished(20000));
+    QCOMPARE(setCode.exitCode(), 0);
+    QVERIFY(!setCode.readAll().contains("verein"));
+
+    Simulator sim({QStringLiteral("--commands"), QStringLiteral("--noise"), QStringLiteral("0")});
+    QVERIFY(!sim.devicePath().isEmpty());
+    const quint16 port = FreeLocalPort();
+    const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+    QProcess wellix;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    wellix.setProcessEnvironment(env);
+    wellix.start(
+        BinDir() + QStringLiteral("/Wellix"),
+        {QStringLiteral("--headless"), QStringLiteral("--board"), QStringLiteral("--device"),
+         sim.devicePath(), QStringLiteral("--web"), QStringLiteral("127.0.0.1:%1").arg(port)});
+    QVERIFY(wellix.waitForStarted(5000));
+    QJsonObject band;
+    QVERIFY2(SnapshotUntil(
+                 port,
+                 [](const QJsonObject& b) {
+                     return b.value(QStringLiteral("reception")) == QStringLiteral("ok") &&
+                            b.value(QStringLiteral("board")).toBool();
+                 },
+                 &band),
+             QJsonDocument(band).toJson());
+
+    Browser phoneA(url), phoneB(url);
+    QVERIFY(phoneA.attach(url));
+    QVERIFY(phoneB.attach(url));
+    for (Browser* phone : {&phoneA, &phoneB}) {
+        phone->call(QStringLiteral("Emulation.setDeviceMetricsOverride"),
+                    {{QStringLiteral("width"), 390},
+                     {QStringLiteral("height"), 844},
+                     {QStringLiteral("deviceScaleFactor"), 2},
+                     {QStringLiteral("mobile"), true}});
+        QVERIFY(phone->evaluateUntil(QStringLiteral("document.body.dataset.live"),
+                                     QStringLiteral("yes"), 15000));
+    }
+
+    // Phone A: a tap on 61, name and code in the form, "Anmelden".
+    phoneA.evaluate(QStringLiteral(
+        "document.querySelector('#channels li[data-channel=\"61\"] button').click()"));
+    QCOMPARE(phoneA.evaluate(QStringLiteral("document.getElementById('claim').open")),
+             QJsonValue(true));
+    phoneA.evaluate(
+        QStringLiteral("document.getElementById('claimName').value = 'Peter';"
+                       "document.getElementById('claimCode').value = 'verein';"
+                       "document.getElementById('claimSend').click()"));
+    QVERIFY(phoneA.evaluateUntil(
+        QStringLiteral("document.getElementById('myClaims').textContent.includes('Mein Kanal 61')"),
+        true, 10000));
+
+    // Phone B: 61 held by Peter, said without colour too; claiming it is refused.
+    const QString held61 = QStringLiteral(
+        "(() => { const t = document.querySelector('#channels li[data-channel=\"61\"]');"
+        " return t.classList.contains('held') + ' ' + t.querySelector('.word').textContent + ' ' +"
+        " t.querySelector('.level').textContent; })()");
+    QVERIFY2(phoneB.evaluateUntil(held61, QStringLiteral("true GEMELDET Peter"), 10000),
+             qPrintable(phoneB.evaluate(held61).toString()));
+    const QJsonObject refused = phoneB.call(
+        QStringLiteral("Runtime.evaluate"),
+        {{QStringLiteral("expression"),
+          QStringLiteral("fetch('/api/board/claim', {method: 'POST', headers: "
+                         "{'Content-Type': 'application/json'}, body: JSON.stringify("
+                         "{band: 35, channel: 61, name: 'Anna', code: 'verein'})})"
+                         ".then(async (r) => r.status + ' ' + (await r.json()).error)")},
+         {QStringLiteral("awaitPromise"), true},
+         {QStringLiteral("returnByValue"), true}});
+    QCOMPARE(refused.value(QStringLiteral("result")).toObject().value(QStringLiteral("value")),
+             QJsonValue(QStringLiteral("409 Kanal 61 ist belegt von Peter seit ") +
+                        band.value(QStringLiteral("updated")).toString().left(5)));
+
+    // 70 switched on with nobody holding it: the alarm on both phones and in the event list.
+    sim.command("busy 70 100");
+    const QString alarm = QStringLiteral(
+        "!document.getElementById('boardAlarm').hidden && document.getElementById('boardAlarm')"
+        ".textContent.includes('Kanal 70 sendet – nicht angemeldet!')");
+    QVERIFY(phoneA.evaluateUntil(alarm, true, 10000));
+    QVERIFY(phoneB.evaluateUntil(alarm, true, 10000));
+    QVERIFY(phoneA.evaluateUntil(
+        QStringLiteral("[...document.querySelectorAll('#events li')].some((e) => "
+                       "e.textContent.endsWith('Kanal 70  nicht angemeldet!'))"),
+        true, 5000));
+    QVERIFY(phoneA.screenshot(QStringLiteral("board-phone"), 390, 844, 2, true));
+
+    // Phone A releases its channel with the button at the top.
+    phoneA.evaluate(QStringLiteral("document.querySelector('#myClaims button').click()"));
+    QVERIFY(phoneB.evaluateUntil(
+        QStringLiteral("document.querySelector('#channels li[data-channel=\"61\"]')"
+                       ".classList.contains('held')"),
+        false, 10000));
+    wellix.terminate();
+    QVERIFY(wellix.waitForFinished(10000));
+    QCOMPARE(wellix.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestE2eWeb)

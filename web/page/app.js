@@ -2,7 +2,9 @@
 // Shows the live band pushed by Wellix over a WebSocket. What the page does not know for sure
 // it shows as unknown: while it has no connection (or hears nothing for more than 3 seconds),
 // while Wellix reports no current reception, and for the band that is not being watched. The
-// phone keeps its own choices (its channels, sun mode, sound) and sends nothing.
+// phone keeps its own choices (its channels, sun mode, sound). When Wellix has the frequency
+// board on, each channel shows who holds it, a tap on a free one claims it, and a transmitter
+// that nobody claimed raises an alarm; names are only ever shown as text.
 "use strict";
 
 const SILENCE_MS = 3000;        // no message for this long: the connection counts as gone
@@ -23,7 +25,22 @@ const state = {
   alarmed: new Map(),  // my channel -> what was said about it ("busy" or "unknown")
   sound: false,
   audio: null,
+  claims: JSON.parse(localStorage.getItem("wellix.claims") || "[]"),  // {band, channel, token}
+  boardAlarms: new Set(),  // the open alarms already announced
+  open: null,              // the channel the claim dialog is about
 };
+
+function boardOn() {
+  return !!(state.band && state.band.board);
+}
+
+function saveClaims() {
+  localStorage.setItem("wellix.claims", JSON.stringify(state.claims));
+}
+
+function myClaim(band, channel) {
+  return state.claims.find((c) => c.band === band && c.channel === channel);
+}
 
 function $(id) {
   return document.getElementById(id);
@@ -51,7 +68,7 @@ function unknownReason() {
   return receptionReasons[state.band.reception] || "";
 }
 
-function tile(channel, tileState, level, mine) {
+function tile(channel, tileState, level, mine, pilot, wide) {
   const item = document.createElement("li");
   item.dataset.channel = channel;
   item.dataset.state = tileState;
@@ -63,10 +80,13 @@ function tile(channel, tileState, level, mine) {
   number.textContent = channel;
   const word = document.createElement("span");
   word.className = "word";
-  word.textContent = tileState === "busy" ? "BELEGT" : tileState === "free" ? "frei" : "?";
+  const held = !!pilot && tileState !== "unknown";
+  word.textContent = tileState === "busy" ? "BELEGT" : tileState === "free"
+    ? (held ? "GEMELDET" : "frei") : "?";
   const value = document.createElement("span");
   value.className = "level";
-  value.textContent = tileState === "unknown" ? "–" : String(level);
+  value.textContent = tileState === "unknown" ? "–" : held ? pilot + (wide ? " ↔" : "") : String(level);
+  if (held) item.classList.add("held");
   button.append(number, word, value);
   if (mine) {
     const star = document.createElement("span");
@@ -77,8 +97,9 @@ function tile(channel, tileState, level, mine) {
   const shownBand = state.band ? state.band.band : 0;
   button.setAttribute("aria-label", "Kanal " + channel + ": " +
     (tileState === "busy" ? "belegt" : tileState === "free" ? "frei" : "unbekannt") +
-    (mine ? ", mein Kanal" : ""));
-  button.addEventListener("click", () => toggleMine(shownBand, channel));
+    (held ? ", gemeldet von " + pilot : "") + (mine ? ", mein Kanal" : ""));
+  button.addEventListener("click", () =>
+    boardOn() ? openClaim(shownBand, channel) : toggleMine(shownBand, channel));
   item.append(button);
   return item;
 }
@@ -126,11 +147,12 @@ function render() {
   const tiles = [];
   for (const c of channels) {
     const tileState = !live ? "unknown" : c.busy ? "busy" : "free";
-    tiles.push(tile(c.channel, tileState, c.level, state.mine.has(key(band.band, c.channel))));
+    tiles.push(tile(c.channel, tileState, c.level, state.mine.has(key(band.band, c.channel)),
+      c.pilot, c.wide));
   }
   // My channels first, those of the band not watched now as unknown.
   const mineTiles = myChannels(live, reason, channels).map(
-    (m) => tile(m.channel, m.state, m.level, true));
+    (m) => tile(m.channel, m.state, m.level, true, m.pilot, m.wide));
   $("channels").replaceChildren(...tiles);
   $("mine").replaceChildren(...mineTiles);
   $("mine").hidden = mineTiles.length === 0;
@@ -147,6 +169,108 @@ function render() {
     }));
   }
   watchMine(live, reason, channels);
+  renderBoard();
+}
+
+// The board's part of the page: the alarms, this phone's claims, the hint.
+function renderBoard() {
+  const on = boardOn();
+  $("hint").textContent = on
+    ? "Kanal antippen: anmelden, abmelden oder als meinen Kanal markieren."
+    : "Kanal antippen: als meinen Kanal markieren (nur auf diesem Gerät).";
+  const alarms = on ? state.band.alarms || [] : [];
+  const banner = $("boardAlarm");
+  banner.hidden = alarms.length === 0;
+  banner.textContent = alarms.map((a) => "Kanal " + a.channel + " sendet – nicht angemeldet! (seit " +
+    a.time + ")").join(" · ");
+  let fresh = false;
+  const now = new Set(alarms.map((a) => a.band + ":" + a.channel + ":" + a.time));
+  for (const k of now) if (!state.boardAlarms.has(k)) fresh = true;
+  state.boardAlarms = now;
+  if (fresh) alarm();
+
+  const mine = $("myClaims");
+  const held = on ? state.claims : [];
+  mine.hidden = held.length === 0;
+  mine.replaceChildren(...held.map((c) => {
+    const part = document.createElement("span");
+    part.textContent = "Mein Kanal " + c.channel + " ";
+    const release = document.createElement("button");
+    release.type = "button";
+    release.textContent = "Abmelden";
+    release.addEventListener("click", () => releaseClaim(c.band, c.channel));
+    part.append(release);
+    return part;
+  }));
+}
+
+async function post(path, body) {
+  try {
+    const response = await fetch(path, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify(body),
+    });
+    const answer = await response.json().catch(() => ({}));
+    return { ok: response.ok, status: response.status, answer };
+  } catch (error) {
+    return { ok: false, status: 0, answer: { error: "Keine Verbindung zu Wellix" } };
+  }
+}
+
+function openClaim(band, channel) {
+  const c = state.band.channels.find((x) => x.channel === channel) || {};
+  state.open = { band, channel };
+  $("claimTitle").textContent = "Kanal " + channel + " (" + band + " MHz)";
+  const mine = myClaim(band, channel);
+  $("claimHolder").textContent = c.pilot ? "Gemeldet von " + c.pilot + (c.wide ? " (20 kHz)" : "")
+    : unknownReason() ? "Unbekannt: " + unknownReason() : c.busy ? "Sendet gerade!" : "Frei";
+  $("claimFields").hidden = !!c.pilot;
+  $("claimRelease").hidden = !mine;
+  $("claimMessage").textContent = "";
+  $("claimName").value = localStorage.getItem("wellix.name") || "";
+  $("claimCode").value = localStorage.getItem("wellix.code") || "";
+  $("claimMine").textContent = state.mine.has(key(band, channel)) ? "★ nicht mehr meiner"
+                                                                  : "★ Mein Kanal";
+  $("claim").showModal();
+}
+
+async function sendClaim() {
+  const { band, channel } = state.open;
+  const name = $("claimName").value.trim();
+  const code = $("claimCode").value;
+  const wide = $("claimWide").checked;
+  localStorage.setItem("wellix.name", name);
+  localStorage.setItem("wellix.code", code);
+  const result = await post("/api/board/claim", { band, channel, name, code, wide });
+  if (!result.ok) {
+    $("claimMessage").textContent = result.answer.error || "Nicht angemeldet (" + result.status + ")";
+    return;
+  }
+  state.claims = state.claims.filter((c) => !(c.band === band && c.channel === channel));
+  state.claims.push({ band, channel, token: result.answer.token });
+  saveClaims();
+  state.mine.add(key(band, channel));
+  localStorage.setItem("wellix.mine", JSON.stringify([...state.mine]));
+  if (result.answer.caution) {
+    $("claimMessage").textContent = "Angemeldet. Achtung: " + result.answer.caution;
+  } else {
+    $("claim").close();
+  }
+  render();
+}
+
+async function releaseClaim(band, channel) {
+  const mine = myClaim(band, channel);
+  if (!mine) return;
+  const result = await post("/api/board/release", { band, channel, token: mine.token });
+  // A claim the board no longer knows (released by the warden, or another day) goes too.
+  if (result.ok || result.status === 403) {
+    state.claims = state.claims.filter((c) => c !== mine);
+    saveClaims();
+  }
+  if ($("claim").open) $("claim").close();
+  render();
 }
 
 // The band not being watched: what it showed when it was, and how long ago.
@@ -179,7 +303,10 @@ function myChannels(live, reason, channels) {
       result.push({ key: k, channel, state: "unknown", level: 0, why: band + " MHz nicht beobachtet" });
     } else {
       const c = channels.find((x) => x.channel === channel);
-      if (c) result.push({ key: k, channel, state: c.busy ? "busy" : "free", level: c.level, why: "" });
+      if (c) {
+        result.push({ key: k, channel, state: c.busy ? "busy" : "free", level: c.level, why: "",
+                      pilot: c.pilot, wide: c.wide });
+      }
     }
   }
   return result;
@@ -265,6 +392,13 @@ setInterval(() => {
 }, 500);
 
 $("sun").addEventListener("click", () => setSun(!document.body.classList.contains("sun")));
+$("claimSend").addEventListener("click", sendClaim);
+$("claimRelease").addEventListener("click", () => releaseClaim(state.open.band, state.open.channel));
+$("claimMine").addEventListener("click", () => {
+  toggleMine(state.open.band, state.open.channel);
+  $("claim").close();
+});
+$("claimClose").addEventListener("click", () => $("claim").close());
 $("sound").addEventListener("click", () => {
   state.sound = !state.sound;
   if (state.sound && !state.audio && window.AudioContext) state.audio = new AudioContext();
