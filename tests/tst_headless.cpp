@@ -12,6 +12,7 @@
 #include "testsupport.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
@@ -129,6 +130,8 @@ class TestHeadless : public QObject {
 private slots:
     void commandLine_data();
     void commandLine();
+    void boardCodes_data();
+    void boardCodes();
     void recordsServesAndEndsCleanly();
     void writeFailureIsReportedAndRecovers();
     void sigtermWhileWritesFailSaysWhatIsLost();
@@ -161,6 +164,65 @@ void TestHeadless::commandLine() {
         QString::fromUtf8(wellix.readAllStandardOutput() + wellix.readAllStandardError());
     for (const QString& part : said.split(QLatin1Char('|')))
         QVERIFY2(text.contains(part), qPrintable(text));
+}
+
+// Setting the board's codes: one line from standard input, only a hash stored, nothing said of
+// the code; no code or a settings file that cannot be written ends with status 1.
+void TestHeadless::boardCodes_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("writable");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("key");  // stored as a hash under [Board]
+    QTest::newRow("club code") << "--board-code" << QByteArray("Verein 1925\n") << true << 0
+                               << "Vereinscode gespeichert"
+                               << "Code";
+    QTest::newRow("warden code") << "--warden-code" << QByteArray("Leiter\n") << true << 0
+                                 << "Code des Flugleiters gespeichert"
+                                 << "WardenCode";
+    QTest::newRow("no code") << "--board-code" << QByteArray("\n") << true << 1
+                             << "kein Vereinscode gelesen"
+                             << "";
+    QTest::newRow("settings not writable") << "--board-code" << QByteArray("Fliegerklub7\n")
+                                           << false << 1 << "kann nicht gespeichert werden"
+                                           << "";
+}
+
+void TestHeadless::boardCodes() {
+    QFETCH(QString, option);
+    QFETCH(QByteArray, input);
+    QFETCH(bool, writable);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    QFETCH(QString, key);
+    TempHome home;
+    if (!writable) {  // a file where the settings folder would be: not even root can write it
+        QDir().mkpath(home.configHome());
+        QFile blocker(home.configHome() + QStringLiteral("/Wellix"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    QProcess wellix;
+    wellix.start(BinDir() + QStringLiteral("/Wellix"), {option});
+    QVERIFY(wellix.waitForStarted(5000));
+    wellix.write(input);
+    wellix.closeWriteChannel();
+    QVERIFY(wellix.waitForFinished(20000));
+    QCOMPARE(wellix.exitCode(), status);
+    const QByteArray output = wellix.readAllStandardOutput() + wellix.readAllStandardError();
+    QVERIFY2(QString::fromUtf8(output).contains(said), output.constData());
+    const QByteArray code = input.trimmed();
+    if (!code.isEmpty())
+        QVERIFY2(!output.contains(code), "the code was shown");
+    if (key.isEmpty())
+        return;
+    QFile ini(home.iniPath(QStringLiteral("Wellix")));
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    const QByteArray stored = ini.readAll();
+    const QRegularExpression hashed(QStringLiteral("\\n%1=\"?pbkdf2-sha256\\$100000\\$").arg(key));
+    QVERIFY2(stored.contains("[Board]") && hashed.match(QString::fromLatin1(stored)).hasMatch(),
+             stored.constData());
+    QVERIFY2(!stored.contains(code), "the code was stored");
 }
 
 void TestHeadless::recordsServesAndEndsCleanly() {
