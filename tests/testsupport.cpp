@@ -26,15 +26,19 @@ static void restoreEnv(const char* name, const QByteArray& value) {
 }
 
 TempHome::TempHome()
-    : oldConfigHome_(qgetenv("XDG_CONFIG_HOME")), oldRuntimeDir_(qgetenv("XDG_RUNTIME_DIR")) {
+    : oldConfigHome_(qgetenv("XDG_CONFIG_HOME")),
+      oldDataHome_(qgetenv("XDG_DATA_HOME")),
+      oldRuntimeDir_(qgetenv("XDG_RUNTIME_DIR")) {
     QDir().mkpath(configHome());
     qputenv("XDG_CONFIG_HOME", configHome().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", dataHome().toLocal8Bit());
     // The temporary folder is private (0700), as a runtime folder must be.
     qputenv("XDG_RUNTIME_DIR", dir_.path().toLocal8Bit());
 }
 
 TempHome::~TempHome() {
     restoreEnv("XDG_CONFIG_HOME", oldConfigHome_);
+    restoreEnv("XDG_DATA_HOME", oldDataHome_);
     restoreEnv("XDG_RUNTIME_DIR", oldRuntimeDir_);
 }
 

@@ -21,6 +21,7 @@ public:
     TempHome();
     ~TempHome();
     QString configHome() const { return dir_.path() + QStringLiteral("/config"); }
+    QString dataHome() const { return dir_.path() + QStringLiteral("/data"); }
     QString path() const { return dir_.path(); }
     // Writes an INI file for a program (e.g. "Wellix") with the given text.
     void writeIni(const QString& app, const QByteArray& text) const;
@@ -29,6 +30,7 @@ public:
 private:
     QTemporaryDir dir_;
     QByteArray oldConfigHome_;
+    QByteArray oldDataHome_;
     QByteArray oldRuntimeDir_;
 };
 

@@ -21,7 +21,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +33,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSlider>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -48,6 +52,7 @@ private slots:
     void dialogsScreenshots();
     void programEndsOnSigtermAndStoresBand();
     void portWithoutPermissionIsNamedOnStderr();
+    void boardAtTheLaptop();
 };
 
 void TestE2eMonitor::initTestCase() {
@@ -481,6 +486,63 @@ void TestE2eMonitor::portWithoutPermissionIsNamedOnStderr() {
                  err.contains(expected + "Permission denied"),
              err.constData());
     QCOMPARE(err.count("kann nicht geöffnet werden"), 1);  // only the one that exists
+}
+
+// The frequency board in the window: a pilot without a phone claims 61 at the laptop, a second
+// claim of 61 is refused with the holder's name, the claim goes into the event list and the
+// day's journal, and it is released again there.
+void TestE2eMonitor::boardAtTheLaptop() {
+    TempHome home;
+    PtyPair pty;
+    home.writeIni(QStringLiteral("Wellix"),
+                  "[Ports]\nCom1=" + pty.devicePath().toUtf8() + "\n[Board]\nOn=True\n");
+    MonitorApp app;
+    QVERIFY(app.start());
+    pty.write("<S:01 20\r\n");
+    QTRY_VERIFY(app.mainWindow().isEnabled());
+    frmMain& window = app.mainWindow();
+    QAction* tafel = menuAction(&window, "mnuTafel");
+    QVERIFY(tafel);
+    tafel->trigger();
+    auto* board = window.findChild<QDialog*>(QStringLiteral("frmTafel"));
+    QVERIFY(board);
+    QVERIFY(QTest::qWaitForWindowExposed(board));
+    const auto claim = [&](const QString& channel, const QString& pilot) {
+        board->findChild<QLineEdit*>(QStringLiteral("txtKanal"))->setText(channel);
+        board->findChild<QLineEdit*>(QStringLiteral("txtPilot"))->setText(pilot);
+        QTest::mouseClick(board->findChild<QPushButton*>(QStringLiteral("cmdAnmelden")),
+                          Qt::LeftButton);
+        return board->findChild<QLabel*>(QStringLiteral("lblMeldung"))->text();
+    };
+    QCOMPARE(claim(QStringLiteral("61"), QStringLiteral("Peter")), QStringLiteral("Angemeldet."));
+    auto* table = board->findChild<QTableWidget*>(QStringLiteral("tblTafel"));
+    QCOMPARE(table->rowCount(), 1);
+    QCOMPARE(table->item(0, 2)->text(), QStringLiteral("Peter"));
+    QVERIFY(claim(QStringLiteral("61"), QStringLiteral("Anna"))
+                .startsWith(QStringLiteral("Kanal 61 ist belegt von Peter seit ")));
+    table->doItemsLayout();  // the picture shows the table as it is now
+    board->repaint();
+    const QString shot = SaveScreenshot(QStringLiteral("monitor-board"), board);
+    auto* events = window.findChild<QListWidget*>(QStringLiteral("lstErreignis"));
+    QVERIFY(events->item(events->count() - 1)
+                ->text()
+                .endsWith(QStringLiteral("  Kanal 61  angemeldet: Peter")));
+    // The day's journal in the data folder.
+    const QString journal = home.dataHome() + QStringLiteral("/Wellix/") +
+                            QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+                            QStringLiteral(".tafel.csv");
+    QVERIFY2(QFile(journal).exists(), qPrintable(journal));
+
+    table->selectRow(0);
+    QTest::mouseClick(board->findChild<QPushButton*>(QStringLiteral("cmdAbmelden")),
+                      Qt::LeftButton);
+    QCOMPARE(table->rowCount(), 0);
+    QVERIFY(events->item(events->count() - 1)
+                ->text()
+                .endsWith(QStringLiteral("  Kanal 61  abgemeldet: Peter")));
+    window.close();
+    if (!shot.isEmpty())
+        qInfo("screenshot: %s", qPrintable(shot));
 }
 
 QTEST_MAIN(TestE2eMonitor)

@@ -8,6 +8,7 @@
 #include "filedialog.h"
 #include "frminfo.h"
 #include "frmsetup.h"
+#include "frmtafel.h"
 #include "mainmenu.h"
 #include "monitorruntime.h"
 #include "monitorstate.h"
@@ -107,6 +108,13 @@ void frmMain::createMenus() {
     connect(mnuAnhalten, &QAction::triggered, this, [this] { recorder().stop(); });
     connect(mnuEinstellungen, &QAction::triggered, this, &frmMain::openSettings);
     connect(mnuInfo, &QAction::triggered, this, &frmMain::showInfo);
+    // The frequency board, when it is on: one more entry at the end of the menu bar, so that
+    // nothing of the window moves.
+    if (runtime_.board()) {
+        mnuTafel = menuBar()->addAction(QStringLiteral("&Tafel"));
+        mnuTafel->setObjectName(QStringLiteral("mnuTafel"));
+        connect(mnuTafel, &QAction::triggered, this, &frmMain::showBoard);
+    }
 }
 
 void frmMain::ChartInit() {
@@ -218,6 +226,15 @@ void frmMain::openSettings() {
     PlaceAtTopCentre(this);
     ChartInit();
     session_.setWatchdogRunning(true);
+}
+
+void frmMain::showBoard() {
+    if (!board_)
+        board_ = new frmTafel(runtime_, this);
+    board_->refresh();
+    board_->show();
+    board_->raise();
+    board_->activateWindow();
 }
 
 void frmMain::showInfo() {

@@ -50,6 +50,8 @@ public:
     void openSettings();
     // "&?": the information dialog.
     void showInfo();
+    // "&Tafel": the frequency board's window (only while the board is on).
+    void showBoard();
 
     // Sizes the window for the screen layout and lays out the chart for the band.
     void ChartInit();
@@ -105,4 +107,6 @@ private:
     QAction* mnuBeenden = nullptr;
     QAction* mnuEinstellungen = nullptr;
     QAction* mnuInfo = nullptr;
+    QAction* mnuTafel = nullptr;
+    class frmTafel* board_ = nullptr;
 };

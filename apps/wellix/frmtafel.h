@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QDialog>
+
+class FrequencyBoard;
+class MonitorRuntime;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+// The frequency board at the laptop: the claims as a table, a pilot without a phone claims and
+// releases here (the laptop stands for the board itself, so no club code is asked), and the
+// warden clears the board with the warden's code. The rules are the board's; this only wires.
+class frmTafel : public QDialog {
+    Q_OBJECT
+public:
+    frmTafel(MonitorRuntime& runtime, QWidget* parent);
+
+    // Shows the board as it is now.
+    void refresh();
+
+private:
+    void claim();
+    void release();
+    void clear();
+
+    MonitorRuntime& runtime_;
+    FrequencyBoard& board_;
+    QTableWidget* tblTafel = nullptr;
+    QComboBox* cboBand = nullptr;
+    QLineEdit* txtKanal = nullptr;
+    QLineEdit* txtPilot = nullptr;
+    QCheckBox* chkBreit = nullptr;
+    QPushButton* cmdAnmelden = nullptr;
+    QPushButton* cmdAbmelden = nullptr;
+    QPushButton* cmdLeeren = nullptr;
+    QLabel* lblMeldung = nullptr;
+};
