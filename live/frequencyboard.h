@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "boardjournal.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QString>
@@ -14,18 +16,6 @@
 class Clock;
 struct ChartState;
 
-// One channel claimed at the frequency board: who, since when, whether the pilot's transmitter
-// needs 20 kHz spacing ("breit": the channels numbered one below and one above are held too),
-// and the hash of the token that lets the claiming device release it again.
-struct BoardClaim {
-    int band = 0;  // Band::Mhz35 or Band::Mhz40
-    int channel = 0;
-    QString pilot;
-    bool wide = false;
-    QTime since;
-    QByteArray tokenHash;
-};
-
 // What a claim came to: granted (with the device's token, and a caution when a neighbour is
 // held or transmits), or refused with the reason in German.
 struct ClaimAnswer {
@@ -33,14 +23,6 @@ struct ClaimAnswer {
     Outcome outcome = Invalid;
     QString message;  // the refusal, or the caution of a granted claim
     QString token;    // granted: given to the claiming device once, kept only as a hash
-};
-
-// A change of the board, as the event list and the day's journal keep it.
-struct BoardEvent {
-    enum Kind { Claimed, Released, Cleared, Alarm };
-    Kind kind = Claimed;
-    QTime time;
-    BoardClaim claim;  // Claimed, Released: the claim; Alarm: band and channel
 };
 
 // The frequency board's rules: who holds which channel of which band, claims and releases, and

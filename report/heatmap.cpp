@@ -13,6 +13,8 @@ namespace {
 
 const QColor kNotObserved(0x9e, 0x9e, 0x9e);
 const QColor kBackground(Qt::white);
+const QColor kHeld(0x00, 0x80, 0x40);  // held at the frequency board
+const QColor kUnclaimed(Qt::black);    // busy while nobody held the channel
 
 QColor Mix(const QColor& a, const QColor& b, double t) {
     t = std::clamp(t, 0.0, 1.0);
@@ -161,6 +163,8 @@ QImage Heatmap::paint() const {
             p.fillRect(plot.left() + x, top, end - x, kRowHeight - 1, colour);
             x = end;
         }
+        if (analysis_.boardRead)
+            paintBoard(p, c, top);
         p.setPen(Qt::black);
         p.drawText(QRect(0, top, kLabelWidth - 4, kRowHeight), Qt::AlignRight | Qt::AlignVCenter,
                    QString::number(c.channel));
@@ -215,6 +219,30 @@ QImage Heatmap::paint() const {
 }
 
 // What the colours and the hatching mean.
+// The board's day on a row: a green line along its foot while somebody held the channel, a black
+// one along its head while it was busy and nobody did.
+void Heatmap::paintBoard(QPainter& p, const Protokoll::ChannelFigures& c, int top) const {
+    const auto line = [&](qint64 from, qint64 to, int y, const QColor& colour) {
+        const int x0 = int(std::floor(xOf(from)));
+        const int x1 = std::max(x0 + 1, int(std::ceil(xOf(to))));
+        p.fillRect(x0, y, x1 - x0, 2, colour);
+    };
+    for (const auto& [from, to] : c.heldStretches)
+        line(from, to, top + kRowHeight - 3, kHeld);
+    for (const Protokoll::BusyStretch& busy : c.busyStretches) {
+        qint64 at = busy.from;
+        for (const auto& [from, to] : c.heldStretches) {
+            if (to <= at || from >= busy.to)
+                continue;
+            if (from > at)
+                line(at, from, top, kUnclaimed);
+            at = std::max(at, to);
+        }
+        if (at < busy.to)
+            line(at, busy.to, top, kUnclaimed);
+    }
+}
+
 void Heatmap::paintLegend(QPainter& p) const {
     const QRect area = legendRect();
     const int warn = std::clamp(analysis_.warnLevel, 1, maxLevel_);
@@ -229,10 +257,15 @@ void Heatmap::paintLegend(QPainter& p) const {
         {kNotObserved, QStringLiteral("nicht beobachtet")},
         {QBrush(Qt::black, Qt::BDiagPattern), QStringLiteral("Empfang gestört")},
     };
+    std::vector<Entry> shown(std::begin(entries), std::end(entries));
+    if (analysis_.boardRead) {
+        shown.push_back({kHeld, QStringLiteral("gemeldet (Tafel)")});
+        shown.push_back({kUnclaimed, QStringLiteral("belegt ohne Anmeldung")});
+    }
     int x = area.left() + 4;
     const int box = 14;
     const int y = area.top() + (area.height() - box) / 2;
-    for (const Entry& e : entries) {
+    for (const Entry& e : shown) {
         p.setPen(QColor(0x60, 0x60, 0x60));
         p.setBrush(Qt::white);
         p.drawRect(x, y, box, box);

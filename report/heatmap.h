@@ -49,6 +49,7 @@ public:
 
 private:
     void paintLegend(QPainter& p) const;
+    void paintBoard(QPainter& p, const Protokoll::ChannelFigures& c, int top) const;
 
     const Protokoll::RecordingAnalysis& analysis_;
     int maxLevel_;

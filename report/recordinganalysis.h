@@ -50,6 +50,10 @@ struct ChannelFigures {
     std::vector<LevelStretch> stretches;
     // Every busy stretch, in time order.
     std::vector<BusyStretch> busyStretches;
+    // With the board's journal: who held the channel, when, and its busy time while nobody did.
+    QStringList pilots;
+    std::vector<std::pair<qint64, qint64>> heldStretches;
+    qint64 unclaimedBusySeconds = 0;
 
     // Busy time in percent of observed time (0 when never observed).
     double busyPercent() const;
@@ -61,6 +65,7 @@ struct RecordingAnalysis {
     std::optional<qint64> firstTime;  // the first readable line time
     std::optional<qint64> lastTime;   // the last line's time
     qint64 lengthSeconds() const;
+    bool boardRead = false;  // the frequency board's journal was read for it
     int bandChanges = 0;
     int receptionLosses = 0;
     qint64 lostSeconds = 0;

@@ -23,7 +23,9 @@ const QStringList kColumns = {QStringLiteral("Kanal"),          QStringLiteral("
 
 }  // namespace
 
-QStringList Columns() {
+QStringList Columns(bool board) {
+    if (board)
+        return kColumns + QStringList{QStringLiteral("Piloten"), QStringLiteral("ohne Anmeldung")};
     return kColumns;
 }
 
@@ -96,15 +98,18 @@ QString OptionalTime(const std::optional<qint64>& time) {
 
 }  // namespace
 
-QStringList Cells(const ChannelFigures& c, bool secondsOnly) {
+QStringList Cells(const ChannelFigures& c, bool secondsOnly, bool board) {
     const auto duration = [secondsOnly](qint64 s) {
         return secondsOnly ? QString::number(s) : Protokoll::DurationText(s);
     };
-    return {QString::number(c.channel),   BandText(c.band),
-            duration(c.observedSeconds),  duration(c.busySeconds),
-            PercentText(c.busyPercent()), QString::number(c.peakLevel),
-            QString::number(c.warnings),  OptionalTime(c.firstBusyStart),
-            OptionalTime(c.lastBusyEnd)};
+    QStringList cells{QString::number(c.channel),   BandText(c.band),
+                      duration(c.observedSeconds),  duration(c.busySeconds),
+                      PercentText(c.busyPercent()), QString::number(c.peakLevel),
+                      QString::number(c.warnings),  OptionalTime(c.firstBusyStart),
+                      OptionalTime(c.lastBusyEnd)};
+    if (board)
+        cells << c.pilots.join(QStringLiteral(", ")) << duration(c.unclaimedBusySeconds);
+    return cells;
 }
 
 QString PercentText(double percent) {
@@ -116,7 +121,7 @@ QString Text(const RecordingAnalysis& analysis, const QString& fileName) {
     for (const QString& line : SummaryLines(analysis, fileName))
         text += line + QLatin1Char('\n');
     text += QLatin1Char('\n');
-    const std::vector<int> widths = {5, 4, 10, 10, 7, 6, 9, 14, 15};
+    const std::vector<int> widths = {5, 4, 10, 10, 7, 6, 9, 14, 15, 20, 14};
     const auto row = [&widths](const QStringList& cells) {
         QStringList padded;
         for (int i = 0; i < cells.size(); ++i)
@@ -126,11 +131,11 @@ QString Text(const RecordingAnalysis& analysis, const QString& fileName) {
             line.chop(1);
         return line + QLatin1Char('\n');
     };
-    QStringList header = kColumns;
+    QStringList header = Columns(analysis.boardRead);
     header[4] += QStringLiteral(" %");
     text += row(header);
     for (const ChannelFigures* c : Rows(analysis)) {
-        QStringList cells = Cells(*c, false);
+        QStringList cells = Cells(*c, false, analysis.boardRead);
         cells[4] += QStringLiteral(" %");
         text += row(cells);
     }
@@ -144,13 +149,15 @@ QByteArray Csv(const RecordingAnalysis& analysis, const QString& fileName) {
                        .arg(QFileInfo(fileName).fileName(),
                             date.isValid() ? date.toString(Qt::ISODate) : QString())
                        .arg(analysis.warnLevel);
-    QStringList header = kColumns;
+    QStringList header = Columns(analysis.boardRead);
     header[2] += QStringLiteral(" (s)");
     header[3] += QStringLiteral(" (s)");
     header[4] += QStringLiteral(" (%)");
+    if (analysis.boardRead)
+        header[10] += QStringLiteral(" (s)");
     text += header.join(QLatin1Char(';')) + QStringLiteral("\r\n");
     for (const ChannelFigures* c : Rows(analysis))
-        text += Cells(*c, true).join(QLatin1Char(';')) + QStringLiteral("\r\n");
+        text += Cells(*c, true, analysis.boardRead).join(QLatin1Char(';')) + QStringLiteral("\r\n");
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
 
@@ -193,11 +200,11 @@ QByteArray Html(const RecordingAnalysis& analysis, const QString& fileName, cons
                 "5px)\"></span>Empfang gestört</p>\n")
                 .arg(analysis.warnLevel);
     page += QStringLiteral("<table>\n<tr>");
-    for (const QString& column : kColumns)
+    for (const QString& column : Columns(analysis.boardRead))
         page += QStringLiteral("<th>%1</th>").arg(Escaped(column));
     page += QStringLiteral("</tr>\n");
     for (const ChannelFigures* c : Rows(analysis)) {
-        QStringList cells = Cells(*c, false);
+        QStringList cells = Cells(*c, false, analysis.boardRead);
         cells[4] += QStringLiteral(" %");
         page += c->busySeconds > 0 ? QStringLiteral("<tr class=\"busy\">") : QStringLiteral("<tr>");
         for (const QString& cell : cells)

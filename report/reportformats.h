@@ -38,8 +38,9 @@ QStringList SummaryLines(const Protokoll::RecordingAnalysis& analysis, const QSt
 QDate RecordingDate(const QString& path);
 // "13.06.2026", or an empty text for an invalid date.
 QString DateText(const QDate& date);
-QStringList Columns();
+// With the board's journal read, also "Piloten" and "ohne Anmeldung".
+QStringList Columns(bool board = false);
 std::vector<const Protokoll::ChannelFigures*> Rows(const Protokoll::RecordingAnalysis& analysis);
-QStringList Cells(const Protokoll::ChannelFigures& channel, bool secondsOnly);
+QStringList Cells(const Protokoll::ChannelFigures& channel, bool secondsOnly, bool board = false);
 
 }  // namespace Report

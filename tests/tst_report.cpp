@@ -49,6 +49,7 @@ private slots:
     void pageAndPicture();
     void datedFileNamesItsDay();
     void wholeLongDayIsRead();
+    void boardJournalBesideTheRecording();
 };
 
 void TestReport::command_data() {
@@ -198,6 +199,64 @@ void TestReport::wholeLongDayIsRead() {
     // Busy from 19:50:00 to the last line's time, 20:04:38.
     QCOMPARE(row77.first(), QStringLiteral("77;35;43478;878;2,0;90;1;19:50:00;20:04:38"));
     QVERIFY(Report({path}).out.contains(QStringLiteral("2000000 Zeilen")));
+}
+
+// The board's day beside the recording: each channel's pilots and its busy time while nobody
+// held it, in the CSV and the page; named with --tafel when it lies elsewhere.
+void TestReport::boardJournalBesideTheRecording() {
+    QTemporaryDir dir;
+    const QString day = dir.filePath(QStringLiteral("2026-06-13.dat"));
+    QFile recording(day);
+    QVERIFY(recording.open(QIODevice::WriteOnly));
+    recording.write(
+        " Datum    Kanal  Pegel\r\n"
+        "10:00:00  [35MHz]\r\n"
+        "10:00:00    61    100\r\n"
+        "10:00:00    70    100\r\n"
+        "10:10:00    61      0\r\n"
+        "10:10:00    70      0\r\n"
+        "10:30:00    62      0\r\n");
+    recording.close();
+    QFile journal(dir.filePath(QStringLiteral("2026-06-13.tafel.csv")));
+    QVERIFY(journal.open(QIODevice::WriteOnly));
+    journal.write(
+        "Zeit;Ereignis;Band;Kanal;Pilot;breit;Kennung\n"
+        "09:00:00;angemeldet;35;75;Anna;ja;ab\n"
+        "10:05:00;angemeldet;35;61;Peter;nein;cd\n"
+        "10:20:00;abgemeldet;35;61;Peter;nein;\n"
+        "10:25:00;nicht angemeldet;35;70;;;\n");
+    journal.close();
+
+    const Run csv = Report({day, QStringLiteral("--csv")});
+    QCOMPARE(csv.status, 0);
+    QVERIFY2(csv.out.contains(QStringLiteral(";Piloten;ohne Anmeldung (s)\r\n")),
+             qPrintable(csv.out));
+    const auto row = [&](int channel) {
+        for (const QString& line : csv.out.split(QStringLiteral("\r\n")))
+            if (line.startsWith(QString::number(channel) + u';'))
+                return line.split(u';');
+        return QStringList();
+    };
+    // 61 busy 10:00-10:10, held from 10:05: 300 s without a claim; 70 never held: 600 s.
+    QCOMPARE(row(61).mid(9), (QStringList{QStringLiteral("Peter"), QStringLiteral("300")}));
+    QCOMPARE(row(70).mid(9), (QStringList{QString(), QStringLiteral("600")}));
+    // A wide claim holds the neighbours too.
+    QCOMPARE(row(76).value(9), QStringLiteral("Anna (20 kHz)"));
+
+    // The same journal named elsewhere; without one the columns are not there.
+    const QString elsewhere = dir.filePath(QStringLiteral("tafel.csv"));
+    QVERIFY(QFile::rename(journal.fileName(), elsewhere));
+    QVERIFY(!Report({day, QStringLiteral("--csv")}).out.contains(QStringLiteral("Piloten")));
+    const Run named = Report({day, QStringLiteral("--csv"), QStringLiteral("--tafel"), elsewhere});
+    QVERIFY(named.out.contains(QStringLiteral("Peter;300")));
+    const QString page = dir.filePath(QStringLiteral("tag.html"));
+    QCOMPARE(
+        Report({day, QStringLiteral("--html"), page, QStringLiteral("--tafel"), elsewhere}).status,
+        0);
+    QVERIFY(QString::fromUtf8(FileBytes(page)).contains(QStringLiteral("<th>ohne Anmeldung</th>")));
+    QCOMPARE(
+        Report({day, QStringLiteral("--tafel"), dir.filePath(QStringLiteral("fehlt.csv"))}).status,
+        1);
 }
 
 QTEST_GUILESS_MAIN(TestReport)

@@ -3,6 +3,7 @@
 // way WellixView does and prints its summary and a table of every observed channel; writes the
 // table as CSV, a self-contained web page or the heatmap picture.
 
+#include "boardday.h"
 #include "heatmap.h"
 #include "protocolreader.h"
 #include "qttranslations.h"
@@ -112,7 +113,12 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption png(QStringLiteral("png"),
                                  QStringLiteral("Das Bild allein schreiben."),
                                  QStringLiteral("DATEI.png"));
-    parser.addOptions({warn, max, csv, html, png});
+    const QCommandLineOption tafel(
+        QStringLiteral("tafel"),
+        QStringLiteral("Das Journal der Frequenztafel (sonst JJJJ-MM-TT.tafel.csv neben der "
+                       "Aufnahme, wenn es dort liegt): Piloten und Zeit ohne Anmeldung je Kanal."),
+        QStringLiteral("DATEI"));
+    parser.addOptions({warn, max, csv, html, png, tafel});
     parser.process(app);
 
     const QStringList files = parser.positionalArguments();
@@ -137,14 +143,20 @@ int main(int argc, char* argv[]) {
     }
     // The whole file, however long, read as it streams by.
     Protokoll::ScanOutcome read;
-    const Protokoll::RecordingAnalysis analysis =
-        Protokoll::AnalyseProtokoll(file, warnLevel, &read);
+    Protokoll::RecordingAnalysis analysis = Protokoll::AnalyseProtokoll(file, warnLevel, &read);
     if (read.status == Protokoll::ReadOutcome::NotProtokoll) {
         Complain(QStringLiteral("%1: Gewählte Datei ist keine Wellix Datei !").arg(path));
         return 2;
     }
     if (read.status == Protokoll::ReadOutcome::Failed) {
         Complain(QStringLiteral("%1: %2").arg(path, Reason(file, false)));
+        return 1;
+    }
+    // Who held which channel: the board's journal named, or the one beside the recording.
+    const QString journal =
+        parser.isSet(tafel) ? parser.value(tafel) : Protokoll::JournalBeside(path);
+    if (!journal.isEmpty() && !Protokoll::ApplyBoardJournal(analysis, journal)) {
+        Complain(QStringLiteral("%1: kann nicht gelesen werden").arg(journal));
         return 1;
     }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "overviewwindow.h"
 
+#include "boardday.h"
 #include "chartstate.h"
 #include "heatmap.h"
 #include "protocollines.h"
@@ -192,6 +193,9 @@ void OverviewWindow::showRecording(const Protokoll::LineStore& lines, qsizetype 
                                    qsizetype last, const QString& fileName, int warnLevel,
                                    int maxLevel) {
     analysis_ = Protokoll::AnalyseRecording(lines, first, last, warnLevel);
+    // The frequency board's day, when its journal lies beside the recording.
+    if (const QString journal = Protokoll::JournalBeside(fileName); !journal.isEmpty())
+        Protokoll::ApplyBoardJournal(analysis_, journal);
     heatmap_ = std::make_unique<Heatmap>(analysis_, maxLevel);
     image_ = heatmap_->paint();
     view_->show(heatmap_.get(), image_);
@@ -204,7 +208,7 @@ void OverviewWindow::showRecording(const Protokoll::LineStore& lines, qsizetype 
 }
 
 void OverviewWindow::fillTable() {
-    const QStringList columns = Report::Columns();
+    const QStringList columns = Report::Columns(analysis_.boardRead);
     std::vector<const Protokoll::ChannelFigures*> rows = Report::Rows(analysis_);
     if (busyOnly_->isChecked())
         rows.erase(
@@ -218,19 +222,23 @@ void OverviewWindow::fillTable() {
     table_->setRowCount(int(rows.size()));
     for (int r = 0; r < int(rows.size()); ++r) {
         const Protokoll::ChannelFigures& f = *rows[size_t(r)];
-        QStringList cells = Report::Cells(f, false);
+        QStringList cells = Report::Cells(f, false, analysis_.boardRead);
         cells[4] += QStringLiteral(" %");
-        const double keys[] = {double(f.channel),
-                               double(f.band),
-                               double(f.observedSeconds),
-                               double(f.busySeconds),
-                               f.busyPercent(),
-                               double(f.peakLevel),
-                               double(f.warnings),
-                               f.firstBusyStart ? double(*f.firstBusyStart) : -1.0,
-                               f.lastBusyEnd ? double(*f.lastBusyEnd) : -1.0};
-        for (int c = 0; c < cells.size(); ++c)
-            table_->setItem(r, c, new NumberItem(cells[c], keys[c]));
+        const std::vector<double> keys = {double(f.channel),
+                                          double(f.band),
+                                          double(f.observedSeconds),
+                                          double(f.busySeconds),
+                                          f.busyPercent(),
+                                          double(f.peakLevel),
+                                          double(f.warnings),
+                                          f.firstBusyStart ? double(*f.firstBusyStart) : -1.0,
+                                          f.lastBusyEnd ? double(*f.lastBusyEnd) : -1.0};
+        for (int c = 0; c < int(keys.size()); ++c)
+            table_->setItem(r, c, new NumberItem(cells[c], keys[size_t(c)]));
+        if (analysis_.boardRead) {  // the pilots by name, the time without a claim by length
+            table_->setItem(r, 9, new QTableWidgetItem(cells[9]));
+            table_->setItem(r, 10, new NumberItem(cells[10], double(f.unclaimedBusySeconds)));
+        }
         table_->item(r, 0)->setData(kChannelIndexRole, int(&f - analysis_.channels.data()));
     }
     table_->setSortingEnabled(true);

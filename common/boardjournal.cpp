@@ -73,8 +73,12 @@ bool BoardJournal::append(const QDate& day, const BoardEvent& event, QString* er
 }
 
 std::vector<BoardEvent> BoardJournal::read(const QDate& day) const {
+    return ReadFile(pathFor(day));
+}
+
+std::vector<BoardEvent> BoardJournal::ReadFile(const QString& path) {
     std::vector<BoardEvent> events;
-    QFile file(pathFor(day));
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return events;
     while (!file.atEnd()) {

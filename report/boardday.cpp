@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "boardday.h"
+
+#include "boardjournal.h"
+#include "channelplan.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <map>
+
+namespace Protokoll {
+
+QString JournalBeside(const QString& recordingPath) {
+    const QFileInfo recording(recordingPath);
+    static const QRegularExpression dated(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    if (!dated.match(recording.completeBaseName()).hasMatch())
+        return QString();
+    const QString journal =
+        recording.dir().filePath(recording.completeBaseName() + QStringLiteral(".tafel.csv"));
+    return QFileInfo::exists(journal) ? journal : QString();
+}
+
+namespace {
+
+ChannelFigures* FiguresOf(RecordingAnalysis& analysis, int band, int channel) {
+    for (ChannelFigures& figures : analysis.channels) {
+        if (figures.band == band && figures.channel == channel)
+            return &figures;
+    }
+    return nullptr;
+}
+
+// Seconds of [from, to) that the stretches cover (they do not overlap each other).
+qint64 Covered(qint64 from, qint64 to, const std::vector<std::pair<qint64, qint64>>& stretches) {
+    qint64 covered = 0;
+    for (const auto& [start, end] : stretches)
+        covered += std::max<qint64>(0, std::min(to, end) - std::max(from, start));
+    return covered;
+}
+
+}  // namespace
+
+bool ApplyBoardJournal(RecordingAnalysis& analysis, const QString& journalPath) {
+    if (!QFileInfo(journalPath).isReadable())
+        return false;
+    // Only what lies within the recording counts (a claim may be older than its first line).
+    const qint64 begin = analysis.firstTime.value_or(0);
+    const qint64 end = analysis.lastTime.value_or(24 * 3600);
+    struct Open {
+        BoardClaim claim;
+        qint64 from;
+    };
+    std::map<std::pair<int, int>, Open> open;
+    const auto close = [&](const Open& held, qint64 until) {
+        const BoardClaim& c = held.claim;
+        std::vector<std::pair<int, QString>> holds{{c.channel, c.pilot}};
+        if (c.wide) {
+            for (int neighbour : {c.channel - 1, c.channel + 1}) {
+                if (ChannelPlan::slotOfChannel(c.band, neighbour))
+                    holds.push_back({neighbour, c.pilot + QStringLiteral(" (20 kHz)")});
+            }
+        }
+        for (const auto& [channel, pilot] : holds) {
+            ChannelFigures* figures = FiguresOf(analysis, c.band, channel);
+            if (!figures)
+                continue;
+            if (!figures->pilots.contains(pilot))
+                figures->pilots << pilot;
+            const qint64 from = std::max(held.from, begin);
+            const qint64 to = std::min(until, end);
+            if (to > from)
+                figures->heldStretches.push_back({from, to});
+        }
+    };
+    for (const BoardEvent& event : BoardJournal::ReadFile(journalPath)) {
+        const qint64 at = event.time.msecsSinceStartOfDay() / 1000;
+        const std::pair<int, int> key{event.claim.band, event.claim.channel};
+        switch (event.kind) {
+            case BoardEvent::Claimed:
+                open[key] = {event.claim, at};
+                break;
+            case BoardEvent::Released:
+                if (const auto found = open.find(key); found != open.end()) {
+                    close(found->second, at);
+                    open.erase(found);
+                }
+                break;
+            case BoardEvent::Cleared:
+                for (const auto& [k, held] : open)
+                    close(held, at);
+                open.clear();
+                break;
+            case BoardEvent::Alarm:
+                break;
+        }
+    }
+    for (const auto& [k, held] : open)
+        close(held, end);
+    for (ChannelFigures& figures : analysis.channels) {
+        std::sort(figures.heldStretches.begin(), figures.heldStretches.end());
+        qint64 unclaimed = 0;
+        for (const BusyStretch& busy : figures.busyStretches)
+            unclaimed += (busy.to - busy.from) - Covered(busy.from, busy.to, figures.heldStretches);
+        figures.unclaimedBusySeconds = unclaimed;
+    }
+    analysis.boardRead = true;
+    return true;
+}
+
+}  // namespace Protokoll

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "recordinganalysis.h"
+
+#include <QString>
+
+// The frequency board's day beside a recording: who held which channel when, and how long each
+// channel was busy while nobody held it ("ohne Anmeldung").
+namespace Protokoll {
+
+// The board's journal of the recording's day when it lies beside it (2026-06-13.dat and
+// 2026-06-13.tafel.csv), else an empty text.
+QString JournalBeside(const QString& recordingPath);
+
+// Adds the journal's claims to the figures: each channel's pilots (a wide claim's neighbours
+// with "(20 kHz)"), its held stretches, and its busy time while nobody held it. A claim still
+// open at the end of the journal holds to the end of the recording. False when the file cannot
+// be read.
+bool ApplyBoardJournal(RecordingAnalysis& analysis, const QString& journalPath);
+
+}  // namespace Protokoll
