@@ -6,8 +6,11 @@
 // written to the pty to the JSON at a client: the simulator's log ("HH:MM:SS.mmm S:ss ll", hex
 // level) tells when each new level of the probe channel (levels 160..240, above noise and busy
 // channels) was sent; each client's first message showing that level afterwards tells when it
-// arrived. Prints the median, 99th percentile and maximum.
-// Usage: web-clients URL CLIENTS SECONDS PROBE_CHANNEL SIM_LOG   (SIM_LOG "-": no latency)
+// arrived. Prints the median, 99th percentile and maximum. With "alarm" last, it measures
+// instead the latency to the frequency board's alarm: each new level of the probe switches it
+// on from 0, and a client's first message naming the probe among the open alarms afterwards
+// tells when the alarm arrived.
+// Usage: web-clients URL CLIENTS SECONDS PROBE_CHANNEL SIM_LOG [alarm]   (SIM_LOG "-": none)
 
 #include <QCoreApplication>
 #include <QFile>
@@ -116,6 +119,16 @@ struct Client {
     std::vector<std::pair<int, int>> changes;  // ms of day, level
 };
 
+// Whether the board's alarm for the channel is open: 1, else 0.
+int probeAlarm(const QByteArray& json, int channel) {
+    const QJsonArray alarms = QJsonDocument::fromJson(json).object().value(u"alarms").toArray();
+    for (const QJsonValue& a : alarms) {
+        if (a.toObject().value(u"channel").toInt() == channel)
+            return 1;
+    }
+    return 0;
+}
+
 int probeLevel(const QByteArray& json, int channel) {
     const QJsonArray channels = QJsonDocument::fromJson(json).object().value(u"channels").toArray();
     for (const QJsonValue& c : channels) {
@@ -157,10 +170,12 @@ std::vector<Sent> probeLines(const QString& logFile) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    if (argc != 6) {
-        std::fprintf(stderr, "Usage: web-clients URL CLIENTS SECONDS PROBE_CHANNEL SIM_LOG\n");
+    if (argc != 6 && argc != 7) {
+        std::fprintf(stderr,
+                     "Usage: web-clients URL CLIENTS SECONDS PROBE_CHANNEL SIM_LOG [alarm]\n");
         return 2;
     }
+    const bool alarmMode = argc == 7 && QByteArray(argv[6]) == "alarm";
     const QUrl url(QString::fromLocal8Bit(argv[1]));
     if (url.host() != u"127.0.0.1") {
         std::fprintf(stderr, "web-clients: only 127.0.0.1 is a target\n");
@@ -176,10 +191,10 @@ int main(int argc, char* argv[]) {
         auto client = std::make_unique<Client>();
         client->socket = std::make_unique<LoopbackWebSocket>();
         Client* raw = client.get();
-        raw->socket->onText = [raw, probe](const QByteArray& text) {
+        raw->socket->onText = [raw, probe, alarmMode](const QByteArray& text) {
             const int now = QTime::currentTime().msecsSinceStartOfDay();
             ++raw->messages;
-            const int level = probeLevel(text, probe);
+            const int level = alarmMode ? probeAlarm(text, probe) : probeLevel(text, probe);
             if (level != raw->lastLevel) {
                 raw->lastLevel = level;
                 raw->changes.emplace_back(now, level);
@@ -205,7 +220,11 @@ int main(int argc, char* argv[]) {
 
     if (simLog == u"-")
         return 0;
-    const std::vector<Sent> sent = probeLines(simLog);
+    std::vector<Sent> sent = probeLines(simLog);
+    if (alarmMode) {  // every new level switched the probe on: the alarm opens
+        for (Sent& line : sent)
+            line.level = 1;
+    }
     std::vector<int> latencies;
     for (const auto& client : clients) {
         // Both lists run forward in time: walk them together.
@@ -229,8 +248,9 @@ int main(int argc, char* argv[]) {
         return latencies[std::min(latencies.size() - 1, size_t(share * double(latencies.size())))];
     };
     std::printf(
-        "latency line -> JSON over %zu samples (%zu probe changes): median %d ms, "
+        "latency line -> %s over %zu samples (%zu probe changes): median %d ms, "
         "99th percentile %d ms, max %d ms\n",
-        latencies.size(), sent.size(), at(0.5), at(0.99), latencies.back());
+        alarmMode ? "alarm" : "JSON", latencies.size(), sent.size(), at(0.5), at(0.99),
+        latencies.back());
     return 0;
 }
