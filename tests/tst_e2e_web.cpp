@@ -540,6 +540,12 @@ void TestE2eWeb::boardOnTwoPhones() {
                        "e.textContent.endsWith('Kanal 70  nicht angemeldet!'))"),
         true, 5000));
     QVERIFY(phoneA.screenshot(QStringLiteral("board-phone"), 390, 844, 2, true));
+    // With the alarm and the claim at the top, every channel still fits on the phone's screen.
+    QCOMPARE(phoneA.evaluate(QStringLiteral(
+                 "[...document.querySelectorAll('#channels li')].filter((t) => { const r = "
+                 "t.getBoundingClientRect(); return r.bottom > innerHeight || r.right > "
+                 "innerWidth; }).length")),
+             QJsonValue(0));
 
     // Phone A releases its channel with the button at the top.
     phoneA.evaluate(QStringLiteral("document.querySelector('#myClaims button').click()"));

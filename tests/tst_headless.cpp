@@ -5,6 +5,7 @@
 #include "channelplan.h"
 #include "chartstate.h"
 #include "cp1252.h"
+#include "frequencyboard.h"
 #include "headlessmonitor.h"
 #include "protocolformat.h"
 #include "recorder.h"
@@ -130,6 +131,7 @@ class TestHeadless : public QObject {
 private slots:
     void commandLine_data();
     void commandLine();
+    void boardSurvivesARestartNotMidnight();
     void boardCodes_data();
     void boardCodes();
     void recordsServesAndEndsCleanly();
@@ -164,6 +166,59 @@ void TestHeadless::commandLine() {
         QString::fromUtf8(wellix.readAllStandardOutput() + wellix.readAllStandardError());
     for (const QString& part : said.split(QLatin1Char('|')))
         QVERIFY2(text.contains(part), qPrintable(text));
+}
+
+// The field station's board over restarts on a clock the test sets: a claim made before a
+// restart on the same day is there after it (and its phone can still release it), the next day
+// starts empty, and each day's journal lies in the recording folder.
+void TestHeadless::boardSurvivesARestartNotMidnight() {
+    TempHome home;
+    QTemporaryDir records;
+    FakeClock clock;
+    MonitorOptions options;
+    options.headless = true;
+    options.board = true;
+    options.device = QStringLiteral("/nonexistent/receiver");
+    options.recordDir = records.path();
+    std::FILE* quiet = std::fopen("/dev/null", "w");
+    QString token;
+    {
+        HeadlessMonitor station(options, &clock, quiet, quiet);
+        station.start();
+        FrequencyBoard* board = station.runtime().board();
+        QVERIFY(board);
+        token = board->claim(Band::Mhz35, 61, QStringLiteral("Peter"), true).token;
+        QVERIFY(!token.isEmpty());
+        QVERIFY(station.session().recentEvents().contains(
+            QStringLiteral("12:34:56  Kanal 61  angemeldet: Peter")));
+        station.finish();
+    }
+    const QString today = records.filePath(QStringLiteral("2026-06-13.tafel.csv"));
+    QVERIFY(QFile::exists(today));
+    {
+        clock.time = QTime(18, 0);
+        HeadlessMonitor again(options, &clock, quiet, quiet);
+        again.start();
+        FrequencyBoard* board = again.runtime().board();
+        QVERIFY(board->holderOf(Band::Mhz35, 62));  // the wide claim, as it was
+        QCOMPARE(board->holderOf(Band::Mhz35, 61)->pilot, QStringLiteral("Peter"));
+        QVERIFY(board->release(Band::Mhz35, 61, token));
+        board->claim(Band::Mhz35, 70, QStringLiteral("Anna"), false);
+        again.finish();
+    }
+    {
+        clock.day = clock.day.addDays(1);
+        clock.time = QTime(8, 0);
+        HeadlessMonitor nextDay(options, &clock, quiet, quiet);
+        nextDay.start();
+        QVERIFY(nextDay.runtime().board()->claims().empty());
+        nextDay.finish();
+    }
+    std::fclose(quiet);
+    // The day's journal: the claim, the release, the second claim; the next day has no claims.
+    QCOMPARE(BoardJournal::ReadFile(today).size(), size_t(3));
+    QVERIFY(
+        BoardJournal::ReadFile(records.filePath(QStringLiteral("2026-06-14.tafel.csv"))).empty());
 }
 
 // Setting the board's codes: one line from standard input, only a hash stored, nothing said of
