@@ -39,6 +39,7 @@ private slots:
     void dialogsScreenshots();
     void programRefusesSecondAndStoresBandOnSigterm();
     void overviewClickMovesTheReplay();
+    void overviewShowsTheBoardsDay();
 };
 
 void TestE2eViewer::allLayoutsScreenshots() {
@@ -339,6 +340,51 @@ void TestE2eViewer::overviewClickMovesTheReplay() {
     QCOMPARE(overview->analysis().lineCount, 2);
     QVERIFY2(overview->windowTitle().contains(QStringLiteral("kurz.dat")),
              qPrintable(overview->windowTitle()));
+}
+
+// A field station's day with the board's journal beside it: the overview names each channel's
+// pilots and its busy time while nobody held it.
+void TestE2eViewer::overviewShowsTheBoardsDay() {
+    TempHome home;
+    const QString path = home.path() + QStringLiteral("/2026-06-13.dat");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(SampleDay());
+        QFile journal(home.path() + QStringLiteral("/2026-06-13.tafel.csv"));
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+        // 61 is busy 09:00 to 09:20; Peter holds it from 09:10.
+        journal.write(
+            "Zeit;Ereignis;Band;Kanal;Pilot;breit;Kennung\n"
+            "09:10:00;angemeldet;35;61;Peter;nein;ab\n");
+    }
+    ViewerApp app;
+    QVERIFY(app.start());
+    View::frmMain& window = app.mainWindow();
+    window.loadProtokoll(path);
+    menuAction(&window, "mnuUebersicht")->trigger();
+    QTRY_VERIFY(window.overview() && window.overview()->isVisible());
+    QTableWidget* table = window.overview()->channelTable();
+    QStringList header;
+    for (int c = 0; c < table->columnCount(); ++c)
+        header << table->horizontalHeaderItem(c)->text();
+    QVERIFY2(
+        header.mid(9) == (QStringList{QStringLiteral("Piloten"), QStringLiteral("ohne Anmeldung")}),
+        qPrintable(header.join(u',')));
+    QStringList row61, row70;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < table->columnCount(); ++c)
+            cells << table->item(r, c)->text();
+        if (cells[0] == u"61" && cells[1] == u"35")
+            row61 = cells;
+        if (cells[0] == u"70")
+            row70 = cells;
+    }
+    QCOMPARE(row61.value(9), QStringLiteral("Peter"));
+    QCOMPARE(row61.value(10), QStringLiteral("0:10:00"));
+    QCOMPARE(row70.value(9), QString());
+    QCOMPARE(row70.value(10), row70.value(3));  // busy the whole time without a claim
 }
 
 QTEST_MAIN(TestE2eViewer)
