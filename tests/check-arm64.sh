@@ -70,10 +70,10 @@ station=$!; pids+=($station)
 band=
 for _ in $(seq 120); do
   band=$(curl -s --max-time 2 "http://127.0.0.1:$port/api/band" || true)
-  has "$band" '{"busy":true,"channel":61,"level":85}' && break
+  has "$band" '{"busy":true,"channel":61,"level":85,' && break
   sleep 0.5
 done
-has "$band" '{"busy":true,"channel":61,"level":85}' || { cat "$work/station.out" "$work/station.err" >&2; fail "/api/band: $band"; }
+has "$band" '{"busy":true,"channel":61,"level":85,' || { cat "$work/station.out" "$work/station.err" >&2; fail "/api/band: $band"; }
 grep -q "reply received" "$work/sim.out" || fail "the greeting was not answered"
 kill -TERM "$station"
 status=0
