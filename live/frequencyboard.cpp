@@ -116,6 +116,17 @@ ClaimAnswer FrequencyBoard::claim(int band, int channel, const QString& pilot, b
         return answer;
     }
     QStringList cautions;
+    // What the board does not know it does not call free: the band not being watched, or no
+    // current reception.
+    if (band != chart_.BandIndex)
+        cautions << QStringLiteral(
+                        "%1 MHz wird nicht beobachtet – ob Kanal %2 sendet, ist "
+                        "unbekannt")
+                        .arg(band == Band::Mhz40 ? 40 : 35)
+                        .arg(channel);
+    else if (receptionKnown_ && !receptionKnown_())
+        cautions << QStringLiteral("Empfang nicht aktuell – ob Kanal %1 sendet, ist unbekannt")
+                        .arg(channel);
     for (int neighbour : near) {
         if (holderOf(band, neighbour) || transmits(band, neighbour))
             cautions << QStringLiteral("Nachbarkanal %1 ist belegt").arg(neighbour);

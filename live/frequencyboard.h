@@ -33,6 +33,10 @@ class FrequencyBoard {
 public:
     FrequencyBoard(const ChartState& chart, const Clock& clock);
 
+    // Whether the levels are current (reception OK); while they are not, a claim is told that
+    // nobody knows whether its channel transmits. Current when not set.
+    void setReceptionKnown(std::function<bool()> known) { receptionKnown_ = std::move(known); }
+
     // Every change goes here at once (the event list, the journal, the pages).
     void setListener(std::function<void(const BoardEvent&)> listener) {
         listener_ = std::move(listener);
@@ -79,6 +83,7 @@ private:
     const ChartState& chart_;
     const Clock& clock_;
     std::function<void(const BoardEvent&)> listener_;
+    std::function<bool()> receptionKnown_;
     std::map<Key, BoardClaim> claims_;
     std::map<Key, QTime> alarms_;
     QDate day_;

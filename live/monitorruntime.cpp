@@ -73,6 +73,7 @@ void MonitorRuntime::startBoard() {
                   QStringLiteral("/Wellix");
     journal_ = std::make_unique<BoardJournal>(folder);
     board_ = std::make_unique<FrequencyBoard>(state_, *clock_);
+    board_->setReceptionKnown([this] { return session_->reception() == Reception::Ok; });
     // A restart on the same day finds the board as it was.
     for (const BoardEvent& event : journal_->read(clock_->today()))
         board_->restore(event);

@@ -35,6 +35,7 @@ class TestBoard : public QObject {
 private slots:
     void claimRules_data();
     void claimRules();
+    void unknownReceptionIsNotFree();
     void releaseNeedsTheTokenOrTheWarden();
     void midnightEmptiesTheBoard();
     void alarmOncePerCrossingOnUnclaimedChannels();
@@ -54,9 +55,10 @@ void TestBoard::claimRules_data() {
     const int b35 = Band::Mhz35, b40 = Band::Mhz40;
     QTest::newRow("free") << ""
                           << "" << b35 << 61 << "Anna" << false << ClaimAnswer::Granted << "";
-    QTest::newRow("40 MHz channel")
+    QTest::newRow("40 MHz channel, not watched now")
         << ""
-        << "" << b40 << 405 << "Anna" << true << ClaimAnswer::Granted << "";
+        << "" << b40 << 405 << "Anna" << true << ClaimAnswer::Granted
+        << "40 MHz wird nicht beobachtet – ob Kanal 405 sendet, ist unbekannt";
     QTest::newRow("held") << "61"
                           << "" << b35 << 61 << "Anna" << false << ClaimAnswer::Held
                           << "Kanal 61 ist belegt von Peter seit 12:34";
@@ -133,6 +135,23 @@ void TestBoard::claimRules() {
         QCOMPARE(holder->tokenHash, FrequencyBoard::TokenHash(answer.token));
         QVERIFY(holder->tokenHash != answer.token.toLatin1());  // only the hash is kept
     }
+}
+
+// While the levels are not current, a claim is granted with the word that nobody knows whether
+// the channel transmits; a level last seen at the warning level still refuses it.
+void TestBoard::unknownReceptionIsNotFree() {
+    Board b;
+    bool known = false;
+    b.board.setReceptionKnown([&known] { return known; });
+    const ClaimAnswer answer = b.board.claim(Band::Mhz35, 61, QStringLiteral("Peter"), false);
+    QCOMPARE(answer.outcome, ClaimAnswer::Granted);
+    QCOMPARE(answer.message,
+             QStringLiteral("Empfang nicht aktuell – ob Kanal 61 sendet, ist unbekannt"));
+    b.level(Band::Mhz35, 70, 80);
+    QCOMPARE(b.board.claim(Band::Mhz35, 70, QStringLiteral("Anna"), false).outcome,
+             ClaimAnswer::Transmitting);
+    known = true;
+    QCOMPARE(b.board.claim(Band::Mhz35, 75, QStringLiteral("Otto"), false).message, QString());
 }
 
 void TestBoard::releaseNeedsTheTokenOrTheWarden() {

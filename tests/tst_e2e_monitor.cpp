@@ -514,7 +514,9 @@ void TestE2eMonitor::boardAtTheLaptop() {
                           Qt::LeftButton);
         return board->findChild<QLabel*>(QStringLiteral("lblMeldung"))->text();
     };
-    QCOMPARE(claim(QStringLiteral("61"), QStringLiteral("Peter")), QStringLiteral("Angemeldet."));
+    // (With a caution when the receiver has been silent for a while: the pty sent one line.)
+    QVERIFY(claim(QStringLiteral("61"), QStringLiteral("Peter"))
+                .startsWith(QStringLiteral("Angemeldet.")));
     auto* table = board->findChild<QTableWidget*>(QStringLiteral("tblTafel"));
     QCOMPARE(table->rowCount(), 1);
     QCOMPARE(table->item(0, 2)->text(), QStringLiteral("Peter"));

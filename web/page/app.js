@@ -181,8 +181,10 @@ function renderBoard() {
   const alarms = on ? state.band.alarms || [] : [];
   const banner = $("boardAlarm");
   banner.hidden = alarms.length === 0;
-  banner.textContent = alarms.map((a) => "Kanal " + a.channel + " sendet – nicht angemeldet! (seit " +
-    a.time + ")").join(" · ");
+  // Without a live connection or reception the alarms are the last ones Wellix knew of.
+  banner.textContent = (unknownReason() ? "Zuletzt bekannt: " : "") +
+    alarms.map((a) => "Kanal " + a.channel + " sendet – nicht angemeldet! (seit " + a.time + ")")
+      .join(" · ");
   let fresh = false;
   const now = new Set(alarms.map((a) => a.band + ":" + a.channel + ":" + a.time));
   for (const k of now) if (!state.boardAlarms.has(k)) fresh = true;
