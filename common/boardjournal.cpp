@@ -2,6 +2,7 @@
 #include "boardjournal.h"
 
 #include "chartstate.h"
+#include "textforms.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,7 +46,7 @@ bool BoardJournal::append(const QDate& day, const BoardEvent& event, QString* er
     const bool fresh = !file.exists() || file.size() == 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         if (error)
-            *error = file.errorString();
+            *error = GermanSystemReason(file.errorString());
         return false;
     }
     QByteArray line;
@@ -66,7 +67,7 @@ bool BoardJournal::append(const QDate& day, const BoardEvent& event, QString* er
     line += fields.join(u';').toUtf8() + '\n';
     if (file.write(line) != line.size() || !file.flush()) {
         if (error)
-            *error = file.errorString();
+            *error = GermanSystemReason(file.errorString());
         return false;
     }
     return true;

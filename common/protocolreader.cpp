@@ -197,6 +197,7 @@ ScanOutcome ScanProtokoll(QIODevice& device,
     if (!stopped)
         splitter.finish(onSplit);
 
+    outcome.empty = !headerSeen;
     if (!headerSeen)
         outcome.status = ReadOutcome::Failed;  // empty: not even a header to read
     else if (rejected)

@@ -36,6 +36,8 @@ struct ScanOutcome {
     bool headerRead = false;
     // `onRecord` asked to stop before the end of the file.
     bool stopped = false;
+    // The file was read to its end and holds no record at all.
+    bool empty = false;
 };
 
 // Reads a protocol file record by record without keeping any: after the header check, each

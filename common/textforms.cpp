@@ -131,3 +131,30 @@ std::optional<bool> TruthValue(const QString& text) {
 QString TruthWord(bool value) {
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }
+
+QString GermanSystemReason(const QString& systemText) {
+    struct Reason {
+        const char* system;  // the C library's text (also Qt's for these errors)
+        const char* german;
+    };
+    static const Reason kReasons[] = {
+        {"No space left on device", "kein Platz mehr auf dem Datenträger"},
+        {"Disk quota exceeded", "Speicherkontingent erschöpft"},
+        {"File too large", "Datei zu groß"},
+        {"Permission denied", "keine Berechtigung"},
+        {"Operation not permitted", "keine Berechtigung"},
+        {"Read-only file system", "Datenträger ist schreibgeschützt"},
+        {"No such device", "Gerät getrennt"},
+        {"No such device or address", "Gerät getrennt"},
+        {"Input/output error", "Ein-/Ausgabefehler, Gerät getrennt oder defekt"},
+        {"No such file or directory", "nicht gefunden"},
+        {"Is a directory", "ist ein Ordner"},
+        {"Device or resource busy", "belegt, ein anderes Programm benutzt es"},
+        {"Inappropriate ioctl for device", "kein serielles Gerät"},
+    };
+    for (const Reason& reason : kReasons) {
+        if (systemText.compare(QLatin1String(reason.system), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(reason.german);
+    }
+    return systemText;
+}

@@ -43,3 +43,7 @@ std::optional<bool> TruthValue(const QString& text);
 
 // The words written for truth values.
 QString TruthWord(bool value);
+
+// The operating system's reason for a failed file or device operation in German, for the common
+// ones (no space, no permission, read-only, device gone, busy); any other as the system says it.
+QString GermanSystemReason(const QString& systemText);

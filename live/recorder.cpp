@@ -44,8 +44,7 @@ bool ProtokollRecorder::isRecording() const {
 
 void ProtokollRecorder::start(const QString& path) {
     if (isRecording()) {
-        if (snapshotAllowed())
-            addSnapshot(state_.BandIndex);
+        closeRecord();
         FlushProtokoll(Flush::All);
     }
     state_.ProtokollFile = path;
@@ -55,8 +54,10 @@ void ProtokollRecorder::start(const QString& path) {
 }
 
 void ProtokollRecorder::startFailed() {
-    if (isRecording())
+    if (isRecording()) {
+        closeRecord();
         FlushProtokoll(Flush::All);
+    }
     host_.setProtokollLabel(QStringLiteral(" keine Protokoll"));
     state_.ProtokollFile.clear();
     host_.setStopEnabled(false);
@@ -64,8 +65,7 @@ void ProtokollRecorder::startFailed() {
 
 void ProtokollRecorder::stop() {
     if (isRecording()) {
-        if (snapshotAllowed())
-            addSnapshot(state_.BandIndex);
+        closeRecord();
         FlushProtokoll(Flush::All);
     }
     host_.setProtokollLabel(QStringLiteral(" Protokoll angehalten"));
@@ -76,8 +76,7 @@ void ProtokollRecorder::stop() {
 int ProtokollRecorder::finish() {
     if (!isRecording())
         return 0;
-    if (snapshotAllowed())
-        addSnapshot(state_.BandIndex);
+    closeRecord();
     FlushProtokoll(Flush::All);
     return isRecording() ? waitingLines() + dropped_ : 0;
 }
@@ -116,8 +115,7 @@ void ProtokollRecorder::followDay() {
     const QDate previousDay = day_;
     day_ = today;  // first, so that the lines added below do not come here again
     if (previousDay.isValid()) {
-        if (snapshotAllowed())
-            addSnapshot(state_.BandIndex);
+        closeRecord();
         FlushProtokoll(Flush::All);
         // What the old day's file could not take cannot go into the new one.
         dropped_ += waitingLines();
@@ -136,36 +134,160 @@ bool ProtokollRecorder::snapshotAllowed() const {
            state_.ReportedStatus != ReportedReception::Disturbed;
 }
 
+bool ProtokollRecorder::receptionLost() const {
+    return state_.ReceptionState == ReceptionPhase::NoData ||
+           state_.ReportedStatus == ReportedReception::Disturbed;
+}
+
+// The file's last time is the end of the recording: with the levels that stand then, or, while
+// reception is lost, with the loss said again, so a reader counts the loss up to the end.
+void ProtokollRecorder::closeRecord() {
+    const bool stale = catchingUp_;  // the levels came from what waited during the box
+    catchingUp_ = false;
+    if (!isRecording() || bandLinePending_)
+        return;
+    if (snapshotAllowed() && !stale)
+        addSnapshot(state_.BandIndex);
+    else if (receptionLost() || stale)
+        addLine(Protokoll::ReceptionLine(clock_.timeOfDay(), false));
+}
+
+// A day's file continued after a restart records every channel's next reading, so nothing of
+// before the gap outlives it.
+void ProtokollRecorder::writeStartLines() {
+    const QTime now = clock_.timeOfDay();
+    if (continuing_)
+        markGap();
+    if (addLine(Protokoll::BandLine(now, state_.BandIndex)))
+        fileBand_ = state_.BandIndex;
+    if (receptionLost()) {
+        addLine(Protokoll::ReceptionLine(now, false));
+    } else if (continuing_) {
+        // (The watchdog's first look says "Empfang OK", whatever the earlier run left it at.)
+        if (snapshotAllowed())
+            addGapSnapshot(state_.BandIndex);
+    } else if (snapshotAllowed()) {
+        addSnapshot(state_.BandIndex);
+    }
+    heardInGap_ = {};
+}
+
+void ProtokollRecorder::markGap(std::optional<int> band) {
+    for (int b = 0; b < kBands; ++b) {
+        if (!band || *band == b)
+            recordNext_[size_t(b)].fill(true);
+    }
+}
+
+// The end of a gap: the band's levels as after every start, and the level of every channel read
+// since the gap began, 0 included; the other channels' next readings follow whatever their
+// difference.
+void ProtokollRecorder::addGapSnapshot(int band) {
+    markGap(band);
+    const QTime now = clock_.timeOfDay();
+    for (int slot = 0; slot < kSlotsPerBand; ++slot) {
+        const qint16 level = state_.LevelTable.level(band, slot);
+        if (level <= 0 && !heardInGap_[size_t(band)][size_t(slot)])
+            continue;
+        if (const std::optional<int> channel = ChannelPlan::channelOfSlot(band, slot)) {
+            addLine(Protokoll::ReadingLine(now, *channel, level));
+            recordNext_[size_t(band)][size_t(slot)] = false;
+        }
+    }
+    bandInFile_[size_t(band)] = true;
+    heardInGap_ = {};
+}
+
+// Writing works again after lines were lost: the file says reception was lost from the first
+// line lost until now (so a replay shows the gap as a loss) and, when reception is good now,
+// gives the band's levels; the next reading of every channel follows whatever its difference.
+void ProtokollRecorder::endWriteGap(const QTime& from) {
+    const QTime now = clock_.timeOfDay();
+    markGap();
+    addLine(Protokoll::ReceptionLine(from, false));
+    // A band change among the lines lost is said as the change it was.
+    if (fileBand_ != state_.BandIndex && addLine(Protokoll::BandLine(now, fileBand_)) &&
+        addLine(Protokoll::BandLine(now, state_.BandIndex)))
+        fileBand_ = state_.BandIndex;
+    if (receptionLost()) {
+        addLine(Protokoll::ReceptionLine(now, false));
+    } else {
+        addLine(Protokoll::ReceptionLine(now, true));
+        addGapSnapshot(state_.BandIndex);
+    }
+    writeBuffer();
+}
+
+void ProtokollRecorder::sayBoxLoss() {
+    if (!boxLoss_)
+        return;
+    const QTime from = *boxLoss_;
+    boxLoss_.reset();
+    addLine(Protokoll::ReceptionLine(from, false));
+}
+
+void ProtokollRecorder::dataCaughtUp() {
+    if (!catchingUp_)
+        return;
+    catchingUp_ = false;
+    // While reception is lost, its return brings the levels (readingsResumed).
+    if (!isRecording() || receptionLost()) {
+        sayBoxLoss();
+        return;
+    }
+    addLine(Protokoll::ReceptionLine(clock_.timeOfDay(), true));
+    addGapSnapshot(state_.BandIndex);
+}
+
 void ProtokollRecorder::addSnapshot(int band) {
     const QTime now = clock_.timeOfDay();
     for (int slot = 0; slot < kSlotsPerBand; ++slot) {
         const qint16 level = state_.LevelTable.level(band, slot);
         if (level <= 0)
             continue;
-        if (const std::optional<int> channel = ChannelPlan::channelOfSlot(band, slot))
+        if (const std::optional<int> channel = ChannelPlan::channelOfSlot(band, slot)) {
             addLine(Protokoll::ReadingLine(now, *channel, level));
+            // The file holds the level the next reading is compared with.
+            recordNext_[size_t(band)][size_t(slot)] = false;
+        }
     }
     bandInFile_[size_t(band)] = true;
 }
 
-void ProtokollRecorder::readingsResumed() {
+void ProtokollRecorder::readingsStarted() {
     if (!isRecording())
         return;
     if (bandLinePending_) {
         bandLinePending_ = false;
         bandInFile_ = {};
-        addLine(Protokoll::BandLine(clock_.timeOfDay(), state_.BandIndex));
+        writeStartLines();
+        return;
     }
     if (snapshotAllowed())
         addSnapshot(state_.BandIndex);
+    heardInGap_ = {};
+}
+
+void ProtokollRecorder::readingsResumed() {
+    if (!isRecording())
+        return;
+    catchingUp_ = false;
+    if (bandLinePending_) {
+        readingsStarted();
+        return;
+    }
+    if (snapshotAllowed())
+        addGapSnapshot(state_.BandIndex);
+    else
+        markGap(state_.BandIndex);
 }
 
 void ProtokollRecorder::bandChanged(const QString& leftLine, const QString& enteredLine) {
     // Before the receiver's first line the file has no band yet; the change is no news to it.
     if (!isRecording() || bandLinePending_)
         return;
-    addLine(leftLine);
-    addLine(enteredLine);
+    if (addLine(leftLine) && addLine(enteredLine))
+        fileBand_ = state_.BandIndex;
     // Levels of a band kept from before this file began are new to the file.
     if (!bandInFile_[size_t(state_.BandIndex)] && snapshotAllowed())
         addSnapshot(state_.BandIndex);
@@ -173,16 +295,35 @@ void ProtokollRecorder::bandChanged(const QString& leftLine, const QString& ente
 }
 
 void ProtokollRecorder::SaveProtokoll(int level, int slot, int previous) {
-    if (!isRecording() || state_.ReceptionState != ReceptionPhase::Receiving)
+    if (!isRecording())
         return;
+    const size_t bandAt = state_.BandIndex == 1 ? 1 : 0;
+    const bool onChart = slot >= 0 && slot < kSlotsPerBand;
+    // What waited in the port while the write-error box was open carries no true time, and
+    // readings before the receiver's first line or while there is no current data are not
+    // recorded; the level table keeps them, and the end of the gap records them.
+    if (state_.ReceptionState != ReceptionPhase::Receiving || catchingUp_) {
+        if (onChart)
+            heardInGap_[bandAt][size_t(slot)] = true;
+        return;
+    }
     const int difference = state_.SaveDifference;
-    if (level > previous - difference && level < previous + difference)
+    const bool significant = !(level > previous - difference && level < previous + difference);
+    bool afterGap = false;
+    if (onChart) {
+        bool& next = recordNext_[bandAt][size_t(slot)];
+        afterGap = next;
+        next = false;
+    }
+    if (!significant && !afterGap)
         return;
     const int channel = ChannelPlan::channelOfSlot(state_.BandIndex, slot).value_or(0);
     const QTime now = clock_.timeOfDay();
     addLine(Protokoll::ReadingLine(now, channel, level));
-    events_.addEvent(FixedTime(now) + QStringLiteral("  Kanal") + SignedForm(channel) +
-                     QStringLiteral("  Pegel") + SignedForm(level));
+    // The event list shows what changed; a level only repeated for the file's sake is no news.
+    if (significant)
+        events_.addEvent(FixedTime(now) + QStringLiteral("  Kanal") + SignedForm(channel) +
+                         QStringLiteral("  Pegel") + SignedForm(level));
     FlushProtokoll(Flush::IfBatchFull);
     if (!isRecording()) {
         host_.setProtokollLabel(QStringLiteral(" Protokoll abgebrochen!"));
@@ -190,9 +331,10 @@ void ProtokollRecorder::SaveProtokoll(int level, int slot, int previous) {
     }
 }
 
-void ProtokollRecorder::addLine(const QString& line) {
+bool ProtokollRecorder::addLine(const QString& line) {
     if (!isRecording())
-        return;
+        return false;
+    sayBoxLoss();
     if (!folder_.isEmpty())
         followDay();
     if (state_.ProtokollCount >= kBufferLast) {
@@ -200,14 +342,17 @@ void ProtokollRecorder::addLine(const QString& line) {
         if (!failing_)
             FlushProtokoll(Flush::All);
         if (!isRecording())
-            return;  // writing failed and the user gave up: the recording has ended
+            return false;  // writing failed and the user gave up: the recording has ended
         if (state_.ProtokollCount >= kBufferLast) {
             ++dropped_;  // unattended and still failing: the buffer keeps what it holds
-            return;
+            if (!writeGap_)
+                writeGap_ = clock_.timeOfDay();
+            return false;
         }
     }
     state_.ProtokollCount++;
     state_.ProtokollBuffer[state_.ProtokollCount] = line;
+    return true;
 }
 
 void ProtokollRecorder::FlushProtokoll(int mode) {
@@ -216,11 +361,18 @@ void ProtokollRecorder::FlushProtokoll(int mode) {
     if (mode == Flush::Begin) {
         disk_ = OnDisk();
         bandInFile_ = {};
+        recordNext_ = {};
+        heardInGap_ = {};
+        writeGap_.reset();
+        boxLoss_.reset();
+        catchingUp_ = false;
         nextWrite_ = clock_.monotonicSeconds() + kWriteSeconds;
         state_.ProtokollCount = 0;
         // A daily file that already holds lines is the same day's after a restart: it goes on.
         const bool continuing = !folder_.isEmpty() && QFileInfo(state_.ProtokollFile).size() > 0;
+        continuing_ = continuing;
         disk_.header = continuing || createFile();
+        boxGap_.reset();  // a box about creating the file left no readings behind
         if (!disk_.header && folder_.isEmpty())
             return;  // the user gave up
         if (!folder_.isEmpty() && state_.ReceptionState == ReceptionPhase::Waiting) {
@@ -228,13 +380,7 @@ void ProtokollRecorder::FlushProtokoll(int mode) {
             return;
         }
         bandLinePending_ = false;
-        const QTime now = clock_.timeOfDay();
-        addLine(Protokoll::BandLine(now, state_.BandIndex));
-        if (state_.ReceptionState == ReceptionPhase::NoData ||
-            state_.ReportedStatus == ReportedReception::Disturbed)
-            addLine(Protokoll::ReceptionLine(now, false));
-        else if (snapshotAllowed())
-            addSnapshot(state_.BandIndex);
+        writeStartLines();
         return;
     }
     // A failing unattended recording tries again only from tick().
@@ -255,7 +401,7 @@ bool ProtokollRecorder::createFile() {
         const QByteArray header = LineBytes(Protokoll::kHeader);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
             file.write(header) != header.size()) {
-            *error = file.errorString();
+            *error = GermanSystemReason(file.errorString());
             if (file.isOpen() && !file.isSequential())
                 file.resize(0);  // no torn header for the next attempt to append to
             return false;
@@ -312,7 +458,7 @@ bool ProtokollRecorder::appendBatch(const QByteArray& batch, QString* error) {
 
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        *error = file.errorString();
+        *error = GermanSystemReason(file.errorString());
         return false;
     }
     const qint64 before = file.isSequential() ? -1 : file.size();
@@ -323,7 +469,7 @@ bool ProtokollRecorder::appendBatch(const QByteArray& batch, QString* error) {
     }
     // A short write says nothing of its cause; the next write of the rest does.
     if (written < 0 || file.write(bytes.mid(int(written))) < 0)
-        *error = file.errorString();
+        *error = GermanSystemReason(file.errorString());
     else
         *error = QStringLiteral("Datei %1 nimmt nicht alle Zeilen an").arg(path);
     if (before >= 0)
@@ -342,6 +488,10 @@ bool ProtokollRecorder::writeBuffer() {
         compactBuffer();
         return false;
     }
+    QTime lastWritten;
+    for (int i = state_.ProtokollCount; i >= 1 && !lastWritten.isValid(); --i)
+        lastWritten =
+            QTime::fromString(state_.ProtokollBuffer[i].left(8), QStringLiteral("HH:mm:ss"));
     for (QString& entry : state_.ProtokollBuffer)
         entry.clear();
     state_.ProtokollCount = 0;
@@ -351,6 +501,19 @@ bool ProtokollRecorder::writeBuffer() {
         failing_ = false;
         host_.writeResumed(dropped_);
         dropped_ = 0;
+    }
+    if (boxGap_) {
+        // Nothing was read while the box was open: from the last line on disk until the data
+        // that waited has been read, the file says what it is, a time nobody observed. Said
+        // with the next line, so a recording that ends here ends with its last true line.
+        boxLoss_ = lastWritten.isValid() ? lastWritten : *boxGap_;
+        boxGap_.reset();
+        catchingUp_ = true;
+    }
+    if (writeGap_) {
+        const QTime from = *writeGap_;
+        writeGap_.reset();
+        endWriteGap(from);
     }
     return true;
 }
@@ -396,10 +559,16 @@ bool ProtokollRecorder::attempt(const std::function<bool(QString*)>& operation) 
 // Runs a file operation until it succeeds or the user cancels in the error box; a cancel
 // ends the recording.
 bool ProtokollRecorder::retryUntilDone(const std::function<bool(QString*)>& operation) {
+    std::optional<QTime> opened;
     for (;;) {
         QString error;
-        if (operation(&error))
+        if (operation(&error)) {
+            if (opened)
+                boxGap_ = opened;
             return true;
+        }
+        if (!opened)
+            opened = clock_.timeOfDay();
         const QString message = error + QStringLiteral(
                                             "\r\nBitte beheben sie diesen Fehler\r\n"
                                             "oder brechen sie diese Aktion ab ?");

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class Clock;
 class EventSink;
@@ -39,6 +40,13 @@ public:
 // (its beginning, a band first seen in it, reception back after a loss) and when a recording
 // ends, every channel of the current band with a level above 0 gets a reading line with its
 // level, so a transmitter that is steadily on appears from the first to the last second.
+//
+// A gap is a gap: after anything that stopped the record (a day's file continued after a
+// restart, reception back after a loss, writing back after lines were lost) the first reading
+// of every channel is recorded whatever the recording difference, 0 included, so no level the
+// file held before the gap outlives it. Lines that could not be written are marked as a loss of
+// reception from the first line lost to the moment writing works again; a recording that ends
+// while reception is lost repeats the loss line with the time of its end.
 class ProtokollRecorder {
 public:
     // The buffer's last usable entry; lines never go beyond it.
@@ -80,9 +88,14 @@ public:
     QString dayFile(const QDate& day) const;
     bool isWriteFailing() const { return failing_; }
 
-    // Readings are recorded (again): the receiver's first line, or reception back after
-    // "Empfang gestört!" or "keine aktuellen Daten!".
+    // Readings are recorded: the receiver's first line.
+    void readingsStarted();
+    // Readings are recorded again: reception back after "Empfang gestört!" or "keine aktuellen
+    // Daten!".
     void readingsResumed();
+    // The data that waited while the write-error box was open has been read: readings are
+    // recorded again from here (the gap the box made is marked as a loss in the file).
+    void dataCaughtUp();
     // The receiver changed band: the band left, then the band entered.
     void bandChanged(const QString& leftLine, const QString& enteredLine);
 
@@ -95,8 +108,9 @@ public:
         All = 2,          // write every waiting line
     };
     void FlushProtokoll(int mode);
-    // Adds a line to the buffer while recording; a full buffer is written first.
-    void addLine(const QString& line);
+    // Adds a line to the buffer while recording; a full buffer is written first. False when the
+    // line was not taken (no recording, or unattended writing fails and the buffer is full).
+    bool addLine(const QString& line);
 
 private:
     // What the file on disk says at its end, so a file that vanished can begin again with the
@@ -111,6 +125,19 @@ private:
     };
 
     bool snapshotAllowed() const;
+    bool receptionLost() const;
+    // The recording ends (or its file does): the band's levels, or the loss repeated.
+    void closeRecord();
+    // The band line that begins readings in a file, then the reception and the band's levels.
+    void writeStartLines();
+    // The first reading of every channel after this is recorded whatever its difference: of one
+    // band (a loss of reception while it is watched), or of both (a restart, lost lines, where
+    // the file may hold levels of either band that are no longer true).
+    void markGap(std::optional<int> band = std::nullopt);
+    void addGapSnapshot(int band);
+    // Writing works again after lines were lost since `from`.
+    void endWriteGap(const QTime& from);
+    void sayBoxLoss();
     // A reading line for every channel of `band` whose level is not 0.
     void addSnapshot(int band);
     QByteArray snapshotBytes(const OnDisk& disk) const;
@@ -133,6 +160,19 @@ private:
     OnDisk disk_;
     std::array<bool, kBands> bandInFile_{};  // the band's levels are in the file
     bool bandLinePending_ = false;           // the file's first band line waits for the receiver
+    bool continuing_ = false;                // the file held lines of an earlier run
+    qint16 fileBand_ = 0;                    // the band the file's last band line names
+    // Per band and slot: the next reading is recorded whatever its difference.
+    std::array<std::array<bool, kSlotsPerBand>, kBands> recordNext_{};
+    // Per band and slot: read while readings were not recorded (the level table has it).
+    std::array<std::array<bool, kSlotsPerBand>, kBands> heardInGap_{};
+    // Lines have been lost since this time (unattended writing failed with a full buffer).
+    std::optional<QTime> writeGap_;
+    // The write-error box was open from this time; readings are not recorded until the data
+    // that waited meanwhile has been read.
+    std::optional<QTime> boxGap_;
+    std::optional<QTime> boxLoss_;  // the loss the box made, said with the next line
+    bool catchingUp_ = false;
     double nextWrite_ = 0.0;
 
     // Unattended (daily) recording.

@@ -68,12 +68,18 @@ void MonitorSession::onData(const std::function<QByteArray()>& readWaiting) {
     if (askingUser_)
         return;
     decoder_.onData(readWaiting);
+    recorder_.dataCaughtUp();
 }
 
 void MonitorSession::feed(const QByteArray& bytes) {
     if (askingUser_)
         return;
     decoder_.feed(bytes);
+    recorder_.dataCaughtUp();
+}
+
+void MonitorSession::catchUpReception() {
+    watchdog_.tick();
 }
 
 void MonitorSession::setWatchdogRunning(bool running) {
@@ -178,7 +184,7 @@ void MonitorSession::recordBandChange(const QString& leftLine, const QString& en
 }
 
 void MonitorSession::receptionStarted() {
-    recorder_.readingsResumed();
+    recorder_.readingsStarted();
 }
 
 void MonitorSession::pause(double seconds) {

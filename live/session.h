@@ -85,6 +85,9 @@ public:
     const MonitorState& state() const { return state_; }
     FrameDecoder& decoder() { return decoder_; }
     ProtokollRecorder& recorder() { return recorder_; }
+    // The watchdog looks at once (it stands still while the save dialog is open), so a recording
+    // begun now takes reception as it stands, not as it stood when the dialog opened.
+    void catchUpReception();
     ReceptionWatchdog& watchdog() { return watchdog_; }
 
     Reception reception() const;

@@ -120,6 +120,7 @@ struct RecordingAnalyser::State {
     BandLevels levels;       // as the replay of the lines leaves them
     bool bandKnown = false;  // the first band line says where the recording begins
     bool lost = false;
+    bool gap = false;  // between the recording that ended and the next one's band line
     qint64 dayOffset = 0;
     std::optional<qint64> previousTimeOfDay;
     qint64 lostSince = 0;
@@ -147,7 +148,7 @@ struct RecordingAnalyser::State {
     }
     void settle(Track& track, int trackBand) {
         const qint64 now = clock.value_or(0);
-        track.accrue(track.since, now, trackBand == band && !lost, result.warnLevel);
+        track.accrue(track.since, now, trackBand == band && !lost && !gap, result.warnLevel);
         track.since = now;
     }
     void settleAll() {
@@ -185,6 +186,59 @@ struct RecordingAnalyser::State {
             showBand(band);
         }
         clock = now;
+    }
+
+    // A band line that begins a recording (a day's file continued, writing back after lost
+    // lines): nobody observed anything between the line before it and it, and whatever the
+    // recording before it said of reception ends with it.
+    void beginRecording(std::optional<qint64> timeOfDay, LineKind kind) {
+        const std::optional<qint64> before = clock;
+        advanceClock(timeOfDay);
+        if (before && clock && *clock > *before) {
+            const qint64 now = *clock;
+            clock = before;
+            settleAll();
+            settleLoss();
+            clock = now;
+            gap = true;
+            settleAll();
+            gap = false;
+            lostSince = now;
+        }
+        lost = false;
+        // The band it names is where the recording begins, not a change of band.
+        const bool known = bandKnown;
+        bandKnown = false;
+        take(kind, 0, 0);
+        bandKnown = known || bandKnown;
+    }
+
+    // Band lines wait until the line after them: a band change writes two in a row, so in a
+    // run of band lines of odd length the first one begins a recording.
+    struct WaitingBand {
+        std::optional<qint64> timeOfDay;
+        LineKind kind;
+    };
+    std::vector<WaitingBand> bandRun;
+    void takeBandRun() {
+        for (size_t i = 0; i < bandRun.size(); ++i) {
+            if (i == 0 && bandRun.size() % 2 == 1) {
+                beginRecording(bandRun[i].timeOfDay, bandRun[i].kind);
+                continue;
+            }
+            advanceClock(bandRun[i].timeOfDay);
+            take(bandRun[i].kind, 0, 0);
+        }
+        bandRun.clear();
+    }
+    void add(std::optional<qint64> timeOfDay, LineKind kind, qint16 channel, qint16 level) {
+        if (kind == LineKind::Band35 || kind == LineKind::Band40) {
+            bandRun.push_back({timeOfDay, kind});
+            return;
+        }
+        takeBandRun();
+        advanceClock(timeOfDay);
+        take(kind, channel, level);
     }
 
     void take(LineKind kind, qint16 channel, qint16 level) {
@@ -261,23 +315,22 @@ RecordingAnalyser::~RecordingAnalyser() {
 }
 
 void RecordingAnalyser::add(QByteArrayView line) {
-    d_->advanceClock(TimeOfLine(line));
     qint16 channel = 0;
     qint16 level = 0;
     const LineKind kind = ClassifyLine(line, &channel, &level);
-    d_->take(kind, channel, level);
+    d_->add(TimeOfLine(line), kind, channel, level);
 }
 
 void RecordingAnalyser::add(const QString& line) {
-    d_->advanceClock(TimeOfLine(line));
     qint16 channel = 0;
     qint16 level = 0;
     const LineKind kind = ClassifyLine(QStringView(line), &channel, &level);
-    d_->take(kind, channel, level);
+    d_->add(TimeOfLine(line), kind, channel, level);
 }
 
 RecordingAnalysis RecordingAnalyser::finish() {
     State& d = *d_;
+    d.takeBandRun();
     d.result.lastTime = d.clock;
     d.settleAll();
     d.settleLoss();

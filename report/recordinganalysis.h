@@ -18,6 +18,10 @@ class QIODevice;
 // Times are whole seconds since midnight of the recording's first day: a line's time is its
 // first 8 characters (HH:MM:SS); a time earlier than the line before lies on the next day; a
 // line whose time cannot be read keeps the clock where it was.
+//
+// Nothing is observed across a gap: a band line on its own (a band change writes two in a row)
+// begins a recording again, and the time since the line before it is not observed; a reception
+// loss is not observed until reception is back, or until the file's last line.
 namespace Protokoll {
 
 // A stretch of time in which a channel's state stayed the same. Kept small: a long noisy day

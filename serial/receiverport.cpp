@@ -2,6 +2,7 @@
 #include "receiverport.h"
 
 #include "settingsstore.h"
+#include "textforms.h"
 
 #include <QFile>
 
@@ -134,7 +135,7 @@ bool ReceiverPort::openDevice() {
         port_.setParity(QSerialPort::NoParity) && port_.setStopBits(QSerialPort::OneStop) &&
         port_.setFlowControl(QSerialPort::NoFlowControl);
     if (!configured) {
-        lastError_ = port_.errorString();
+        lastError_ = GermanSystemReason(port_.errorString());
         port_.close();
         return false;
     }
@@ -156,7 +157,9 @@ void ReceiverPort::onError(QSerialPort::SerialPortError error) {
     if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError &&
         error != QSerialPort::WriteError)
         return;
-    const QString reason = port_.errorString();
+    // A device pulled out (or a pty whose far end closed) is gone, whatever errno the last call
+    // happened to leave behind ("File exists", "Inappropriate ioctl for device" for a pty).
+    lossReason_ = QStringLiteral("getrennt");
     port_.close();
     lost_ = true;
     reopenTimer_.start();
@@ -166,7 +169,7 @@ void ReceiverPort::onError(QSerialPort::SerialPortError error) {
         return;
     recovering_ = true;
     std::fprintf(stderr, "Wellix: Verbindung zu %s (Com %d) verloren: %s\n",
-                 qPrintable(map_.devicePath(portNumber_)), portNumber_, qPrintable(reason));
+                 qPrintable(map_.devicePath(portNumber_)), portNumber_, qPrintable(lossReason_));
     emit lost();
 }
 

@@ -59,6 +59,8 @@ public:
 
     // Whether the device went away and is being tried again.
     bool isLost() const { return lost_; }
+    // Why the open port was lost, in German, as said on standard error.
+    QString lossReason() const { return lossReason_; }
 
 signals:
     void dataArrived();
@@ -82,6 +84,7 @@ private:
     bool lost_ = false;
     bool recovering_ = false;  // lost, and no data since
     QString lastError_;
+    QString lossReason_;
     QString failureSaid_;  // the device and reason last said on stderr
 };
 

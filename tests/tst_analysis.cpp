@@ -25,8 +25,9 @@ namespace {
 //  8 00:00:30  182  99             86430  no channel of 40 MHz: passed over
 //  9 00:00:40   81  55             86440  81 (40 MHz, not the 35 MHz one): warning
 // 10 ab:cd:ef   50  70             86440  time unreadable: clock stays; 50 warning
-// 11 00:01:00 [35MHz]              86460  band change 2
-// 12 00:01:30   62  10             86490  the end
+// 11 00:01:00 [40MHz]              86460
+// 12 00:01:00 [35MHz]              86460  band change 2
+// 13 00:01:30   62  10             86490  the end
 // 35 MHz is observed 30 + 30 + 30 = 90 s (the 20 s lost and the 40 s in 40 MHz are not),
 // 40 MHz is observed 40 s.
 RecordingAnalysis MidnightDay() {
@@ -58,7 +59,7 @@ private slots:
 
 void TestAnalysis::recordingFigures() {
     const RecordingAnalysis a = MidnightDay();
-    QCOMPARE(a.lineCount, 13);
+    QCOMPARE(a.lineCount, 14);
     QCOMPARE(*a.firstTime, qint64(86340));
     QCOMPARE(*a.lastTime, qint64(86490));
     QCOMPARE(a.lengthSeconds(), qint64(150));
@@ -143,7 +144,7 @@ void TestAnalysis::stretchesAndSeeking() {
     QCOMPARE(a.lineAt(86445), 10);
     QCOMPARE(a.lineAt(86419), 5);
     QCOMPARE(a.lineAt(0), 0);
-    QCOMPARE(a.lineAt(99999), 12);
+    QCOMPARE(a.lineAt(99999), 13);
 }
 
 void TestAnalysis::headerOnly() {

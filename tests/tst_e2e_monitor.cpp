@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "channelplan.h"
 #include "chartcanvas.h"
 #include "frminfo.h"
 #include "frmmain.h"
 #include "frmsetup.h"
 #include "monitorstate.h"
+#include "protocolformat.h"
 #include "protocolreader.h"
 #include "receiverport.h"
 #include "settingsstore.h"
@@ -41,7 +43,7 @@
 // The monitor on a real X display, fed by the receiver simulator over a real pseudo-terminal.
 class TestE2eMonitor : public QObject {
     Q_OBJECT
-    void replayInViewer(const QString& recording);
+    void replayInViewer(const QString& recording, int lines);
 private slots:
     void initTestCase();
     void startDialogClosesOnGreetingAndLinesDecode();
@@ -297,11 +299,30 @@ void TestE2eMonitor::recordingThroughMenuMatchesSimulatorAndReplays() {
         rests << line.mid(8);
     // The start, reception back and the recording's end write the band's levels, so channels
     // that stayed on are in the file throughout (61 was on at 75 before the recording began).
-    QCOMPARE(rests,
+    // After the loss every channel's first reading is recorded, 0 included (before the band
+    // changes, or after it comes back), each with its true level and once; the band change in
+    // between; and at the end the band's levels.
+    const qsizetype back = rests.indexOf(QStringLiteral("  Empfang OK"));
+    QVERIFY2(back > 0, qPrintable(rests.join(QLatin1Char('|'))));
+    QCOMPARE(rests.mid(0, back + 1),
              (QStringList{"  [35MHz]", "    61     75", "    61     25", "    70     95",
-                          QStringLiteral("  Empfang gestört!"), "  Empfang OK", "    61     25",
-                          "    70     95", "  [35MHz]", "  [40MHz]", "   405     55", "  [40MHz]",
-                          "  [35MHz]", "    61     25", "    70     95"}));
+                          QStringLiteral("  Empfang gestört!"), "  Empfang OK"}));
+    const QStringList end{"    61     25", "    70     95"};
+    QCOMPARE(rests.mid(rests.size() - end.size()), end);
+    const QStringList afterLoss = rests.mid(back + 1, rests.size() - end.size() - back - 1);
+    const qsizetype to40 = afterLoss.indexOf(QStringLiteral("  [40MHz]"));
+    QVERIFY2(to40 > 0 && afterLoss.mid(to40 - 1, 5) ==
+                             (QStringList{"  [35MHz]", "  [40MHz]", "   405     55", "  [40MHz]",
+                                          "  [35MHz]"}),
+             qPrintable(afterLoss.join(QLatin1Char('|'))));
+    QStringList readings35 = afterLoss.mid(0, to40 - 1) + afterLoss.mid(to40 + 4);
+    for (const QString& rest : readings35) {
+        const int channel = rest.left(6).trimmed().toInt();
+        const int level = channel == 61 ? 25 : channel == 70 ? 95 : 0;
+        QCOMPARE(rest, Protokoll::ReadingLine(QTime(0, 0), channel, level).mid(8));
+    }
+    readings35.removeDuplicates();
+    QCOMPARE(readings35.size(), afterLoss.size() - 5);
 
     // Each recorded reading is one the simulator sent (raw slot and level in hexadecimal).
     QFile sent(log);
@@ -318,12 +339,12 @@ void TestE2eMonitor::recordingThroughMenuMatchesSimulatorAndReplays() {
     QCOMPARE(SettingsStore(QStringLiteral("Wellix")).read(QStringLiteral("Frequenz"), {}),
              QStringLiteral("0"));
 
-    replayInViewer(path);
+    replayInViewer(path, int(outcome.lines.size()));
 }
 
 // The viewer replays a recording of the monitor's: forward, backward, jumps, at the shortest
 // step time.
-void TestE2eMonitor::replayInViewer(const QString& recording_) {
+void TestE2eMonitor::replayInViewer(const QString& recording_, int lines) {
     ViewerApp viewer;
     QVERIFY(viewer.start());
     View::frmMain& window = viewer.mainWindow();
@@ -334,13 +355,13 @@ void TestE2eMonitor::replayInViewer(const QString& recording_) {
 
     AnswerFileDialog(recording_);
     window.findChild<QAction*>(QStringLiteral("mnuOffnen"))->trigger();
-    QCOMPARE(state.LineCount, 15);
+    QCOMPARE(state.LineCount, lines);
     QCOMPARE(window.windowTitle(), QStringLiteral("Datei: ") + recording_);
 
     auto* fwd = window.findChild<QToolButton*>(QStringLiteral("cmdFwdS"));
     QTest::mouseClick(fwd, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!window.stepTimer()->isActive(), 20000);
-    QCOMPARE(state.CurrentLine, 15);
+    QCOMPARE(state.CurrentLine, lines);
     QCOMPARE(state.BandIndex, qint16(0));
     QCOMPARE(state.LevelTable.level(Band::Mhz35, 1), qint16(25));
     QCOMPARE(state.LevelTable.level(Band::Mhz35, 10), qint16(95));
@@ -355,9 +376,9 @@ void TestE2eMonitor::replayInViewer(const QString& recording_) {
     auto* jump = window.findChild<QToolButton*>(QStringLiteral("cmdFwd"));
     QTest::mousePress(jump, Qt::LeftButton);
     QTest::mouseRelease(jump, Qt::LeftButton);
-    QCOMPARE(state.CurrentLine, 15);
+    QCOMPARE(state.CurrentLine, lines);
     QCOMPARE(window.findChild<QLabel*>(QStringLiteral("lblStatusWert"))->text(),
-             QStringLiteral("Zeile 15 von 15"));
+             QStringLiteral("Zeile %1 von %1").arg(lines));
     QTest::mousePress(window.findChild<QToolButton*>(QStringLiteral("cmdRwd")), Qt::LeftButton);
     QTest::mouseRelease(window.findChild<QToolButton*>(QStringLiteral("cmdRwd")), Qt::LeftButton);
     QCOMPARE(state.CurrentLine, 1);

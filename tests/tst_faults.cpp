@@ -55,6 +55,7 @@ void TestFaults::deviceDisappearsAndComesBack() {
     QVERIFY(QFile::link(home.path() + QStringLiteral("/unplugged"), link));
     QTRY_VERIFY_WITH_TIMEOUT(app.port().isLost(), 5000);
     QVERIFY(!app.port().isOpen());
+    QCOMPARE(app.port().lossReason(), QStringLiteral("getrennt"));
     QTRY_COMPARE_WITH_TIMEOUT(app.state().ReportedStatus, ReportedReception::Disturbed,
                               6000);  // "Empfang gestört!"
     // Several one-second reopen attempts fail meanwhile; the loss is reported once, no loop.

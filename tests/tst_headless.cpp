@@ -137,6 +137,7 @@ private slots:
     void recordsServesAndEndsCleanly();
     void writeFailureIsReportedAndRecovers();
     void sigtermWhileWritesFailSaysWhatIsLost();
+    void restartAfterAChannelWentQuiet();
 };
 
 void TestHeadless::commandLine_data() {
@@ -474,6 +475,82 @@ void TestHeadless::sigtermWhileWritesFailSaysWhatIsLost() {
     QVERIFY2(match.hasMatch(), qPrintable(err));
     // At least the band line, the two readings and the levels at the end.
     QVERIFY2(match.captured(1).toInt() >= 4, qPrintable(err));
+}
+
+// The station is stopped while 61 and 70 transmit, 61 goes quiet while it is down, and it is
+// started again on the same day's file: the file says 61 is at 0 from the restart on, and the
+// report counts 61 busy only until the first run ended.
+void TestHeadless::restartAfterAChannelWentQuiet() {
+    TempHome home;
+    QTemporaryDir work;
+    const QString simLog = work.filePath(QStringLiteral("sim.log"));
+    Simulator sim({QStringLiteral("--commands"), QStringLiteral("--noise"), QStringLiteral("0"),
+                   QStringLiteral("--busy"), QStringLiteral("61=90,70=60"), QStringLiteral("--log"),
+                   simLog});
+    QVERIFY(!sim.devicePath().isEmpty());
+    const QString records = work.filePath(QStringLiteral("records"));
+    const QString day = records + QStringLiteral("/") +
+                        QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+                        QStringLiteral(".dat");
+    // Runs the station until the receiver has sent three more scans, then SIGTERM.
+    const auto runStation = [&] {
+        QProcess wellix;
+        StartHeadless(wellix, {QStringLiteral("--device"), sim.devicePath(),
+                               QStringLiteral("--record"), records});
+        QVERIFY(wellix.waitForStarted(5000));
+        const auto scans = [&simLog] {
+            QFile log(simLog);
+            return log.open(QIODevice::ReadOnly) ? int(log.readAll().count(" S:01 ")) : 0;
+        };
+        const int before = scans();
+        QString out;
+        QVERIFY2(ServeUntil(
+                     [&] {
+                         out += QString::fromUtf8(wellix.readAllStandardOutput());
+                         return out.contains(QStringLiteral("Warnung!")) && scans() >= before + 3;
+                     },
+                     20000),
+                 qPrintable(out));
+        wellix.terminate();
+        QVERIFY(wellix.waitForFinished(10000));
+        QCOMPARE(wellix.exitCode(), 0);
+    };
+    runStation();
+    if (QTest::currentTestFailed())
+        return;
+    sim.command("quiet 61");
+    QVERIFY2(ServeUntil(
+                 [&simLog] {
+                     QFile log(simLog);
+                     return log.open(QIODevice::ReadOnly) && log.readAll().contains(" S:01 00");
+                 },
+                 5000),
+             "the simulator does not send 61 at 0");
+    runStation();
+    if (QTest::currentTestFailed())
+        return;
+
+    const QStringList lines = FileLines(day);
+    const QStringList bands = lines.filter(QStringLiteral("  [35MHz]"));
+    QCOMPARE(bands.size(), 2);
+    const qsizetype restart = lines.indexOf(bands[1]);
+    const QStringList second = ReadingsOfFile(lines.mid(restart));
+    const QStringList of61 = second.filter(QRegularExpression(QStringLiteral("^61 ")));
+    QVERIFY2(!of61.isEmpty() && of61.constFirst() == QStringLiteral("61 0"),
+             qPrintable(second.join(QLatin1Char(','))));
+
+    QProcess report;
+    report.start(BinDir() + QStringLiteral("/wellix-report"), {QStringLiteral("--csv"), day});
+    QVERIFY(report.waitForFinished(20000));
+    QCOMPARE(report.exitCode(), 0);
+    const QString csv = QString::fromUtf8(report.readAllStandardOutput());
+    const QStringList row61 =
+        csv.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^61;35;")));
+    QCOMPARE(row61.size(), 1);
+    const QStringList fields = row61[0].split(QLatin1Char(';'));
+    // Busy from the first run's start, last busy no later than the restart.
+    QVERIFY2(fields.value(3).toInt() > 0 && fields.value(8) <= bands[1].left(8),
+             qPrintable(row61[0] + QStringLiteral(" | restart ") + bands[1]));
 }
 
 QTEST_GUILESS_MAIN(TestHeadless)

@@ -4,6 +4,7 @@
 #include "monitorstate.h"
 #include "protocolformat.h"
 #include "protocolreader.h"
+#include "receiverframe.h"
 #include "recorder.h"
 #include "recordinganalysis.h"
 #include "session.h"
@@ -17,6 +18,8 @@
 
 #include <sys/resource.h>
 #include <csignal>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -139,6 +142,9 @@ private slots:
     void tornWriteIsCutBack_data();
     void tornWriteIsCutBack();
     void errorBoxHoldsTheWatchdog();
+    void errorBoxTimeIsAGap();
+    void gapsInTheRecord_data();
+    void gapsInTheRecord();
 };
 
 void TestRecorder::warningCrossings_data() {
@@ -550,6 +556,7 @@ void TestRecorder::dailyWriteFailureKeepsLinesAndRetries() {
     QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
     r.recorder.startDaily(r.dir.path());
     QCOMPARE(r.host.failures.size(), 1);
+    QCOMPARE(r.host.failures[0], QStringLiteral("kein Platz mehr auf dem Datenträger"));
     QVERIFY(r.host.messages.isEmpty());  // nobody is asked
 
     QStringList kept;
@@ -568,8 +575,11 @@ void TestRecorder::dailyWriteFailureKeepsLinesAndRetries() {
     QVERIFY(!QFile::exists(path));
     r.clock.seconds += ProtokollRecorder::kWriteSeconds;
     r.recorder.tick();
+    // The lines lost are a time nobody observed, from the first one lost.
     QCOMPARE(fileLinesOf(path),
-             QStringList({Protokoll::kHeader, QStringLiteral("12:34:56  [35MHz]")}) + kept);
+             QStringList({Protokoll::kHeader, QStringLiteral("12:34:56  [35MHz]")}) + kept +
+                 QStringList({QStringLiteral("12:34:56  Empfang gestört!"),
+                              QStringLiteral("12:34:56  Empfang OK")}));
     QCOMPARE(r.host.resumed, QList<int>{70 - int(kept.size())});
     QVERIFY(!r.recorder.isWriteFailing());
 
@@ -790,7 +800,7 @@ void TestRecorder::tornWriteIsCutBack() {
         r.clock.seconds += ProtokollRecorder::kWriteSeconds;
         recorder.tick();
         QCOMPARE(host.failures.size(), 1);
-        QVERIFY2(host.failures[0].contains(QStringLiteral("too large")),
+        QVERIFY2(host.failures[0].contains(QStringLiteral("Datei zu groß")),
                  qPrintable(host.failures[0]));
         QCOMPARE(fileLinesOf(path), QStringList{Protokoll::kHeader});  // cut back, no torn line
         QCOMPARE(r.state.ProtokollCount, qint16(6));
@@ -801,31 +811,51 @@ void TestRecorder::tornWriteIsCutBack() {
     } else {
         recorder.FlushProtokoll(ProtokollRecorder::Flush::All);
         QCOMPARE(host.messages.size(), 1);
-        QVERIFY2(host.messages[0].contains(QStringLiteral("too large")),
+        QVERIFY2(host.messages[0].contains(QStringLiteral("Datei zu groß")),
                  qPrintable(host.messages[0]));
     }
     QCOMPARE(fileLinesOf(path), expected);
     QCOMPARE(r.state.ProtokollCount, qint16(0));
 }
 
-// While the write-error box is open nothing is read, so the watchdog waits too: six seconds in
-// the box record no loss of reception, and no line is taken (or written) inside the box.
-void TestRecorder::errorBoxHoldsTheWatchdog() {
-    MonitorState state;
-    FakeClock clock;
-    CountingBeeper beeper;
+namespace {
+
+// A window's session recording into a file after its first line and "Empfang OK"; the
+// write-error box answers as a test says.
+struct BoxSession {
     struct BoxView : EventListView {
         std::function<bool()> answer;
         bool askRetry(const QString&) override { return answer(); }
-    } view;
-    MonitorSession session(state, view, clock, beeper);
-    session.setPause([](double) {});
+    };
+    MonitorState state;
+    FakeClock clock;
+    CountingBeeper beeper;
+    BoxView view;
+    MonitorSession session{state, view, clock, beeper};
     QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/p.dat");
-    session.feed("S:01 40\r\n");
-    state.LastFrameTime = clock.seconds;
-    session.watchdog().tick();
-    session.recorder().start(path);
+    QString path = dir.path() + QStringLiteral("/p.dat");
+
+    BoxSession() {
+        session.setPause([](double) {});
+        session.feed("S:01 40\r\n");
+        state.LastFrameTime = clock.seconds;
+        session.watchdog().tick();
+        session.recorder().start(path);
+    }
+};
+
+}  // namespace
+
+// While the write-error box is open nothing is read, so the watchdog waits too: six seconds in
+// the box are no loss of reception for the watchdog, and no line is taken (or written) inside
+// the box. The file says what the time was: nobody observed it.
+void TestRecorder::errorBoxHoldsTheWatchdog() {
+    BoxSession b;
+    MonitorState& state = b.state;
+    FakeClock& clock = b.clock;
+    MonitorSession& session = b.session;
+    BoxSession::BoxView& view = b.view;
+    const QString& path = b.path;
 
     bool watchdogRan = true;
     view.answer = [&] {
@@ -843,8 +873,226 @@ void TestRecorder::errorBoxHoldsTheWatchdog() {
     QCOMPARE(state.LevelTable.level(Band::Mhz35, 2), qint16(0));
     session.watchdog().tick();
     session.recorder().stop();
-    QVERIFY(!DataLines(path).join(QLatin1Char('|')).contains(QStringLiteral("Empfang")));
+    // Stopped before the data that waited was read: the file ends in the loss.
+    QCOMPARE(DataLines(path),
+             (QStringList{"12:34:56  [35MHz]", "12:34:56    61     59", "12:34:56    65     70",
+                          "12:34:56  Empfang gestört!", "12:34:56  Empfang gestört!"}));
     QVERIFY(view.events.filter(QStringLiteral("Empfang gestört!")).isEmpty());
+}
+
+// What arrived while the write-error box stood open is read after it with no true time: it is
+// not recorded; the file says nobody observed the box's time and, once the data that waited
+// is read, gives the levels and every channel's next reading.
+void TestRecorder::errorBoxTimeIsAGap() {
+    BoxSession b;
+    MonitorState& state = b.state;
+    FakeClock& clock = b.clock;
+    MonitorSession& session = b.session;
+    const QString& path = b.path;
+    b.view.answer = [&] {
+        clock.seconds += 39;
+        clock.time = clock.time.addSecs(39);
+        state.ProtokollFile = path;  // the user made room
+        return true;
+    };
+    session.feed("S:05 70\r\n");
+    state.ProtokollFile = QStringLiteral("/dev/full");
+    session.recorder().FlushProtokoll(ProtokollRecorder::Flush::All);
+    // The data that waited in the port: 62 came on and 65 went off meanwhile.
+    session.feed("S:02 90\r\nS:05 00\r\n");
+    clock.time = clock.time.addSecs(1);
+    session.feed("S:01 40\r\nS:02 90\r\nS:03 00\r\n");
+    session.recorder().stop();
+    QCOMPARE(DataLines(path),
+             (QStringList{"12:34:56  [35MHz]", "12:34:56    61     59", "12:34:56    65    107",
+                          "12:34:56  Empfang gestört!", "12:35:35  Empfang OK",
+                          "12:35:35    61     59", "12:35:35    62    139", "12:35:35    65      0",
+                          // the first reading after the gap, whatever it is
+                          "12:35:36    63      0",
+                          // the recording ends: the band's levels
+                          "12:35:36    61     59", "12:35:36    62    139"}));
+}
+
+namespace {
+
+// A field station on a stepped clock: a session recording day files, fed one scan of the
+// 35 MHz band a second (channels not named at 0), its watchdog and recorder ticking every half
+// second, started and stopped as often as a row likes.
+struct Station {
+    QTemporaryDir dir;
+    FakeClock clock;
+    CountingBeeper beeper;
+    EventListView view;
+    std::unique_ptr<MonitorState> state;
+    std::unique_ptr<MonitorSession> session;
+    int saveDifference = 10;
+
+    QString file() const { return dir.path() + QStringLiteral("/2026-06-13.dat"); }
+    void start() {
+        state = std::make_unique<MonitorState>();
+        state->Damping = 0;
+        state->SaveDifference = qint16(saveDifference);
+        session = std::make_unique<MonitorSession>(*state, view, clock, beeper);
+        session->setPause([](double) {});
+        session->recorder().startDaily(dir.path());
+    }
+    void stop() {
+        session->recorder().finish();
+        session.reset();
+        state.reset();
+    }
+    void halfSecond() {
+        clock.seconds += 0.5;
+        clock.time = clock.time.addMSecs(500);
+        if (session) {
+            session->watchdog().tick();
+            session->recorder().tick();
+        }
+    }
+    void scan(const QMap<int, int>& levels, int seconds) {
+        for (int i = 0; i < seconds; ++i) {
+            QByteArray bytes;
+            for (int slot = 1; slot <= 35; ++slot) {
+                const int channel = *ChannelPlan::channelOfSlot(Band::Mhz35, slot);
+                bytes += ReceiverFrame::Encode(Band::Mhz35, slot, levels.value(channel)) + "\r\n";
+            }
+            session->feed(bytes);
+            halfSecond();
+            halfSecond();
+        }
+    }
+    void silence(int seconds) {
+        for (int i = 0; i < 2 * seconds; ++i)
+            halfSecond();
+    }
+};
+
+// One scan's reading of every channel of 35 MHz, in the receiver's order.
+QStringList ScanLines(const char* time, const QMap<int, int>& levels) {
+    QStringList lines;
+    for (int slot = 1; slot <= 35; ++slot) {
+        const int channel = *ChannelPlan::channelOfSlot(Band::Mhz35, slot);
+        lines << Protokoll::ReadingLine(QTime::fromString(QLatin1String(time)), channel,
+                                        levels.value(channel));
+    }
+    return lines;
+}
+
+using StationScript = std::function<void(Station&)>;
+// Channel, busy seconds, observed seconds.
+using Figure = std::array<int, 3>;
+
+}  // namespace
+
+Q_DECLARE_METATYPE(StationScript)
+Q_DECLARE_METATYPE(QList<Figure>)
+
+// After anything that stopped the record, the file holds no level from before the gap, and the
+// analysis counts the gap as not observed: each row is fed a truth, and its file is read back
+// line by line (the whole file, or the lines around the gap) and figure by figure.
+void TestRecorder::gapsInTheRecord_data() {
+    QTest::addColumn<StationScript>("script");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("wholeFile");
+    QTest::addColumn<QList<Figure>>("figures");
+    QTest::addColumn<int>("lostSeconds");
+
+    // 61 and 70 on for 15 s; the station down 10 s, meanwhile 61 switched off; 30 s more.
+    QTest::newRow("restart with a channel gone quiet")
+        << StationScript([](Station& s) {
+               s.start();
+               s.scan({{61, 90}, {70, 60}}, 15);
+               s.stop();
+               s.clock.seconds += 10;
+               s.clock.time = s.clock.time.addSecs(10);
+               s.start();
+               s.scan({{70, 60}}, 30);
+               s.stop();
+           })
+        << (QStringList{"12:34:56  [35MHz]", "12:34:56    61     90", "12:34:56    70     60",
+                        "12:34:56  Empfang OK", "12:35:11    61     90", "12:35:11    70     60",
+                        "12:35:21  [35MHz]"} +
+            ScanLines("12:35:21", {{70, 60}}) +
+            QStringList{"12:35:21  Empfang OK", "12:35:51    70     60"})
+        << true << QList<Figure>{{61, 15, 45}, {70, 45, 45}, {62, 0, 45}} << 0;
+
+    // 61 and 70 for 8 s, 6 s of silence (lost 3 s after the last line), then 61 is off. The
+    // record cannot know when in the silence 61 went: it is busy until the loss is declared.
+    QTest::newRow("a drop during a reception loss")
+        << StationScript([](Station& s) {
+               s.start();
+               s.scan({{61, 90}, {70, 60}}, 8);
+               s.silence(6);
+               s.scan({{70, 60}}, 10);
+               s.stop();
+           })
+        << (QStringList{"12:34:56  [35MHz]", "12:34:56    61     90", "12:34:56    70     60",
+                        "12:34:56  Empfang OK", "12:35:06  Empfang gestört!",
+                        "12:35:10  Empfang OK"} +
+            ScanLines("12:35:10", {{70, 60}}) + QStringList{"12:35:20    70     60"})
+        << true << QList<Figure>{{61, 10, 20}, {70, 20, 20}} << 4;
+
+    // Every reading recorded; the day's file fills the disk from 12:34:58 until room is made;
+    // meanwhile 61 goes off and 76 on. The buffer keeps the lines up to 65 at 12:34:59; writing
+    // works again at the next try, 12:35:07.
+    QTest::newRow("a write gap with one channel on and one off inside it")
+        << StationScript([](Station& s) {
+               s.saveDifference = 0;
+               s.start();
+               s.scan({{61, 90}}, 2);
+               const QString aside = s.file() + QStringLiteral(".aside");
+               QVERIFY(QFile::rename(s.file(), aside));
+               QVERIFY(QFile::link(QStringLiteral("/dev/full"), s.file()));
+               s.scan({{76, 90}}, 5);
+               QVERIFY(QFile::remove(s.file()));
+               QVERIFY(QFile::rename(aside, s.file()));
+               s.scan({{76, 90}}, 10);
+               s.stop();
+           })
+        << QStringList{"12:34:59    65      0", "12:34:59  Empfang gestört!",
+                       "12:35:07  Empfang OK", "12:35:07    76     90", "12:35:07    61      0"}
+        << false << QList<Figure>{{61, 2, 9}, {76, 7, 9}} << 8;
+
+    // 61 for 5 s, then silence until the station stops 10 s later.
+    QTest::newRow("a recording ending in a loss")
+        << StationScript([](Station& s) {
+               s.start();
+               s.scan({{61, 90}}, 5);
+               s.silence(10);
+               s.stop();
+           })
+        << QStringList{"12:34:56  [35MHz]", "12:34:56    61     90", "12:34:56  Empfang OK",
+                       "12:35:03  Empfang gestört!", "12:35:11  Empfang gestört!"}
+        << true << QList<Figure>{{61, 7, 7}} << 8;
+}
+
+void TestRecorder::gapsInTheRecord() {
+    QFETCH(StationScript, script);
+    QFETCH(QStringList, lines);
+    QFETCH(bool, wholeFile);
+    QFETCH(QList<Figure>, figures);
+    Station station;
+    script(station);
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList file = DataLines(station.file());
+    if (wholeFile) {
+        QCOMPARE(file, lines);
+    } else {
+        const qsizetype at = file.indexOf(lines.constFirst());
+        QVERIFY2(
+            at >= 0 && file.mid(at, lines.size()) == lines,
+            qPrintable(
+                file.mid(std::max<qsizetype>(0, at - 2), lines.size() + 4).join(QLatin1Char('|'))));
+    }
+    const Protokoll::RecordingAnalysis a = Protokoll::AnalyseRecording(file, 50);
+    for (const Figure& f : figures) {
+        const Protokoll::ChannelFigures* c = Figures(a, Band::Mhz35, f[0]);
+        QVERIFY(c);
+        QCOMPARE(c->busySeconds, qint64(f[1]));
+        QCOMPARE(c->observedSeconds, qint64(f[2]));
+    }
+    QTEST(int(a.lostSeconds), "lostSeconds");
 }
 
 QTEST_MAIN(TestRecorder)

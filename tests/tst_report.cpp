@@ -61,7 +61,7 @@ void TestReport::command_data() {
         << QStringList{kDay} << 0
         << QStringLiteral(
                "Beginn 23:59:00, Ende 00:01:30, Dauer 0:02:30\n"
-               "13 Zeilen, 2 Bandwechsel, 1 Empfangsausfall (zusammen 0:00:20)\n"
+               "14 Zeilen, 2 Bandwechsel, 1 Empfangsausfall (zusammen 0:00:20)\n"
                "Belegt ab Pegel 50\n")
         << QString();
     QTest::newRow("a table row") << QStringList{kDay} << 0
@@ -77,6 +77,9 @@ void TestReport::command_data() {
         << QStringList{QStringLiteral(WELLIX_TEST_DATA "/../CMakeLists.txt")} << 2 << QString()
         << QStringLiteral("wellix-report: " WELLIX_TEST_DATA
                           "/../CMakeLists.txt: Gewählte Datei ist keine Wellix Datei !\n");
+    QTest::newRow("an empty file")
+        << QStringList{QStringLiteral(WELLIX_TEST_DATA "/empty.dat")} << 2 << QString()
+        << QStringLiteral("wellix-report: " WELLIX_TEST_DATA "/empty.dat: enthält keine Zeile\n");
     QTest::newRow("missing file")
         << QStringList{QStringLiteral("/nonexistent/day.dat")} << 1 << QString()
         << QStringLiteral("wellix-report: /nonexistent/day.dat: Datei nicht gefunden\n");

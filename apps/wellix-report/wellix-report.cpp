@@ -10,6 +10,7 @@
 #include "recordinganalysis.h"
 #include "reportformats.h"
 #include "settingkeys.h"
+#include "textforms.h"
 
 #include <QBuffer>
 #include <QCommandLineParser>
@@ -41,7 +42,7 @@ QString Reason(const QFile& file, bool writing) {
             return QStringLiteral("ist ein Ordner");
         if ((info.exists() && !info.isWritable()) || (!info.exists() && !folder.isWritable()))
             return QStringLiteral("keine Schreibberechtigung");
-        return file.errorString();
+        return GermanSystemReason(file.errorString());
     }
     if (!info.exists())
         return QStringLiteral("Datei nicht gefunden");
@@ -49,7 +50,7 @@ QString Reason(const QFile& file, bool writing) {
         return QStringLiteral("ist ein Ordner");
     if (!info.isReadable())
         return QStringLiteral("keine Leseberechtigung");
-    return file.errorString();
+    return GermanSystemReason(file.errorString());
 }
 
 bool WriteFile(const QString& path, const QByteArray& bytes) {
@@ -144,6 +145,10 @@ int main(int argc, char* argv[]) {
     // The whole file, however long, read as it streams by.
     Protokoll::ScanOutcome read;
     Protokoll::RecordingAnalysis analysis = Protokoll::AnalyseProtokoll(file, warnLevel, &read);
+    if (read.empty) {
+        Complain(QStringLiteral("%1: enthält keine Zeile").arg(path));
+        return 2;
+    }
     if (read.status == Protokoll::ReadOutcome::NotProtokoll) {
         Complain(QStringLiteral("%1: Gewählte Datei ist keine Wellix Datei !").arg(path));
         return 2;

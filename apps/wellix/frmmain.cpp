@@ -245,6 +245,7 @@ void frmMain::showInfo() {
 void frmMain::startRecording() {
     session_.setWatchdogRunning(false);
     const std::optional<QString> path = chooseSaveFile();
+    session_.catchUpReception();
     if (path)
         recorder().start(*path);
     else
