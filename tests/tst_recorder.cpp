@@ -132,7 +132,9 @@ private slots:
     void dailyFileChangesAtMidnight();
     void dailyRestartSameDayAppends();
     void dailyWriteFailureKeepsLinesAndRetries();
+    void steadyChannelsFromStartToStop_data();
     void steadyChannelsFromStartToStop();
+    void startAfterSilenceInTheDialogSaysTheLoss();
     void receptionBackWritesTheLevels();
     void midnightEndsTheOldFileWithItsLevels();
     void waitingLinesWrittenWithinTenSeconds();
@@ -616,12 +618,33 @@ void SetSteadyLevels(MonitorState& state) {
 
 // Transmitters that are on before the recording starts and stay on are in the file from its
 // first to its last second, and the analysis counts them busy all that time.
+void TestRecorder::steadyChannelsFromStartToStop_data() {
+    QTest::addColumn<int>("end");
+    QTest::newRow("Anhalten") << 0;
+    QTest::newRow("the program ends") << 1;
+    QTest::newRow("Starten again, then cancelled") << 2;
+    QTest::newRow("Starten again with another file") << 3;
+}
+
 void TestRecorder::steadyChannelsFromStartToStop() {
+    QFETCH(int, end);
     Recording r;
     SetSteadyLevels(r.state);
     r.recorder.start(r.path);
     r.clock.time = QTime(12, 40, 0);
-    r.recorder.stop();
+    switch (end) {
+        case 0:
+            r.recorder.stop();
+            break;
+        case 1:
+            QCOMPARE(r.recorder.finish(), 0);
+            break;
+        case 2:
+            r.recorder.startFailed();
+            break;
+        default:
+            r.recorder.start(r.dir.path() + QStringLiteral("/next.dat"));
+    }
     QCOMPARE(DataLines(r.path),
              (QStringList{"12:34:56  [35MHz]", "12:34:56    61     90", "12:34:56    70     60",
                           "12:40:00    61     90", "12:40:00    70     60"}));
@@ -632,6 +655,28 @@ void TestRecorder::steadyChannelsFromStartToStop() {
     QCOMPARE(Figures(a, Band::Mhz35, 61)->peakLevel, 90);
     // No event line for them: they are not new readings.
     QVERIFY(r.events.events.isEmpty());
+}
+
+// The receiver fell silent while the save dialog was open (the watchdog stands still then): the
+// new file does not present the levels of before as current, it begins with the loss.
+void TestRecorder::startAfterSilenceInTheDialogSaysTheLoss() {
+    MonitorState state;
+    FakeClock clock;
+    CountingBeeper beeper;
+    EventListView view;
+    MonitorSession session(state, view, clock, beeper);
+    session.setPause([](double) {});
+    session.feed("S:01 40\r\n");
+    session.watchdog().tick();
+    clock.seconds += 4;  // the dialog
+    session.catchUpReception();
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/p.dat");
+    session.recorder().start(path);
+    QCOMPARE(session.recorder().finish(), 0);
+    QCOMPARE(DataLines(path),
+             (QStringList{"12:34:56  [35MHz]", QStringLiteral("12:34:56  Empfang gestört!"),
+                          QStringLiteral("12:34:56  Empfang gestört!")}));
 }
 
 // After "Empfang gestört!" and the notice, readings were not recorded; when reception is back the
