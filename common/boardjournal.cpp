@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "boardjournal.h"
 
+#include "channelplan.h"
 #include "chartstate.h"
 #include "textforms.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -29,7 +31,102 @@ QString KindText(BoardEvent::Kind kind) {
     return QString();
 }
 
+std::optional<BoardEvent::Kind> KindOf(const QString& text) {
+    if (text == kClaimed)
+        return BoardEvent::Claimed;
+    if (text == kReleased)
+        return BoardEvent::Released;
+    if (text == kCleared)
+        return BoardEvent::Cleared;
+    if (text == kAlarm)
+        return BoardEvent::Alarm;
+    return std::nullopt;
+}
+
+// A token's hash as the board writes it: SHA-256 in 64 lower-case hex digits.
+bool IsTokenHash(const QString& text) {
+    if (text.size() != 64)
+        return false;
+    for (const QChar c : text) {
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
+            return false;
+    }
+    return true;
+}
+
+std::optional<int> BandOf(const QString& text) {
+    if (text == u"35")
+        return Band::Mhz35;
+    if (text == u"40")
+        return Band::Mhz40;
+    return std::nullopt;
+}
+
+// One line as the board would have written it, or nothing.
+std::optional<BoardEvent> ParseLine(const QString& line) {
+    const QStringList f = line.split(u';');
+    if (f.size() != 7 && f.size() != 8)
+        return std::nullopt;
+    BoardEvent event;
+    event.time = QTime::fromString(f[0], QStringLiteral("HH:mm:ss"));
+    const std::optional<BoardEvent::Kind> kind = KindOf(f[1]);
+    if (!event.time.isValid() || !kind)
+        return std::nullopt;
+    event.kind = *kind;
+    event.by = f.value(7);
+    if (event.kind == BoardEvent::Cleared) {
+        if (!f[2].isEmpty() || !f[3].isEmpty() || !f[4].isEmpty() || !f[6].isEmpty())
+            return std::nullopt;
+        return event;
+    }
+    const std::optional<int> band = BandOf(f[2]);
+    bool channelOk = false;
+    const int channel = f[3].toInt(&channelOk);
+    if (!band || !channelOk || f[3] != QString::number(channel) ||
+        !ChannelPlan::slotOfChannel(*band, channel))
+        return std::nullopt;
+    event.claim.band = *band;
+    event.claim.channel = channel;
+    event.claim.since = event.time;
+    if (event.kind == BoardEvent::Alarm)
+        return f[4].isEmpty() && f[6].isEmpty() ? std::optional<BoardEvent>(event) : std::nullopt;
+    if (BoardPilotName(f[4]) != f[4] || (f[5] != u"ja" && f[5] != u"nein"))
+        return std::nullopt;
+    event.claim.pilot = f[4];
+    event.claim.wide = f[5] == u"ja";
+    if (event.kind == BoardEvent::Claimed) {
+        if (!IsTokenHash(f[6]))
+            return std::nullopt;
+        event.claim.tokenHash = f[6].toLatin1();
+    } else if (!f[6].isEmpty()) {
+        return std::nullopt;
+    }
+    return event;
+}
+
 }  // namespace
+
+QString BoardClaim::id() const {
+    return QString::fromLatin1(
+        QCryptographicHash::hash("wellix-claim:" + tokenHash, QCryptographicHash::Sha256)
+            .toHex()
+            .left(16));
+}
+
+std::optional<QString> BoardPilotName(const QString& text) {
+    const QString name = text.trimmed();
+    if (name.isEmpty() || name.size() > 24)
+        return std::nullopt;
+    for (const QChar c : name) {
+        if (!(c.isLetter() || c.isDigit() || c == u' ' || c == u'.' || c == u'-' || c == u'\''))
+            return std::nullopt;
+    }
+    return name;
+}
+
+QString BoardChannelText(int band, int channel) {
+    return QStringLiteral("%1 MHz Kanal %2").arg(band == Band::Mhz40 ? 40 : 35).arg(channel);
+}
 
 QString BoardJournal::pathFor(const QDate& day) const {
     return QDir(folder_).filePath(day.toString(QStringLiteral("yyyy-MM-dd")) +
@@ -42,7 +139,7 @@ bool BoardJournal::append(const QDate& day, const BoardEvent& event, QString* er
             *error = QStringLiteral("Ordner %1 kann nicht angelegt werden").arg(folder_);
         return false;
     }
-    QFile file(pathFor(day));
+    QFile file(pathFor(event.day.isValid() ? event.day : day));
     const bool fresh = !file.exists() || file.size() == 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         if (error)
@@ -63,7 +160,8 @@ bool BoardJournal::append(const QDate& day, const BoardEvent& event, QString* er
         event.kind == BoardEvent::Cleared ? QString() : QString::number(c.channel),
         named ? c.pilot : QString(),
         named ? (c.wide ? QStringLiteral("ja") : QStringLiteral("nein")) : QString(),
-        event.kind == BoardEvent::Claimed ? QString::fromLatin1(c.tokenHash) : QString()};
+        event.kind == BoardEvent::Claimed ? QString::fromLatin1(c.tokenHash) : QString(),
+        event.by};
     line += fields.join(u';').toUtf8() + '\n';
     if (file.write(line) != line.size() || !file.flush()) {
         if (error)
@@ -73,40 +171,49 @@ bool BoardJournal::append(const QDate& day, const BoardEvent& event, QString* er
     return true;
 }
 
-std::vector<BoardEvent> BoardJournal::read(const QDate& day) const {
+BoardJournal::Read BoardJournal::read(const QDate& day) const {
     return ReadFile(pathFor(day));
 }
 
-std::vector<BoardEvent> BoardJournal::ReadFile(const QString& path) {
-    std::vector<BoardEvent> events;
+BoardJournal::Read BoardJournal::ReadFile(const QString& path) {
+    Read result;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return events;
+        return result;
+    bool first = true;
     while (!file.atEnd()) {
-        const QStringList f = QString::fromUtf8(file.readLine()).trimmed().split(u';');
-        if (f.size() < 7)
+        const QByteArray raw = file.readLine(4096);
+        if (!raw.endsWith('\n')) {
+            if (file.atEnd()) {
+                result.tornEnd = true;  // never taken: its event may be cut short
+                break;
+            }
+            // A line longer than any the board writes: passed over to its end.
+            while (!file.atEnd() && !file.readLine(4096).endsWith('\n')) {
+            }
+            ++result.skipped;
             continue;
-        BoardEvent event;
-        event.time = QTime::fromString(f[0], QStringLiteral("HH:mm:ss"));
-        if (!event.time.isValid())
-            continue;  // the header, or a line that is not the journal's
-        if (f[1] == kClaimed)
-            event.kind = BoardEvent::Claimed;
-        else if (f[1] == kReleased)
-            event.kind = BoardEvent::Released;
-        else if (f[1] == kCleared)
-            event.kind = BoardEvent::Cleared;
-        else if (f[1] == kAlarm)
-            event.kind = BoardEvent::Alarm;
+        }
+        QString line = QString::fromUtf8(raw);
+        line.chop(line.endsWith(QStringLiteral("\r\n")) ? 2 : 1);
+        const bool header = first && line.startsWith(QStringLiteral("Zeit;Ereignis;"));
+        first = false;
+        if (header || line.isEmpty())
+            continue;
+        if (const std::optional<BoardEvent> event = ParseLine(line))
+            result.events.push_back(*event);
         else
-            continue;
-        event.claim.band = f[2] == u"40" ? Band::Mhz40 : Band::Mhz35;
-        event.claim.channel = f[3].toInt();
-        event.claim.pilot = f[4];
-        event.claim.wide = f[5] == u"ja";
-        event.claim.since = event.time;
-        event.claim.tokenHash = f[6].toLatin1();
-        events.push_back(event);
+            ++result.skipped;
     }
-    return events;
+    return result;
+}
+
+bool BoardJournal::cutTornEnd(const QDate& day) const {
+    QFile file(pathFor(day));
+    if (!file.open(QIODevice::ReadWrite) || file.size() == 0)
+        return false;
+    const QByteArray all = file.readAll();
+    if (all.endsWith('\n'))
+        return false;
+    return file.resize(all.lastIndexOf('\n') + 1);
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTime>
 
+#include <optional>
 #include <vector>
 
 // One channel claimed at the frequency board: who, since when, whether the pilot's transmitter
@@ -18,6 +19,10 @@ struct BoardClaim {
     bool wide = false;
     QTime since;
     QByteArray tokenHash;
+
+    // The claim's public name: the same for everyone and across restarts, and telling nothing of
+    // the token (it is made from the token's hash).
+    QString id() const;
 };
 
 // A change of the board, as the event list and the day's journal keep it.
@@ -26,7 +31,23 @@ struct BoardEvent {
     Kind kind = Claimed;
     QTime time;
     BoardClaim claim;  // Claimed, Released: the claim; Alarm: band and channel
+    // Released and Cleared: who did it (kByDevice, kByWarden, kByLaptop, kByMidnight).
+    QString by;
+    // The day whose journal takes the event (the board's day; midnight's releases the old one).
+    QDate day;
 };
+
+// Who released a claim, as the journal and the pages say it.
+inline const char* const kByDevice = "Gerät";
+inline const char* const kByWarden = "Flugleiter";
+inline const char* const kByLaptop = "Laptop";
+inline const char* const kByMidnight = "Mitternacht";
+
+// A pilot's name as the board takes it: 1 to 24 characters of letters (umlauts too), digits,
+// blanks and . - ' after trimming; nothing when it is not one.
+std::optional<QString> BoardPilotName(const QString& text);
+// "35 MHz Kanal 83": every text of the board names the band (81 to 85 are in both).
+QString BoardChannelText(int band, int channel);
 
 // The frequency board's day in a file of its own, YYYY-MM-DD.tafel.csv (UTF-8, ";", a header
 // row): every claim, release, clearing and alarm appended and flushed at once, so that a restart
@@ -36,15 +57,25 @@ class BoardJournal {
 public:
     explicit BoardJournal(QString folder) : folder_(std::move(folder)) {}
 
-    static constexpr const char* kHeader = "Zeit;Ereignis;Band;Kanal;Pilot;breit;Kennung";
+    static constexpr const char* kHeader = "Zeit;Ereignis;Band;Kanal;Pilot;breit;Kennung;durch";
 
     QString pathFor(const QDate& day) const;
-    // Appends one event; false with the reason when the file cannot take it.
+    // Appends one event to its day's file (event.day, or `day` when it has none); false with the
+    // reason when the file cannot take it.
     bool append(const QDate& day, const BoardEvent& event, QString* error = nullptr) const;
-    // The day's events in order; lines that are not the journal's are passed over.
-    std::vector<BoardEvent> read(const QDate& day) const;
-    // The same for a journal file named as it is.
-    static std::vector<BoardEvent> ReadFile(const QString& path);
+
+    // A journal as read: the events of its lines that pass the same checks as a request to the
+    // board (time, kind, band, channel, name, hash), and how many lines did not.
+    struct Read {
+        std::vector<BoardEvent> events;
+        int skipped = 0;
+        bool tornEnd = false;  // the last line had no line end (a write cut short)
+    };
+    Read read(const QDate& day) const;
+    static Read ReadFile(const QString& path);
+    // A last line without its line end is cut off the file, so that the next event does not
+    // join it; true when one was.
+    bool cutTornEnd(const QDate& day) const;
 
 private:
     QString folder_;

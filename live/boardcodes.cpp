@@ -69,12 +69,13 @@ bool Store(SettingsStore& settings, Which which, const QString& code) {
     return settings.write(KeyOf(which), Hash(code), QStringLiteral("Board"));
 }
 
-int SetFromStandardInput(Which which) {
-    const char* what = which == Which::Club ? "Vereinscode" : "Code des Flugleiters";
-    const bool terminal = ::isatty(STDIN_FILENO) == 1;
+namespace {
+
+// One line from standard input; on a terminal after a prompt and without echo.
+QString ReadCodeLine(const char* prompt, bool terminal) {
     termios saved{};
     if (terminal) {
-        std::fprintf(stderr, "Neuer %s: ", what);
+        std::fprintf(stderr, "%s", prompt);
         std::fflush(stderr);
         ::tcgetattr(STDIN_FILENO, &saved);
         termios quiet = saved;
@@ -88,12 +89,38 @@ int SetFromStandardInput(Which which) {
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
         std::fputc('\n', stderr);
     }
-    const QString code = QString::fromLocal8Bit(line.c_str()).trimmed();
+    return QString::fromLocal8Bit(line.c_str()).trimmed();
+}
+
+}  // namespace
+
+int SetFromStandardInput(Which which) {
+    const char* what = which == Which::Club ? "Vereinscode" : "Code des Flugleiters";
+    const bool terminal = ::isatty(STDIN_FILENO) == 1;
+    const QString code =
+        ReadCodeLine(QStringLiteral("Neuer %1: ").arg(QLatin1String(what)).toLocal8Bit(), terminal);
     if (code.isEmpty()) {
         std::fprintf(stderr, "Wellix: kein %s gelesen; nichts geändert\n", what);
         return 1;
     }
+    // A code of a few digits falls to guessing within the hour.
+    if (code.size() < kMinimumLength) {
+        std::fprintf(stderr, "Wellix: der %s braucht mindestens %d Zeichen; nichts geändert\n",
+                     what, kMinimumLength);
+        return 1;
+    }
+    if (terminal && ReadCodeLine("Noch einmal: ", true) != code) {
+        std::fprintf(stderr, "Wellix: die beiden Eingaben sind verschieden; nichts geändert\n");
+        return 1;
+    }
     SettingsStore settings(QStringLiteral("Wellix"));
+    const Which other = which == Which::Club ? Which::Warden : Which::Club;
+    if (Matches(code, Stored(settings, other))) {
+        std::fprintf(stderr,
+                     "Wellix: Vereinscode und Code des Flugleiters müssen verschieden sein; "
+                     "nichts geändert\n");
+        return 1;
+    }
     if (!Store(settings, which, code)) {
         std::fprintf(stderr, "Wellix: %s kann nicht gespeichert werden: %s ist nicht schreibbar\n",
                      what, qPrintable(settings.filePath()));

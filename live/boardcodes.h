@@ -12,6 +12,9 @@ namespace BoardCodes {
 
 enum class Which { Club, Warden };
 
+// A code has at least this many characters.
+constexpr int kMinimumLength = 6;
+
 // "pbkdf2-sha256$ITERATIONS$SALT$HASH" (salt and hash in Base64) for a code.
 QString Hash(const QString& code);
 // Whether a code is the one a stored hash was made from; false when none is stored (a board
@@ -23,8 +26,9 @@ QString Stored(const SettingsStore& settings, Which which);
 bool Store(SettingsStore& settings, Which which, const QString& code);
 
 // `Wellix --board-code` / `--warden-code`: reads the new code as one line from standard input
-// (without echo on a terminal), stores its hash in Wellix.ini and says so without the code. The
-// exit status: 0, or 1 when no code came or Wellix.ini cannot be written.
+// (without echo and twice on a terminal), stores its hash in Wellix.ini and says so without the
+// code. A code has at least kMinimumLength characters, and the warden's differs from the club's.
+// The exit status: 0, or 1 when no usable code came or Wellix.ini cannot be written.
 int SetFromStandardInput(Which which);
 
 }  // namespace BoardCodes

@@ -9,39 +9,46 @@
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 
-namespace {
-
-QString ChannelText(int channel) {
-    return QStringLiteral("Kanal %1").arg(channel);
-}
-
-}  // namespace
+#include <cstddef>
 
 FrequencyBoard::FrequencyBoard(const ChartState& chart, const Clock& clock)
     : chart_(chart), clock_(clock), day_(clock.today()) {}
-
-std::optional<QString> FrequencyBoard::PilotName(const QString& text) {
-    const QString name = text.trimmed();
-    if (name.isEmpty() || name.size() > 24)
-        return std::nullopt;
-    for (const QChar c : name) {
-        if (!(c.isLetter() || c.isDigit() || c == u' ' || c == u'.' || c == u'-' || c == u'\''))
-            return std::nullopt;
-    }
-    return name;
-}
 
 QByteArray FrequencyBoard::TokenHash(const QString& token) {
     return QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex();
 }
 
-void FrequencyBoard::startOfDay() {
+void FrequencyBoard::followDay() {
     const QDate today = clock_.today();
     if (today == day_)
         return;
+    const QDate yesterday = day_;
     day_ = today;
+    // The claims end with their day, in that day's journal.
+    for (const auto& [key, claim] : claims_) {
+        BoardEvent event = eventOf(BoardEvent::Released, claim, QString::fromUtf8(kByMidnight));
+        event.day = yesterday;
+        event.time = QTime(23, 59, 59);
+        noteEnded(claim, event.by);
+        if (keeper_)
+            keeper_(event);
+        tell(event);
+    }
     claims_.clear();
-    alarms_.clear();
+    restoredAlarms_.clear();
+    // Alarms of the band watched begin anew with the day for every channel still transmitting
+    // (those held yesterday included); the other band's stay as last known.
+    std::map<Key, QTime> kept;
+    for (const auto& [key, since] : alarms_) {
+        if (key.first != chart_.BandIndex)
+            kept[key] = since;
+    }
+    alarms_ = kept;
+    for (int slot = 0; slot < kSlotsPerBand; ++slot) {
+        const std::optional<int> channel = ChannelPlan::channelOfSlot(chart_.BandIndex, slot);
+        if (channel && transmits(chart_.BandIndex, *channel))
+            raiseAlarm(chart_.BandIndex, *channel);
+    }
 }
 
 std::vector<int> FrequencyBoard::neighbours(int band, int channel) const {
@@ -91,9 +98,10 @@ ClaimAnswer FrequencyBoard::claim(int band, int channel, const QString& pilot, b
             QStringLiteral("Name: 1 bis 24 Zeichen aus Buchstaben, Ziffern, Leerzeichen und . - '");
         return answer;
     }
-    const auto heldBy = [](const BoardClaim& holder, int held) {
+    const auto heldBy = [band](const BoardClaim& holder, int held) {
         return QStringLiteral("%1 ist belegt von %2 seit %3")
-            .arg(ChannelText(held), holder.pilot, holder.since.toString(QStringLiteral("HH:mm")));
+            .arg(BoardChannelText(band, held), holder.pilot,
+                 holder.since.toString(QStringLiteral("HH:mm")));
     };
     if (const BoardClaim* holder = holderOf(band, channel)) {
         answer.outcome = ClaimAnswer::Held;
@@ -112,24 +120,24 @@ ClaimAnswer FrequencyBoard::claim(int band, int channel, const QString& pilot, b
     }
     if (transmits(band, channel)) {
         answer.outcome = ClaimAnswer::Transmitting;
-        answer.message = QStringLiteral("Kanal %1 sendet gerade – nicht einschalten!").arg(channel);
+        answer.message = QStringLiteral("%1 sendet gerade – nicht einschalten!")
+                             .arg(BoardChannelText(band, channel));
         return answer;
     }
     QStringList cautions;
     // What the board does not know it does not call free: the band not being watched, or no
     // current reception.
     if (band != chart_.BandIndex)
-        cautions << QStringLiteral(
-                        "%1 MHz wird nicht beobachtet – ob Kanal %2 sendet, ist "
-                        "unbekannt")
+        cautions << QStringLiteral("%1 MHz wird nicht beobachtet – ob %2 sendet, ist unbekannt")
                         .arg(band == Band::Mhz40 ? 40 : 35)
-                        .arg(channel);
+                        .arg(BoardChannelText(band, channel));
     else if (receptionKnown_ && !receptionKnown_())
-        cautions << QStringLiteral("Empfang nicht aktuell – ob Kanal %1 sendet, ist unbekannt")
-                        .arg(channel);
+        cautions << QStringLiteral("Empfang nicht aktuell – ob %1 sendet, ist unbekannt")
+                        .arg(BoardChannelText(band, channel));
     for (int neighbour : near) {
-        if (holderOf(band, neighbour) || transmits(band, neighbour))
-            cautions << QStringLiteral("Nachbarkanal %1 ist belegt").arg(neighbour);
+        if (holderOf(band, neighbour) || (band == chart_.BandIndex && transmits(band, neighbour)))
+            cautions << QStringLiteral("Nachbarkanal %1 ist belegt")
+                            .arg(BoardChannelText(band, neighbour));
     }
 
     BoardClaim made;
@@ -143,11 +151,19 @@ ClaimAnswer FrequencyBoard::claim(int band, int channel, const QString& pilot, b
     answer.token = QString::fromLatin1(
         QByteArray(reinterpret_cast<const char*>(random), sizeof random).toHex());
     made.tokenHash = TokenHash(answer.token);
+    const BoardEvent event = eventOf(BoardEvent::Claimed, made, QString());
+    if (keeper_ && !keeper_(event)) {
+        answer = ClaimAnswer();
+        answer.outcome = ClaimAnswer::NotKept;
+        answer.message = QStringLiteral("Die Tafel kann nicht gespeichert werden");
+        return answer;
+    }
     claims_[{band, channel}] = made;
     alarms_.erase({band, channel});
+    restoredAlarms_.erase({band, channel});
     answer.outcome = ClaimAnswer::Granted;
     answer.message = cautions.join(QStringLiteral("; "));
-    tell(BoardEvent::Claimed, made);
+    tell(event);
     return answer;
 }
 
@@ -156,41 +172,68 @@ std::optional<BoardClaim> FrequencyBoard::release(int band, int channel, const Q
     const auto found = claims_.find({band, channel});
     if (found == claims_.end() || token.isEmpty() || TokenHash(token) != found->second.tokenHash)
         return std::nullopt;
-    return releaseByWarden(band, channel);
+    return releaseByWarden(band, channel, QString::fromUtf8(kByDevice));
 }
 
-std::optional<BoardClaim> FrequencyBoard::releaseByWarden(int band, int channel) {
+std::optional<BoardClaim> FrequencyBoard::releaseByWarden(int band, int channel,
+                                                          const QString& by) {
     startOfDay();
     const auto found = claims_.find({band, channel});
     if (found == claims_.end())
         return std::nullopt;
     const BoardClaim released = found->second;
     claims_.erase(found);
-    tell(BoardEvent::Released, released);
+    noteEnded(released, by);
+    // Released even when the journal cannot say so: a restart then shows the claim again,
+    // which errs on the safe side.
+    const BoardEvent event = eventOf(BoardEvent::Released, released, by);
+    if (keeper_)
+        keeper_(event);
+    tell(event);
     return released;
 }
 
-void FrequencyBoard::clear() {
+void FrequencyBoard::clear(const QString& by) {
     startOfDay();
+    for (const auto& [key, claim] : claims_)
+        noteEnded(claim, by);
     claims_.clear();
-    tell(BoardEvent::Cleared, BoardClaim{});
+    const BoardEvent event = eventOf(BoardEvent::Cleared, BoardClaim{}, by);
+    if (keeper_)
+        keeper_(event);
+    tell(event);
+}
+
+void FrequencyBoard::noteEnded(const BoardClaim& claim, const QString& by) {
+    ended_.push_back({claim.id(), claim.band, claim.channel, by, clock_.timeOfDay()});
+    if (ended_.size() > kRecentlyEnded)
+        ended_.erase(ended_.begin());
 }
 
 void FrequencyBoard::reading(int band, int channel, int level, int previous) {
     startOfDay();
+    const Key key{band, channel};
     const Crossing crossing = WarningCrossing(level, previous, chart_.WarningLevel);
+    const bool wasRestored = restoredAlarms_.erase(key) > 0;
     if (crossing == Crossing::Down || level < chart_.WarningLevel) {
-        alarms_.erase({band, channel});
+        alarms_.erase(key);
         return;
     }
-    if (crossing != Crossing::Up || holderOf(band, channel))
+    // The alarm the journal had open goes on, with its time, when the transmitter still sends.
+    if (crossing != Crossing::Up || holderOf(band, channel) || (wasRestored && alarms_.count(key)))
         return;
-    const QTime now = clock_.timeOfDay();
-    alarms_[{band, channel}] = now;
+    raiseAlarm(band, channel);
+}
+
+void FrequencyBoard::raiseAlarm(int band, int channel) {
+    alarms_[{band, channel}] = clock_.timeOfDay();
     BoardClaim where;
     where.band = band;
     where.channel = channel;
-    tell(BoardEvent::Alarm, where);
+    const BoardEvent event = eventOf(BoardEvent::Alarm, where, QString());
+    if (keeper_)
+        keeper_(event);
+    tell(event);
 }
 
 std::vector<FrequencyBoard::Alarm> FrequencyBoard::openAlarms() const {
@@ -205,24 +248,42 @@ void FrequencyBoard::restore(const BoardEvent& event) {
     switch (event.kind) {
         case BoardEvent::Claimed:
             claims_[key] = event.claim;
+            alarms_.erase(key);
+            restoredAlarms_.erase(key);
             break;
         case BoardEvent::Released:
-            claims_.erase(key);
+            if (const auto found = claims_.find(key); found != claims_.end()) {
+                ended_.push_back({found->second.id(), event.claim.band, event.claim.channel,
+                                  event.by, event.time});
+                claims_.erase(found);
+            }
             break;
         case BoardEvent::Cleared:
+            for (const auto& [held, claim] : claims_)
+                ended_.push_back({claim.id(), claim.band, claim.channel, event.by, event.time});
             claims_.clear();
             break;
         case BoardEvent::Alarm:
+            alarms_[key] = event.time;
+            restoredAlarms_[key] = event.time;
             break;
     }
+    if (ended_.size() > kRecentlyEnded)
+        ended_.erase(ended_.begin(), ended_.end() - std::ptrdiff_t(kRecentlyEnded));
 }
 
-void FrequencyBoard::tell(BoardEvent::Kind kind, const BoardClaim& claim) {
-    if (!listener_)
-        return;
+BoardEvent FrequencyBoard::eventOf(BoardEvent::Kind kind, const BoardClaim& claim,
+                                   const QString& by) const {
     BoardEvent event;
     event.kind = kind;
     event.time = clock_.timeOfDay();
     event.claim = claim;
-    listener_(event);
+    event.by = by;
+    event.day = day_;
+    return event;
+}
+
+void FrequencyBoard::tell(const BoardEvent& event) {
+    if (listener_)
+        listener_(event);
 }

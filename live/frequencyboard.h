@@ -19,7 +19,8 @@ struct ChartState;
 // What a claim came to: granted (with the device's token, and a caution when a neighbour is
 // held or transmits), or refused with the reason in German.
 struct ClaimAnswer {
-    enum Outcome { Granted, Held, Transmitting, Invalid };
+    // NotKept: the journal could not take the claim, so it would be gone after a restart.
+    enum Outcome { Granted, Held, Transmitting, Invalid, NotKept };
     Outcome outcome = Invalid;
     QString message;  // the refusal, or the caution of a granted claim
     QString token;    // granted: given to the claiming device once, kept only as a hash
@@ -37,23 +38,25 @@ public:
     // nobody knows whether its channel transmits. Current when not set.
     void setReceptionKnown(std::function<bool()> known) { receptionKnown_ = std::move(known); }
 
-    // Every change goes here at once (the event list, the journal, the pages).
+    // Every change goes here at once (the event list, the pages).
     void setListener(std::function<void(const BoardEvent&)> listener) {
         listener_ = std::move(listener);
     }
+    // Every change is offered here first (the day's journal); a claim it cannot keep is refused.
+    using Keeper = std::function<bool(const BoardEvent&)>;
+    void setKeeper(Keeper keeper) { keeper_ = std::move(keeper); }
 
-    // A pilot's name as the board takes it: 1 to 24 characters of letters (umlauts too),
-    // digits, blanks and . - ' after trimming; nothing when it is not one.
-    static std::optional<QString> PilotName(const QString& text);
+    static std::optional<QString> PilotName(const QString& text) { return BoardPilotName(text); }
     // The hash under which a token is kept.
     static QByteArray TokenHash(const QString& token);
 
     ClaimAnswer claim(int band, int channel, const QString& pilot, bool wide);
     // Releases the claim on a channel when the token is the claiming device's, or for the
-    // warden. The released claim, or nothing.
+    // warden (or the laptop: `by` says who). The released claim, or nothing.
     std::optional<BoardClaim> release(int band, int channel, const QString& token);
-    std::optional<BoardClaim> releaseByWarden(int band, int channel);
-    void clear();
+    std::optional<BoardClaim> releaseByWarden(int band, int channel,
+                                              const QString& by = QString::fromUtf8(kByWarden));
+    void clear(const QString& by = QString::fromUtf8(kByWarden));
 
     // The claim that holds a channel: its own, or a wide claim on a neighbour.
     const BoardClaim* holderOf(int band, int channel) const;
@@ -69,22 +72,44 @@ public:
     };
     std::vector<Alarm> openAlarms() const;
 
-    // Rebuilding from the day's journal: a claim, a release or a clearing as it was recorded,
-    // without telling the listener.
+    // The claims that ended lately (by whom, when), newest last, so a phone can tell its pilot
+    // that his claim was released by somebody else.
+    struct Ended {
+        QString id;
+        int band;
+        int channel;
+        QString by;
+        QTime time;
+    };
+    const std::vector<Ended>& recentlyEnded() const { return ended_; }
+    static constexpr size_t kRecentlyEnded = 64;
+
+    // Rebuilding from the day's journal: a claim, a release, a clearing or an alarm as it was
+    // recorded, without telling anyone. An alarm restored is not raised again when its channel
+    // is still transmitting at the first reading after the restart.
     void restore(const BoardEvent& event);
+    // The board's day begins anew at local midnight: claims end, and every channel of the band
+    // watched that is transmitting raises its alarm for the new day.
+    void followDay();
 
 private:
     using Key = std::pair<int, int>;  // band, channel
     std::vector<int> neighbours(int band, int channel) const;
     bool transmits(int band, int channel) const;
-    void startOfDay();
-    void tell(BoardEvent::Kind kind, const BoardClaim& claim);
+    void startOfDay() { followDay(); }
+    BoardEvent eventOf(BoardEvent::Kind kind, const BoardClaim& claim, const QString& by) const;
+    void tell(const BoardEvent& event);
+    void raiseAlarm(int band, int channel);
+    void noteEnded(const BoardClaim& claim, const QString& by);
 
     const ChartState& chart_;
     const Clock& clock_;
     std::function<void(const BoardEvent&)> listener_;
+    Keeper keeper_;
     std::function<bool()> receptionKnown_;
     std::map<Key, BoardClaim> claims_;
     std::map<Key, QTime> alarms_;
+    std::map<Key, QTime> restoredAlarms_;  // from the journal, until their channel's next reading
+    std::vector<Ended> ended_;
     QDate day_;
 };

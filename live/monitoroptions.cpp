@@ -50,7 +50,15 @@ MonitorOptions ParseMonitorOptions(const QStringList& arguments) {
         QStringLiteral("warden-code"),
         QStringLiteral("Den Code des Flugleiters neu setzen: eine Zeile von der Standardeingabe; "
                        "gespeichert wird nur ein Hash."));
+    const QCommandLineOption config(
+        QStringLiteral("config"),
+        QStringLiteral(
+            "Die Einstellungen in ORDNER/Wellix/Wellix.ini statt im Ordner des Benutzers "
+            "(mit --headless und --board-code/--warden-code: die der Feldstation, "
+            "/etc, wenn nicht angegeben)."),
+        QStringLiteral("ORDNER"));
     parser.addOption(web);
+    parser.addOption(config);
     parser.addOption(board);
     parser.addOption(boardCode);
     parser.addOption(wardenCode);
@@ -69,6 +77,7 @@ MonitorOptions ParseMonitorOptions(const QStringList& arguments) {
     options.recordDir = parser.value(record);
     options.verbose = parser.isSet(verbose);
     options.board = parser.isSet(board);
+    options.configDir = parser.value(config);
     if (parser.isSet(boardCode) && parser.isSet(wardenCode)) {
         options.exit =
             commandLine.usageError(QStringLiteral("--board-code und --warden-code nur einzeln"));
@@ -78,6 +87,9 @@ MonitorOptions ParseMonitorOptions(const QStringList& arguments) {
         options.setCode = QStringLiteral("club");
     else if (parser.isSet(wardenCode))
         options.setCode = QStringLiteral("warden");
+    // The station's codes go where its service reads them, whoever sets them.
+    if (options.configDir.isEmpty() && options.headless && !options.setCode.isEmpty())
+        options.configDir = QString::fromLatin1(kStationConfigDir);
     if (!options.headless && (parser.isSet(device) || parser.isSet(record) || options.verbose)) {
         options.exit = CommandLineExit{
             2, arguments.value(0, QStringLiteral("Wellix")) +

@@ -19,10 +19,16 @@ struct MonitorOptions {
     bool board = false;    // the frequency board, whatever Wellix.ini says
     // Set a board code (read from standard input) and end: "club" or "warden".
     QString setCode;
+    // The folder holding Wellix/Wellix.ini, in place of $XDG_CONFIG_HOME; with --headless and a
+    // code to set, the field station's (kStationConfigDir) unless given.
+    QString configDir;
 
     // Set when the program has nothing more to do: help, version, a wrong option.
     std::optional<CommandLineExit> exit;
 };
+
+// Where the field station's service keeps its settings (its unit sets XDG_CONFIG_HOME so).
+inline constexpr char kStationConfigDir[] = "/etc";
 
 // Reads the arguments (the program's name first). Works before any application object exists.
 MonitorOptions ParseMonitorOptions(const QStringList& arguments);

@@ -14,6 +14,9 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#include <QStringList>
+
+#include <cstdio>
 
 MonitorRuntime::MonitorRuntime(MonitorOptions options, Beeper& beeper, const Clock* clock)
     : options_(std::move(options)),
@@ -74,30 +77,66 @@ void MonitorRuntime::startBoard() {
     journal_ = std::make_unique<BoardJournal>(folder);
     board_ = std::make_unique<FrequencyBoard>(state_, *clock_);
     board_->setReceptionKnown([this] { return session_->reception() == Reception::Ok; });
-    // A restart on the same day finds the board as it was.
-    for (const BoardEvent& event : journal_->read(clock_->today()))
-        board_->restore(event);
-    board_->setListener([this](const BoardEvent& event) {
-        // Kept first, so that what the event list shows is in the journal, too.
+    restoreBoard();
+    // Kept first, so that what the event list shows is in the journal, too; a claim the journal
+    // cannot take is refused.
+    board_->setKeeper([this](const BoardEvent& event) {
         QString error;
-        if (!journal_->append(clock_->today(), event, &error))
-            qWarning("Wellix: Tafel-Journal %s kann nicht geschrieben werden: %s",
-                     qPrintable(journal_->pathFor(clock_->today())), qPrintable(error));
-        session_->boardChanged(event);
+        if (journal_->append(clock_->today(), event, &error))
+            return true;
+        sayBoardTrouble(
+            QStringLiteral("Tafel-Journal %1 kann nicht geschrieben werden: %2")
+                .arg(journal_->pathFor(event.day.isValid() ? event.day : clock_->today()), error));
+        return false;
     });
+    board_->setListener([this](const BoardEvent& event) { session_->boardChanged(event); });
     session_->setBoard(board_.get());
+    if (BoardCodes::Stored(settings_, BoardCodes::Which::Club).isEmpty())
+        sayBoardTrouble(QStringLiteral("Die Tafel hat noch keinen Vereinscode; setzen mit: %1")
+                            .arg(options_.headless
+                                     ? QStringLiteral("sudo Wellix --headless --board-code")
+                                     : QStringLiteral("Wellix --board-code")));
+}
+
+// A restart on the same day finds the board as it was: from the day's journal, each line as
+// strictly checked as a request; a line cut short by a crash is cut off, and what was passed
+// over is said.
+void MonitorRuntime::restoreBoard() {
+    const QDate today = clock_->today();
+    const QString path = journal_->pathFor(today);
+    if (journal_->cutTornEnd(today))
+        sayBoardTrouble(
+            QStringLiteral("Tafel-Journal %1: letzte Zeile unvollständig, abgeschnitten")
+                .arg(path));
+    const BoardJournal::Read read = journal_->read(today);
+    for (const BoardEvent& event : read.events)
+        board_->restore(event);
+    if (read.skipped > 0)
+        sayBoardTrouble(QStringLiteral("Tafel-Journal %1: %2 ungültige Zeilen übergangen")
+                            .arg(path)
+                            .arg(read.skipped));
+}
+
+void MonitorRuntime::sayBoardTrouble(const QString& text) {
+    std::fprintf(stderr, "Wellix: %s\n", qPrintable(text));
+    std::fflush(stderr);
+    boardTroubles_ << text;
+    if (session_)
+        session_->announce(FixedTime(clock_->timeOfDay()) + QStringLiteral("  ") + text);
 }
 
 void MonitorRuntime::startWebView() {
     const QString listen = WebListenSetting(options_, settings_);
     if (!listen.isEmpty())
         web_ = StartLiveBandServer(listen, *session_);
+    if (web_)
+        web_->setHostNames(settings_.read(QStringLiteral("Hosts"), QString(), QStringLiteral("Web"))
+                               .split(u',', Qt::SkipEmptyParts));
     if (web_ && board_) {
         // The codes as Wellix.ini holds them now (a code set meanwhile counts at once).
-        web_->setBoardCodeCheck([this](const QString& code, bool warden) {
-            return BoardCodes::Matches(
-                code, BoardCodes::Stored(
-                          settings_, warden ? BoardCodes::Which::Warden : BoardCodes::Which::Club));
+        web_->setBoardCodes([this](bool warden) {
+            return BoardCodes::Stored(settings_,
+                                      warden ? BoardCodes::Which::Warden : BoardCodes::Which::Club);
         });
     }
 }

@@ -6,6 +6,8 @@
 #include "monitorstate.h"
 #include "settingsstore.h"
 
+#include <QStringList>
+
 #include <memory>
 
 class Beeper;
@@ -61,8 +63,14 @@ public:
     // The port the field station uses: Wellix.ini's, else Com 1 (--device may point it anywhere).
     int stationPortNumber() const;
 
+    // What went wrong with the board's journal or codes, as said on standard error and in the
+    // event list (the laptop's board window shows it too).
+    const QStringList& boardTroubles() const { return boardTroubles_; }
+
 private:
     void startBoard();
+    void restoreBoard();
+    void sayBoardTrouble(const QString& text);
 
     MonitorOptions options_;
     MonitorState state_;
@@ -75,6 +83,7 @@ private:
     std::unique_ptr<FrequencyBoard> board_;
     std::unique_ptr<BoardJournal> journal_;
     std::unique_ptr<LiveBandServer> web_;
+    QStringList boardTroubles_;
     bool shutDown_ = false;
     int unwritten_ = 0;
 };

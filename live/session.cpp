@@ -158,17 +158,19 @@ void MonitorSession::checkWarning(int slot, int level, int previous) {
 }
 
 void MonitorSession::boardChanged(const BoardEvent& event) {
-    const QString channel = QStringLiteral("  Kanal") + SignedForm(event.claim.channel);
+    const QString channel =
+        QStringLiteral("  ") + BoardChannelText(event.claim.band, event.claim.channel);
+    const QString by = event.by.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(event.by);
     QString what;
     switch (event.kind) {
         case BoardEvent::Claimed:
             what = channel + QStringLiteral("  angemeldet: ") + event.claim.pilot;
             break;
         case BoardEvent::Released:
-            what = channel + QStringLiteral("  abgemeldet: ") + event.claim.pilot;
+            what = channel + QStringLiteral("  abgemeldet: ") + event.claim.pilot + by;
             break;
         case BoardEvent::Cleared:
-            what = QStringLiteral("  Frequenztafel geleert");
+            what = QStringLiteral("  Frequenztafel geleert") + by;
             break;
         case BoardEvent::Alarm:
             what = channel + QStringLiteral("  nicht angemeldet!");

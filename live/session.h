@@ -108,6 +108,8 @@ public:
     const FrequencyBoard* board() const { return board_; }
     FrequencyBoard* board() { return board_; }
     void boardChanged(const BoardEvent& event);
+    // A line of the program's own for the event list (and the pages' list).
+    void announce(const QString& text) { addEvent(text); }
 
 signals:
     // The live band changed: a reading, a band change, the reception state or the event list.

@@ -75,7 +75,7 @@ bool ApplyBoardJournal(RecordingAnalysis& analysis, const QString& journalPath) 
                 figures->heldStretches.push_back({from, to});
         }
     };
-    for (const BoardEvent& event : BoardJournal::ReadFile(journalPath)) {
+    for (const BoardEvent& event : BoardJournal::ReadFile(journalPath).events) {
         const qint64 at = event.time.msecsSinceStartOfDay() / 1000;
         const std::pair<int, int> key{event.claim.band, event.claim.channel};
         switch (event.kind) {

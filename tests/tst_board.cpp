@@ -5,6 +5,8 @@
 #include "frequencyboard.h"
 #include "testsupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,6 +40,10 @@ private slots:
     void unknownReceptionIsNotFree();
     void releaseNeedsTheTokenOrTheWarden();
     void midnightEmptiesTheBoard();
+    void restartDoesNotRaiseAnAlarmTwice();
+    void damagedJournal_data();
+    void damagedJournal();
+    void unkeptClaimIsRefused();
     void alarmOncePerCrossingOnUnclaimedChannels();
     void journalRebuildsTheBoardAfterARestart();
 };
@@ -58,30 +64,30 @@ void TestBoard::claimRules_data() {
     QTest::newRow("40 MHz channel, not watched now")
         << ""
         << "" << b40 << 405 << "Anna" << true << ClaimAnswer::Granted
-        << "40 MHz wird nicht beobachtet – ob Kanal 405 sendet, ist unbekannt";
+        << "40 MHz wird nicht beobachtet – ob 40 MHz Kanal 405 sendet, ist unbekannt";
     QTest::newRow("held") << "61"
                           << "" << b35 << 61 << "Anna" << false << ClaimAnswer::Held
-                          << "Kanal 61 ist belegt von Peter seit 12:34";
+                          << "35 MHz Kanal 61 ist belegt von Peter seit 12:34";
     QTest::newRow("held by a wide neighbour")
         << "62w"
         << "" << b35 << 61 << "Anna" << false << ClaimAnswer::Held
-        << "Kanal 61 ist belegt von Peter seit 12:34";
+        << "35 MHz Kanal 61 ist belegt von Peter seit 12:34";
     QTest::newRow("wide, a neighbour held")
         << "63"
         << "" << b35 << 62 << "Anna" << true << ClaimAnswer::Held
-        << "Nachbarkanal: Kanal 63 ist belegt von Peter seit 12:34";
+        << "Nachbarkanal: 35 MHz Kanal 63 ist belegt von Peter seit 12:34";
     QTest::newRow("transmitting") << ""
                                   << "61" << b35 << 61 << "Anna" << false
                                   << ClaimAnswer::Transmitting
-                                  << "Kanal 61 sendet gerade – nicht einschalten!";
+                                  << "35 MHz Kanal 61 sendet gerade – nicht einschalten!";
     QTest::newRow("neighbour transmits: a caution")
         << ""
         << "62" << b35 << 61 << "Anna" << false << ClaimAnswer::Granted
-        << "Nachbarkanal 62 ist belegt";
+        << "Nachbarkanal 35 MHz Kanal 62 ist belegt";
     QTest::newRow("neighbour held: a caution")
         << "62"
         << "" << b35 << 61 << "Anna" << false << ClaimAnswer::Granted
-        << "Nachbarkanal 62 ist belegt";
+        << "Nachbarkanal 35 MHz Kanal 62 ist belegt";
     QTest::newRow("not a channel of the band")
         << ""
         << "" << b35 << 405 << "Anna" << false << ClaimAnswer::Invalid
@@ -146,7 +152,7 @@ void TestBoard::unknownReceptionIsNotFree() {
     const ClaimAnswer answer = b.board.claim(Band::Mhz35, 61, QStringLiteral("Peter"), false);
     QCOMPARE(answer.outcome, ClaimAnswer::Granted);
     QCOMPARE(answer.message,
-             QStringLiteral("Empfang nicht aktuell – ob Kanal 61 sendet, ist unbekannt"));
+             QStringLiteral("Empfang nicht aktuell – ob 35 MHz Kanal 61 sendet, ist unbekannt"));
     b.level(Band::Mhz35, 70, 80);
     QCOMPARE(b.board.claim(Band::Mhz35, 70, QStringLiteral("Anna"), false).outcome,
              ClaimAnswer::Transmitting);
@@ -173,15 +179,117 @@ void TestBoard::releaseNeedsTheTokenOrTheWarden() {
     QCOMPARE(b.told.back().kind, BoardEvent::Cleared);
 }
 
+// At midnight the claims end (the phone learns who ended them) and every channel still
+// transmitting without a claim raises its alarm for the new day: yesterday's open alarm and
+// the channel whose claim just ended.
 void TestBoard::midnightEmptiesTheBoard() {
     Board b;
-    b.board.claim(Band::Mhz35, 61, "Peter", false);
+    const QString id = [&] {
+        b.board.claim(Band::Mhz35, 61, "Peter", false);
+        return b.board.holderOf(Band::Mhz35, 61)->id();
+    }();
+    b.level(Band::Mhz35, 61, 90);
+    b.level(Band::Mhz35, 70, 90);
+    b.board.reading(Band::Mhz35, 70, 90, 0);
     b.clock.time = QTime(23, 59, 59);
-    QVERIFY(b.board.claim(Band::Mhz35, 61, "Anna", false).outcome == ClaimAnswer::Held);
+    QVERIFY(b.board.claim(Band::Mhz35, 62, "Anna", false).outcome == ClaimAnswer::Granted);
+    b.told.clear();
     b.clock.day = b.clock.day.addDays(1);
     b.clock.time = QTime(0, 0, 1);
-    QCOMPARE(b.board.claim(Band::Mhz35, 61, "Anna", false).outcome, ClaimAnswer::Granted);
-    QCOMPARE(b.board.claims().size(), size_t(1));
+    b.board.reading(Band::Mhz35, 70, 90, 90);
+    QVERIFY(b.board.claims().empty());
+    QCOMPARE(b.board.recentlyEnded().front().id, id);
+    QCOMPARE(b.board.recentlyEnded().front().by, QString::fromUtf8(kByMidnight));
+    std::vector<int> alarmed;
+    for (const BoardEvent& e : b.told) {
+        if (e.kind == BoardEvent::Alarm)
+            alarmed.push_back(e.claim.channel);
+        else
+            QCOMPARE(e.day, QDate(2026, 6, 13));  // the old day's releases in the old journal
+    }
+    QCOMPARE(alarmed, (std::vector<int>{61, 70}));
+    QCOMPARE(b.board.openAlarms().size(), size_t(2));
+    QCOMPARE(b.board.openAlarms().front().since, QTime(0, 0, 1));
+    QCOMPARE(b.board.claim(Band::Mhz35, 62, "Anna", false).outcome, ClaimAnswer::Granted);
+}
+
+// A restart finds the day's open alarm in the journal: while the transmitter still sends, it
+// goes on with its time and is not said (or journalled) again.
+void TestBoard::restartDoesNotRaiseAnAlarmTwice() {
+    Board before;
+    before.board.reading(Band::Mhz35, 70, 90, 0);
+    Board after;
+    after.clock.time = QTime(13, 0);
+    after.board.restore(before.told.at(0));
+    after.board.reading(Band::Mhz35, 70, 90, 0);  // the first reading after the restart
+    QVERIFY(after.told.empty());
+    QCOMPARE(after.board.openAlarms().at(0).since, QTime(12, 34, 56));
+    after.board.reading(Band::Mhz35, 70, 10, 90);
+    after.board.reading(Band::Mhz35, 70, 90, 10);  // a new transmission: a new alarm
+    QCOMPARE(after.told.size(), size_t(1));
+}
+
+// A journal line is checked as strictly as a request; what fails is passed over and counted,
+// and a last line cut short is cut off before the next event is appended.
+void TestBoard::damagedJournal_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("taken");
+    const QByteArray hash(64, 'a');
+    QTest::newRow("a good claim") << "22:09:03;angemeldet;35;61;Peter;nein;" + hash << true;
+    QTest::newRow("an old line without its last field")
+        << QByteArray("22:09:03;abgemeldet;35;61;Peter;nein;") << true;
+    QTest::newRow("band 99") << "22:09:03;angemeldet;99;61;X;nein;" + hash << false;
+    QTest::newRow("no such channel") << "22:09:03;angemeldet;35;405;X;nein;" + hash << false;
+    QTest::newRow("a 300-character name")
+        << "22:09:03;angemeldet;35;61;" + QByteArray(300, 'x') + ";nein;" + hash << false;
+    QTest::newRow("markup in a name")
+        << "22:09:03;angemeldet;35;61;<h1>X</h1>;nein;" + hash << false;
+    QTest::newRow("a short hash") << QByteArray("22:09:03;angemeldet;35;61;Peter;nein;abcd")
+                                  << false;
+    QTest::newRow("no time") << "xx;angemeldet;35;61;Peter;nein;" + hash << false;
+    QTest::newRow("an unknown event") << QByteArray("22:09:03;gelöscht;35;61;Peter;nein;") << false;
+}
+
+void TestBoard::damagedJournal() {
+    QFETCH(QByteArray, line);
+    QFETCH(bool, taken);
+    QTemporaryDir folder;
+    const BoardJournal journal(folder.path());
+    const QDate day(2026, 6, 13);
+    QFile file(journal.pathFor(day));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(BoardJournal::kHeader) + '\n' + line + '\n' +
+               "22:10:00;angemeldet;35;70;Anna;nein;" + QByteArray(64, 'b'));  // torn: no '\n'
+    file.close();
+    QVERIFY(journal.cutTornEnd(day));
+    QVERIFY(!journal.cutTornEnd(day));
+    const BoardJournal::Read read = journal.read(day);
+    QCOMPARE(read.events.size(), size_t(taken ? 1 : 0));
+    QCOMPARE(read.skipped, taken ? 0 : 1);
+    QVERIFY(!read.tornEnd);
+    // The next event starts a line of its own.
+    BoardEvent next;
+    next.kind = BoardEvent::Alarm;
+    next.time = QTime(22, 11);
+    next.claim.band = Band::Mhz35;
+    next.claim.channel = 75;
+    QVERIFY(journal.append(day, next));
+    QCOMPARE(journal.read(day).events.back().claim.channel, 75);
+}
+
+// A claim the journal cannot take is refused, so it cannot vanish at the next restart.
+void TestBoard::unkeptClaimIsRefused() {
+    Board b;
+    QTemporaryDir folder;
+    QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("2026-06-13.tafel.csv"))));  // a folder
+    const BoardJournal journal(folder.path());
+    b.board.setKeeper([&](const BoardEvent& e) { return journal.append(b.clock.day, e); });
+    const ClaimAnswer answer = b.board.claim(Band::Mhz35, 61, "Peter", false);
+    QCOMPARE(answer.outcome, ClaimAnswer::NotKept);
+    QCOMPARE(answer.message, QStringLiteral("Die Tafel kann nicht gespeichert werden"));
+    QVERIFY(answer.token.isEmpty());
+    QVERIFY(!b.board.holderOf(Band::Mhz35, 61));
+    QVERIFY(b.told.empty());
 }
 
 void TestBoard::alarmOncePerCrossingOnUnclaimedChannels() {
@@ -225,19 +333,19 @@ void TestBoard::journalRebuildsTheBoardAfterARestart() {
     QCOMPARE(lines[0], QString::fromLatin1(BoardJournal::kHeader));
     QVERIFY2(lines[1].startsWith(QStringLiteral("12:34:56;angemeldet;35;61;Jürgen;ja;")),
              qPrintable(lines[1]));
-    QCOMPARE(lines[4], QStringLiteral("12:34:56;abgemeldet;40;405;Anna;nein;"));
-    QCOMPARE(lines[5], QStringLiteral("12:34:56;nicht angemeldet;35;75;;;"));
+    QCOMPARE(lines[4], QStringLiteral("12:34:56;abgemeldet;40;405;Anna;nein;;Gerät"));
+    QCOMPARE(lines[5], QStringLiteral("12:34:56;nicht angemeldet;35;75;;;;"));
 
     // The next start on the same day: the board as it was, and the phone's token still works.
     Board again;
-    for (const BoardEvent& event : journal.read(again.clock.day))
+    for (const BoardEvent& event : journal.read(again.clock.day).events)
         again.board.restore(event);
     QCOMPARE(again.board.claims().size(), size_t(2));
     QCOMPARE(again.board.holderOf(Band::Mhz35, 62)->pilot, QStringLiteral("Jürgen"));
     QVERIFY(!again.board.holderOf(Band::Mhz40, 405));
     QVERIFY(again.board.release(Band::Mhz35, 61, token));
     // Another day's journal is another file.
-    QVERIFY(journal.read(again.clock.day.addDays(1)).empty());
+    QVERIFY(journal.read(again.clock.day.addDays(1)).events.empty());
 }
 
 QTEST_GUILESS_MAIN(TestBoard)

@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -542,27 +543,43 @@ void TestE2eMonitor::boardAtTheLaptop() {
     QCOMPARE(table->rowCount(), 1);
     QCOMPARE(table->item(0, 2)->text(), QStringLiteral("Peter"));
     QVERIFY(claim(QStringLiteral("61"), QStringLiteral("Anna"))
-                .startsWith(QStringLiteral("Kanal 61 ist belegt von Peter seit ")));
+                .startsWith(QStringLiteral("35 MHz Kanal 61 ist belegt von Peter seit ")));
     table->doItemsLayout();  // the picture shows the table as it is now
     board->repaint();
     const QString shot = SaveScreenshot(QStringLiteral("monitor-board"), board);
     auto* events = window.findChild<QListWidget*>(QStringLiteral("lstErreignis"));
     QVERIFY(events->item(events->count() - 1)
                 ->text()
-                .endsWith(QStringLiteral("  Kanal 61  angemeldet: Peter")));
+                .endsWith(QStringLiteral("  35 MHz Kanal 61  angemeldet: Peter")));
     // The day's journal in the data folder.
     const QString journal = home.dataHome() + QStringLiteral("/Wellix/") +
                             QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
                             QStringLiteral(".tafel.csv");
     QVERIFY2(QFile(journal).exists(), qPrintable(journal));
 
+    // Releasing asks first, naming band, channel and pilot; "No" keeps the claim.
     table->selectRow(0);
+    QString asked;
+    const auto answer = [&asked](QMessageBox::StandardButton button) {
+        WhenModal<QMessageBox>([&asked, button](QMessageBox* box) {
+            asked = box->text();
+            box->button(button)->click();
+        });
+    };
+    answer(QMessageBox::No);
+    QTest::mouseClick(board->findChild<QPushButton*>(QStringLiteral("cmdAbmelden")),
+                      Qt::LeftButton);
+    QCOMPARE(asked, QStringLiteral("35 MHz Kanal 61 von Peter abmelden?"));
+    QCOMPARE(table->rowCount(), 1);
+    answer(QMessageBox::Yes);
     QTest::mouseClick(board->findChild<QPushButton*>(QStringLiteral("cmdAbmelden")),
                       Qt::LeftButton);
     QCOMPARE(table->rowCount(), 0);
+    // Nothing selected afterwards: a second click releases nobody else.
+    QCOMPARE(table->currentRow(), -1);
     QVERIFY(events->item(events->count() - 1)
                 ->text()
-                .endsWith(QStringLiteral("  Kanal 61  abgemeldet: Peter")));
+                .endsWith(QStringLiteral("  35 MHz Kanal 61  abgemeldet: Peter (Laptop)")));
     window.close();
     if (!shot.isEmpty())
         qInfo("screenshot: %s", qPrintable(shot));

@@ -356,7 +356,8 @@ void TestE2eViewer::overviewShowsTheBoardsDay() {
         // 61 is busy 09:00 to 09:20; Peter holds it from 09:10.
         journal.write(
             "Zeit;Ereignis;Band;Kanal;Pilot;breit;Kennung\n"
-            "09:10:00;angemeldet;35;61;Peter;nein;ab\n");
+            "09:10:00;angemeldet;35;61;Peter;nein;" +
+            QByteArray(64, 'a') + "\n");
     }
     ViewerApp app;
     QVERIFY(app.start());

@@ -191,7 +191,7 @@ void TestHeadless::boardSurvivesARestartNotMidnight() {
         token = board->claim(Band::Mhz35, 61, QStringLiteral("Peter"), true).token;
         QVERIFY(!token.isEmpty());
         QVERIFY(station.session().recentEvents().contains(
-            QStringLiteral("12:34:56  Kanal 61  angemeldet: Peter")));
+            QStringLiteral("12:34:56  35 MHz Kanal 61  angemeldet: Peter")));
         station.finish();
     }
     const QString today = records.filePath(QStringLiteral("2026-06-13.tafel.csv"));
@@ -217,62 +217,89 @@ void TestHeadless::boardSurvivesARestartNotMidnight() {
     }
     std::fclose(quiet);
     // The day's journal: the claim, the release, the second claim; the next day has no claims.
-    QCOMPARE(BoardJournal::ReadFile(today).size(), size_t(3));
-    QVERIFY(
-        BoardJournal::ReadFile(records.filePath(QStringLiteral("2026-06-14.tafel.csv"))).empty());
+    QCOMPARE(BoardJournal::ReadFile(today).events.size(), size_t(3));
+    QVERIFY(BoardJournal::ReadFile(records.filePath(QStringLiteral("2026-06-14.tafel.csv")))
+                .events.empty());
 }
 
 // Setting the board's codes: one line from standard input, only a hash stored, nothing said of
 // the code; no code or a settings file that cannot be written ends with status 1.
 void TestHeadless::boardCodes_data() {
-    QTest::addColumn<QString>("option");
+    QTest::addColumn<QStringList>("options");  // STATION: a folder standing for /etc
+    QTest::addColumn<QByteArray>("club");      // the club's code set before, if any
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<bool>("writable");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("said");
     QTest::addColumn<QString>("key");  // stored as a hash under [Board]
-    QTest::newRow("club code") << "--board-code" << QByteArray("Verein 1925\n") << true << 0
+    QTest::newRow("club code") << QStringList{"--board-code"} << QByteArray()
+                               << QByteArray("Verein 1925\n") << true << 0
                                << "Vereinscode gespeichert"
                                << "Code";
-    QTest::newRow("warden code") << "--warden-code" << QByteArray("Leiter\n") << true << 0
+    QTest::newRow("warden code") << QStringList{"--warden-code"} << QByteArray("Verein 1925")
+                                 << QByteArray("Leiter\n") << true << 0
                                  << "Code des Flugleiters gespeichert"
                                  << "WardenCode";
-    QTest::newRow("no code") << "--board-code" << QByteArray("\n") << true << 1
-                             << "kein Vereinscode gelesen"
+    QTest::newRow("the field station's settings")
+        << QStringList{"--headless", "--board-code", "--config", "STATION"} << QByteArray()
+        << QByteArray("Verein 1925\n") << true << 0 << "STATION/Wellix/Wellix.ini"
+        << "Code";
+    QTest::newRow("no code") << QStringList{"--board-code"} << QByteArray() << QByteArray("\n")
+                             << true << 1 << "kein Vereinscode gelesen"
                              << "";
-    QTest::newRow("settings not writable") << "--board-code" << QByteArray("Fliegerklub7\n")
-                                           << false << 1 << "kann nicht gespeichert werden"
-                                           << "";
+    QTest::newRow("too short") << QStringList{"--board-code"} << QByteArray()
+                               << QByteArray("1234\n") << true << 1 << "mindestens 6 Zeichen"
+                               << "";
+    QTest::newRow("the warden's equals the club's")
+        << QStringList{"--warden-code"} << QByteArray("Verein 1925") << QByteArray("Verein 1925\n")
+        << true << 1 << "müssen verschieden sein"
+        << "";
+    QTest::newRow("settings not writable")
+        << QStringList{"--board-code"} << QByteArray() << QByteArray("Fliegerklub7\n") << false << 1
+        << "kann nicht gespeichert werden"
+        << "";
 }
 
 void TestHeadless::boardCodes() {
-    QFETCH(QString, option);
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, club);
     QFETCH(QByteArray, input);
     QFETCH(bool, writable);
     QFETCH(int, status);
     QFETCH(QString, said);
     QFETCH(QString, key);
     TempHome home;
+    const QString station = home.path() + QStringLiteral("/station");
+    options.replaceInStrings(QStringLiteral("STATION"), station);
+    said.replace(QStringLiteral("STATION"), station);
     if (!writable) {  // a file where the settings folder would be: not even root can write it
         QDir().mkpath(home.configHome());
         QFile blocker(home.configHome() + QStringLiteral("/Wellix"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
     }
-    QProcess wellix;
-    wellix.start(BinDir() + QStringLiteral("/Wellix"), {option});
-    QVERIFY(wellix.waitForStarted(5000));
-    wellix.write(input);
-    wellix.closeWriteChannel();
-    QVERIFY(wellix.waitForFinished(20000));
-    QCOMPARE(wellix.exitCode(), status);
-    const QByteArray output = wellix.readAllStandardOutput() + wellix.readAllStandardError();
+    const auto run = [](const QStringList& arguments, const QByteArray& line) {
+        QProcess wellix;
+        wellix.start(BinDir() + QStringLiteral("/Wellix"), arguments);
+        wellix.waitForStarted(5000);
+        wellix.write(line);
+        wellix.closeWriteChannel();
+        wellix.waitForFinished(20000);
+        return std::make_pair(wellix.exitCode(),
+                              wellix.readAllStandardOutput() + wellix.readAllStandardError());
+    };
+    if (!club.isEmpty())
+        QCOMPARE(run({QStringLiteral("--board-code")}, club + '\n').first, 0);
+    const auto [exitCode, output] = run(options, input);
+    QCOMPARE(exitCode, status);
     QVERIFY2(QString::fromUtf8(output).contains(said), output.constData());
     const QByteArray code = input.trimmed();
     if (!code.isEmpty())
         QVERIFY2(!output.contains(code), "the code was shown");
     if (key.isEmpty())
         return;
-    QFile ini(home.iniPath(QStringLiteral("Wellix")));
+    QFile ini(options.contains(QStringLiteral("--config"))
+                  ? station + QStringLiteral("/Wellix/Wellix.ini")
+                  : home.iniPath(QStringLiteral("Wellix")));
     QVERIFY(ini.open(QIODevice::ReadOnly));
     const QByteArray stored = ini.readAll();
     const QRegularExpression hashed(QStringLiteral("\\n%1=\"?pbkdf2-sha256\\$100000\\$").arg(key));

@@ -224,8 +224,12 @@ void TestReport::boardJournalBesideTheRecording() {
     QVERIFY(journal.open(QIODevice::WriteOnly));
     journal.write(
         "Zeit;Ereignis;Band;Kanal;Pilot;breit;Kennung\n"
-        "09:00:00;angemeldet;35;75;Anna;ja;ab\n"
-        "10:05:00;angemeldet;35;61;Peter;nein;cd\n"
+        "09:00:00;angemeldet;35;75;Anna;ja;" +
+        QByteArray(64, 'a') +
+        "\n"
+        "10:05:00;angemeldet;35;61;Peter;nein;" +
+        QByteArray(64, 'c') +
+        "\n"
         "10:20:00;abgemeldet;35;61;Peter;nein;\n"
         "10:25:00;nicht angemeldet;35;70;;;\n");
     journal.close();

@@ -145,6 +145,9 @@ private slots:
     void stalledClientIsDroppedOthersServed();
     void boardAnswers();
     void boardCodesAreSaltedSlowHashes();
+    void boardHoldsOnAnOpenNetwork();
+    void hostAndPipelining_data();
+    void hostAndPipelining();
 };
 
 void TestWeb::snapshotFollowsTheMonitor() {
@@ -334,8 +337,12 @@ std::vector<std::unique_ptr<QTcpSocket>> ConnectFrom(const char* from, quint16 p
 }
 
 // 64 connections in all, at most 8 from one address: phones at the field each have their own.
+// Eight addresses hold eight idle connections each and fill the server: an address at its
+// limit is refused, but a phone on an address of its own takes the place of the oldest
+// connection of the busiest address, every time.
 void TestWeb::moreThan64ConnectionsGet503() {
     Served s;
+    s.server.setRequestDeadline(60000);  // idle connections stay for the whole test
     std::vector<std::unique_ptr<QTcpSocket>> held;
     for (int phone = 0; phone < LiveBandServer::kMaxConnections / LiveBandServer::kMaxPerAddress;
          ++phone) {
@@ -344,15 +351,22 @@ void TestWeb::moreThan64ConnectionsGet503() {
             held.push_back(std::move(socket));
     }
     QTRY_COMPARE_WITH_TIMEOUT(s.server.connectionCount(), LiveBandServer::kMaxConnections, 5000);
-    const Answer refused = exchange(s.port, get("/api/band"), 5000, "127.0.0.99");
+    const Answer refused = exchange(s.port, get("/api/band"), 5000, "127.0.0.10");
     QCOMPARE(refused.status, 503);
     QVERIFY(refused.head.contains("X-Content-Type-Options: nosniff"));
-    // One leaves: the next is served again.
-    held.back()->abort();
-    held.pop_back();
-    QTRY_COMPARE_WITH_TIMEOUT(s.server.connectionCount(), LiveBandServer::kMaxConnections - 1,
-                              5000);
-    QCOMPARE(exchange(s.port, get("/api/band"), 5000, "127.0.0.99").status, 200);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(exchange(s.port, get("/api/band"), 1000, "127.0.0.99").status, 200);
+        QTRY_COMPARE_WITH_TIMEOUT(s.server.connectionCount(), LiveBandServer::kMaxConnections - 1,
+                                  5000);
+        // The attackers reconnect at once (those at their limit are refused); full again.
+        for (int phone = 0; phone < 8; ++phone) {
+            const QByteArray from = "127.0.0." + QByteArray::number(10 + phone);
+            for (auto& socket : ConnectFrom(from.constData(), s.port, 1))
+                held.push_back(std::move(socket));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(s.server.connectionCount(), LiveBandServer::kMaxConnections,
+                                  5000);
+    }
 }
 
 // One address holding WebSockets open (a phone, or someone who wants the page for himself)
@@ -389,12 +403,14 @@ void TestWeb::onePhoneCannotTakeThePage() {
 void TestWeb::connectionEndsWhenAsked_data() {
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<bool>("closed");
-    QTest::newRow("HTTP/1.0") << QByteArray("GET /api/band HTTP/1.0\r\n\r\n") << true;
+    QTest::newRow("HTTP/1.0") << QByteArray("GET /api/band HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n")
+                              << true;
     QTest::newRow("Connection: close")
         << QByteArray("GET /api/band HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
         << true;
     QTest::newRow("HTTP/1.0 keep-alive")
-        << QByteArray("GET /api/band HTTP/1.0\r\nConnection: keep-alive\r\n\r\n") << false;
+        << QByteArray("GET /api/band HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n\r\n")
+        << false;
     QTest::newRow("HTTP/1.1") << get("/api/band") << false;
 }
 
@@ -629,9 +645,9 @@ void TestWeb::boardAnswers() {
     FrequencyBoard board(s.state, s.clock);
     board.setListener([&](const BoardEvent& e) { s.session.boardChanged(e); });
     s.session.setBoard(&board);
-    s.server.setBoardCodeCheck([](const QString& code, bool warden) {
-        return code == (warden ? u"flugleiter" : u"verein");
-    });
+    const QString club = BoardCodes::Hash(QStringLiteral("verein"));
+    const QString warden = BoardCodes::Hash(QStringLiteral("flugleiter"));
+    s.server.setBoardCodes([&](bool forWarden) { return forWarden ? warden : club; });
     s.session.feed("<\r\nS:0A 7F\r\n");  // 70 transmits (level 122)
 
     QByteArray token;
@@ -658,14 +674,14 @@ void TestWeb::boardAnswers() {
                     {"channel", 61},
                     {"name", QStringLiteral("Anna")},
                     {"code", QStringLiteral("verein")}})),
-         409, "Kanal 61 ist belegt von Peter seit 12:34"},
+         409, "35 MHz Kanal 61 ist belegt von Peter seit 12:34"},
         {"70 transmits",
          Post(p, "/api/board/claim",
               Json({{"band", 35},
                     {"channel", 70},
                     {"name", QStringLiteral("Anna")},
                     {"code", QStringLiteral("verein")}})),
-         409, "Kanal 70 sendet gerade – nicht einschalten!"},
+         409, "35 MHz Kanal 70 sendet gerade – nicht einschalten!"},
         {"script in a name",
          Post(p, "/api/board/claim",
               Json({{"band", 35},
@@ -679,7 +695,7 @@ void TestWeb::boardAnswers() {
                     {"channel", 405},
                     {"name", QStringLiteral("Anna")},
                     {"code", QStringLiteral("verein")}})),
-         400, "Band oder Kanal"},
+         400, "Diesen Kanal gibt es in diesem Band nicht."},
         {"not JSON", Post(p, "/api/board/claim", "band=35"), 400, "Kein gültiges JSON"},
         {"a form, not JSON", Post(p, "/api/board/claim", "{}", "Content-Type: text/plain\r\n"), 415,
          "Nur JSON"},
@@ -693,8 +709,9 @@ void TestWeb::boardAnswers() {
                     {"code", QStringLiteral("verein")}}),
               "Content-Type: application/json\r\nOrigin: http://evil.example\r\n"),
          403, "Nur von dieser Seite"},
-        {"GET is no claim", "GET /api/board/claim HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
-         405, "Nur POST"},
+        {"GET is no claim",
+         "GET /api/board/claim HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", 405,
+         "Nur POST"},
         {"another device's token",
          Post(p, "/api/board/release",
               Json({{"band", 35}, {"channel", 61}, {"token", QStringLiteral("0123456789abcdef")}})),
@@ -717,8 +734,8 @@ void TestWeb::boardAnswers() {
     // The claim shows in the band and in the event list; the phone's own token releases it.
     QCOMPARE(channel(snapshot(s), 61).value(QStringLiteral("pilot")).toString(),
              QStringLiteral("Peter"));
-    QVERIFY(
-        s.session.recentEvents().contains(QStringLiteral("12:34:56  Kanal 61  angemeldet: Peter")));
+    QVERIFY(s.session.recentEvents().contains(
+        QStringLiteral("12:34:56  35 MHz Kanal 61  angemeldet: Peter")));
     QCOMPARE(
         exchange(p,
                  Post(p, "/api/board/release",
@@ -729,7 +746,7 @@ void TestWeb::boardAnswers() {
 
     // Five wrong codes from one address within a minute: that address waits, others do not.
     const QByteArray wrong = Post(p, "/api/board/clear", Json({{"code", QStringLiteral("raten")}}));
-    for (int i = 0; i < LiveBandServer::kWrongCodesAllowed; ++i)
+    for (int i = 0; i < BoardApi::kWrongCodesAllowed; ++i)
         QCOMPARE(exchange(p, wrong, 5000, "127.0.0.7").status, 403);
     QCOMPARE(exchange(p, wrong, 5000, "127.0.0.7").status, 429);
     QCOMPARE(
@@ -753,8 +770,8 @@ void TestWeb::boardAnswers() {
                              return a.toObject().value(QStringLiteral("channel")).toInt() == 75;
                          }),
              QJsonDocument(band).toJson().constData());
-    QVERIFY(
-        s.session.recentEvents().contains(QStringLiteral("12:34:56  Kanal 75  nicht angemeldet!")));
+    QVERIFY(s.session.recentEvents().contains(
+        QStringLiteral("12:34:56  35 MHz Kanal 75  nicht angemeldet!")));
 }
 
 void TestWeb::boardCodesAreSaltedSlowHashes() {
@@ -768,6 +785,121 @@ void TestWeb::boardCodesAreSaltedSlowHashes() {
     QVERIFY(!BoardCodes::Matches(QStringLiteral("Geheim"), first));
     QVERIFY(!BoardCodes::Matches(QStringLiteral("geheim"), QString()));  // none set: nobody
     QVERIFY(!BoardCodes::Matches(QString(), first));
+}
+
+// The board against the field's network: no codes set, a pilot locked out releasing with his
+// token, a claims storm from one address, and a guessing storm from many addresses while a
+// phone reads the band and a pilot with the right code claims.
+void TestWeb::boardHoldsOnAnOpenNetwork() {
+    Served s;
+    FrequencyBoard board(s.state, s.clock);
+    s.session.setBoard(&board);
+    QString club;
+    s.server.setBoardCodes([&](bool warden) { return warden ? QString() : club; });
+    const quint16 p = s.port;
+    const auto claim = [p](int channel, const char* code) {
+        return Post(p, "/api/board/claim",
+                    Json({{"band", 35},
+                          {"channel", channel},
+                          {"name", QStringLiteral("Peter")},
+                          {"code", QString::fromLatin1(code)}}));
+    };
+    // No club code yet: said as such, never as a wrong code.
+    Answer answer = exchange(p, claim(61, "verein"));
+    QCOMPARE(answer.status, 503);
+    QVERIFY2(answer.body.contains("Die Tafel hat noch keinen Vereinscode"),
+             answer.body.constData());
+
+    club = BoardCodes::Hash(QStringLiteral("verein"));
+    answer = exchange(p, claim(61, "verein"), 5000, "127.0.0.5");
+    QCOMPARE(answer.status, 200);
+    const QString token = QJsonDocument::fromJson(answer.body).object().value("token").toString();
+    // The same phone then guesses until it is locked out: its token still releases its claim.
+    for (int i = 0; i < BoardApi::kWrongCodesAllowed; ++i)
+        QCOMPARE(exchange(p, claim(62, "raten"), 5000, "127.0.0.5").status, 403);
+    QCOMPARE(exchange(p, claim(62, "verein"), 5000, "127.0.0.5").status, 429);
+    QCOMPARE(exchange(p,
+                      Post(p, "/api/board/release",
+                           Json({{"band", 35}, {"channel", 61}, {"token", token}})),
+                      5000, "127.0.0.5")
+                 .status,
+             200);
+
+    // Ten claims a minute from one address, then 429.
+    for (int channel = 63; channel < 63 + BoardApi::kClaimsPerMinute; ++channel)
+        QCOMPARE(exchange(p, claim(channel, "verein"), 5000, "127.0.0.6").status, 200);
+    QCOMPARE(exchange(p, claim(80, "verein"), 5000, "127.0.0.6").status, 429);
+
+    // 39 addresses guess at once; the band is answered meanwhile, and a pilot on an address
+    // of his own gets his claim with the right code.
+    std::vector<std::unique_ptr<QTcpSocket>> guesses;
+    for (int address = 0; address < 39; ++address) {
+        for (int i = 0; i < 3; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->bind(QHostAddress(QStringLiteral("127.0.1.%1").arg(address + 1)));
+            socket->connectToHost(QHostAddress(QHostAddress::LocalHost), p);
+            QTcpSocket* raw = socket.get();
+            const QByteArray request = claim(81, "000000");
+            QObject::connect(raw, &QTcpSocket::connected, raw,
+                             [raw, request] { raw->write(request); });
+            guesses.push_back(std::move(socket));
+        }
+    }
+    QVERIFY(
+        serveUntil([&] { return s.server.boardApi().checksPending() > 10; }, QDeadlineTimer(5000)));
+    answer = exchange(p, get("/api/band"), 2000, "127.0.0.9");
+    QCOMPARE(answer.status, 200);
+    answer = exchange(p, claim(82, "verein"), 20000, "127.0.0.9");
+    QCOMPARE(answer.status, 200);
+    QVERIFY(board.holderOf(Band::Mhz35, 82));
+}
+
+void TestWeb::hostAndPipelining_data() {
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("answers");
+    QTest::newRow("the station's address") << get("/api/band") << 200 << 1;
+    QTest::newRow("localhost with a port")
+        << QByteArray("GET / HTTP/1.1\r\nHost: localhost:8035\r\n\r\n") << 200 << 1;
+    QTest::newRow("a name set in Wellix.ini")
+        << QByteArray("GET / HTTP/1.1\r\nHost: Wellix.Platz\r\n\r\n") << 200 << 1;
+    QTest::newRow("another name (DNS rebinding)")
+        << QByteArray("GET /api/band HTTP/1.1\r\nHost: evil.example\r\n\r\n") << 421 << 1;
+    QTest::newRow("another name, a claim")
+        << QByteArray(
+               "POST /api/board/claim HTTP/1.1\r\nHost: evil.example\r\nOrigin: "
+               "http://evil.example\r\nContent-Type: application/json\r\n"
+               "Content-Length: 2\r\n\r\n{}")
+        << 421 << 1;
+    QTest::newRow("no Host") << QByteArray("GET / HTTP/1.0\r\n\r\n") << 421 << 1;
+    QTest::newRow("three pipelined requests")
+        << get("/api/band") + get("/style.css") + get("/app.js") << 200 << 1;
+}
+
+// The Host must name the station; pipelined requests are answered in order or the connection
+// ends at once after the first answer, never left silent.
+void TestWeb::hostAndPipelining() {
+    QFETCH(QByteArray, request);
+    QFETCH(int, status);
+    QFETCH(int, answers);
+    Served s;
+    s.server.setHostNames({QStringLiteral("wellix.platz")});
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), s.port);
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write(request);
+    const qsizetype asked = request.count("HTTP/1.");
+    QByteArray data;
+    QVERIFY2(serveUntil(
+                 [&] {
+                     data += socket.readAll();
+                     return socket.state() == QAbstractSocket::UnconnectedState ||
+                            data.count("HTTP/1.1 ") >= asked;
+                 },
+                 QDeadlineTimer(1500)),
+             data.constData());
+    QCOMPARE(data.split(' ').value(1).toInt(), status);
+    QVERIFY2(data.count("HTTP/1.1 ") >= answers, data.constData());
 }
 
 QTEST_GUILESS_MAIN(TestWeb)

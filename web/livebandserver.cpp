@@ -2,9 +2,8 @@
 #include "livebandserver.h"
 
 #include "bandsnapshot.h"
-#include "channelplan.h"
-#include "chartstate.h"
-#include "frequencyboard.h"
+#include "boardapi.h"
+#include "httpanswer.h"
 #include "session.h"
 
 #include <QAbstractHttpServer>
@@ -13,6 +12,7 @@
 #include <QHttpServerResponder>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkInterface>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QWebSocket>
@@ -52,43 +52,6 @@ struct Resource {
 QByteArray pageFile(const char* name) {
     QFile file(QStringLiteral(":/web/") + QLatin1String(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-constexpr char kSecurityPolicy[] =
-    "default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; "
-    "img-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
-
-// The headers every answer carries, errors included.
-const std::initializer_list<std::pair<QByteArray, QByteArray>> kSafetyHeaders = {
-    {"Cache-Control", "no-store"},
-    {"X-Content-Type-Options", "nosniff"},
-    {"Content-Security-Policy", kSecurityPolicy},
-    {"Referrer-Policy", "no-referrer"}};
-
-// A short answer written straight to a connection that is then ended gracefully: the rest of
-// the request is read and dropped (closing with unread input would reset the connection and lose
-// the answer), the sending side is shut once the answer is out, and a peer that lingers is cut
-// off after a second. The socket deletes itself.
-void AnswerAndClose(QTcpSocket* socket, const QByteArray& status, const QByteArray& text,
-                    const QByteArray& extraHeaders = QByteArray()) {
-    QObject::disconnect(socket, nullptr, nullptr, nullptr);
-    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
-    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket] {
-        if (socket->bytesToWrite() == 0)
-            ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
-    });
-    QByteArray answer = "HTTP/1.1 " + status + "\r\nContent-Type: text/plain; charset=utf-8\r\n";
-    for (const auto& [name, value] : kSafetyHeaders)
-        answer += name + ": " + value + "\r\n";
-    answer += extraHeaders + "Content-Length: " + QByteArray::number(text.size()) +
-              "\r\nConnection: close\r\n\r\n" + text;
-    socket->readAll();
-    socket->write(answer);
-    QTimer::singleShot(1000, socket, [socket] {
-        socket->abort();
-        socket->deleteLater();
-    });
 }
 
 // A header's value in a request head (the first one of that name), or nothing.
@@ -164,6 +127,11 @@ public:
                 continue;
             w.age.restart();
             w.bytes = 0;
+            ++w.answered;
+            // Requests sent before this one was answered (pipelined) are not all answered by
+            // the HTTP server: the connection ends now, at once, rather than falling silent.
+            if (w.heads > w.answered)
+                return true;
             if (w.closeRequests > 0) {
                 --w.closeRequests;
                 return true;
@@ -186,9 +154,9 @@ protected:
         }
         prune();
         const QHostAddress peer = socket->peerAddress();
-        const auto fromPeer = std::count_if(watched_.begin(), watched_.end(),
-                                            [&peer](const Watched& w) { return w.peer == peer; });
-        if (int(watched_.size()) >= kMaxConnections || fromPeer >= kMaxPerAddress) {
+        const int fromPeer = held(peer);
+        if (fromPeer >= kMaxPerAddress ||
+            (int(watched_.size()) >= kMaxConnections && !makeRoomFor(fromPeer))) {
             AnswerAndClose(socket, "503 Service Unavailable", "Zu viele Verbindungen",
                            "Retry-After: 10\r\n");
             return;
@@ -197,6 +165,7 @@ protected:
         w.socket = socket;
         w.peer = peer;
         w.age.start();
+        w.since.start();
         watched_.push_back(w);
         // Until the connection is handed on, it is this server's: it goes when it ends.
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -207,12 +176,44 @@ private:
     struct Watched {
         QPointer<QTcpSocket> socket;
         QHostAddress peer;
-        QElapsedTimer age;      // since the connection came, or since its last answer
+        QElapsedTimer since;  // since the connection came
+        QElapsedTimer age;    // since the connection came, or since its last answer
+        int heads = 0;        // request heads seen
+        int answered = 0;     // and answered
+        qsizetype seenAtHandOver = 0;
         qint64 bytes = 0;       // of the request under way (handed to the HTTP server)
         bool headDone = false;  // the first request's head is in and handed on
         bool upgraded = false;
         int closeRequests = 0;  // requests after whose answer the connection ends
     };
+
+    int held(const QHostAddress& peer) const {
+        return int(std::count_if(watched_.begin(), watched_.end(),
+                                 [&peer](const Watched& w) { return w.peer == peer; }));
+    }
+
+    // The server is full: a newcomer from an address holding fewer connections than the busiest
+    // one takes the place of that address's oldest connection, so that no few addresses can
+    // keep a phone of its own out. False when the newcomer's address is among the busiest.
+    bool makeRoomFor(int newcomerHolds) {
+        const Watched* oldest = nullptr;
+        int most = 0;
+        for (const Watched& w : watched_) {
+            const int count = held(w.peer);
+            if (count > most ||
+                (count == most && oldest && w.since.elapsed() > oldest->since.elapsed())) {
+                most = count;
+                oldest = &w;
+            }
+        }
+        if (!oldest || most <= newcomerHolds)
+            return false;
+        QTcpSocket* socket = oldest->socket;
+        if (socket)
+            cutOff(socket);
+        prune();
+        return true;
+    }
 
     // Ends a connection at once; it deletes itself.
     static void cutOff(QTcpSocket* socket) {
@@ -248,17 +249,22 @@ private:
             // Nobody has read yet: everything that came is still waiting.
             const QByteArray data = socket->peek(socket->bytesAvailable());
             if (w.headDone) {
-                // Handed to the HTTP server, which reads everything on each arrival.
-                w.bytes += data.size();
+                // Handed to the HTTP server, which reads everything on each arrival; what was
+                // seen at the hand-over is still waiting at the first arrival after it.
+                const QByteArray fresh =
+                    data.mid(std::min<qsizetype>(w.seenAtHandOver, data.size()));
+                w.seenAtHandOver = 0;
+                w.bytes += fresh.size();
                 if (w.bytes > kMaxRequestBytes) {
                     cutOff(socket);
                     return;
                 }
                 // Each request head that arrives may ask to end the connection.
-                for (qsizetype at = 0; (at = data.indexOf("HTTP/1.", at)) >= 0; at += 7) {
-                    const qsizetype lineStart = data.lastIndexOf('\n', at) + 1;
-                    const qsizetype end = data.indexOf("\r\n\r\n", at);
-                    if (end >= 0 && AsksToClose(data.mid(lineStart, end - lineStart)))
+                for (qsizetype at = 0; (at = fresh.indexOf("HTTP/1.", at)) >= 0; at += 7) {
+                    ++w.heads;
+                    const qsizetype lineStart = fresh.lastIndexOf('\n', at) + 1;
+                    const qsizetype end = fresh.indexOf("\r\n\r\n", at);
+                    if (end >= 0 && AsksToClose(fresh.mid(lineStart, end - lineStart)))
                         ++w.closeRequests;
                 }
                 return;
@@ -272,7 +278,21 @@ private:
             if (end < 0)
                 return;
             const QByteArray head = data.left(end);
+            // A page asked for under a name that is not the station's (DNS rebinding) gets
+            // nothing: no page, no band, no board.
+            if (!owner_.hostAllowed(HeaderValue(head, "host").value_or(QByteArray()))) {
+                w.upgraded = true;
+                AnswerAndClose(socket, "421 Misdirected Request", "Unbekannter Host");
+                return;
+            }
+            const QByteArray target = head.left(head.indexOf('\r')).split(' ').value(1);
+            if (target.startsWith("/api/board/")) {
+                takeBoardRequest(w, socket, data, end);
+                return;
+            }
             w.headDone = true;
+            for (qsizetype at = 0; (at = data.indexOf("HTTP/1.", at)) >= 0; at += 7)
+                ++w.heads;
             if (HeaderValue(head, "upgrade")
                     .value_or(QByteArray())
                     .compare("websocket", Qt::CaseInsensitive) == 0) {
@@ -291,6 +311,7 @@ private:
                 // The HTTP server owns it from here and deletes it when it ends.
                 disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
                 w.bytes = data.size();
+                w.seenAtHandOver = data.size();
                 w.closeRequests = AsksToClose(head) ? 1 : 0;
                 addPendingConnection(socket);
                 emit newConnection();
@@ -299,6 +320,29 @@ private:
             QMetaObject::invokeMethod(socket, &QTcpSocket::readyRead, Qt::QueuedConnection);
             return;
         }
+    }
+
+    // The board's requests are answered by its own API: once the whole body is in (at most
+    // BoardApi::kMaxBody), the connection is handed over and ends with the answer.
+    void takeBoardRequest(Watched& w, QTcpSocket* socket, const QByteArray& data,
+                          qsizetype headEnd) {
+        const QByteArray head = data.left(headEnd);
+        bool lengthOk = true;
+        const qint64 length =
+            HeaderValue(head, "content-length").value_or(QByteArray("0")).toLongLong(&lengthOk);
+        if (!lengthOk || length < 0 || length > BoardApi::kMaxBody) {
+            w.upgraded = true;
+            AnswerAndClose(socket, "413 Payload Too Large",
+                           "{\"error\":\"Anfrage zu gro\xc3\x9f\"}", QByteArray(),
+                           "application/json");
+            return;
+        }
+        if (data.size() < headEnd + 4 + length)
+            return;  // the rest of the body is on its way (within the request deadline)
+        w.upgraded = true;
+        disconnect(socket, nullptr, this, nullptr);
+        const QByteArray body = socket->read(headEnd + 4 + length).mid(headEnd + 4);
+        owner_.board_.handle(socket, head, body);
     }
 
     // Why a WebSocket request is refused (a status line), or nothing: only /ws is one, and a
@@ -384,7 +428,7 @@ struct LiveBandServer::Client {
 };
 
 LiveBandServer::LiveBandServer(MonitorSession& session, QObject* parent)
-    : QObject(parent), session_(session) {
+    : QObject(parent), session_(session), board_(session) {
     http_ = new HttpFront(*this);
     webSockets_ =
         new QWebSocketServer(QStringLiteral("Wellix"), QWebSocketServer::NonSecureMode, this);
@@ -424,25 +468,66 @@ QHostAddress LiveBandServer::address() const {
     return tcp_ ? tcp_->serverAddress() : QHostAddress();
 }
 
+void LiveBandServer::setHostNames(const QStringList& names) {
+    hostNames_.clear();
+    for (const QString& name : names) {
+        if (!name.trimmed().isEmpty())
+            hostNames_ << name.trimmed().toLower();
+    }
+}
+
+// The Host header names the station: "localhost", the address it listens on (any of the
+// machine's addresses when it listens on all), or a name of [Web] Hosts=; a port may follow.
+bool LiveBandServer::hostAllowed(const QByteArray& hostHeader) const {
+    QString host = QString::fromLatin1(hostHeader).trimmed().toLower();
+    if (host.startsWith(u'[')) {
+        const qsizetype close = host.indexOf(u']');
+        if (close < 0)
+            return false;
+        host = host.mid(1, close - 1);
+    } else if (host.count(u':') == 1) {
+        host = host.left(host.indexOf(u':'));
+    }
+    if (host.isEmpty())
+        return false;
+    if (host == u"localhost" || hostNames_.contains(host))
+        return true;
+    const QHostAddress asked(host);
+    if (asked.isNull())
+        return false;
+    const QHostAddress listening = address();
+    const bool everywhere = listening == QHostAddress::Any || listening == QHostAddress::AnyIPv4 ||
+                            listening == QHostAddress::AnyIPv6;
+    if (!everywhere)
+        return asked.isEqual(listening, QHostAddress::TolerantConversion);
+    const QList<QHostAddress> own = QNetworkInterface::allAddresses();
+    return std::any_of(own.begin(), own.end(), [&asked](const QHostAddress& a) {
+        return a.isEqual(asked, QHostAddress::TolerantConversion);
+    });
+}
+
 int LiveBandServer::connectionCount() const {
     return tcp_ ? tcp_->liveCount() : 0;
 }
 
+// Writes a whole answer with the safety headers; a HEAD gets the head only.
+static void WriteAnswer(QHttpServerResponder& responder, QHttpServerResponder::StatusCode status,
+                        const QByteArray& type, const QByteArray& body, bool headOnly = false,
+                        const QByteArray& allow = QByteArray()) {
+    responder.writeStatusLine(status);
+    responder.writeHeaders(kSafetyHeaders);
+    responder.writeHeader("Content-Type", type);
+    if (!allow.isEmpty())
+        responder.writeHeader("Allow", allow);
+    responder.writeHeader("Content-Length", QByteArray::number(body.size()));
+    responder.writeBody(headOnly ? QByteArray() : body);
+}
+
 void LiveBandServer::answer(const QHttpServerRequest& request, QHttpServerResponder& responder) {
     const auto method = request.method();
-    if (request.url().path().startsWith(u"/api/board/")) {
-        answerBoard(request, responder, request.url().path());
-        return;
-    }
     if (method != QHttpServerRequest::Method::Get && method != QHttpServerRequest::Method::Head) {
-        responder.write(QByteArray("Nur GET und HEAD\n"),
-                        {{"Allow", "GET, HEAD"},
-                         {"Content-Type", "text/plain; charset=utf-8"},
-                         {"Cache-Control", "no-store"},
-                         {"X-Content-Type-Options", "nosniff"},
-                         {"Content-Security-Policy", kSecurityPolicy},
-                         {"Referrer-Policy", "no-referrer"}},
-                        Status::MethodNotAllowed);
+        WriteAnswer(responder, Status::MethodNotAllowed, "text/plain; charset=utf-8",
+                    "Nur GET und HEAD\n", false, "GET, HEAD");
         return;
     }
     const QString path = request.url().path();
@@ -456,166 +541,12 @@ void LiveBandServer::answer(const QHttpServerRequest& request, QHttpServerRespon
     else if (path == u"/api/band")
         resource = {BandSnapshotJson(session_), "application/json"};
     if (resource.type.isEmpty()) {
-        responder.write(QByteArray("Nicht gefunden\n"),
-                        {{"Content-Type", "text/plain; charset=utf-8"},
-                         {"Cache-Control", "no-store"},
-                         {"X-Content-Type-Options", "nosniff"},
-                         {"Content-Security-Policy", kSecurityPolicy},
-                         {"Referrer-Policy", "no-referrer"}},
-                        Status::NotFound);
+        WriteAnswer(responder, Status::NotFound, "text/plain; charset=utf-8", "Nicht gefunden\n",
+                    method == QHttpServerRequest::Method::Head);
         return;
     }
-    const std::initializer_list<std::pair<QByteArray, QByteArray>> headers = {
-        {"Content-Type", resource.type},
-        {"Cache-Control", "no-store"},
-        {"X-Content-Type-Options", "nosniff"},
-        {"Content-Security-Policy", kSecurityPolicy},
-        {"Referrer-Policy", "no-referrer"}};
-    if (method == QHttpServerRequest::Method::Head) {
-        responder.writeStatusLine(Status::Ok);
-        responder.writeHeaders(headers);
-        responder.writeHeader("Content-Length", QByteArray::number(resource.body.size()));
-        responder.writeBody(QByteArray());
-        return;
-    }
-    responder.write(resource.body, headers, Status::Ok);
-}
-
-bool LiveBandServer::addressBlocked(const QString& address) {
-    if (!uptime_.isValid())
-        uptime_.start();
-    const qint64 now = uptime_.elapsed();
-    auto found = wrongCodes_.find(address);
-    if (found == wrongCodes_.end())
-        return false;
-    std::vector<qint64>& times = found->second;
-    times.erase(
-        std::remove_if(times.begin(), times.end(), [now](qint64 at) { return now - at > 60000; }),
-        times.end());
-    if (times.empty()) {
-        wrongCodes_.erase(found);
-        return false;
-    }
-    return int(times.size()) >= kWrongCodesAllowed;
-}
-
-bool LiveBandServer::codeAccepted(const QString& address, const QString& code, bool warden) {
-    if (codeCheck_ && codeCheck_(code, warden))
-        return true;
-    if (!uptime_.isValid())
-        uptime_.start();
-    // Bounded: one entry per address that guessed wrong within the last minute.
-    if (wrongCodes_.size() < 4096 || wrongCodes_.count(address))
-        wrongCodes_[address].push_back(uptime_.elapsed());
-    return false;
-}
-
-// The board's POSTs: JSON of at most 1 KB from this server's own page (or from no browser),
-// a code checked with at most five wrong ones a minute from one address.
-void LiveBandServer::answerBoard(const QHttpServerRequest& request, QHttpServerResponder& responder,
-                                 const QString& path) {
-    const auto reply = [&](Status status, const QJsonObject& body,
-                           const QByteArray& allow = QByteArray()) {
-        const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
-        if (allow.isEmpty()) {
-            responder.write(json,
-                            {{"Content-Type", "application/json"},
-                             {"Cache-Control", "no-store"},
-                             {"X-Content-Type-Options", "nosniff"},
-                             {"Content-Security-Policy", kSecurityPolicy},
-                             {"Referrer-Policy", "no-referrer"}},
-                            status);
-        } else {
-            responder.write(json,
-                            {{"Allow", allow},
-                             {"Content-Type", "application/json"},
-                             {"Cache-Control", "no-store"},
-                             {"X-Content-Type-Options", "nosniff"},
-                             {"Content-Security-Policy", kSecurityPolicy},
-                             {"Referrer-Policy", "no-referrer"}},
-                            status);
-        }
-    };
-    const auto refuse = [&](Status status, const QString& text) {
-        reply(status, {{QStringLiteral("error"), text}});
-    };
-    FrequencyBoard* board = session_.board();
-    const bool known =
-        path == u"/api/board/claim" || path == u"/api/board/release" || path == u"/api/board/clear";
-    if (!board || !known)
-        return refuse(Status::NotFound, QStringLiteral("Nicht gefunden"));
-    if (request.method() != QHttpServerRequest::Method::Post)
-        return reply(Status::MethodNotAllowed,
-                     {{QStringLiteral("error"), QStringLiteral("Nur POST")}}, "POST");
-    const QByteArray origin = request.value("origin");
-    if (!origin.isEmpty() && !SameOrigin(origin, request.value("host")))
-        return refuse(Status::Forbidden, QStringLiteral("Nur von dieser Seite"));
-    if (!request.value("content-type").toLower().startsWith("application/json"))
-        return refuse(Status::UnsupportedMediaType, QStringLiteral("Nur JSON"));
-    if (request.body().size() > kMaxBoardBody)
-        return refuse(Status::PayloadTooLarge, QStringLiteral("Anfrage zu groß"));
-    const QString address = request.remoteAddress().toString();
-    if (addressBlocked(address))
-        return refuse(Status::TooManyRequests,
-                      QStringLiteral("Zu viele falsche Codes; bitte eine Minute warten"));
-    QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(request.body(), &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        return refuse(Status::BadRequest, QStringLiteral("Kein gültiges JSON"));
-    const QJsonObject in = document.object();
-    const auto bandOf = [](const QJsonValue& value) -> std::optional<int> {
-        if (value.toInt() == 35)
-            return Band::Mhz35;
-        if (value.toInt() == 40)
-            return Band::Mhz40;
-        return std::nullopt;
-    };
-    const QString code = in.value(QStringLiteral("code")).toString();
-
-    if (path == u"/api/board/clear") {
-        if (!codeAccepted(address, code, true))
-            return refuse(Status::Forbidden, QStringLiteral("Falscher Code"));
-        board->clear();
-        return reply(Status::Ok, {{QStringLiteral("ok"), true}});
-    }
-    const std::optional<int> band = bandOf(in.value(QStringLiteral("band")));
-    const int channel = in.value(QStringLiteral("channel")).toInt(-1);
-    if (!band || !ChannelPlan::slotOfChannel(*band, channel))
-        return refuse(Status::BadRequest, QStringLiteral("Band oder Kanal ungültig"));
-
-    if (path == u"/api/board/release") {
-        const QString token = in.value(QStringLiteral("token")).toString();
-        if (!token.isEmpty() && board->release(*band, channel, token))
-            return reply(Status::Ok, {{QStringLiteral("ok"), true}});
-        if (!code.isEmpty() && codeAccepted(address, code, true)) {
-            board->releaseByWarden(*band, channel);
-            return reply(Status::Ok, {{QStringLiteral("ok"), true}});
-        }
-        return refuse(Status::Forbidden,
-                      QStringLiteral("Nur das Gerät, das angemeldet hat, oder der Flugleiter"));
-    }
-
-    // Claim.
-    const QString name = in.value(QStringLiteral("name")).toString();
-    if (!FrequencyBoard::PilotName(name))
-        return refuse(Status::BadRequest,
-                      QStringLiteral("Name: 1 bis 24 Zeichen aus Buchstaben, Ziffern, "
-                                     "Leerzeichen und . - '"));
-    if (!codeAccepted(address, code, false))
-        return refuse(Status::Forbidden, QStringLiteral("Falscher Vereinscode"));
-    const ClaimAnswer answer =
-        board->claim(*band, channel, name, in.value(QStringLiteral("wide")).toBool());
-    switch (answer.outcome) {
-        case ClaimAnswer::Granted:
-            return reply(Status::Ok, {{QStringLiteral("token"), answer.token},
-                                      {QStringLiteral("caution"), answer.message}});
-        case ClaimAnswer::Held:
-        case ClaimAnswer::Transmitting:
-            return refuse(Status::Conflict, answer.message);
-        case ClaimAnswer::Invalid:
-            break;
-    }
-    return refuse(Status::BadRequest, answer.message);
+    WriteAnswer(responder, Status::Ok, resource.type, resource.body,
+                method == QHttpServerRequest::Method::Head);
 }
 
 void LiveBandServer::acceptWebSockets() {

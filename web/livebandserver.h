@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "boardapi.h"
 #include "listenaddress.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -49,17 +51,21 @@ public:
     std::optional<quint16> listen(const ListenAddress& where, QString* error = nullptr);
     QHostAddress address() const;
 
-    // How long a connection may take to send its request before it is closed.
+    // How long a connection may take to send its request (or wait for its next one) before it
+    // is closed.
+    static constexpr int kRequestDeadlineMs = 3000;
     void setRequestDeadline(int milliseconds) { requestDeadlineMs_ = milliseconds; }
+    // Names the Host header may give besides the station's own addresses and "localhost"
+    // ([Web] Hosts= in Wellix.ini): a page fetched under any other name (DNS rebinding) is
+    // refused.
+    void setHostNames(const QStringList& names);
     // The time between two pushes (kPushIntervalMs; 0 pushes every change at once).
     void setPushInterval(int milliseconds) { pushIntervalMs_ = milliseconds; }
 
-    // The frequency board's POSTs (when the session has a board): `check` tells whether a code
-    // is the club's (warden false) or the warden's.
-    using CodeCheck = std::function<bool(const QString& code, bool warden)>;
-    void setBoardCodeCheck(CodeCheck check) { codeCheck_ = std::move(check); }
-    static constexpr qint64 kMaxBoardBody = 1024;
-    static constexpr int kWrongCodesAllowed = 5;  // per address and minute, then 429 for a minute
+    // The frequency board's POSTs (when the session has a board), checked against the codes'
+    // stored hashes.
+    void setBoardCodes(BoardApi::StoredCode stored) { board_.setStoredCode(std::move(stored)); }
+    const BoardApi& boardApi() const { return board_; }
 
     // Open TCP connections (page and API requests and WebSockets) and WebSocket clients.
     int connectionCount() const;
@@ -71,10 +77,7 @@ private:
     struct Client;
 
     void answer(const QHttpServerRequest& request, QHttpServerResponder& responder);
-    void answerBoard(const QHttpServerRequest& request, QHttpServerResponder& responder,
-                     const QString& path);
-    bool codeAccepted(const QString& address, const QString& code, bool warden);
-    bool addressBlocked(const QString& address);
+    bool hostAllowed(const QByteArray& hostHeader) const;
     void acceptWebSockets();
     void liveChanged();
     void push();
@@ -91,11 +94,10 @@ private:
     QElapsedTimer sincePush_;
     bool changed_ = false;
     QTimer pingTimer_;
-    int requestDeadlineMs_ = 10000;
+    int requestDeadlineMs_ = kRequestDeadlineMs;
     int pushIntervalMs_ = kPushIntervalMs;
-    CodeCheck codeCheck_;
-    QElapsedTimer uptime_;
-    std::map<QString, std::vector<qint64>> wrongCodes_;  // address -> times (ms) of wrong codes
+    BoardApi board_;
+    QStringList hostNames_;
 };
 
 // Starts the web view on "[ADDRESS:]PORT" and prints on standard output the addresses a phone

@@ -6,6 +6,7 @@
 #include "monitoroptions.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <cstdio>
 
@@ -13,6 +14,8 @@ int main(int argc, char* argv[]) {
     const MonitorOptions options = ParseMonitorOptions(argc, argv);
     if (options.exit)
         return FinishWithMessage(*options.exit);
+    if (!options.configDir.isEmpty())
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(options.configDir));
     if (!options.headless) {
         std::fputs("wellix-headless: nur mit --headless; das Fenster zeigt Wellix\n", stderr);
         return 2;

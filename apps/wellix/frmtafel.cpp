@@ -15,6 +15,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -56,6 +57,9 @@ frmTafel::frmTafel(MonitorRuntime& runtime, QWidget* parent)
     lblMeldung = new QLabel(this);
     lblMeldung->setObjectName(QStringLiteral("lblMeldung"));
     lblMeldung->setWordWrap(true);
+    // Names come from phones: text, never markup.
+    lblMeldung->setTextFormat(Qt::PlainText);
+    lblMeldung->setText(runtime_.boardTroubles().join(u'\n'));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Band"), cboBand);
@@ -95,6 +99,15 @@ void frmTafel::refresh() {
         if (same)
             return;  // unchanged: the selection stays
     }
+    // The selection stays on its claim while others come and go, and goes with its claim:
+    // it never moves on to another pilot by itself.
+    const int selected = tblTafel->currentRow();
+    const QString selectedKey =
+        selected >= 0 && tblTafel->item(selected, 0)
+            ? tblTafel->item(selected, 0)->text() + u'/' + tblTafel->item(selected, 1)->text()
+            : QString();
+    tblTafel->clearSelection();
+    tblTafel->setCurrentCell(-1, -1);
     tblTafel->setRowCount(int(claims.size()));
     for (int row = 0; row < int(claims.size()); ++row) {
         const BoardClaim& c = claims[size_t(row)];
@@ -105,6 +118,8 @@ void frmTafel::refresh() {
             c.since.toString(QStringLiteral("HH:mm"))};
         for (int column = 0; column < cells.size(); ++column)
             tblTafel->setItem(row, column, new QTableWidgetItem(cells[column]));
+        if (!selectedKey.isEmpty() && cells[0] + u'/' + cells[1] == selectedKey)
+            tblTafel->selectRow(row);
     }
 }
 
@@ -130,8 +145,19 @@ void frmTafel::release() {
         return;
     }
     const int band = tblTafel->item(row, 0)->text().startsWith(u"40") ? Band::Mhz40 : Band::Mhz35;
-    board_.releaseByWarden(band, tblTafel->item(row, 1)->text().toInt());
-    lblMeldung->setText(QStringLiteral("Abgemeldet."));
+    const int channel = tblTafel->item(row, 1)->text().toInt();
+    const QString pilot = tblTafel->item(row, 2)->text();
+    QMessageBox ask(
+        QMessageBox::Question, QStringLiteral("Abmelden"),
+        QStringLiteral("%1 von %2 abmelden?").arg(BoardChannelText(band, channel), pilot),
+        QMessageBox::Yes | QMessageBox::No, this);
+    ask.setTextFormat(Qt::PlainText);
+    ask.setDefaultButton(QMessageBox::No);
+    if (ask.exec() != QMessageBox::Yes)
+        return;
+    board_.releaseByWarden(band, channel, QString::fromUtf8(kByLaptop));
+    lblMeldung->setText(
+        QStringLiteral("%1 von %2 abgemeldet.").arg(BoardChannelText(band, channel), pilot));
     refresh();
 }
 
@@ -147,7 +173,7 @@ void frmTafel::clear() {
         lblMeldung->setText(QStringLiteral("Falscher Code; die Tafel bleibt, wie sie ist."));
         return;
     }
-    board_.clear();
+    board_.clear(QString::fromUtf8(kByWarden));
     lblMeldung->setText(QStringLiteral("Die Tafel ist leer."));
     refresh();
 }

@@ -7,12 +7,15 @@
 #include "wellixmain.h"
 
 #include <QApplication>
+#include <QFile>
 
 int main(int argc, char* argv[]) {
     // Help and version need no display.
     const MonitorOptions options = ParseMonitorOptions(argc, argv);
     if (options.exit)
         return FinishWithMessage(*options.exit);
+    if (!options.configDir.isEmpty())
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(options.configDir));
     if (!options.setCode.isEmpty())
         return BoardCodes::SetFromStandardInput(
             options.setCode == u"warden" ? BoardCodes::Which::Warden : BoardCodes::Which::Club);

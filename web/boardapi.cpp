@@ -1,0 +1,287 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "boardapi.h"
+
+#include "boardcodes.h"
+#include "channelplan.h"
+#include "chartstate.h"
+#include "frequencyboard.h"
+#include "httpanswer.h"
+#include "session.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QUrl>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+const QMap<int, QByteArray> kStatusLines = {
+    {200, "200 OK"},
+    {400, "400 Bad Request"},
+    {403, "403 Forbidden"},
+    {404, "404 Not Found"},
+    {405, "405 Method Not Allowed"},
+    {409, "409 Conflict"},
+    {413, "413 Payload Too Large"},
+    {415, "415 Unsupported Media Type"},
+    {429, "429 Too Many Requests"},
+    {503, "503 Service Unavailable"},
+};
+
+// A header's value in a request head (the first one of that name), or nothing.
+std::optional<QByteArray> HeaderOf(const QByteArray& head, const QByteArray& name) {
+    for (const QByteArray& line : head.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(colon + 1).trimmed();
+    }
+    return std::nullopt;
+}
+
+// Whether a browser's Origin is the page the request's Host names.
+bool FromOwnPage(const QByteArray& origin, const QByteArray& hostHeader) {
+    const QUrl from(QString::fromLatin1(origin));
+    const QByteArray host = hostHeader.toLower();
+    const QByteArray originHost =
+        from.host().toLatin1().toLower() +
+        (from.port() > 0 ? ":" + QByteArray::number(from.port()) : QByteArray());
+    return (from.scheme() == u"http" || from.scheme() == u"https") && !host.isEmpty() &&
+           (originHost == host ||
+            (from.port() < 0 && from.host().toLatin1().toLower() + ":80" == host));
+}
+
+}  // namespace
+
+BoardApi::BoardApi(MonitorSession& session, QObject* parent) : QObject(parent), session_(session) {
+    uptime_.start();
+    checker_ = new QObject;
+    checker_->moveToThread(&worker_);
+    connect(&worker_, &QThread::finished, checker_, &QObject::deleteLater);
+    worker_.setObjectName(QStringLiteral("board codes"));
+    worker_.start(QThread::LowPriority);
+}
+
+BoardApi::~BoardApi() {
+    worker_.quit();
+    worker_.wait();
+}
+
+void BoardApi::answer(QTcpSocket* socket, int status, const QJsonObject& body,
+                      const QByteArray& extraHeaders) {
+    if (!socket)
+        return;
+    AnswerAndClose(socket, kStatusLines.value(status, QByteArray::number(status)),
+                   QJsonDocument(body).toJson(QJsonDocument::Compact), extraHeaders,
+                   "application/json");
+}
+
+void BoardApi::refuse(QTcpSocket* socket, int status, const QString& text,
+                      const QByteArray& extraHeaders) {
+    answer(socket, status, {{QStringLiteral("error"), text}}, extraHeaders);
+}
+
+void BoardApi::forget(std::map<QString, std::vector<qint64>>& times, qint64 window) {
+    const qint64 now = uptime_.elapsed();
+    for (auto it = times.begin(); it != times.end();) {
+        auto& list = it->second;
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [now, window](qint64 at) { return now - at > window; }),
+                   list.end());
+        it = list.empty() ? times.erase(it) : std::next(it);
+    }
+}
+
+int BoardApi::count(const std::map<QString, std::vector<qint64>>& times,
+                    const QString& address) const {
+    const auto found = times.find(address);
+    return found == times.end() ? 0 : int(found->second.size());
+}
+
+int BoardApi::wrongCodesNow() const {
+    int all = 0;
+    for (const auto& [address, times] : wrongCodes_)
+        all += int(times.size());
+    return all;
+}
+
+void BoardApi::handle(QTcpSocket* socket, const QByteArray& head, const QByteArray& body) {
+    const qsizetype lineEnd = head.indexOf('\r');
+    const QList<QByteArray> requestLine = (lineEnd < 0 ? head : head.left(lineEnd)).split(' ');
+    const QByteArray method = requestLine.value(0);
+    const QByteArray path = requestLine.value(1);
+    FrequencyBoard* board = session_.board();
+    const bool known = path == "/api/board/claim" || path == "/api/board/release" ||
+                       path == "/api/board/clear" || path == "/api/board/warden";
+    if (!board || !known)
+        return refuse(socket, 404, QStringLiteral("Nicht gefunden"));
+    if (method != "POST")
+        return answer(socket, 405, {{QStringLiteral("error"), QStringLiteral("Nur POST")}},
+                      "Allow: POST\r\n");
+    const QByteArray origin = HeaderOf(head, "origin").value_or(QByteArray());
+    if (!origin.isEmpty() && !FromOwnPage(origin, HeaderOf(head, "host").value_or(QByteArray())))
+        return refuse(socket, 403, QStringLiteral("Nur von dieser Seite"));
+    if (!HeaderOf(head, "content-type")
+             .value_or(QByteArray())
+             .toLower()
+             .startsWith("application/json"))
+        return refuse(socket, 415, QStringLiteral("Nur JSON"));
+    if (body.size() > kMaxBody)
+        return refuse(socket, 413, QStringLiteral("Anfrage zu groß"));
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return refuse(socket, 400, QStringLiteral("Kein gültiges JSON"));
+    const QJsonObject in = document.object();
+
+    Request request;
+    request.socket = socket;
+    request.address = socket->peerAddress().toString();
+    request.code = in.value(QStringLiteral("code")).toString();
+    forget(wrongCodes_, 60000);
+    forget(claims_, 60000);
+
+    if (path == "/api/board/release") {
+        const int bandNumber = in.value(QStringLiteral("band")).toInt();
+        request.band = bandNumber == 40 ? Band::Mhz40 : Band::Mhz35;
+        request.channel = in.value(QStringLiteral("channel")).toInt(-1);
+        if ((bandNumber != 35 && bandNumber != 40) ||
+            !ChannelPlan::slotOfChannel(request.band, request.channel))
+            return refuse(socket, 400,
+                          QStringLiteral("Diesen Kanal gibt es in diesem Band nicht."));
+        // A claim's own token always releases it: it is no guess, and cheap to check.
+        const QString token = in.value(QStringLiteral("token")).toString();
+        if (!token.isEmpty() && board->release(request.band, request.channel, token))
+            return answer(socket, 200, {{QStringLiteral("ok"), true}});
+        if (request.code.isEmpty())
+            return refuse(socket, 403,
+                          QStringLiteral("Nur das Gerät, das angemeldet hat, oder der Flugleiter"));
+        request.kind = Request::Release;
+        request.warden = true;
+    } else if (path == "/api/board/clear" || path == "/api/board/warden") {
+        request.kind = path == "/api/board/clear" ? Request::Clear : Request::Warden;
+        request.warden = true;
+    } else {
+        request.kind = Request::Claim;
+        const int bandNumber = in.value(QStringLiteral("band")).toInt();
+        request.band = bandNumber == 40 ? Band::Mhz40 : Band::Mhz35;
+        request.channel = in.value(QStringLiteral("channel")).toInt(-1);
+        request.name = in.value(QStringLiteral("name")).toString();
+        request.wide = in.value(QStringLiteral("wide")).toBool();
+        if ((bandNumber != 35 && bandNumber != 40) ||
+            !ChannelPlan::slotOfChannel(request.band, request.channel))
+            return refuse(socket, 400,
+                          QStringLiteral("Diesen Kanal gibt es in diesem Band nicht."));
+        if (!FrequencyBoard::PilotName(request.name))
+            return refuse(socket, 400,
+                          QStringLiteral("Name: 1 bis 24 Zeichen aus Buchstaben, Ziffern, "
+                                         "Leerzeichen und . - '"));
+        if (count(claims_, request.address) >= kClaimsPerMinute)
+            return refuse(socket, 429,
+                          QStringLiteral("Zu viele Anmeldungen; bitte eine Minute warten"),
+                          "Retry-After: 60\r\n");
+    }
+
+    request.stored = stored_ ? stored_(request.warden) : QString();
+    if (request.stored.isEmpty())
+        return refuse(socket, 503,
+                      request.warden ? QStringLiteral("Die Tafel hat noch keinen Flugleiter-Code")
+                                     : QStringLiteral("Die Tafel hat noch keinen Vereinscode"));
+    const int wrongHere = count(wrongCodes_, request.address);
+    if (wrongHere >= kWrongCodesAllowed)
+        return refuse(socket, 429,
+                      QStringLiteral("Zu viele falsche Codes; bitte eine Minute warten"),
+                      "Retry-After: 60\r\n");
+    request.clean = wrongHere == 0;
+    if (!request.clean && wrongCodesNow() >= kWrongCodesPerMinute)
+        return refuse(socket, 429,
+                      QStringLiteral("Zu viele falsche Codes im Netz; bitte eine Minute warten"),
+                      "Retry-After: 60\r\n");
+    if (int(waiting_.size()) >= kMaxWaitingChecks)
+        return refuse(socket, 503,
+                      QStringLiteral("Die Tafel ist ausgelastet; bitte gleich nochmal"),
+                      "Retry-After: 5\r\n");
+    enqueue(std::move(request));
+}
+
+// Addresses without a wrong code go before those with one, so guessing cannot crowd out a pilot.
+void BoardApi::enqueue(Request request) {
+    if (request.clean) {
+        const auto firstGuesser = std::find_if(waiting_.begin(), waiting_.end(),
+                                               [](const Request& r) { return !r.clean; });
+        waiting_.insert(firstGuesser, std::move(request));
+    } else {
+        waiting_.push_back(std::move(request));
+    }
+    checkNext();
+}
+
+void BoardApi::checkNext() {
+    while (!checking_ && !waiting_.empty()) {
+        Request request = std::move(waiting_.front());
+        waiting_.pop_front();
+        if (!request.socket)
+            continue;  // the phone gave up meanwhile
+        checking_ = true;
+        QMetaObject::invokeMethod(checker_, [this, request] {
+            const bool right = BoardCodes::Matches(request.code, request.stored);
+            QMetaObject::invokeMethod(
+                this,
+                [this, request, right] {
+                    checking_ = false;
+                    afterCheck(request, right);
+                    checkNext();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+}
+
+void BoardApi::afterCheck(const Request& request, bool right) {
+    FrequencyBoard* board = session_.board();
+    if (!right) {
+        wrongCodes_[request.address].push_back(uptime_.elapsed());
+        return refuse(request.socket, 403,
+                      request.kind == Request::Claim ? QStringLiteral("Falscher Vereinscode")
+                                                     : QStringLiteral("Falscher Code"));
+    }
+    if (!board)
+        return refuse(request.socket, 404, QStringLiteral("Nicht gefunden"));
+    switch (request.kind) {
+        case Request::Warden:
+            return answer(request.socket, 200, {{QStringLiteral("ok"), true}});
+        case Request::Clear:
+            board->clear(QString::fromUtf8(kByWarden));
+            return answer(request.socket, 200, {{QStringLiteral("ok"), true}});
+        case Request::Release:
+            if (!board->releaseByWarden(request.band, request.channel))
+                return refuse(request.socket, 404,
+                              QStringLiteral("%1 ist nicht angemeldet")
+                                  .arg(BoardChannelText(request.band, request.channel)));
+            return answer(request.socket, 200, {{QStringLiteral("ok"), true}});
+        case Request::Claim:
+            break;
+    }
+    claims_[request.address].push_back(uptime_.elapsed());
+    const ClaimAnswer claimed =
+        board->claim(request.band, request.channel, request.name, request.wide);
+    switch (claimed.outcome) {
+        case ClaimAnswer::Granted: {
+            const BoardClaim* made = board->holderOf(request.band, request.channel);
+            return answer(request.socket, 200,
+                          {{QStringLiteral("token"), claimed.token},
+                           {QStringLiteral("id"), made ? made->id() : QString()},
+                           {QStringLiteral("caution"), claimed.message}});
+        }
+        case ClaimAnswer::Held:
+        case ClaimAnswer::Transmitting:
+            return refuse(request.socket, 409, claimed.message);
+        case ClaimAnswer::NotKept:
+            return refuse(request.socket, 503, claimed.message);
+        case ClaimAnswer::Invalid:
+            break;
+    }
+    refuse(request.socket, 400, claimed.message);
+}

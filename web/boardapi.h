@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QThread>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <vector>
+
+class FrequencyBoard;
+class MonitorSession;
+class QTcpSocket;
+
+// The frequency board's HTTP API: POST /api/board/claim, release, clear and warden, JSON of at
+// most 1 KB from the station's own page (or from no browser). Each request is answered on its
+// own connection, which then ends. The codes are slow hashes: they are checked on a thread of
+// their own, one at a time, so that guessing never holds up the live band; a claim's own token
+// releases it at once, whatever else happens.
+//
+// Against guessing from the open field network: five wrong codes a minute from one address
+// lock that address out for the rest of the minute; beyond kWrongCodesPerMinute wrong codes a
+// minute from all addresses together, an address that already guessed wrong in that minute gets
+// 429 without a check, while an address with no wrong code is still checked, so a pilot's right
+// code is never refused for the others' guesses. Claims are limited per address too.
+class BoardApi : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 kMaxBody = 1024;
+    static constexpr int kWrongCodesAllowed = 5;     // per address and minute
+    static constexpr int kWrongCodesPerMinute = 30;  // all addresses together
+    static constexpr int kClaimsPerMinute = 10;      // per address
+    static constexpr int kMaxWaitingChecks = 64;
+
+    // The stored hash of the club's code (warden false) or the warden's; empty when none is set.
+    using StoredCode = std::function<QString(bool warden)>;
+
+    explicit BoardApi(MonitorSession& session, QObject* parent = nullptr);
+    ~BoardApi() override;
+
+    void setStoredCode(StoredCode stored) { stored_ = std::move(stored); }
+
+    // A whole request (head and body) taken off its connection; the answer ends the connection.
+    void handle(QTcpSocket* socket, const QByteArray& head, const QByteArray& body);
+
+    // Code checks waiting or under way (for tests and the benchmark).
+    int checksPending() const { return int(waiting_.size()) + (checking_ ? 1 : 0); }
+
+private:
+    // What a request asks once its code has been checked.
+    struct Request {
+        enum Kind { Claim, Release, Clear, Warden };
+        Kind kind = Claim;
+        QPointer<QTcpSocket> socket;
+        QString address;
+        QString code;
+        QString stored;  // the hash the code is checked against
+        bool warden = false;
+        bool clean = true;  // the address guessed no wrong code this minute: checked first
+        int band = 0;
+        int channel = 0;
+        QString name;
+        bool wide = false;
+    };
+    void answer(QTcpSocket* socket, int status, const QJsonObject& body,
+                const QByteArray& extraHeaders = QByteArray());
+    void refuse(QTcpSocket* socket, int status, const QString& text,
+                const QByteArray& extraHeaders = QByteArray());
+    void afterCheck(const Request& request, bool right);
+    void enqueue(Request request);
+    void checkNext();
+    void forget(std::map<QString, std::vector<qint64>>& times, qint64 window);
+    int count(const std::map<QString, std::vector<qint64>>& times, const QString& address) const;
+    int wrongCodesNow() const;
+
+    MonitorSession& session_;
+    StoredCode stored_;
+    QThread worker_;
+    QObject* checker_ = nullptr;  // lives on worker_
+    std::deque<Request> waiting_;
+    bool checking_ = false;
+    QElapsedTimer uptime_;
+    std::map<QString, std::vector<qint64>> wrongCodes_;  // address -> times (ms) of wrong codes
+    std::map<QString, std::vector<qint64>> claims_;      // address -> times (ms) of claims
+};

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "httpanswer.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <sys/socket.h>
+
+namespace {
+
+constexpr char kSecurityPolicy[] =
+    "default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; "
+    "img-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
+}  // namespace
+
+const std::initializer_list<std::pair<QByteArray, QByteArray>> kSafetyHeaders = {
+    {"Cache-Control", "no-store"},
+    {"X-Content-Type-Options", "nosniff"},
+    {"Content-Security-Policy", kSecurityPolicy},
+    {"Referrer-Policy", "no-referrer"}};
+
+void AnswerAndClose(QTcpSocket* socket, const QByteArray& status, const QByteArray& body,
+                    const QByteArray& extraHeaders, const QByteArray& contentType) {
+    QObject::disconnect(socket, nullptr, nullptr, nullptr);
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket] {
+        if (socket->bytesToWrite() == 0)
+            ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+    });
+    QByteArray answer = "HTTP/1.1 " + status + "\r\nContent-Type: " + contentType + "\r\n";
+    for (const auto& [name, value] : kSafetyHeaders)
+        answer += name + ": " + value + "\r\n";
+    answer += extraHeaders + "Content-Length: " + QByteArray::number(body.size()) +
+              "\r\nConnection: close\r\n\r\n" + body;
+    socket->readAll();
+    socket->write(answer);
+    QTimer::singleShot(1000, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+}
