@@ -444,20 +444,71 @@ void TestE2eWeb::reportPageInChromium() {
     QVERIFY(browser.screenshot(QStringLiteral("report-page"), 1100, 1000, 1, false));
 }
 
-// The frequency board on two phones (two browsers, each with its own storage) over the field
-// station: phone A claims 61 in the page's form, phone B sees who holds it and is refused it,
-// and a transmitter nobody claimed raises the alarm on both pages and in the event list.
+namespace {
+
+// Sets a board code as a club would: one line on standard input, only its hash kept.
+bool SetCode(const char* option, const QByteArray& code) {
+    QProcess setCode;
+    setCode.start(BinDir() + QStringLiteral("/Wellix"), {QLatin1String(option)});
+    if (!setCode.waitForStarted(5000))
+        return false;
+    setCode.write(code + '\n');
+    setCode.closeWriteChannel();
+    return setCode.waitForFinished(20000) && setCode.exitCode() == 0 &&
+           !setCode.readAll().contains(code);
+}
+
+// A script's promise, awaited in the page.
+QJsonValue Await(Browser& browser, const QString& expression) {
+    return browser
+        .call(QStringLiteral("Runtime.evaluate"), {{QStringLiteral("expression"), expression},
+                                                   {QStringLiteral("awaitPromise"), true},
+                                                   {QStringLiteral("returnByValue"), true}})
+        .value(QStringLiteral("result"))
+        .toObject()
+        .value(QStringLiteral("value"));
+}
+
+void SetPhone(Browser& browser, int width, int height) {
+    browser.call(QStringLiteral("Emulation.setDeviceMetricsOverride"),
+                 {{QStringLiteral("width"), width},
+                  {QStringLiteral("height"), height},
+                  {QStringLiteral("deviceScaleFactor"), 2},
+                  {QStringLiteral("mobile"), true}});
+}
+
+// What does not fit a phone's screen, as a list of texts (empty: everything fits): the page
+// scrolls sideways, a tile or its word lies outside the viewport or is cut, a tile of the
+// watched band lies below the first screen (when `firstScreen`), or a hidden part shows.
+const QString kMisfits = QStringLiteral(R"((() => {
+  const out = [];
+  const w = innerWidth, h = innerHeight;
+  if (document.documentElement.scrollWidth > w) out.push('page ' + document.documentElement.scrollWidth);
+  for (const t of document.querySelectorAll('#channels li, #otherTiles li')) {
+    const r = t.getBoundingClientRect();
+    if (r.left < 0 || r.right > w + 0.5) out.push('tile ' + t.dataset.channel + ' ' + r.left + '-' + r.right);
+    const word = t.querySelector('.word');
+    if (word.scrollWidth > word.clientWidth + 1) out.push('word ' + t.dataset.channel + ' ' + word.textContent);
+    if (FIRST && t.closest('#channels') && r.bottom > h) out.push('below ' + t.dataset.channel);
+  }
+  for (const e of document.querySelectorAll('[hidden]'))
+    if (e.getClientRects().length) out.push('hidden shows: ' + e.id);
+  const d = document.querySelector('dialog[open]');
+  if (d && d.getBoundingClientRect().right > w) out.push('dialog');
+  return out.join('; ');
+})())");
+
+}  // namespace
+
+// The frequency board on two phones and the warden's phone (three browsers, each with its own
+// storage) over the field station: phone A claims 61 in the page's form and 405 on the band not
+// watched, phone B sees who holds them and is refused 61, a transmitter nobody claimed raises
+// the alarm; the warden releases A's claim from his phone, and A is told so. Every tile fits
+// every phone, and nothing is sent while the page has no connection.
 void TestE2eWeb::boardOnTwoPhones() {
     TempHome home;
-    // The club's code set as a club would: one line on standard input, only its hash kept.
-    QProcess setCode;
-    setCode.start(BinDir() + QStringLiteral("/Wellix"), {QStringLiteral("--board-code")});
-    QVERIFY(setCode.waitForStarted(5000));
-    setCode.write("verein\n");
-    setCode.closeWriteChannel();
-    QVERIFY(setCode.waitForFinished(20000));
-    QCOMPARE(setCode.exitCode(), 0);
-    QVERIFY(!setCode.readAll().contains("verein"));
+    QVERIFY(SetCode("--board-code", "verein"));
+    QVERIFY(SetCode("--warden-code", "leiter1"));
 
     Simulator sim({QStringLiteral("--commands"), QStringLiteral("--noise"), QStringLiteral("0")});
     QVERIFY(!sim.devicePath().isEmpty());
@@ -482,87 +533,166 @@ void TestE2eWeb::boardOnTwoPhones() {
                  &band),
              QJsonDocument(band).toJson());
 
-    Browser phoneA(url), phoneB(url);
-    QVERIFY(phoneA.attach(url));
-    QVERIFY(phoneB.attach(url));
-    for (Browser* phone : {&phoneA, &phoneB}) {
-        phone->call(QStringLiteral("Emulation.setDeviceMetricsOverride"),
-                    {{QStringLiteral("width"), 390},
-                     {QStringLiteral("height"), 844},
-                     {QStringLiteral("deviceScaleFactor"), 2},
-                     {QStringLiteral("mobile"), true}});
+    Browser phoneA(url), phoneB(url), warden(url);
+    for (Browser* phone : {&phoneA, &phoneB, &warden}) {
+        QVERIFY(phone->attach(url));
+        SetPhone(*phone, 390, 844);
         QVERIFY(phone->evaluateUntil(QStringLiteral("document.body.dataset.live"),
                                      QStringLiteral("yes"), 15000));
     }
 
     // Phone A: a tap on 61, name and code in the form, "Anmelden".
-    phoneA.evaluate(QStringLiteral(
-        "document.querySelector('#channels li[data-channel=\"61\"] button').click()"));
-    QCOMPARE(phoneA.evaluate(QStringLiteral("document.getElementById('claim').open")),
-             QJsonValue(true));
-    phoneA.evaluate(
-        QStringLiteral("document.getElementById('claimName').value = 'Peter';"
-                       "document.getElementById('claimCode').value = 'verein';"
-                       "document.getElementById('claimSend').click()"));
+    const auto claimOnA = [&](const char* tiles, int channel) {
+        phoneA.evaluate(QStringLiteral("document.querySelector('%1 li[data-channel=\"%2\"] "
+                                       "button').click()")
+                            .arg(QLatin1String(tiles))
+                            .arg(channel));
+        phoneA.evaluate(
+            QStringLiteral("document.getElementById('claimName').value = 'Peter';"
+                           "document.getElementById('claimCode').value = 'verein';"
+                           "document.getElementById('claimSend').click()"));
+    };
+    claimOnA("#channels", 61);
     QVERIFY(phoneA.evaluateUntil(
         QStringLiteral("document.getElementById('myClaims').textContent.includes('Mein Kanal 61')"),
         true, 10000));
+    // 405 on 40 MHz, never watched: claimable, with the caution that nobody knows.
+    QCOMPARE(phoneA.evaluate(QStringLiteral(
+                 "document.querySelector('#otherTiles li[data-channel=\"405\"]').dataset.state")),
+             QJsonValue(QStringLiteral("unknown")));
+    claimOnA("#otherTiles", 405);
+    QVERIFY(phoneA.evaluateUntil(
+        QStringLiteral("document.getElementById('claimMessage').textContent.includes("
+                       "'ob 40 MHz Kanal 405 sendet, ist unbekannt')"),
+        true, 10000));
+    phoneA.evaluate(QStringLiteral("document.getElementById('claim').close()"));
 
-    // Phone B: 61 held by Peter, said without colour too; claiming it is refused.
-    const QString held61 = QStringLiteral(
-        "(() => { const t = document.querySelector('#channels li[data-channel=\"61\"]');"
+    // Phone B: 61 held by Peter, said without colour too, and 405 on the other band's tiles.
+    const QString held = QStringLiteral(
+        "(() => { const t = document.querySelector('%1 li[data-channel=\"%2\"]');"
         " return t.classList.contains('held') + ' ' + t.querySelector('.word').textContent + ' ' +"
         " t.querySelector('.level').textContent; })()");
-    QVERIFY2(phoneB.evaluateUntil(held61, QStringLiteral("true GEMELDET Peter"), 10000),
-             qPrintable(phoneB.evaluate(held61).toString()));
-    const QJsonObject refused = phoneB.call(
-        QStringLiteral("Runtime.evaluate"),
-        {{QStringLiteral("expression"),
-          QStringLiteral("fetch('/api/board/claim', {method: 'POST', headers: "
-                         "{'Content-Type': 'application/json'}, body: JSON.stringify("
-                         "{band: 35, channel: 61, name: 'Anna', code: 'verein'})})"
-                         ".then(async (r) => r.status + ' ' + (await r.json()).error)")},
-         {QStringLiteral("awaitPromise"), true},
-         {QStringLiteral("returnByValue"), true}});
-    // The holder and the minute of the claim (which may lie a minute after the first snapshot).
-    const QString refusal = refused.value(QStringLiteral("result"))
-                                .toObject()
-                                .value(QStringLiteral("value"))
-                                .toString();
-    QVERIFY2(
-        QRegularExpression(QStringLiteral("^409 Kanal 61 ist belegt von Peter seit \\d\\d:\\d\\d$"))
-            .match(refusal)
-            .hasMatch(),
-        qPrintable(refusal));
+    QVERIFY2(phoneB.evaluateUntil(held.arg(QStringLiteral("#channels")).arg(61),
+                                  QStringLiteral("true GEMELDET Peter"), 10000),
+             qPrintable(phoneB.evaluate(held.arg(QStringLiteral("#channels")).arg(61)).toString()));
+    QCOMPARE(phoneB.evaluate(held.arg(QStringLiteral("#otherTiles")).arg(405)),
+             QJsonValue(QStringLiteral("true ? Peter")));
+    const QString refusal =
+        Await(phoneB, QStringLiteral("fetch('/api/board/claim', {method: 'POST', headers: "
+                                     "{'Content-Type': 'application/json'}, body: JSON.stringify("
+                                     "{band: 35, channel: 61, name: 'Anna', code: 'verein'})})"
+                                     ".then(async (r) => r.status + ' ' + (await r.json()).error)"))
+            .toString();
+    QVERIFY2(QRegularExpression(
+                 QStringLiteral("^409 35 MHz Kanal 61 ist belegt von Peter seit \\d\\d:\\d\\d$"))
+                 .match(refusal)
+                 .hasMatch(),
+             qPrintable(refusal));
 
-    // 70 switched on with nobody holding it: the alarm on both phones and in the event list.
+    // 70 switched on with nobody holding it: the alarm in one line on both phones, with the
+    // details behind it, and in the event list.
     sim.command("busy 70 100");
     const QString alarm = QStringLiteral(
-        "!document.getElementById('boardAlarm').hidden && document.getElementById('boardAlarm')"
-        ".textContent.includes('Kanal 70 sendet – nicht angemeldet!')");
+        "!document.getElementById('boardAlarm').hidden && "
+        "document.getElementById('boardAlarmLine').textContent === "
+        "'1 Kanal sendet ohne Anmeldung: 70' && document.getElementById('boardAlarmDetails')"
+        ".textContent.includes('35 MHz Kanal 70 sendet – nicht angemeldet!')");
     QVERIFY(phoneA.evaluateUntil(alarm, true, 10000));
     QVERIFY(phoneB.evaluateUntil(alarm, true, 10000));
     QVERIFY(phoneA.evaluateUntil(
         QStringLiteral("[...document.querySelectorAll('#events li')].some((e) => "
-                       "e.textContent.endsWith('Kanal 70  nicht angemeldet!'))"),
+                       "e.textContent.endsWith('35 MHz Kanal 70  nicht angemeldet!'))"),
         true, 5000));
     QVERIFY(phoneA.screenshot(QStringLiteral("board-phone"), 390, 844, 2, true));
-    // With the alarm and the claim at the top, every channel still fits on the phone's screen.
-    QCOMPARE(phoneA.evaluate(QStringLiteral(
-                 "[...document.querySelectorAll('#channels li')].filter((t) => { const r = "
-                 "t.getBoundingClientRect(); return r.bottom > innerHeight || r.right > "
-                 "innerWidth; }).length")),
-             QJsonValue(0));
 
-    // Phone A releases its channel with the button at the top.
-    phoneA.evaluate(QStringLiteral("document.querySelector('#myClaims button').click()"));
+    // The warden on his phone: the code, then 61 released after a question naming it.
+    QVERIFY(!warden.evaluate(QStringLiteral("document.getElementById('wardenButton').hidden"))
+                 .toBool());
+    warden.evaluate(
+        QStringLiteral("document.getElementById('wardenButton').click();"
+                       "document.getElementById('wardenCode').value = 'leiter1';"
+                       "document.getElementById('wardenEnter').click()"));
+    QVERIFY(warden.evaluateUntil(QStringLiteral("document.getElementById('wardenPanel').hidden"),
+                                 false, 10000));
+    warden.evaluate(QStringLiteral(
+        "[...document.querySelectorAll('#wardenClaims li')].find((l) => "
+        "l.textContent.startsWith('35 MHz Kanal 61')).querySelector('button').click()"));
+    QCOMPARE(warden.evaluate(QStringLiteral("document.getElementById('confirmText').textContent")),
+             QJsonValue(QStringLiteral("35 MHz Kanal 61 von Peter abmelden?")));
+    warden.evaluate(QStringLiteral("document.getElementById('confirmYes').click()"));
+    QVERIFY(phoneA.evaluateUntil(
+        QStringLiteral(
+            "/^Deine Anmeldung 35 MHz Kanal 61 wurde um \\d\\d:\\d\\d vom "
+            "Flugleiter aufgehoben$/.test(document.getElementById('notice').textContent)"),
+        true, 10000));
+    QCOMPARE(phoneA.evaluate(QStringLiteral(
+                 "document.getElementById('myClaims').textContent.includes('Mein Kanal 61')")),
+             QJsonValue(false));
+
+    // Every width, light and dark, with eight claims (405 the eighth) and eight alarms: nothing
+    // cut off, and at
+    // 390 x 844 every tile of the watched band on the first screen.
+    // (All three browsers share 127.0.0.1: ten claims a minute in all, three made so far.)
+    for (int channel = 62; channel <= 68; ++channel)
+        QCOMPARE(Await(phoneB, QStringLiteral("fetch('/api/board/claim', {method: 'POST', headers: "
+                                              "{'Content-Type': 'application/json'}, body: "
+                                              "JSON.stringify({band: 35, channel: %1, name: "
+                                              "'Maximiliane Mustermann', code: 'verein'})})"
+                                              ".then((r) => r.status)")
+                                   .arg(channel)),
+                 QJsonValue(200));
+    sim.command("busy 71 100");
+    sim.command("busy 72 100");
+    sim.command("busy 73 100");
+    sim.command("busy 74 100");
+    sim.command("busy 76 100");
+    sim.command("busy 77 100");
+    sim.command("busy 78 100");
     QVERIFY(phoneB.evaluateUntil(
-        QStringLiteral("document.querySelector('#channels li[data-channel=\"61\"]')"
-                       ".classList.contains('held')"),
-        false, 10000));
-    wellix.terminate();
+        QStringLiteral("document.getElementById('boardAlarmLine').textContent.startsWith("
+                       "'8 Kanäle senden ohne Anmeldung')"),
+        true, 15000));
+    phoneB.evaluate(QStringLiteral("localStorage.setItem('wellix.mine', '[\"35:70\"]'); 1"));
+    for (const char* scheme : {"light", "dark"}) {
+        phoneB.call(QStringLiteral("Emulation.setEmulatedMedia"),
+                    {{QStringLiteral("features"),
+                      QJsonArray{QJsonObject{
+                          {QStringLiteral("name"), QStringLiteral("prefers-color-scheme")},
+                          {QStringLiteral("value"), QLatin1String(scheme)}}}}});
+        for (const int width : {320, 360, 390, 412, 430}) {
+            const int height = width == 320 ? 640 : 844;
+            SetPhone(phoneB, width, height);
+            QVERIFY(phoneB.evaluateUntil(QStringLiteral("innerWidth"), width, 5000));
+            const QString first = width >= 390 ? QStringLiteral("true") : QStringLiteral("false");
+            const QString misfits =
+                phoneB.evaluate(QString(kMisfits).replace("FIRST", first)).toString();
+            QVERIFY2(
+                misfits.isEmpty(),
+                qPrintable(
+                    QStringLiteral("%1 px %2: %3").arg(width).arg(QLatin1String(scheme), misfits)));
+        }
+    }
+    // Phone A with its claim on the other band and the news of the warden at the top.
+    QVERIFY(phoneA.screenshot(QStringLiteral("board-phone-released"), 390, 844, 2, true));
+    QCOMPARE(phoneA.evaluate(QString(kMisfits).replace("FIRST", "true")), QJsonValue(QString()));
+    // The claim dialog inside a 320 px phone.
+    SetPhone(phoneB, 320, 640);
+    phoneB.evaluate(QStringLiteral(
+        "document.querySelector('#channels li[data-channel=\"75\"] button').click()"));
+    QCOMPARE(phoneB.evaluate(QString(kMisfits).replace("FIRST", "false")), QJsonValue(QString()));
+    QVERIFY(phoneB.screenshot(QStringLiteral("board-phone-320"), 320, 640, 2, true));
+
+    // Wellix gone: the page says so, and nothing is sent meanwhile.
+    wellix.kill();
     QVERIFY(wellix.waitForFinished(10000));
-    QCOMPARE(wellix.exitCode(), 0);
+    QVERIFY(phoneB.evaluateUntil(QStringLiteral("document.getElementById('claimSend').disabled"),
+                                 true, 8000));
+    QCOMPARE(phoneB.evaluate(QStringLiteral("document.getElementById('claimMessage').textContent")),
+             QJsonValue(QStringLiteral(
+                 "Keine Verbindung zu Wellix – erst wieder mit Verbindung möglich")));
+    // The names stay on the tiles while nothing is known of the band.
+    QCOMPARE(phoneB.evaluate(held.arg(QStringLiteral("#channels")).arg(62)),
+             QJsonValue(QStringLiteral("true ? Maximiliane Mustermann")));
 }
 
 QTEST_GUILESS_MAIN(TestE2eWeb)

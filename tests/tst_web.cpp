@@ -181,11 +181,14 @@ void TestWeb::snapshotFollowsTheMonitor() {
              QStringLiteral("12:34:56  Kanal 61  Warnung!"));
 
     QCOMPARE(band.value(QStringLiteral("readingAge")).toDouble(), 0.0);
-    QCOMPARE(band.value(QStringLiteral("other")).toObject(),
-             (QJsonObject{{"band", 40},
-                          {"lastSeen", QJsonValue()},
-                          {"lastSeenAgo", QJsonValue()},
-                          {"channels", QJsonArray()}}));
+    // 40 MHz never watched: its channels (for their claims) with nothing known of them.
+    const QJsonObject never = band.value(QStringLiteral("other")).toObject();
+    QCOMPARE(never.value(QStringLiteral("band")).toInt(), 40);
+    QVERIFY(never.value(QStringLiteral("lastSeen")).isNull());
+    QVERIFY(never.value(QStringLiteral("lastSeenAgo")).isNull());
+    QCOMPARE(never.value(QStringLiteral("channels")).toArray().size(), 43);
+    QVERIFY(channel(never, 405).value(QStringLiteral("busy")).isNull());
+    QVERIFY(channel(never, 405).value(QStringLiteral("level")).isNull());
 
     // A band change: the 40 MHz channels in chart order, 50 first and 420 last; 35 MHz is not
     // watched now, and what it showed when it was stays known, with its age.

@@ -27,7 +27,8 @@ QString receptionWord(Reception reception) {
     return QStringLiteral("waiting");
 }
 
-QJsonArray Channels(const MonitorSession& session, int band) {
+// A band's channels; for a band never watched, level and busy are null: nobody knows them.
+QJsonArray Channels(const MonitorSession& session, int band, bool known = true) {
     const MonitorState& state = session.state();
     const FrequencyBoard* board = session.board();
     QJsonArray channels;
@@ -37,8 +38,9 @@ QJsonArray Channels(const MonitorSession& session, int band) {
             continue;
         const int level = state.LevelTable.level(band, slot);
         QJsonObject entry{{QStringLiteral("channel"), *channel},
-                          {QStringLiteral("level"), level},
-                          {QStringLiteral("busy"), level >= state.WarningLevel}};
+                          {QStringLiteral("level"), known ? QJsonValue(level) : QJsonValue()},
+                          {QStringLiteral("busy"),
+                           known ? QJsonValue(level >= state.WarningLevel) : QJsonValue()}};
         // Who holds the channel at the board: the pilot's name (text, never markup) or null.
         const BoardClaim* holder = board ? board->holderOf(band, *channel) : nullptr;
         entry.insert(QStringLiteral("pilot"), holder ? QJsonValue(holder->pilot) : QJsonValue());
@@ -48,16 +50,53 @@ QJsonArray Channels(const MonitorSession& session, int band) {
     return channels;
 }
 
-QJsonArray Alarms(const FrequencyBoard* board) {
+int BandNumber(int band) {
+    return band == Band::Mhz40 ? 40 : 35;
+}
+
+// Open alarms; one of the band not watched now is what was last known of it.
+QJsonArray Alarms(const FrequencyBoard* board, int watchedBand) {
     QJsonArray alarms;
     if (!board)
         return alarms;
     for (const FrequencyBoard::Alarm& alarm : board->openAlarms())
-        alarms.append(QJsonObject{
-            {QStringLiteral("band"), alarm.band == Band::Mhz40 ? 40 : 35},
-            {QStringLiteral("channel"), alarm.channel},
-            {QStringLiteral("time"), alarm.since.toString(QStringLiteral("HH:mm:ss"))}});
+        alarms.append(
+            QJsonObject{{QStringLiteral("band"), BandNumber(alarm.band)},
+                        {QStringLiteral("channel"), alarm.channel},
+                        {QStringLiteral("time"), alarm.since.toString(QStringLiteral("HH:mm:ss"))},
+                        {QStringLiteral("watched"), alarm.band == watchedBand}});
     return alarms;
+}
+
+// Every claim of both bands, whether or not a band was ever watched, with its public id.
+QJsonArray Claims(const FrequencyBoard* board) {
+    QJsonArray claims;
+    if (!board)
+        return claims;
+    for (const BoardClaim& claim : board->claims())
+        claims.append(
+            QJsonObject{{QStringLiteral("band"), BandNumber(claim.band)},
+                        {QStringLiteral("channel"), claim.channel},
+                        {QStringLiteral("pilot"), claim.pilot},
+                        {QStringLiteral("wide"), claim.wide},
+                        {QStringLiteral("since"), claim.since.toString(QStringLiteral("HH:mm"))},
+                        {QStringLiteral("id"), claim.id()}});
+    return claims;
+}
+
+// Claims that ended lately and who ended them, so a phone can tell its pilot.
+QJsonArray Ended(const FrequencyBoard* board) {
+    QJsonArray ended;
+    if (!board)
+        return ended;
+    for (const FrequencyBoard::Ended& e : board->recentlyEnded())
+        ended.append(
+            QJsonObject{{QStringLiteral("id"), e.id},
+                        {QStringLiteral("band"), BandNumber(e.band)},
+                        {QStringLiteral("channel"), e.channel},
+                        {QStringLiteral("by"), e.by},
+                        {QStringLiteral("time"), e.time.toString(QStringLiteral("HH:mm"))}});
+    return ended;
 }
 
 QJsonValue SecondsAgo(const MonitorSession& session, const MonitorSession::BandSeen& seen) {
@@ -80,8 +119,8 @@ QJsonObject BandSnapshot(const MonitorSession& session) {
         {QStringLiteral("lastSeen"),
          otherSeen.time.isEmpty() ? QJsonValue() : QJsonValue(otherSeen.time)},
         {QStringLiteral("lastSeenAgo"), SecondsAgo(session, otherSeen)},
-        {QStringLiteral("channels"),
-         otherSeen.time.isEmpty() ? QJsonArray() : Channels(session, otherBand)},
+        // Its channels always, with their claims; a page shows them as unknown.
+        {QStringLiteral("channels"), Channels(session, otherBand, !otherSeen.time.isEmpty())},
     };
     return QJsonObject{
         {QStringLiteral("band"), band == Band::Mhz40 ? 40 : 35},
@@ -94,7 +133,9 @@ QJsonObject BandSnapshot(const MonitorSession& session) {
         {QStringLiteral("other"), other},
         {QStringLiteral("events"), QJsonArray::fromStringList(session.recentEvents())},
         {QStringLiteral("board"), session.board() != nullptr},
-        {QStringLiteral("alarms"), Alarms(session.board())},
+        {QStringLiteral("alarms"), Alarms(session.board(), band)},
+        {QStringLiteral("claims"), Claims(session.board())},
+        {QStringLiteral("ended"), Ended(session.board())},
     };
 }
 

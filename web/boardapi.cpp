@@ -31,28 +31,6 @@ const QMap<int, QByteArray> kStatusLines = {
     {503, "503 Service Unavailable"},
 };
 
-// A header's value in a request head (the first one of that name), or nothing.
-std::optional<QByteArray> HeaderOf(const QByteArray& head, const QByteArray& name) {
-    for (const QByteArray& line : head.split('\n')) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
-            return line.mid(colon + 1).trimmed();
-    }
-    return std::nullopt;
-}
-
-// Whether a browser's Origin is the page the request's Host names.
-bool FromOwnPage(const QByteArray& origin, const QByteArray& hostHeader) {
-    const QUrl from(QString::fromLatin1(origin));
-    const QByteArray host = hostHeader.toLower();
-    const QByteArray originHost =
-        from.host().toLatin1().toLower() +
-        (from.port() > 0 ? ":" + QByteArray::number(from.port()) : QByteArray());
-    return (from.scheme() == u"http" || from.scheme() == u"https") && !host.isEmpty() &&
-           (originHost == host ||
-            (from.port() < 0 && from.host().toLatin1().toLower() + ":80" == host));
-}
-
 }  // namespace
 
 BoardApi::BoardApi(MonitorSession& session, QObject* parent) : QObject(parent), session_(session) {
@@ -120,10 +98,10 @@ void BoardApi::handle(QTcpSocket* socket, const QByteArray& head, const QByteArr
     if (method != "POST")
         return answer(socket, 405, {{QStringLiteral("error"), QStringLiteral("Nur POST")}},
                       "Allow: POST\r\n");
-    const QByteArray origin = HeaderOf(head, "origin").value_or(QByteArray());
-    if (!origin.isEmpty() && !FromOwnPage(origin, HeaderOf(head, "host").value_or(QByteArray())))
+    const QByteArray origin = HeaderValue(head, "origin").value_or(QByteArray());
+    if (!origin.isEmpty() && !SameOrigin(origin, HeaderValue(head, "host").value_or(QByteArray())))
         return refuse(socket, 403, QStringLiteral("Nur von dieser Seite"));
-    if (!HeaderOf(head, "content-type")
+    if (!HeaderValue(head, "content-type")
              .value_or(QByteArray())
              .toLower()
              .startsWith("application/json"))

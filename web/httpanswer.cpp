@@ -3,6 +3,7 @@
 
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUrl>
 
 #include <sys/socket.h>
 
@@ -40,4 +41,24 @@ void AnswerAndClose(QTcpSocket* socket, const QByteArray& status, const QByteArr
         socket->abort();
         socket->deleteLater();
     });
+}
+
+std::optional<QByteArray> HeaderValue(const QByteArray& head, const QByteArray& name) {
+    for (const QByteArray& line : head.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(colon + 1).trimmed();
+    }
+    return std::nullopt;
+}
+
+bool SameOrigin(const QByteArray& origin, const QByteArray& hostHeader) {
+    const QUrl from(QString::fromLatin1(origin));
+    const QByteArray host = hostHeader.toLower();
+    const QByteArray originHost =
+        from.host().toLatin1().toLower() +
+        (from.port() > 0 ? ":" + QByteArray::number(from.port()) : QByteArray());
+    return (from.scheme() == u"http" || from.scheme() == u"https") && !host.isEmpty() &&
+           (originHost == host ||
+            (from.port() < 0 && from.host().toLatin1().toLower() + ":80" == host));
 }

@@ -4,6 +4,7 @@
 #include <QByteArray>
 
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
 class QTcpSocket;
@@ -19,3 +20,9 @@ extern const std::initializer_list<std::pair<QByteArray, QByteArray>> kSafetyHea
 void AnswerAndClose(QTcpSocket* socket, const QByteArray& status, const QByteArray& body,
                     const QByteArray& extraHeaders = QByteArray(),
                     const QByteArray& contentType = "text/plain; charset=utf-8");
+
+// A header's value in a request head (the first one of that name), or nothing.
+std::optional<QByteArray> HeaderValue(const QByteArray& head, const QByteArray& name);
+
+// Whether a browser's Origin is this server's own page (the Host it asked for).
+bool SameOrigin(const QByteArray& origin, const QByteArray& hostHeader);

@@ -31,18 +31,6 @@ namespace {
 
 using Status = QHttpServerResponder::StatusCode;
 
-// Whether a browser's Origin is this server's own page (the Host it asked for).
-bool SameOrigin(const QByteArray& origin, const QByteArray& hostHeader) {
-    const QUrl from(QString::fromLatin1(origin));
-    const QByteArray host = hostHeader.toLower();
-    const QByteArray originHost =
-        from.host().toLatin1().toLower() +
-        (from.port() > 0 ? ":" + QByteArray::number(from.port()) : QByteArray());
-    return (from.scheme() == u"http" || from.scheme() == u"https") && !host.isEmpty() &&
-           (originHost == host ||
-            (from.port() < 0 && from.host().toLatin1().toLower() + ":80" == host));
-}
-
 // What a page or API answer is: its body and type.
 struct Resource {
     QByteArray body;
@@ -52,16 +40,6 @@ struct Resource {
 QByteArray pageFile(const char* name) {
     QFile file(QStringLiteral(":/web/") + QLatin1String(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// A header's value in a request head (the first one of that name), or nothing.
-std::optional<QByteArray> HeaderValue(const QByteArray& head, const QByteArray& name) {
-    for (const QByteArray& line : head.split('\n')) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
-            return line.mid(colon + 1).trimmed();
-    }
-    return std::nullopt;
 }
 
 // Whether the client asks for the connection to end after this request: "Connection: close",

@@ -3,7 +3,7 @@
 // it shows as unknown: while it has no connection (or hears nothing for more than 3 seconds),
 // while Wellix reports no current reception, and for the band that is not being watched. The
 // phone keeps its own choices (its channels, sun mode, sound). When Wellix has the frequency
-// board on, each channel shows who holds it, a tap on a free one claims it, and a transmitter
+// board on, each channel of both bands shows who holds it, a tap claims it, and a transmitter
 // that nobody claimed raises an alarm; names are only ever shown as text.
 "use strict";
 
@@ -16,6 +16,13 @@ const receptionReasons = {
   nodata: "keine aktuellen Daten!",
 };
 
+// How the page says who ended a claim ("… wurde um 14:05 vom Flugleiter aufgehoben").
+const endedBy = {
+  "Flugleiter": "vom Flugleiter",
+  "Laptop": "am Laptop der Station",
+  "Mitternacht": "zum Tagesende",
+};
+
 const state = {
   band: null,          // the last message
   receivedAt: 0,       // performance.now() when it came
@@ -25,10 +32,25 @@ const state = {
   alarmed: new Map(),  // my channel -> what was said about it ("busy" or "unknown")
   sound: false,
   audio: null,
-  claims: JSON.parse(localStorage.getItem("wellix.claims") || "[]"),  // {band, channel, token}
+  claims: JSON.parse(localStorage.getItem("wellix.claims") || "[]"),  // {band, channel, token, id}
   boardAlarms: new Set(),  // the open alarms already announced
   open: null,              // the channel the claim dialog is about
+  warden: null,            // the warden's code while the warden mode is on (never stored)
+  confirmed: null,         // what the confirmation dialog does on "Ja"
+  noticeTimer: 0,
 };
+
+function $(id) {
+  return document.getElementById(id);
+}
+
+function key(band, channel) {
+  return band + ":" + channel;
+}
+
+function channelText(band, channel) {
+  return band + " MHz Kanal " + channel;
+}
 
 function boardOn() {
   return !!(state.band && state.band.board);
@@ -42,12 +64,11 @@ function myClaim(band, channel) {
   return state.claims.find((c) => c.band === band && c.channel === channel);
 }
 
-function $(id) {
-  return document.getElementById(id);
-}
-
-function key(band, channel) {
-  return band + ":" + channel;
+// The board's claim on a channel of a band (its own, or a wide one on a neighbour), or null.
+function holderOf(band, channel) {
+  const claims = (state.band && state.band.claims) || [];
+  return claims.find((c) => c.band === band && c.channel === channel) ||
+    claims.find((c) => c.band === band && c.wide && Math.abs(c.channel - channel) === 1) || null;
 }
 
 // "12 s", "4 min", "2 h 5 min".
@@ -68,11 +89,27 @@ function unknownReason() {
   return receptionReasons[state.band.reception] || "";
 }
 
-function tile(channel, tileState, level, mine, pilot, wide) {
+// Why nothing can be sent to the board now, or "".
+function offlineReason() {
+  return state.connected ? "" : "Keine Verbindung zu Wellix – erst wieder mit Verbindung möglich";
+}
+
+// A result or news for this phone's pilot, until it is tapped away or a minute has passed.
+function say(text) {
+  const notice = $("notice");
+  notice.textContent = text;
+  notice.hidden = !text;
+  clearTimeout(state.noticeTimer);
+  if (text) state.noticeTimer = setTimeout(() => say(""), 60000);
+}
+
+function tile(band, channel, tileState, level, mine) {
+  const holder = boardOn() ? holderOf(band, channel) : null;
   const item = document.createElement("li");
   item.dataset.channel = channel;
+  item.dataset.band = band;
   item.dataset.state = tileState;
-  item.className = "tile " + tileState + (mine ? " mine" : "");
+  item.className = "tile " + tileState + (mine ? " mine" : "") + (holder ? " held" : "");
   const button = document.createElement("button");
   button.type = "button";
   const number = document.createElement("span");
@@ -80,13 +117,13 @@ function tile(channel, tileState, level, mine, pilot, wide) {
   number.textContent = channel;
   const word = document.createElement("span");
   word.className = "word";
-  const held = !!pilot && tileState !== "unknown";
   word.textContent = tileState === "busy" ? "BELEGT" : tileState === "free"
-    ? (held ? "GEMELDET" : "frei") : "?";
+    ? (holder ? "GEMELDET" : "frei") : "?";
   const value = document.createElement("span");
   value.className = "level";
-  value.textContent = tileState === "unknown" ? "–" : held ? pilot + (wide ? " ↔" : "") : String(level);
-  if (held) item.classList.add("held");
+  // A claim does not depend on reception: the name stays while the band is unknown.
+  value.textContent = holder ? holder.pilot + (holder.wide ? " ↔" : "")
+    : tileState === "unknown" ? "–" : String(level);
   button.append(number, word, value);
   if (mine) {
     const star = document.createElement("span");
@@ -94,12 +131,11 @@ function tile(channel, tileState, level, mine, pilot, wide) {
     star.textContent = "★";
     button.append(star);
   }
-  const shownBand = state.band ? state.band.band : 0;
-  button.setAttribute("aria-label", "Kanal " + channel + ": " +
+  button.setAttribute("aria-label", channelText(band, channel) + ": " +
     (tileState === "busy" ? "belegt" : tileState === "free" ? "frei" : "unbekannt") +
-    (held ? ", gemeldet von " + pilot : "") + (mine ? ", mein Kanal" : ""));
+    (holder ? ", gemeldet von " + holder.pilot : "") + (mine ? ", mein Kanal" : ""));
   button.addEventListener("click", () =>
-    boardOn() ? openClaim(shownBand, channel) : toggleMine(shownBand, channel));
+    boardOn() ? openClaim(band, channel) : toggleMine(band, channel));
   item.append(button);
   return item;
 }
@@ -144,15 +180,11 @@ function render() {
     summary.className = "summary";
   }
 
-  const tiles = [];
-  for (const c of channels) {
-    const tileState = !live ? "unknown" : c.busy ? "busy" : "free";
-    tiles.push(tile(c.channel, tileState, c.level, state.mine.has(key(band.band, c.channel)),
-      c.pilot, c.wide));
-  }
+  const tiles = channels.map((c) => tile(band.band, c.channel, !live ? "unknown" : c.busy ? "busy" : "free",
+    c.level, state.mine.has(key(band.band, c.channel))));
   // My channels first, those of the band not watched now as unknown.
   const mineTiles = myChannels(live, reason, channels).map(
-    (m) => tile(m.channel, m.state, m.level, true, m.pilot, m.wide));
+    (m) => tile(m.band, m.channel, m.state, m.level, true));
   $("channels").replaceChildren(...tiles);
   $("mine").replaceChildren(...mineTiles);
   $("mine").hidden = mineTiles.length === 0;
@@ -162,48 +194,126 @@ function render() {
   if (band) {
     $("updated").textContent = band.updated || "–";
     $("warn").textContent = band.warnLevel;
-    $("events").replaceChildren(...band.events.map((line) => {
-      const item = document.createElement("li");
-      item.textContent = line;
-      return item;
-    }));
+    // What happened, not every recorded reading ("Kanal 70  Pegel 55").
+    $("events").replaceChildren(...band.events.filter((line) => !/\sKanal\s+\d+\s+Pegel\s/.test(line))
+      .map((line) => {
+        const item = document.createElement("li");
+        item.textContent = line;
+        return item;
+      }));
   }
   watchMine(live, reason, channels);
   renderBoard();
 }
 
-// The board's part of the page: the alarms, this phone's claims, the hint.
+// The board's part of the page: the alarms, this phone's claims, the warden's list.
 function renderBoard() {
   const on = boardOn();
   $("hint").textContent = on
     ? "Kanal antippen: anmelden, abmelden oder als meinen Kanal markieren."
     : "Kanal antippen: als meinen Kanal markieren (nur auf diesem Gerät).";
-  const alarms = on ? state.band.alarms || [] : [];
-  const banner = $("boardAlarm");
-  banner.hidden = alarms.length === 0;
-  // Without a live connection or reception the alarms are the last ones Wellix knew of.
-  banner.textContent = (unknownReason() ? "Zuletzt bekannt: " : "") +
-    alarms.map((a) => "Kanal " + a.channel + " sendet – nicht angemeldet! (seit " + a.time + ")")
-      .join(" · ");
-  let fresh = false;
-  const now = new Set(alarms.map((a) => a.band + ":" + a.channel + ":" + a.time));
-  for (const k of now) if (!state.boardAlarms.has(k)) fresh = true;
-  state.boardAlarms = now;
-  if (fresh) alarm();
+  $("wardenButton").hidden = !on;
+  renderBoardAlarms(on ? state.band.alarms || [] : []);
 
+  const offline = offlineReason();
   const mine = $("myClaims");
   const held = on ? state.claims : [];
   mine.hidden = held.length === 0;
   mine.replaceChildren(...held.map((c) => {
     const part = document.createElement("span");
-    part.textContent = "Mein Kanal " + c.channel + " ";
+    part.textContent = "Mein Kanal " + c.channel + " (" + c.band + " MHz) ";
     const release = document.createElement("button");
     release.type = "button";
     release.textContent = "Abmelden";
+    release.disabled = !!offline;
+    release.title = offline;
     release.addEventListener("click", () => releaseClaim(c.band, c.channel));
     part.append(release);
     return part;
   }));
+  renderWarden(on);
+}
+
+// One line for every open alarm ("3 Kanäle senden ohne Anmeldung: 61, 70, 183"), the details
+// behind a tap; an alarm of the band not watched now speaks of the past.
+function renderBoardAlarms(alarms) {
+  const banner = $("boardAlarm");
+  banner.hidden = alarms.length === 0;
+  const stale = !!unknownReason();
+  const now = alarms.filter((a) => a.watched !== false);
+  const past = alarms.filter((a) => a.watched === false);
+  const parts = [];
+  if (now.length) {
+    parts.push((now.length === 1 ? "1 Kanal sendet" : now.length + " Kanäle senden") +
+      " ohne Anmeldung: " + now.map((a) => a.channel).join(", "));
+  }
+  if (past.length) {
+    parts.push("zuletzt ohne Anmeldung gesendet: " +
+      past.map((a) => a.band + " MHz " + a.channel).join(", "));
+  }
+  // Without a live connection or reception the alarms are the last ones Wellix knew of.
+  $("boardAlarmLine").textContent = (stale ? "Zuletzt bekannt: " : "") + parts.join(" · ");
+  $("boardAlarmDetails").replaceChildren(...alarms.map((a) => {
+    const item = document.createElement("li");
+    item.textContent = a.watched === false
+      ? channelText(a.band, a.channel) + ": zuletzt gesendet " + a.time.slice(0, 5) + " – nicht angemeldet!"
+      : channelText(a.band, a.channel) + " sendet – nicht angemeldet! (seit " + a.time + ")";
+    return item;
+  }));
+  let fresh = false;
+  const seen = new Set(alarms.map((a) => a.band + ":" + a.channel + ":" + a.time));
+  for (const k of seen) if (!state.boardAlarms.has(k)) fresh = true;
+  state.boardAlarms = seen;
+  if (fresh) alarm();
+}
+
+// The warden's list: every claim of both bands, each released after a confirmation.
+function renderWarden(on) {
+  const active = on && state.warden !== null;
+  $("wardenPanel").hidden = !active;
+  $("wardenButton").setAttribute("aria-pressed", active ? "true" : "false");
+  if (!active) return;
+  const offline = offlineReason();
+  const claims = state.band.claims || [];
+  $("wardenClaims").replaceChildren(...claims.map((c) => {
+    const item = document.createElement("li");
+    item.textContent = channelText(c.band, c.channel) + " – " + c.pilot + " (seit " + c.since + ") ";
+    const release = document.createElement("button");
+    release.type = "button";
+    release.textContent = "Abmelden";
+    release.disabled = !!offline;
+    release.addEventListener("click", () => ask(channelText(c.band, c.channel) + " von " + c.pilot +
+      " abmelden?", () => wardenRelease(c)));
+    item.append(release);
+    return item;
+  }));
+  $("wardenClear").disabled = !!offline || claims.length === 0;
+}
+
+// The claims this phone made, as the board holds them: one the board no longer holds goes, and
+// the pilot is told once who ended it.
+function reconcileClaims() {
+  if (!boardOn() || !state.connected) return;
+  const board = state.band.claims || [];
+  const ended = state.band.ended || [];
+  const kept = [];
+  for (const c of state.claims) {
+    if (c.id ? board.some((b) => b.id === c.id) : !!holderOf(c.band, c.channel)) {
+      kept.push(c);
+      continue;
+    }
+    const end = c.id && ended.find((e) => e.id === c.id);
+    if (end && end.by !== "Gerät") {
+      say("Deine Anmeldung " + channelText(c.band, c.channel) + " wurde um " + end.time + " " +
+        (endedBy[end.by] || "von " + end.by) + " aufgehoben");
+    } else if (!end) {
+      say("Deine Anmeldung " + channelText(c.band, c.channel) + " gilt nicht mehr");
+    }
+  }
+  if (kept.length !== state.claims.length) {
+    state.claims = kept;
+    saveClaims();
+  }
 }
 
 async function post(path, body) {
@@ -220,21 +330,36 @@ async function post(path, body) {
   }
 }
 
+function failure(result, what) {
+  return result.answer.error || what + " nicht möglich (" + result.status + ")";
+}
+
 function openClaim(band, channel) {
-  const c = state.band.channels.find((x) => x.channel === channel) || {};
+  const watched = state.band.band === band;
+  const c = watched ? state.band.channels.find((x) => x.channel === channel) || {} : {};
+  const holder = holderOf(band, channel);
   state.open = { band, channel };
-  $("claimTitle").textContent = "Kanal " + channel + " (" + band + " MHz)";
+  $("claimTitle").textContent = channelText(band, channel);
   const mine = myClaim(band, channel);
-  $("claimHolder").textContent = c.pilot ? "Gemeldet von " + c.pilot + (c.wide ? " (20 kHz)" : "")
-    : unknownReason() ? "Unbekannt: " + unknownReason() : c.busy ? "Sendet gerade!" : "Frei";
-  $("claimFields").hidden = !!c.pilot;
+  const reason = !watched ? band + " MHz wird nicht beobachtet" : unknownReason();
+  $("claimHolder").textContent = holder ? "Gemeldet von " + holder.pilot + (holder.wide ? " (20 kHz)" : "")
+    : reason ? "Unbekannt: " + reason + " – ob er sendet, weiß niemand" : c.busy ? "Sendet gerade!" : "Frei";
+  $("claimFields").hidden = !!holder;
   $("claimRelease").hidden = !mine;
-  $("claimMessage").textContent = "";
   $("claimName").value = localStorage.getItem("wellix.name") || "";
   $("claimCode").value = localStorage.getItem("wellix.code") || "";
   $("claimMine").textContent = state.mine.has(key(band, channel)) ? "★ nicht mehr meiner"
                                                                   : "★ Mein Kanal";
+  renderClaimDialog();
   $("claim").showModal();
+}
+
+// What the claim dialog may do now: nothing is sent while there is no connection.
+function renderClaimDialog() {
+  const offline = offlineReason();
+  $("claimSend").disabled = !!offline;
+  $("claimRelease").disabled = !!offline;
+  $("claimMessage").textContent = offline;
 }
 
 async function sendClaim() {
@@ -244,13 +369,14 @@ async function sendClaim() {
   const wide = $("claimWide").checked;
   localStorage.setItem("wellix.name", name);
   localStorage.setItem("wellix.code", code);
+  $("claimMessage").textContent = "Sende …";
   const result = await post("/api/board/claim", { band, channel, name, code, wide });
   if (!result.ok) {
-    $("claimMessage").textContent = result.answer.error || "Nicht angemeldet (" + result.status + ")";
+    $("claimMessage").textContent = failure(result, "Anmelden");
     return;
   }
   state.claims = state.claims.filter((c) => !(c.band === band && c.channel === channel));
-  state.claims.push({ band, channel, token: result.answer.token });
+  state.claims.push({ band, channel, token: result.answer.token, id: result.answer.id });
   saveClaims();
   state.mine.add(key(band, channel));
   localStorage.setItem("wellix.mine", JSON.stringify([...state.mine]));
@@ -258,6 +384,7 @@ async function sendClaim() {
     $("claimMessage").textContent = "Angemeldet. Achtung: " + result.answer.caution;
   } else {
     $("claim").close();
+    say("Angemeldet: " + channelText(band, channel));
   }
   render();
 }
@@ -266,31 +393,78 @@ async function releaseClaim(band, channel) {
   const mine = myClaim(band, channel);
   if (!mine) return;
   const result = await post("/api/board/release", { band, channel, token: mine.token });
-  // A claim the board no longer knows (released by the warden, or another day) goes too.
+  // A claim the board no longer holds (another day, or released meanwhile) goes too.
   if (result.ok || result.status === 403) {
     state.claims = state.claims.filter((c) => c !== mine);
     saveClaims();
   }
+  say(result.ok ? channelText(band, channel) + " abgemeldet." : failure(result, "Abmelden"));
   if ($("claim").open) $("claim").close();
   render();
 }
 
-// The band not being watched: what it showed when it was, and how long ago.
+// A question with "Ja" and "Nein" in the page itself.
+function ask(text, onYes) {
+  $("confirmText").textContent = text;
+  state.confirmed = onYes;
+  $("confirm").showModal();
+}
+
+async function wardenEnter() {
+  const code = $("wardenCode").value;
+  $("wardenMessage").textContent = "Prüfe …";
+  const result = await post("/api/board/warden", { code });
+  if (!result.ok) {
+    $("wardenMessage").textContent = failure(result, "Flugleiter");
+    return;
+  }
+  state.warden = code;  // only in this page's memory
+  $("wardenCode").value = "";
+  $("wardenLogin").close();
+  say("Flugleiter: Anmeldungen aufheben und die Tafel leeren ist jetzt möglich.");
+  render();
+}
+
+async function wardenRelease(c) {
+  const result = await post("/api/board/release",
+    { band: c.band, channel: c.channel, code: state.warden });
+  say(result.ok ? channelText(c.band, c.channel) + " von " + c.pilot + " abgemeldet."
+                : failure(result, "Abmelden"));
+  render();
+}
+
+async function wardenClear() {
+  const result = await post("/api/board/clear", { code: state.warden });
+  say(result.ok ? "Die Tafel ist leer." : failure(result, "Tafel leeren"));
+  render();
+}
+
+// The band not being watched: its tiles, unknown, with every claim on it; and what it showed
+// when it was watched, and how long ago.
 function renderOther() {
   const other = state.band && state.band.other;
   const line = $("other");
+  $("otherBand").hidden = !other || !boardOn();
   if (!other) {
     line.textContent = "–";
     return;
   }
+  let title;
   if (other.lastSeen === null) {
     line.textContent = other.band + " MHz: noch nie beobachtet";
-    return;
+    title = other.band + " MHz – noch nie beobachtet";
+  } else {
+    const ago = agoText(other.lastSeenAgo + sinceMessage());
+    const busy = other.channels.filter((c) => c.busy).map((c) => c.channel);
+    line.textContent = other.band + " MHz: nicht beobachtet – zuletzt vor " + ago + ": " +
+      (busy.length ? busy.join(", ") + " belegt" : "keiner belegt");
+    title = other.band + " MHz – nicht beobachtet – zuletzt vor " + ago;
   }
-  const ago = other.lastSeenAgo + sinceMessage();
-  const busy = other.channels.filter((c) => c.busy).map((c) => c.channel);
-  line.textContent = other.band + " MHz: nicht beobachtet – zuletzt vor " + agoText(ago) + ": " +
-    (busy.length ? busy.join(", ") + " belegt" : "keiner belegt");
+  $("otherTitle").textContent = title;
+  if (boardOn()) {
+    $("otherTiles").replaceChildren(...other.channels.map((c) =>
+      tile(other.band, c.channel, "unknown", 0, state.mine.has(key(other.band, c.channel)))));
+  }
 }
 
 // Each of my channels with its state now and, when unknown, why.
@@ -300,14 +474,13 @@ function myChannels(live, reason, channels) {
   for (const k of [...state.mine].sort()) {
     const [band, channel] = k.split(":").map(Number);
     if (!live) {
-      result.push({ key: k, channel, state: "unknown", level: 0, why: reason });
+      result.push({ key: k, band, channel, state: "unknown", level: 0, why: reason });
     } else if (band !== state.band.band) {
-      result.push({ key: k, channel, state: "unknown", level: 0, why: band + " MHz nicht beobachtet" });
+      result.push({ key: k, band, channel, state: "unknown", level: 0, why: band + " MHz nicht beobachtet" });
     } else {
       const c = channels.find((x) => x.channel === channel);
       if (c) {
-        result.push({ key: k, channel, state: c.busy ? "busy" : "free", level: c.level, why: "",
-                      pilot: c.pilot, wide: c.wide });
+        result.push({ key: k, band, channel, state: c.busy ? "busy" : "free", level: c.level, why: "" });
       }
     }
   }
@@ -355,23 +528,29 @@ function setSun(on) {
   localStorage.setItem("wellix.sun", on ? "1" : "0");
 }
 
+function disconnected() {
+  state.connected = false;
+  render();
+  if ($("claim").open) renderClaimDialog();
+}
+
 function connect() {
   const scheme = location.protocol === "https:" ? "wss://" : "ws://";
   const socket = new WebSocket(scheme + location.host + "/ws");
   state.socket = socket;
   socket.onmessage = (event) => {
+    const wasConnected = state.connected;
     state.connected = true;
     state.band = JSON.parse(event.data);
     state.receivedAt = performance.now();
-    document.body.dataset.messages = Number(document.body.dataset.messages || 0) + 1;
+    reconcileClaims();
     render();
+    if (!wasConnected && $("claim").open) renderClaimDialog();
   };
   socket.onclose = () => {
     if (state.socket !== socket) return;
-    state.connected = false;
     state.socket = null;
-    document.body.dataset.closes = Number(document.body.dataset.closes || 0) + 1;
-    render();
+    disconnected();
     setTimeout(connect, RECONNECT_MS);
   };
 }
@@ -380,15 +559,15 @@ function connect() {
 // browser has not noticed yet. The ages count on with the phone's own clock.
 setInterval(() => {
   if (state.connected && sinceMessage() * 1000 > SILENCE_MS) {
-    state.connected = false;
     const socket = state.socket;
     state.socket = null;
     if (socket) {
       socket.onclose = null;
       socket.close();
     }
-    document.body.dataset.closes = Number(document.body.dataset.closes || 0) + 1;
+    disconnected();
     setTimeout(connect, RECONNECT_MS);
+    return;
   }
   render();
 }, 500);
@@ -401,6 +580,38 @@ $("claimMine").addEventListener("click", () => {
   $("claim").close();
 });
 $("claimClose").addEventListener("click", () => $("claim").close());
+$("notice").addEventListener("click", () => say(""));
+$("boardAlarmLine").addEventListener("click", () => {
+  const details = $("boardAlarmDetails");
+  details.hidden = !details.hidden;
+  $("boardAlarmLine").setAttribute("aria-expanded", details.hidden ? "false" : "true");
+});
+$("wardenButton").addEventListener("click", () => {
+  if (state.warden !== null) return;
+  $("wardenMessage").textContent = offlineReason();
+  $("wardenLogin").showModal();
+});
+$("wardenEnter").addEventListener("click", wardenEnter);
+$("wardenCancel").addEventListener("click", () => $("wardenLogin").close());
+$("wardenLeave").addEventListener("click", () => {
+  state.warden = null;
+  say("");
+  render();
+});
+$("wardenClear").addEventListener("click", () => {
+  const count = ((state.band && state.band.claims) || []).length;
+  ask("Tafel leeren: alle " + count + " Anmeldungen aufheben?", wardenClear);
+});
+$("confirmYes").addEventListener("click", () => {
+  const action = state.confirmed;
+  state.confirmed = null;
+  $("confirm").close();
+  if (action) action();
+});
+$("confirmNo").addEventListener("click", () => {
+  state.confirmed = null;
+  $("confirm").close();
+});
 $("sound").addEventListener("click", () => {
   state.sound = !state.sound;
   if (state.sound && !state.audio && window.AudioContext) state.audio = new AudioContext();
