@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <map>
@@ -16,11 +17,21 @@ namespace Protokoll {
 QString JournalBeside(const QString& recordingPath) {
     const QFileInfo recording(recordingPath);
     static const QRegularExpression dated(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-    if (!dated.match(recording.completeBaseName()).hasMatch())
-        return QString();
-    const QString journal =
-        recording.dir().filePath(recording.completeBaseName() + QStringLiteral(".tafel.csv"));
-    return QFileInfo::exists(journal) ? journal : QString();
+    // The recording's day: a field station's file is named for it; another file by its date.
+    const QString day =
+        dated.match(recording.completeBaseName()).hasMatch()
+            ? recording.completeBaseName()
+            : recording.lastModified().date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString name = day + QStringLiteral(".tafel.csv");
+    // Beside the recording (the field station), or in the board's own folder (the laptop).
+    for (const QString& journal :
+         {recording.dir().filePath(name),
+          QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+              QStringLiteral("/Wellix/") + name}) {
+        if (QFileInfo::exists(journal))
+            return journal;
+    }
+    return QString();
 }
 
 namespace {

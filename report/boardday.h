@@ -9,8 +9,9 @@
 // channel was busy while nobody held it ("ohne Anmeldung").
 namespace Protokoll {
 
-// The board's journal of the recording's day when it lies beside it (2026-06-13.dat and
-// 2026-06-13.tafel.csv), else an empty text.
+// The board's journal of the recording's day (its name's date, else its file's date) when it
+// lies beside it (2026-06-13.dat and 2026-06-13.tafel.csv) or in the board's own folder
+// ($XDG_DATA_HOME/Wellix/, the laptop's), else an empty text.
 QString JournalBeside(const QString& recordingPath);
 
 // Adds the journal's claims to the figures: each channel's pilots (a wide claim's neighbours

@@ -170,36 +170,27 @@ QByteArray Html(const RecordingAnalysis& analysis, const QString& fileName, cons
     const QString date = DateText(RecordingDate(fileName));
     const QString title = QStringLiteral("Übersicht %1").arg(QFileInfo(fileName).fileName()) +
                           (date.isEmpty() ? QString() : QStringLiteral(" vom ") + date);
-    QString page =
-        QStringLiteral(
-            "<!DOCTYPE html>\n<html lang=\"de\">\n<head>\n<meta charset=\"utf-8\">\n"
-            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-            "<title>%1</title>\n<style>\n"
-            "body{font-family:sans-serif;margin:1.5em;color:#222}\n"
-            "img{max-width:100%;height:auto;border:1px solid #ccc}\n"
-            "table{border-collapse:collapse;margin-top:1em}\n"
-            "th,td{padding:.2em .6em;border-bottom:1px solid #ddd;text-align:right}\n"
-            "th{background:#f0f0f0}\ntr.busy td{background:#fff0e0}\n"
-            ".legend span{display:inline-block;width:1em;height:1em;vertical-align:middle;"
-            "margin:0 .3em 0 1em}\n"
-            "</style>\n</head>\n<body>\n<h1>%1</h1>\n")
-            .arg(Escaped(title));
+    QString page = QStringLiteral(
+                       "<!DOCTYPE html>\n<html lang=\"de\">\n<head>\n<meta charset=\"utf-8\">\n"
+                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+                       "<title>%1</title>\n<style>\n"
+                       "body{font-family:sans-serif;margin:1.5em;color:#222}\n"
+                       "@media (max-width:600px){body{margin:.5em}}\n"
+                       "img{max-width:100%;height:auto;border:1px solid #ccc}\n"
+                       ".table{overflow-x:auto;max-width:100%}\n"
+                       "table{border-collapse:collapse;margin-top:1em}\n"
+                       "th,td{padding:.2em .6em;border-bottom:1px solid #ddd;text-align:right}\n"
+                       "th{background:#f0f0f0}\ntr.busy td{background:#fff0e0}\n"
+                       "</style>\n</head>\n<body>\n<h1>%1</h1>\n")
+                       .arg(Escaped(title));
     for (const QString& line : SummaryLines(analysis, fileName))
         page += QStringLiteral("<p>%1</p>\n").arg(Escaped(line));
     page += QStringLiteral(
                 "<p><img id=\"heatmap\" alt=\"Belegung über die Zeit\" "
                 "src=\"data:image/png;base64,%1\"></p>\n")
                 .arg(QString::fromLatin1(png.toBase64()));
-    page += QStringLiteral(
-                "<p class=\"legend\">Pegel:<span style=\"background:#f4f8fc\"></span>0"
-                "<span style=\"background:#4a90c8\"></span>unter %1"
-                "<span style=\"background:#ffa030\"></span>ab %1 (belegt)"
-                "<span style=\"background:#b00010\"></span>Maximum"
-                "<span style=\"background:#9e9e9e\"></span>nicht beobachtet"
-                "<span style=\"background:repeating-linear-gradient(45deg,#000 0 2px,#fff 2px "
-                "5px)\"></span>Empfang gestört</p>\n")
-                .arg(analysis.warnLevel);
-    page += QStringLiteral("<table>\n<tr>");
+    // The picture carries its one legend; the table scrolls in its own box on a phone.
+    page += QStringLiteral("<div class=\"table\"><table>\n<tr>");
     for (const QString& column : Columns(analysis.boardRead))
         page += QStringLiteral("<th>%1</th>").arg(Escaped(column));
     page += QStringLiteral("</tr>\n");
@@ -211,7 +202,7 @@ QByteArray Html(const RecordingAnalysis& analysis, const QString& fileName, cons
             page += QStringLiteral("<td>%1</td>").arg(Escaped(cell));
         page += QStringLiteral("</tr>\n");
     }
-    page += QStringLiteral("</table>\n</body>\n</html>\n");
+    page += QStringLiteral("</table></div>\n</body>\n</html>\n");
     return page.toUtf8();
 }
 

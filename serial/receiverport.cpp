@@ -86,11 +86,12 @@ bool ReceiverPort::open(int portNumber) {
 namespace {
 
 // Serial devices belong to the group dialout; a user outside it is told how to join, once.
+bool dialoutHinted = false;
+
 void HintAtDialout(const QString& path) {
-    static bool said = false;
-    if (said)
+    if (dialoutHinted)
         return;
-    said = true;
+    dialoutHinted = true;
     std::fprintf(stderr,
                  "Wellix: keine Berechtigung für %s. Serielle Schnittstellen gehören der Gruppe "
                  "dialout: sudo adduser $USER dialout (danach neu anmelden)\n",
@@ -198,6 +199,10 @@ QByteArray ReceiverPort::readAll() {
 void ReceiverPort::send(const QByteArray& bytes) {
     if (port_.isOpen())
         port_.write(bytes);
+}
+
+bool DialoutRefusalSeen() {
+    return dialoutHinted;
 }
 
 bool ProbePort(ReceiverPort& port, int portNumber) {

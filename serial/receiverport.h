@@ -90,6 +90,8 @@ private:
 
 // True when the port can be opened now; always leaves the port closed.
 bool ProbePort(ReceiverPort& port, int portNumber);
+// Whether a port was refused for lack of permission (not being in the group dialout).
+bool DialoutRefusalSeen();
 
 // The numbers of the ports 1..8 that can be opened now, in ascending order. Closes the port in
 // use (it is then listed as free).

@@ -442,6 +442,12 @@ void TestE2eWeb::reportPageInChromium() {
     QCOMPARE(browser.evaluate(QStringLiteral("document.getElementById('heatmap').naturalWidth")),
              QJsonValue(1000));
     QVERIFY(browser.screenshot(QStringLiteral("report-page"), 1100, 1000, 1, false));
+    // On a phone: one legend (the picture's), and nothing wider than the screen.
+    QVERIFY(browser.screenshot(QStringLiteral("report-page-phone"), 390, 844, 2, true));
+    QCOMPARE(browser.evaluate(QStringLiteral("document.documentElement.scrollWidth <= innerWidth")),
+             QJsonValue(true));
+    QCOMPARE(browser.evaluate(QStringLiteral("document.querySelectorAll('.legend').length")),
+             QJsonValue(0));
 }
 
 namespace {

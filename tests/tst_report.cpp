@@ -3,6 +3,7 @@
 
 #include "testsupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -264,6 +265,17 @@ void TestReport::boardJournalBesideTheRecording() {
     QCOMPARE(
         Report({day, QStringLiteral("--tafel"), dir.filePath(QStringLiteral("fehlt.csv"))}).status,
         1);
+
+    // A laptop's recording named by its user: the journal of its day in the board's own folder.
+    TempHome home;
+    const QString laptop = dir.filePath(QStringLiteral("aufnahme.dat"));
+    QVERIFY(QFile::copy(day, laptop));
+    QFile(laptop).open(QIODevice::Append);  // its date: today
+    QVERIFY(QDir().mkpath(home.dataHome() + QStringLiteral("/Wellix")));
+    QVERIFY(QFile::copy(elsewhere, home.dataHome() + QStringLiteral("/Wellix/") +
+                                       QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+                                       QStringLiteral(".tafel.csv")));
+    QVERIFY(Report({laptop, QStringLiteral("--csv")}).out.contains(QStringLiteral("Peter;300")));
 }
 
 QTEST_GUILESS_MAIN(TestReport)

@@ -236,6 +236,10 @@ void TestSerialPort::noFreePortTellsUserAndEnds() {
                                   "bereits in gebrauch!\r\n"
                                   "Das Programm wird nun beendet."));
     QVERIFY(!app.mainWindow().isVisible());
+    // Ports refused for lack of permission: the same text and one line with the way in.
+    QVERIFY(NoFreePortMessage(true).startsWith(text + QStringLiteral("\r\n")));
+    QVERIFY(NoFreePortMessage(true).endsWith(
+        QStringLiteral("Gruppe dialout (sudo adduser $USER dialout, danach neu anmelden).")));
 }
 
 void TestSerialPort::cancelEndsAndStoresBand() {

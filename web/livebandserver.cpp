@@ -171,8 +171,9 @@ private:
     }
 
     // The server is full: a newcomer from an address holding fewer connections than the busiest
-    // one takes the place of that address's oldest connection, so that no few addresses can
-    // keep a phone of its own out. False when the newcomer's address is among the busiest.
+    // one (when that one holds more than one) takes the place of that address's oldest
+    // connection, so that no few addresses can keep a phone of its own out. False when the
+    // newcomer's address is among the busiest.
     bool makeRoomFor(int newcomerHolds) {
         const Watched* oldest = nullptr;
         int most = 0;
@@ -184,7 +185,8 @@ private:
                 oldest = &w;
             }
         }
-        if (!oldest || most <= newcomerHolds)
+        // An address with a single connection (a phone's live band) is never pushed out.
+        if (!oldest || most <= newcomerHolds || most < 2)
             return false;
         QTcpSocket* socket = oldest->socket;
         if (socket)

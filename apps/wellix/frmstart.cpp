@@ -21,6 +21,19 @@ const QString kNoFreePort = QStringLiteral(
     "bereits in gebrauch!\r\n"
     "Das Programm wird nun beendet.");
 
+}  // namespace
+
+QString NoFreePortMessage(bool permissionRefused) {
+    // When a port may not be opened, the way in is said too, as on standard error.
+    return permissionRefused ? kNoFreePort + QStringLiteral(
+                                                 "\r\nKeine Berechtigung: die Schnittstellen "
+                                                 "gehören der Gruppe dialout (sudo adduser $USER "
+                                                 "dialout, danach neu anmelden).")
+                             : kNoFreePort;
+}
+
+namespace {
+
 const QString kInstructions = QStringLiteral(
     "Bitte die Schnittstelle auswählen\r\n"
     "wo der Empfänger angeschlossen ist\r\n"
@@ -87,7 +100,8 @@ bool frmStart::load() {
     FillPortList(port_, cboPort);
     if (cboPort->count() == 0) {
         // No parent: the main window behind is disabled, and so would be a box that is its child.
-        QMessageBox::critical(nullptr, QStringLiteral("Fehler"), kNoFreePort);
+        QMessageBox::critical(nullptr, QStringLiteral("Fehler"),
+                              NoFreePortMessage(DialoutRefusalSeen()));
         return false;
     }
 

@@ -4,11 +4,17 @@
 #include "dialogframe.h"
 #include "startphase.h"
 
+#include <QString>
+
 class QComboBox;
 class QLabel;
 class QPushButton;
 class ReceiverPort;
 struct MonitorState;
+
+// The box's text when no port can be opened; with the way into the group dialout when a port
+// was refused for lack of permission.
+QString NoFreePortMessage(bool permissionRefused);
 
 // The start dialog: the user picks the port the receiver hangs on and the screen layout, and
 // is asked to switch the receiver on. It closes when the receiver announces itself (the main
