@@ -218,9 +218,9 @@ QImage Heatmap::paint() const {
     return image;
 }
 
-// What the colours and the hatching mean.
-// The board's day on a row: a green line along its foot while somebody held the channel, a black
-// one along its head while it was busy and nobody did.
+// The board's day on a row: a green line in its lower half while somebody held the channel, a black
+// one along its top while it was busy and nobody did; both inside the row, so each reads as its
+// own.
 void Heatmap::paintBoard(QPainter& p, const Protokoll::ChannelFigures& c, int top) const {
     const auto line = [&](qint64 from, qint64 to, int y, const QColor& colour) {
         const int x0 = int(std::floor(xOf(from)));
@@ -228,21 +228,22 @@ void Heatmap::paintBoard(QPainter& p, const Protokoll::ChannelFigures& c, int to
         p.fillRect(x0, y, x1 - x0, 2, colour);
     };
     for (const auto& [from, to] : c.heldStretches)
-        line(from, to, top + kRowHeight - 3, kHeld);
+        line(from, to, top + kRowHeight - 5, kHeld);
     for (const Protokoll::BusyStretch& busy : c.busyStretches) {
         qint64 at = busy.from;
         for (const auto& [from, to] : c.heldStretches) {
             if (to <= at || from >= busy.to)
                 continue;
             if (from > at)
-                line(at, from, top, kUnclaimed);
+                line(at, from, top + 1, kUnclaimed);
             at = std::max(at, to);
         }
         if (at < busy.to)
-            line(at, busy.to, top, kUnclaimed);
+            line(at, busy.to, top + 1, kUnclaimed);
     }
 }
 
+// What the colours and the hatching mean.
 void Heatmap::paintLegend(QPainter& p) const {
     const QRect area = legendRect();
     const int warn = std::clamp(analysis_.warnLevel, 1, maxLevel_);
