@@ -8,6 +8,7 @@
 #include "fonts.h"
 #include "surface.h"
 #include "textforms.h"
+#include "warninglevel.h"
 
 namespace {
 
@@ -68,9 +69,9 @@ void DrawLevelBar(Surface& s, const ChartState& state, int x, int bottom, int wi
 void DrawLamp(Surface& s, const ChartState& state, int x, int y, int radius, int level,
               int previous) {
     ColorValue color = Colors::ButtonFace;
-    if (level >= state.WarningLevel)
+    if (IsBusy(level, state.WarningLevel))
         color = Colors::Red;
-    else if (previous >= state.WarningLevel)
+    else if (IsBusy(previous, state.WarningLevel))
         color = Colors::Green;
     s.fillSolid = true;
     s.fillColor = color;

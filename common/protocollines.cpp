@@ -40,14 +40,6 @@ QString LineStore::value(qsizetype index) const {
     return QString::fromLatin1(line);
 }
 
-QStringList LineStore::toList() const {
-    QStringList lines;
-    lines.reserve(size());
-    for (qsizetype i = 0; i < size(); ++i)
-        lines << value(i);
-    return lines;
-}
-
 qsizetype LineStore::memoryBytes() const {
     return data_.capacity() + qsizetype(ends_.capacity() * sizeof(quint32));
 }

@@ -29,7 +29,6 @@ public:
     QByteArrayView bytes(qsizetype index) const;
     // The line as text, or an empty text outside 0..size()-1.
     QString value(qsizetype index) const;
-    QStringList toList() const;
     // Bytes of memory the store holds.
     qsizetype memoryBytes() const;
 

@@ -148,16 +148,6 @@ qint16 ToInt16(double value) {
 
 }  // namespace
 
-QString TrimBlanks(const QString& text) {
-    int begin = 0;
-    int end = int(text.size());
-    while (begin < end && text[begin] == u' ')
-        ++begin;
-    while (end > begin && text[end - 1] == u' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 ScanOutcome ScanProtokoll(QIODevice& device,
                           const std::function<bool(QByteArrayView record)>& onRecord) {
     ScanOutcome outcome;

@@ -93,7 +93,4 @@ struct LineEffect {
 LineEffect ApplyLine(LineKind kind, qint16 channel, qint16 level, qint16& band, BandLevels& levels);
 LineEffect ApplyLine(QStringView line, qint16& band, BandLevels& levels);
 
-// Blanks removed at both ends (blanks only, as the writer pads with them).
-QString TrimBlanks(const QString& text);
-
 }  // namespace Protokoll

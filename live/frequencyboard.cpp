@@ -62,7 +62,7 @@ std::vector<int> FrequencyBoard::neighbours(int band, int channel) const {
 
 bool FrequencyBoard::transmits(int band, int channel) const {
     const std::optional<int> slot = ChannelPlan::slotOfChannel(band, channel);
-    return slot && chart_.LevelTable.level(band, *slot) >= chart_.WarningLevel;
+    return slot && IsBusy(chart_.LevelTable.level(band, *slot), chart_.WarningLevel);
 }
 
 const BoardClaim* FrequencyBoard::holderOf(int band, int channel) const {
@@ -215,7 +215,7 @@ void FrequencyBoard::reading(int band, int channel, int level, int previous) {
     const Key key{band, channel};
     const Crossing crossing = WarningCrossing(level, previous, chart_.WarningLevel);
     const bool wasRestored = restoredAlarms_.erase(key) > 0;
-    if (crossing == Crossing::Down || level < chart_.WarningLevel) {
+    if (crossing == Crossing::Down || !IsBusy(level, chart_.WarningLevel)) {
         alarms_.erase(key);
         return;
     }

@@ -2,6 +2,7 @@
 #include "heatmap.h"
 
 #include "chartstate.h"
+#include "warninglevel.h"
 
 #include <QPainter>
 
@@ -100,9 +101,10 @@ QString Heatmap::describe(const QPoint& point) const {
         *time > qint64(std::prev(after)->to))
         return where + QStringLiteral("  nicht beobachtet");
     const int level = std::prev(after)->level;
-    return where + QStringLiteral("  Pegel %1%2")
-                       .arg(level)
-                       .arg(level >= analysis_.warnLevel ? QStringLiteral(" (belegt)") : QString());
+    return where +
+           QStringLiteral("  Pegel %1%2")
+               .arg(level)
+               .arg(IsBusy(level, analysis_.warnLevel) ? QStringLiteral(" (belegt)") : QString());
 }
 
 double Heatmap::xOf(qint64 time) const {
@@ -122,7 +124,7 @@ std::optional<qint64> Heatmap::timeAt(const QPoint& point) const {
 
 QColor Heatmap::levelColour(int level) const {
     const int warn = std::clamp(analysis_.warnLevel, 1, maxLevel_);
-    if (level < warn)  // quiet: from pale to a clear blue
+    if (!IsBusy(level, warn))  // quiet: from pale to a clear blue
         return Mix(QColor(0xf4, 0xf8, 0xfc), QColor(0x4a, 0x90, 0xc8), double(level) / warn);
     // busy: from orange at the warning level to deep red at the maximum
     return Mix(QColor(0xff, 0xa0, 0x30), QColor(0xb0, 0x00, 0x10),

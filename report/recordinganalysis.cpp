@@ -56,7 +56,7 @@ struct Track {
     void accrue(qint64 from, qint64 to, bool observed, int warnLevel) {
         if (to <= from)
             return;
-        const bool busy = observed && level >= warnLevel;
+        const bool busy = observed && IsBusy(level, warnLevel);
         if (observed)
             figures.observedSeconds += to - from;
         if (busy) {

@@ -523,23 +523,23 @@ void TestE2eMonitor::boardAtTheLaptop() {
     pty.write("<S:01 20\r\n");
     QTRY_VERIFY(app.mainWindow().isEnabled());
     frmMain& window = app.mainWindow();
-    QAction* tafel = menuAction(&window, "mnuTafel");
+    QAction* tafel = menuAction(&window, "boardAction");
     QVERIFY(tafel);
     tafel->trigger();
-    auto* board = window.findChild<QDialog*>(QStringLiteral("frmTafel"));
+    auto* board = window.findChild<QDialog*>(QStringLiteral("BoardWindow"));
     QVERIFY(board);
     QVERIFY(QTest::qWaitForWindowExposed(board));
     const auto claim = [&](const QString& channel, const QString& pilot) {
-        board->findChild<QLineEdit*>(QStringLiteral("txtKanal"))->setText(channel);
-        board->findChild<QLineEdit*>(QStringLiteral("txtPilot"))->setText(pilot);
-        QTest::mouseClick(board->findChild<QPushButton*>(QStringLiteral("cmdAnmelden")),
+        board->findChild<QLineEdit*>(QStringLiteral("channelEdit"))->setText(channel);
+        board->findChild<QLineEdit*>(QStringLiteral("pilotEdit"))->setText(pilot);
+        QTest::mouseClick(board->findChild<QPushButton*>(QStringLiteral("claimButton")),
                           Qt::LeftButton);
-        return board->findChild<QLabel*>(QStringLiteral("lblMeldung"))->text();
+        return board->findChild<QLabel*>(QStringLiteral("messageLabel"))->text();
     };
     // (With a caution when the receiver has been silent for a while: the pty sent one line.)
     QVERIFY(claim(QStringLiteral("61"), QStringLiteral("Peter"))
                 .startsWith(QStringLiteral("Angemeldet.")));
-    auto* table = board->findChild<QTableWidget*>(QStringLiteral("tblTafel"));
+    auto* table = board->findChild<QTableWidget*>(QStringLiteral("claimsTable"));
     QCOMPARE(table->rowCount(), 1);
     QCOMPARE(table->item(0, 2)->text(), QStringLiteral("Peter"));
     QVERIFY(claim(QStringLiteral("61"), QStringLiteral("Anna"))
@@ -567,12 +567,12 @@ void TestE2eMonitor::boardAtTheLaptop() {
         });
     };
     answer(QMessageBox::No);
-    QTest::mouseClick(board->findChild<QPushButton*>(QStringLiteral("cmdAbmelden")),
+    QTest::mouseClick(board->findChild<QPushButton*>(QStringLiteral("releaseButton")),
                       Qt::LeftButton);
     QCOMPARE(asked, QStringLiteral("35 MHz Kanal 61 von Peter abmelden?"));
     QCOMPARE(table->rowCount(), 1);
     answer(QMessageBox::Yes);
-    QTest::mouseClick(board->findChild<QPushButton*>(QStringLiteral("cmdAbmelden")),
+    QTest::mouseClick(board->findChild<QPushButton*>(QStringLiteral("releaseButton")),
                       Qt::LeftButton);
     QCOMPARE(table->rowCount(), 0);
     // Nothing selected afterwards: a second click releases nobody else.

@@ -206,7 +206,8 @@ void TestReport::wholeLongDayIsRead() {
 }
 
 // The board's day beside the recording: each channel's pilots and its busy time while nobody
-// held it, in the CSV and the page; named with --tafel when it lies elsewhere.
+// held it, in the CSV and the page; named with --board-journal (or --tafel) when it lies
+// elsewhere.
 void TestReport::boardJournalBesideTheRecording() {
     QTemporaryDir dir;
     const QString day = dir.filePath(QStringLiteral("2026-06-13.dat"));
@@ -255,7 +256,8 @@ void TestReport::boardJournalBesideTheRecording() {
     const QString elsewhere = dir.filePath(QStringLiteral("tafel.csv"));
     QVERIFY(QFile::rename(journal.fileName(), elsewhere));
     QVERIFY(!Report({day, QStringLiteral("--csv")}).out.contains(QStringLiteral("Piloten")));
-    const Run named = Report({day, QStringLiteral("--csv"), QStringLiteral("--tafel"), elsewhere});
+    const Run named =
+        Report({day, QStringLiteral("--csv"), QStringLiteral("--board-journal"), elsewhere});
     QVERIFY(named.out.contains(QStringLiteral("Peter;300")));
     const QString page = dir.filePath(QStringLiteral("tag.html"));
     QCOMPARE(

@@ -5,6 +5,7 @@
 #include "frequencyboard.h"
 #include "monitorstate.h"
 #include "session.h"
+#include "warninglevel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -40,7 +41,7 @@ QJsonArray Channels(const MonitorSession& session, int band, bool known = true) 
         QJsonObject entry{{QStringLiteral("channel"), *channel},
                           {QStringLiteral("level"), known ? QJsonValue(level) : QJsonValue()},
                           {QStringLiteral("busy"),
-                           known ? QJsonValue(level >= state.WarningLevel) : QJsonValue()}};
+                           known ? QJsonValue(IsBusy(level, state.WarningLevel)) : QJsonValue()}};
         // Who holds the channel at the board: the pilot's name (text, never markup) or null.
         const BoardClaim* holder = board ? board->holderOf(band, *channel) : nullptr;
         entry.insert(QStringLiteral("pilot"), holder ? QJsonValue(holder->pilot) : QJsonValue());

@@ -114,8 +114,9 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption png(QStringLiteral("png"),
                                  QStringLiteral("Das Bild allein schreiben."),
                                  QStringLiteral("DATEI.png"));
+    // "--tafel" is the name it had first; both are kept.
     const QCommandLineOption tafel(
-        QStringLiteral("tafel"),
+        QStringList{QStringLiteral("board-journal"), QStringLiteral("tafel")},
         QStringLiteral("Das Journal der Frequenztafel (sonst JJJJ-MM-TT.tafel.csv neben der "
                        "Aufnahme, wenn es dort liegt): Piloten und Zeit ohne Anmeldung je Kanal."),
         QStringLiteral("DATEI"));

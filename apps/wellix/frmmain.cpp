@@ -2,13 +2,13 @@
 #include "frmmain.h"
 
 #include "appicon.h"
+#include "boardwindow.h"
 #include "chartcanvas.h"
 #include "chartlayout.h"
 #include "colourchooser.h"
 #include "filedialog.h"
 #include "frminfo.h"
 #include "frmsetup.h"
-#include "frmtafel.h"
 #include "mainmenu.h"
 #include "monitorruntime.h"
 #include "monitorstate.h"
@@ -111,9 +111,9 @@ void frmMain::createMenus() {
     // The frequency board, when it is on: one more entry at the end of the menu bar, so that
     // nothing of the window moves.
     if (runtime_.board()) {
-        mnuTafel = menuBar()->addAction(QStringLiteral("&Tafel"));
-        mnuTafel->setObjectName(QStringLiteral("mnuTafel"));
-        connect(mnuTafel, &QAction::triggered, this, &frmMain::showBoard);
+        boardAction = menuBar()->addAction(QStringLiteral("&Tafel"));
+        boardAction->setObjectName(QStringLiteral("boardAction"));
+        connect(boardAction, &QAction::triggered, this, &frmMain::showBoard);
     }
 }
 
@@ -230,7 +230,7 @@ void frmMain::openSettings() {
 
 void frmMain::showBoard() {
     if (!board_)
-        board_ = new frmTafel(runtime_, this);
+        board_ = new BoardWindow(runtime_, this);
     board_->refresh();
     board_->show();
     board_->raise();

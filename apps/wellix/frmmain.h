@@ -107,6 +107,6 @@ private:
     QAction* mnuBeenden = nullptr;
     QAction* mnuEinstellungen = nullptr;
     QAction* mnuInfo = nullptr;
-    QAction* mnuTafel = nullptr;
-    class frmTafel* board_ = nullptr;
+    QAction* boardAction = nullptr;
+    class BoardWindow* board_ = nullptr;
 };

@@ -15,10 +15,10 @@ class QTableWidget;
 // The frequency board at the laptop: the claims as a table, a pilot without a phone claims and
 // releases here (the laptop stands for the board itself, so no club code is asked), and the
 // warden clears the board with the warden's code. The rules are the board's; this only wires.
-class frmTafel : public QDialog {
+class BoardWindow : public QDialog {
     Q_OBJECT
 public:
-    frmTafel(MonitorRuntime& runtime, QWidget* parent);
+    BoardWindow(MonitorRuntime& runtime, QWidget* parent);
 
     // Shows the board as it is now.
     void refresh();
@@ -30,13 +30,13 @@ private:
 
     MonitorRuntime& runtime_;
     FrequencyBoard& board_;
-    QTableWidget* tblTafel = nullptr;
-    QComboBox* cboBand = nullptr;
-    QLineEdit* txtKanal = nullptr;
-    QLineEdit* txtPilot = nullptr;
-    QCheckBox* chkBreit = nullptr;
-    QPushButton* cmdAnmelden = nullptr;
-    QPushButton* cmdAbmelden = nullptr;
-    QPushButton* cmdLeeren = nullptr;
-    QLabel* lblMeldung = nullptr;
+    QTableWidget* claimsTable_ = nullptr;
+    QComboBox* bandBox_ = nullptr;
+    QLineEdit* channelEdit_ = nullptr;
+    QLineEdit* pilotEdit_ = nullptr;
+    QCheckBox* wideBox_ = nullptr;
+    QPushButton* claimButton_ = nullptr;
+    QPushButton* releaseButton_ = nullptr;
+    QPushButton* clearButton_ = nullptr;
+    QLabel* messageLabel_ = nullptr;
 };

@@ -1,0 +1,181 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "boardwindow.h"
+
+#include "boardcodes.h"
+#include "chartstate.h"
+#include "frequencyboard.h"
+#include "monitorruntime.h"
+#include "session.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+BoardWindow::BoardWindow(MonitorRuntime& runtime, QWidget* parent)
+    : QDialog(parent), runtime_(runtime), board_(*runtime.board()) {
+    setObjectName(QStringLiteral("BoardWindow"));
+    setWindowTitle(QStringLiteral("Frequenztafel"));
+
+    claimsTable_ = new QTableWidget(0, 5, this);
+    claimsTable_->setObjectName(QStringLiteral("claimsTable"));
+    claimsTable_->setHorizontalHeaderLabels({QStringLiteral("Band"), QStringLiteral("Kanal"),
+                                             QStringLiteral("Pilot"), QStringLiteral("20 kHz"),
+                                             QStringLiteral("seit")});
+    claimsTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    claimsTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    claimsTable_->setSelectionMode(QAbstractItemView::SingleSelection);
+    claimsTable_->verticalHeader()->hide();
+    claimsTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    claimsTable_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+
+    bandBox_ = new QComboBox(this);
+    bandBox_->setObjectName(QStringLiteral("bandBox"));
+    bandBox_->addItems({QStringLiteral("35 MHz"), QStringLiteral("40 MHz")});
+    channelEdit_ = new QLineEdit(this);
+    channelEdit_->setObjectName(QStringLiteral("channelEdit"));
+    channelEdit_->setMaxLength(3);
+    pilotEdit_ = new QLineEdit(this);
+    pilotEdit_->setObjectName(QStringLiteral("pilotEdit"));
+    pilotEdit_->setMaxLength(24);
+    wideBox_ = new QCheckBox(QStringLiteral("20 kHz (Nachbarkanäle mit)"), this);
+    wideBox_->setObjectName(QStringLiteral("wideBox"));
+    claimButton_ = new QPushButton(QStringLiteral("A&nmelden"), this);
+    claimButton_->setObjectName(QStringLiteral("claimButton"));
+    releaseButton_ = new QPushButton(QStringLiteral("A&bmelden"), this);
+    releaseButton_->setObjectName(QStringLiteral("releaseButton"));
+    clearButton_ = new QPushButton(QStringLiteral("Tafel &leeren …"), this);
+    clearButton_->setObjectName(QStringLiteral("clearButton"));
+    messageLabel_ = new QLabel(this);
+    messageLabel_->setObjectName(QStringLiteral("messageLabel"));
+    messageLabel_->setWordWrap(true);
+    // Names come from phones: text, never markup.
+    messageLabel_->setTextFormat(Qt::PlainText);
+    messageLabel_->setText(runtime_.boardTroubles().join(u'\n'));
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Band"), bandBox_);
+    form->addRow(QStringLiteral("Kanal"), channelEdit_);
+    form->addRow(QStringLiteral("Name"), pilotEdit_);
+    form->addRow(QString(), wideBox_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(claimButton_);
+    buttons->addWidget(releaseButton_);
+    buttons->addStretch();
+    buttons->addWidget(clearButton_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(claimsTable_);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    layout->addWidget(messageLabel_);
+    resize(460, 420);
+
+    connect(claimButton_, &QPushButton::clicked, this, &BoardWindow::claim);
+    connect(releaseButton_, &QPushButton::clicked, this, &BoardWindow::release);
+    connect(clearButton_, &QPushButton::clicked, this, &BoardWindow::clear);
+    // Every change of the board (here, on a phone, an alarm) is an event of the session.
+    connect(&runtime_.session(), &MonitorSession::liveChanged, this, [this] {
+        if (isVisible())
+            refresh();
+    });
+    refresh();
+}
+
+void BoardWindow::refresh() {
+    const std::vector<BoardClaim> claims = board_.claims();
+    if (claimsTable_->rowCount() == int(claims.size())) {
+        bool same = true;
+        for (int row = 0; row < int(claims.size()) && same; ++row)
+            same = claimsTable_->item(row, 1)->text() ==
+                       QString::number(claims[size_t(row)].channel) &&
+                   claimsTable_->item(row, 2)->text() == claims[size_t(row)].pilot;
+        if (same)
+            return;  // unchanged: the selection stays
+    }
+    // The selection stays on its claim while others come and go, and goes with its claim:
+    // it never moves on to another pilot by itself.
+    const int selected = claimsTable_->currentRow();
+    const QString selectedKey = selected >= 0 && claimsTable_->item(selected, 0)
+                                    ? claimsTable_->item(selected, 0)->text() + u'/' +
+                                          claimsTable_->item(selected, 1)->text()
+                                    : QString();
+    claimsTable_->clearSelection();
+    claimsTable_->setCurrentCell(-1, -1);
+    claimsTable_->setRowCount(int(claims.size()));
+    for (int row = 0; row < int(claims.size()); ++row) {
+        const BoardClaim& c = claims[size_t(row)];
+        const QStringList cells{
+            c.band == Band::Mhz40 ? QStringLiteral("40 MHz") : QStringLiteral("35 MHz"),
+            QString::number(c.channel), c.pilot,
+            c.wide ? QStringLiteral("ja") : QStringLiteral("nein"),
+            c.since.toString(QStringLiteral("HH:mm"))};
+        for (int column = 0; column < cells.size(); ++column)
+            claimsTable_->setItem(row, column, new QTableWidgetItem(cells[column]));
+        if (!selectedKey.isEmpty() && cells[0] + u'/' + cells[1] == selectedKey)
+            claimsTable_->selectRow(row);
+    }
+}
+
+void BoardWindow::claim() {
+    const int band = bandBox_->currentIndex() == 1 ? Band::Mhz40 : Band::Mhz35;
+    const ClaimAnswer answer = board_.claim(band, channelEdit_->text().trimmed().toInt(),
+                                            pilotEdit_->text(), wideBox_->isChecked());
+    if (answer.outcome == ClaimAnswer::Granted) {
+        messageLabel_->setText(answer.message.isEmpty()
+                                   ? QStringLiteral("Angemeldet.")
+                                   : QStringLiteral("Angemeldet. Achtung: ") + answer.message);
+        channelEdit_->clear();
+    } else {
+        messageLabel_->setText(answer.message);
+    }
+    refresh();
+}
+
+void BoardWindow::release() {
+    const int row = claimsTable_->currentRow();
+    if (row < 0) {
+        messageLabel_->setText(QStringLiteral("Bitte erst eine Anmeldung in der Liste wählen."));
+        return;
+    }
+    const int band =
+        claimsTable_->item(row, 0)->text().startsWith(u"40") ? Band::Mhz40 : Band::Mhz35;
+    const int channel = claimsTable_->item(row, 1)->text().toInt();
+    const QString pilot = claimsTable_->item(row, 2)->text();
+    QMessageBox ask(
+        QMessageBox::Question, QStringLiteral("Abmelden"),
+        QStringLiteral("%1 von %2 abmelden?").arg(BoardChannelText(band, channel), pilot),
+        QMessageBox::Yes | QMessageBox::No, this);
+    ask.setTextFormat(Qt::PlainText);
+    ask.setDefaultButton(QMessageBox::No);
+    if (ask.exec() != QMessageBox::Yes)
+        return;
+    board_.releaseByWarden(band, channel, QString::fromUtf8(kByLaptop));
+    messageLabel_->setText(
+        QStringLiteral("%1 von %2 abgemeldet.").arg(BoardChannelText(band, channel), pilot));
+    refresh();
+}
+
+void BoardWindow::clear() {
+    bool ok = false;
+    const QString code = QInputDialog::getText(this, QStringLiteral("Tafel leeren"),
+                                               QStringLiteral("Code des Flugleiters:"),
+                                               QLineEdit::Password, QString(), &ok);
+    if (!ok)
+        return;
+    if (!BoardCodes::Matches(code,
+                             BoardCodes::Stored(runtime_.settings(), BoardCodes::Which::Warden))) {
+        messageLabel_->setText(QStringLiteral("Falscher Code; die Tafel bleibt, wie sie ist."));
+        return;
+    }
+    board_.clear(QString::fromUtf8(kByWarden));
+    messageLabel_->setText(QStringLiteral("Die Tafel ist leer."));
+    refresh();
+}
