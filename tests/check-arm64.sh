@@ -60,13 +60,13 @@ tested=$SECONDS
 export XDG_CONFIG_HOME=$work/config
 mkdir -p "$XDG_CONFIG_HOME/Wellix" "$work/records"
 "$native/bin/wellix-sim" --busy 61=90 --noise 0 --duration 120 >"$work/sim.out" 2>&1 &
-sim=$!; pids+=($sim)
+sim=$!; pids+=("$sim")
 for _ in $(seq 50); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
 pty=$(head -n1 "$work/sim.out")
 port=$((20000 + RANDOM % 20000))
 qemu-aarch64-static "$root/usr/bin/Wellix" --headless --device "$pty" --web "127.0.0.1:$port" \
   --record "$work/records" >"$work/station.out" 2>"$work/station.err" &
-station=$!; pids+=($station)
+station=$!; pids+=("$station")
 band=
 for _ in $(seq 120); do
   band=$(curl -s --max-time 2 "http://127.0.0.1:$port/api/band" || true)

@@ -7,7 +7,7 @@
 // that nobody claimed raises an alarm; names are only ever shown as text.
 "use strict";
 
-const SILENCE_MS = 3000;        // no message for this long: the connection counts as gone
+const SILENCE_MS = 3000;  // no message for this long: the connection counts as gone
 const RECONNECT_MS = 2000;
 
 const receptionReasons = {
@@ -24,8 +24,8 @@ const endedBy = {
 };
 
 const state = {
-  band: null,          // the last message
-  receivedAt: 0,       // performance.now() when it came
+  band: null,     // the last message
+  receivedAt: 0,  // performance.now() when it came
   connected: false,
   socket: null,
   mine: new Set(JSON.parse(localStorage.getItem("wellix.mine") || "[]")),
@@ -68,7 +68,7 @@ function myClaim(band, channel) {
 function holderOf(band, channel) {
   const claims = (state.band && state.band.claims) || [];
   return claims.find((c) => c.band === band && c.channel === channel) ||
-    claims.find((c) => c.band === band && c.wide && Math.abs(c.channel - channel) === 1) || null;
+      claims.find((c) => c.band === band && c.wide && Math.abs(c.channel - channel) === 1) || null;
 }
 
 // "12 s", "4 min", "2 h 5 min".
@@ -117,13 +117,15 @@ function tile(band, channel, tileState, level, mine) {
   number.textContent = channel;
   const word = document.createElement("span");
   word.className = "word";
-  word.textContent = tileState === "busy" ? "BELEGT" : tileState === "free"
-    ? (holder ? "GEMELDET" : "frei") : "?";
+  word.textContent = tileState === "busy" ? "BELEGT" :
+      tileState === "free"                ? (holder ? "GEMELDET" : "frei") :
+                                            "?";
   const value = document.createElement("span");
   value.className = "level";
   // A claim does not depend on reception: the name stays while the band is unknown.
-  value.textContent = holder ? holder.pilot + (holder.wide ? " ↔" : "")
-    : tileState === "unknown" ? "–" : String(level);
+  value.textContent = holder  ? holder.pilot + (holder.wide ? " ↔" : "") :
+      tileState === "unknown" ? "–" :
+                                String(level);
   button.append(number, word, value);
   if (mine) {
     const star = document.createElement("span");
@@ -131,19 +133,25 @@ function tile(band, channel, tileState, level, mine) {
     star.textContent = "★";
     button.append(star);
   }
-  button.setAttribute("aria-label", channelText(band, channel) + ": " +
-    (tileState === "busy" ? "belegt" : tileState === "free" ? "frei" : "unbekannt") +
-    (holder ? ", gemeldet von " + holder.pilot : "") + (mine ? ", mein Kanal" : ""));
-  button.addEventListener("click", () =>
-    boardOn() ? openClaim(band, channel) : toggleMine(band, channel));
+  button.setAttribute(
+      "aria-label",
+      channelText(band, channel) + ": " +
+          (tileState === "busy"     ? "belegt" :
+               tileState === "free" ? "frei" :
+                                      "unbekannt") +
+          (holder ? ", gemeldet von " + holder.pilot : "") + (mine ? ", mein Kanal" : ""));
+  button.addEventListener(
+      "click", () => boardOn() ? openClaim(band, channel) : toggleMine(band, channel));
   item.append(button);
   return item;
 }
 
 function toggleMine(band, channel) {
   const k = key(band, channel);
-  if (state.mine.has(k)) state.mine.delete(k);
-  else state.mine.add(k);
+  if (state.mine.has(k))
+    state.mine.delete(k);
+  else
+    state.mine.add(k);
   localStorage.setItem("wellix.mine", JSON.stringify([...state.mine]));
   state.alarmed.delete(k);
   render();
@@ -159,8 +167,9 @@ function render() {
   const status = $("status");
   status.className = "status " + (live ? "live" : "unknown");
   $("reason").textContent = live ? "Empfang OK – live" : reason;
-  const age = band && band.readingAge !== null && band.readingAge !== undefined
-    ? band.readingAge + sinceMessage() : null;
+  const age = band && band.readingAge !== null && band.readingAge !== undefined ?
+      band.readingAge + sinceMessage() :
+      null;
   $("age").textContent = !live && age !== null ? "· letzte gute Messung vor " + agoText(age) : "";
 
   const channels = band ? band.channels : [];
@@ -180,11 +189,16 @@ function render() {
     summary.className = "summary";
   }
 
-  const tiles = channels.map((c) => tile(band.band, c.channel, !live ? "unknown" : c.busy ? "busy" : "free",
-    c.level, state.mine.has(key(band.band, c.channel))));
+  const tiles = channels.map(
+      (c) => tile(
+          band.band, c.channel,
+          !live      ? "unknown" :
+              c.busy ? "busy" :
+                       "free",
+          c.level, state.mine.has(key(band.band, c.channel))));
   // My channels first, those of the band not watched now as unknown.
-  const mineTiles = myChannels(live, reason, channels).map(
-    (m) => tile(m.band, m.channel, m.state, m.level, true));
+  const mineTiles = myChannels(live, reason, channels)
+                        .map((m) => tile(m.band, m.channel, m.state, m.level, true));
   $("channels").replaceChildren(...tiles);
   $("mine").replaceChildren(...mineTiles);
   $("mine").hidden = mineTiles.length === 0;
@@ -195,12 +209,12 @@ function render() {
     $("updated").textContent = band.updated || "–";
     $("warn").textContent = band.warnLevel;
     // What happened, not every recorded reading ("Kanal 70  Pegel 55").
-    $("events").replaceChildren(...band.events.filter((line) => !/\sKanal\s+\d+\s+Pegel\s/.test(line))
-      .map((line) => {
-        const item = document.createElement("li");
-        item.textContent = line;
-        return item;
-      }));
+    $("events").replaceChildren(
+        ...band.events.filter((line) => !/\sKanal\s+\d+\s+Pegel\s/.test(line)).map((line) => {
+          const item = document.createElement("li");
+          item.textContent = line;
+          return item;
+        }));
   }
   watchMine(live, reason, channels);
   renderBoard();
@@ -209,9 +223,9 @@ function render() {
 // The board's part of the page: the alarms, this phone's claims, the warden's list.
 function renderBoard() {
   const on = boardOn();
-  $("hint").textContent = on
-    ? "Kanal antippen: anmelden, abmelden oder als meinen Kanal markieren."
-    : "Kanal antippen: als meinen Kanal markieren (nur auf diesem Gerät).";
+  $("hint").textContent = on ?
+      "Kanal antippen: anmelden, abmelden oder als meinen Kanal markieren." :
+      "Kanal antippen: als meinen Kanal markieren (nur auf diesem Gerät).";
   $("wardenButton").hidden = !on;
   renderBoardAlarms(on ? state.band.alarms || [] : []);
 
@@ -244,25 +258,29 @@ function renderBoardAlarms(alarms) {
   const past = alarms.filter((a) => a.watched === false);
   const parts = [];
   if (now.length) {
-    parts.push((now.length === 1 ? "1 Kanal sendet" : now.length + " Kanäle senden") +
-      " ohne Anmeldung: " + now.map((a) => a.channel).join(", "));
+    parts.push(
+        (now.length === 1 ? "1 Kanal sendet" : now.length + " Kanäle senden") +
+        " ohne Anmeldung: " + now.map((a) => a.channel).join(", "));
   }
   if (past.length) {
-    parts.push("zuletzt ohne Anmeldung gesendet: " +
-      past.map((a) => a.band + " MHz " + a.channel).join(", "));
+    parts.push(
+        "zuletzt ohne Anmeldung gesendet: " +
+        past.map((a) => a.band + " MHz " + a.channel).join(", "));
   }
   // Without a live connection or reception the alarms are the last ones Wellix knew of.
   $("boardAlarmLine").textContent = (stale ? "Zuletzt bekannt: " : "") + parts.join(" · ");
   $("boardAlarmDetails").replaceChildren(...alarms.map((a) => {
     const item = document.createElement("li");
-    item.textContent = a.watched === false
-      ? channelText(a.band, a.channel) + ": zuletzt gesendet " + a.time.slice(0, 5) + " – nicht angemeldet!"
-      : channelText(a.band, a.channel) + " sendet – nicht angemeldet! (seit " + a.time + ")";
+    item.textContent = a.watched === false ?
+        channelText(a.band, a.channel) + ": zuletzt gesendet " + a.time.slice(0, 5) +
+            " – nicht angemeldet!" :
+        channelText(a.band, a.channel) + " sendet – nicht angemeldet! (seit " + a.time + ")";
     return item;
   }));
   let fresh = false;
   const seen = new Set(alarms.map((a) => a.band + ":" + a.channel + ":" + a.time));
-  for (const k of seen) if (!state.boardAlarms.has(k)) fresh = true;
+  for (const k of seen)
+    if (!state.boardAlarms.has(k)) fresh = true;
   state.boardAlarms = seen;
   if (fresh) alarm();
 }
@@ -277,13 +295,17 @@ function renderWarden(on) {
   const claims = state.band.claims || [];
   $("wardenClaims").replaceChildren(...claims.map((c) => {
     const item = document.createElement("li");
-    item.textContent = channelText(c.band, c.channel) + " – " + c.pilot + " (seit " + c.since + ") ";
+    item.textContent =
+        channelText(c.band, c.channel) + " – " + c.pilot + " (seit " + c.since + ") ";
     const release = document.createElement("button");
     release.type = "button";
     release.textContent = "Abmelden";
     release.disabled = !!offline;
-    release.addEventListener("click", () => ask(channelText(c.band, c.channel) + " von " + c.pilot +
-      " abmelden?", () => wardenRelease(c)));
+    release.addEventListener(
+        "click",
+        () =>
+            ask(channelText(c.band, c.channel) + " von " + c.pilot + " abmelden?",
+                () => wardenRelease(c)));
     item.append(release);
     return item;
   }));
@@ -305,7 +327,7 @@ function reconcileClaims() {
     const end = c.id && ended.find((e) => e.id === c.id);
     if (end && end.by !== "Gerät") {
       say("Deine Anmeldung " + channelText(c.band, c.channel) + " wurde um " + end.time + " " +
-        (endedBy[end.by] || "von " + end.by) + " aufgehoben");
+          (endedBy[end.by] || "von " + end.by) + " aufgehoben");
     } else if (!end) {
       say("Deine Anmeldung " + channelText(c.band, c.channel) + " gilt nicht mehr");
     }
@@ -320,13 +342,13 @@ async function post(path, body) {
   try {
     const response = await fetch(path, {
       method: "POST",
-      headers: { "Content-Type": "application/json" },
+      headers: {"Content-Type": "application/json"},
       body: JSON.stringify(body),
     });
     const answer = await response.json().catch(() => ({}));
-    return { ok: response.ok, status: response.status, answer };
+    return {ok: response.ok, status: response.status, answer};
   } catch (error) {
-    return { ok: false, status: 0, answer: { error: "Keine Verbindung zu Wellix" } };
+    return {ok: false, status: 0, answer: {error: "Keine Verbindung zu Wellix"}};
   }
 }
 
@@ -338,18 +360,21 @@ function openClaim(band, channel) {
   const watched = state.band.band === band;
   const c = watched ? state.band.channels.find((x) => x.channel === channel) || {} : {};
   const holder = holderOf(band, channel);
-  state.open = { band, channel };
+  state.open = {band, channel};
   $("claimTitle").textContent = channelText(band, channel);
   const mine = myClaim(band, channel);
   const reason = !watched ? band + " MHz wird nicht beobachtet" : unknownReason();
-  $("claimHolder").textContent = holder ? "Gemeldet von " + holder.pilot + (holder.wide ? " (20 kHz)" : "")
-    : reason ? "Unbekannt: " + reason + " – ob er sendet, weiß niemand" : c.busy ? "Sendet gerade!" : "Frei";
+  $("claimHolder").textContent = holder ?
+      "Gemeldet von " + holder.pilot + (holder.wide ? " (20 kHz)" : "") :
+      reason ? "Unbekannt: " + reason + " – ob er sendet, weiß niemand" :
+      c.busy ? "Sendet gerade!" :
+               "Frei";
   $("claimFields").hidden = !!holder;
   $("claimRelease").hidden = !mine;
   $("claimName").value = localStorage.getItem("wellix.name") || "";
   $("claimCode").value = localStorage.getItem("wellix.code") || "";
-  $("claimMine").textContent = state.mine.has(key(band, channel)) ? "★ nicht mehr meiner"
-                                                                  : "★ Mein Kanal";
+  $("claimMine").textContent =
+      state.mine.has(key(band, channel)) ? "★ nicht mehr meiner" : "★ Mein Kanal";
   renderClaimDialog();
   $("claim").showModal();
 }
@@ -363,20 +388,20 @@ function renderClaimDialog() {
 }
 
 async function sendClaim() {
-  const { band, channel } = state.open;
+  const {band, channel} = state.open;
   const name = $("claimName").value.trim();
   const code = $("claimCode").value;
   const wide = $("claimWide").checked;
   localStorage.setItem("wellix.name", name);
   localStorage.setItem("wellix.code", code);
   $("claimMessage").textContent = "Sende …";
-  const result = await post("/api/board/claim", { band, channel, name, code, wide });
+  const result = await post("/api/board/claim", {band, channel, name, code, wide});
   if (!result.ok) {
     $("claimMessage").textContent = failure(result, "Anmelden");
     return;
   }
   state.claims = state.claims.filter((c) => !(c.band === band && c.channel === channel));
-  state.claims.push({ band, channel, token: result.answer.token, id: result.answer.id });
+  state.claims.push({band, channel, token: result.answer.token, id: result.answer.id});
   saveClaims();
   state.mine.add(key(band, channel));
   localStorage.setItem("wellix.mine", JSON.stringify([...state.mine]));
@@ -392,7 +417,7 @@ async function sendClaim() {
 async function releaseClaim(band, channel) {
   const mine = myClaim(band, channel);
   if (!mine) return;
-  const result = await post("/api/board/release", { band, channel, token: mine.token });
+  const result = await post("/api/board/release", {band, channel, token: mine.token});
   // A claim the board no longer holds (another day, or released meanwhile) goes too.
   if (result.ok || result.status === 403) {
     state.claims = state.claims.filter((c) => c !== mine);
@@ -413,7 +438,7 @@ function ask(text, onYes) {
 async function wardenEnter() {
   const code = $("wardenCode").value;
   $("wardenMessage").textContent = "Prüfe …";
-  const result = await post("/api/board/warden", { code });
+  const result = await post("/api/board/warden", {code});
   if (!result.ok) {
     $("wardenMessage").textContent = failure(result, "Flugleiter");
     return;
@@ -426,15 +451,15 @@ async function wardenEnter() {
 }
 
 async function wardenRelease(c) {
-  const result = await post("/api/board/release",
-    { band: c.band, channel: c.channel, code: state.warden });
-  say(result.ok ? channelText(c.band, c.channel) + " von " + c.pilot + " abgemeldet."
-                : failure(result, "Abmelden"));
+  const result =
+      await post("/api/board/release", {band: c.band, channel: c.channel, code: state.warden});
+  say(result.ok ? channelText(c.band, c.channel) + " von " + c.pilot + " abgemeldet." :
+                  failure(result, "Abmelden"));
   render();
 }
 
 async function wardenClear() {
-  const result = await post("/api/board/clear", { code: state.warden });
+  const result = await post("/api/board/clear", {code: state.warden});
   say(result.ok ? "Die Tafel ist leer." : failure(result, "Tafel leeren"));
   render();
 }
@@ -457,13 +482,15 @@ function renderOther() {
     const ago = agoText(other.lastSeenAgo + sinceMessage());
     const busy = other.channels.filter((c) => c.busy).map((c) => c.channel);
     line.textContent = other.band + " MHz: nicht beobachtet – zuletzt vor " + ago + ": " +
-      (busy.length ? busy.join(", ") + " belegt" : "keiner belegt");
+        (busy.length ? busy.join(", ") + " belegt" : "keiner belegt");
     title = other.band + " MHz – nicht beobachtet – zuletzt vor " + ago;
   }
   $("otherTitle").textContent = title;
   if (boardOn()) {
-    $("otherTiles").replaceChildren(...other.channels.map((c) =>
-      tile(other.band, c.channel, "unknown", 0, state.mine.has(key(other.band, c.channel)))));
+    $("otherTiles")
+        .replaceChildren(...other.channels.map(
+            (c) => tile(
+                other.band, c.channel, "unknown", 0, state.mine.has(key(other.band, c.channel)))));
   }
 }
 
@@ -474,13 +501,15 @@ function myChannels(live, reason, channels) {
   for (const k of [...state.mine].sort()) {
     const [band, channel] = k.split(":").map(Number);
     if (!live) {
-      result.push({ key: k, band, channel, state: "unknown", level: 0, why: reason });
+      result.push({key: k, band, channel, state: "unknown", level: 0, why: reason});
     } else if (band !== state.band.band) {
-      result.push({ key: k, band, channel, state: "unknown", level: 0, why: band + " MHz nicht beobachtet" });
+      result.push(
+          {key: k, band, channel, state: "unknown", level: 0, why: band + " MHz nicht beobachtet"});
     } else {
       const c = channels.find((x) => x.channel === channel);
       if (c) {
-        result.push({ key: k, band, channel, state: c.busy ? "busy" : "free", level: c.level, why: "" });
+        result.push(
+            {key: k, band, channel, state: c.busy ? "busy" : "free", level: c.level, why: ""});
       }
     }
   }
@@ -497,8 +526,9 @@ function watchMine(live, reason, channels) {
       state.alarmed.delete(m.key);
       continue;
     }
-    said.push(m.state === "busy" ? "Mein Kanal " + m.channel + " ist belegt!"
-                                 : "Mein Kanal " + m.channel + ": unbekannt (" + m.why + ")");
+    said.push(
+        m.state === "busy" ? "Mein Kanal " + m.channel + " ist belegt!" :
+                             "Mein Kanal " + m.channel + ": unbekannt (" + m.why + ")");
     if (state.alarmed.get(m.key) !== m.state) {
       state.alarmed.set(m.key, m.state);
       alarm();
@@ -574,7 +604,8 @@ setInterval(() => {
 
 $("sun").addEventListener("click", () => setSun(!document.body.classList.contains("sun")));
 $("claimSend").addEventListener("click", sendClaim);
-$("claimRelease").addEventListener("click", () => releaseClaim(state.open.band, state.open.channel));
+$("claimRelease")
+    .addEventListener("click", () => releaseClaim(state.open.band, state.open.channel));
 $("claimMine").addEventListener("click", () => {
   toggleMine(state.open.band, state.open.channel);
   $("claim").close();
