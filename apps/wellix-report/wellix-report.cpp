@@ -5,8 +5,8 @@
 
 #include "boardday.h"
 #include "heatmap.h"
+#include "programcommandline.h"
 #include "protocolreader.h"
-#include "qttranslations.h"
 #include "recordinganalysis.h"
 #include "reportformats.h"
 #include "settingkeys.h"
@@ -68,31 +68,13 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    // Only a picture needs Qt Gui, and it is painted without a display.
-    bool paints = false;
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray arg(argv[i]);
-        paints = paints || arg.startsWith("--html") || arg.startsWith("--png");
-    }
-    std::unique_ptr<QCoreApplication> application;
-    if (paints) {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        application = std::make_unique<QGuiApplication>(argc, argv);
-    } else {
-        application = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    QCoreApplication& app = *application;
-    app.setApplicationName(QStringLiteral("wellix-report"));
-    app.setApplicationVersion(QStringLiteral(WELLIX_VERSION));
-    InstallQtTranslations();
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Zeigt einen aufgezeichneten Tag auf einen Blick: wie lange jeder Kanal beobachtet und "
-        "belegt war, Spitzenpegel, Warnungen, Bandwechsel und Empfangsausfälle."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    // Read before any application object: help, version and wrong options need no display.
+    ProgramCommandLine commandLine(
+        "wellix-report",
+        QStringLiteral("Zeigt einen aufgezeichneten Tag auf einen Blick: wie lange jeder Kanal "
+                       "beobachtet und belegt war, Spitzenpegel, Warnungen, Bandwechsel und "
+                       "Empfangsausfälle."));
+    QCommandLineParser& parser = commandLine.parser();
     parser.addPositionalArgument(QStringLiteral("DATEI"), QStringLiteral("Protokolldatei (.dat)"));
     const QCommandLineOption warn(
         QStringLiteral("warn"),
@@ -118,24 +100,36 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption tafel(
         QStringList{QStringLiteral("board-journal"), QStringLiteral("tafel")},
         QStringLiteral("Das Journal der Frequenztafel (sonst JJJJ-MM-TT.tafel.csv neben der "
-                       "Aufnahme, wenn es dort liegt): Piloten und Zeit ohne Anmeldung je Kanal."),
+                       "Aufnahme oder im Ordner der Tafel, wenn es dort liegt): Piloten und Zeit "
+                       "ohne Anmeldung je Kanal."),
         QStringLiteral("DATEI"));
     parser.addOptions({warn, max, csv, html, png, tafel});
-    parser.process(app);
-
+    if (const std::optional<CommandLineExit> exit =
+            commandLine.parse(ArgumentsOf(argc, argv), true))
+        return FinishWithMessage(*exit);
     const QStringList files = parser.positionalArguments();
-    if (files.size() != 1) {
-        Complain(QStringLiteral("genau eine Protokolldatei angeben (--help)"));
-        return 2;
-    }
+    if (files.size() != 1)
+        return FinishWithMessage(
+            commandLine.usageError(QStringLiteral("genau eine Protokolldatei angeben")));
     bool ok = false;
     const int warnLevel = parser.value(warn).toInt(&ok);
     bool maxOk = false;
     const int maxLevel = parser.value(max).toInt(&maxOk);
-    if (!ok || !maxOk || warnLevel < 0 || maxLevel < 1) {
-        Complain(QStringLiteral("--warn und --max erwarten ganze Zahlen (--max ab 1)"));
-        return 2;
+    if (!ok || !maxOk || warnLevel < 0 || maxLevel < 1)
+        return FinishWithMessage(commandLine.usageError(
+            QStringLiteral("--warn und --max erwarten ganze Zahlen (--max ab 1)")));
+
+    // Only a picture needs Qt Gui, and it is painted without a display.
+    const bool paints = parser.isSet(html) || parser.isSet(png);
+    std::unique_ptr<QCoreApplication> application;
+    if (paints) {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
     }
+    application->setApplicationName(QStringLiteral("wellix-report"));
 
     const QString path = files.constFirst();
     QFile file(path);
