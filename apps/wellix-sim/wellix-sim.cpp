@@ -6,7 +6,7 @@
 #include "channelplan.h"
 #include "chartstate.h"
 
-#include "qttranslations.h"
+#include "programcommandline.h"
 #include "receiverframe.h"
 
 #include <QCommandLineParser>
@@ -25,6 +25,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
+#include <variant>
 
 namespace {
 
@@ -370,28 +372,25 @@ bool parseBusy(const QString& text, QMap<int, int>& busy) {
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationVersion(QStringLiteral(WELLIX_VERSION));
-    QCoreApplication::setApplicationName(QStringLiteral("wellix-sim"));
-    InstallQtTranslations();
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Simuliert den Scan-Empfänger für Wellix. Ohne --device öffnet es ein neues\n"
-        "Pseudo-Terminal und gibt dessen Pfad als erste Zeile aus: in Wellix.ini eine\n"
-        "Schnittstelle darauf zeigen lassen ([Ports] Com1=/dev/pts/N). Dann grüßt es mit \"<\"\n"
-        "und sendet eine Zeile je Kanal (\"S:ss ll\" im 35-MHz-Band, \"T:ss ll\" im 40-MHz-Band,\n"
-        "Rohplatz und Pegel hexadezimal) im Takt einer 4800-Baud-Leitung.\n"
-        "Pegel gehen so hinaus, wie angegeben; Wellix zieht seine Dämpfung ab.\n\n"
-        "Befehle auf der Standardeingabe mit --commands, einer je Zeile:\n"
-        "  band 35|40, busy KANAL PEGEL, quiet KANAL, pause SEKUNDEN,\n"
-        "  line TEXT (TEXT als eine Zeile senden), greet (\"<\" senden),\n"
-        "  garbage on|off (Zufallsbytes statt Zeilen), quit"));
-    parser.addHelpOption();
-    parser.addVersionOption();
+// The simulator's options, read before any application object: what to simulate, or the exit
+// for help, version and wrong options.
+std::variant<Options, CommandLineExit> ParseOptions(const QStringList& arguments) {
+    ProgramCommandLine commandLine(
+        "wellix-sim",
+        QStringLiteral(
+            "Simuliert den Scan-Empfänger für Wellix. Ohne --device öffnet es ein neues\n"
+            "Pseudo-Terminal und gibt dessen Pfad als erste Zeile aus: in Wellix.ini eine\n"
+            "Schnittstelle darauf zeigen lassen ([Ports] Com1=/dev/pts/N). Dann grüßt es mit "
+            "\"<\"\n"
+            "und sendet eine Zeile je Kanal (\"S:ss ll\" im 35-MHz-Band, \"T:ss ll\" im "
+            "40-MHz-Band,\n"
+            "Rohplatz und Pegel hexadezimal) im Takt einer 4800-Baud-Leitung.\n"
+            "Pegel gehen so hinaus, wie angegeben; Wellix zieht seine Dämpfung ab.\n\n"
+            "Befehle auf der Standardeingabe mit --commands, einer je Zeile:\n"
+            "  band 35|40, busy KANAL PEGEL, quiet KANAL, pause SEKUNDEN,\n"
+            "  line TEXT (TEXT als eine Zeile senden), greet (\"<\" senden),\n"
+            "  garbage on|off (Zufallsbytes statt Zeilen), quit"));
+    QCommandLineParser& parser = commandLine.parser();
     const QCommandLineOption deviceOpt(
         QStringLiteral("device"),
         QStringLiteral("An dieses Gerät schreiben statt an ein neues Pseudo-Terminal."),
@@ -447,25 +446,23 @@ int main(int argc, char* argv[]) {
     parser.addOptions({garbageOpt, powerOnOpt, deviceOpt, greetingOpt, bandOpt, busyOpt, noiseOpt,
                        switchOpt, pauseEveryOpt, pauseForOpt, linesOpt, durationOpt, logOpt,
                        commandsOpt});
-    parser.process(app);
+    if (const std::optional<CommandLineExit> exit = commandLine.parse(arguments))
+        return *exit;
 
     Options o;
     o.device = parser.value(deviceOpt);
     const QString greeting = parser.value(greetingOpt);
     if (greeting != u"until-reply" && greeting != u"once") {
-        std::fprintf(stderr, "wellix-sim: --greeting nimmt 'until-reply' oder 'once'\n");
-        return 2;
+        return commandLine.usageError(QStringLiteral("--greeting nimmt 'until-reply' oder 'once'"));
     }
     o.greetUntilReply = greeting == u"until-reply";
     const QString band = parser.value(bandOpt);
     if (band != u"35" && band != u"40") {
-        std::fprintf(stderr, "wellix-sim: --band nimmt 35 oder 40\n");
-        return 2;
+        return commandLine.usageError(QStringLiteral("--band nimmt 35 oder 40"));
     }
     o.band = band == u"40" ? Band::Mhz40 : Band::Mhz35;
     if (parser.isSet(busyOpt) && !parseBusy(parser.value(busyOpt), o.busy)) {
-        std::fprintf(stderr, "wellix-sim: --busy nimmt KANAL=PEGEL[,KANAL=PEGEL...]\n");
-        return 2;
+        return commandLine.usageError(QStringLiteral("--busy nimmt KANAL=PEGEL[,KANAL=PEGEL...]"));
     }
     o.noise = std::clamp(parser.value(noiseOpt).toInt(), 0, 255);
     o.switchBandEvery = parser.value(switchOpt).toDouble();
@@ -478,14 +475,23 @@ int main(int argc, char* argv[]) {
     o.powerOnAfter = parser.value(powerOnOpt).toDouble();
     o.garbage = parser.isSet(garbageOpt);
     if (o.commands && o.linesFile == u"-") {
-        std::fprintf(stderr,
-                     "wellix-sim: --commands und --lines - wollen beide die Standardeingabe\n");
-        return 2;
+        return commandLine.usageError(
+            QStringLiteral("--commands und --lines - wollen beide die Standardeingabe"));
     }
+    return o;
+}
 
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    std::variant<Options, CommandLineExit> parsed = ParseOptions(ArgumentsOf(argc, argv));
+    if (const auto* exit = std::get_if<CommandLineExit>(&parsed))
+        return FinishWithMessage(*exit);
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("wellix-sim"));
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     std::signal(SIGHUP, onSignal);
     std::signal(SIGPIPE, SIG_IGN);
-    return Simulator(std::move(o)).run();
+    return Simulator(std::get<Options>(std::move(parsed))).run();
 }
