@@ -572,7 +572,7 @@ void TestHeadless::restartAfterAChannelWentQuiet() {
     QCOMPARE(report.exitCode(), 0);
     const QString csv = QString::fromUtf8(report.readAllStandardOutput());
     const QStringList row61 =
-        csv.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^61;35;")));
+        csv.split(QStringLiteral("\r\n")).filter(QRegularExpression(QStringLiteral("^61;35;")));
     QCOMPARE(row61.size(), 1);
     const QStringList fields = row61[0].split(QLatin1Char(';'));
     // Busy from the first run's start, last busy no later than the restart.
