@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Fails when a library folder includes a header of a folder it may not use: the layers of the
+# README's picture, read from the #include lines. A header is known by the folder that holds it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+declare -A allowed=(
+  [common]="common"
+  [serial]="serial common"
+  [live]="live common"
+  [board]="board common"
+  [replay]="replay common"
+  [chart]="chart common"
+  [report]="report common"
+  [widgets]="widgets chart common"
+  [web]="web live board common"
+  [runtime]="runtime live serial web board common"
+)
+declare -A home=()
+for folder in "${!allowed[@]}"; do
+  for header in "$folder"/*.h; do
+    home[$(basename "$header")]=$folder
+  done
+done
+faults=0
+for folder in "${!allowed[@]}"; do
+  for file in "$folder"/*.h "$folder"/*.cpp; do
+    while IFS= read -r header; do
+      owner=${home[$header]:-}
+      [ -n "$owner" ] || continue
+      if [[ " ${allowed[$folder]} " != *" $owner "* ]]; then
+        echo "$file includes $header of $owner/, which $folder/ may not use" >&2
+        faults=$((faults + 1))
+      fi
+    done < <(sed -n 's/^#include "\([^"/]*\)".*/\1/p' "$file")
+  done
+done
+[ "$faults" -eq 0 ] || exit 1
+echo "layers hold: ${#allowed[@]} library folders, each including only what it may use"
