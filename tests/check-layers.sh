@@ -6,15 +6,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 declare -A allowed=(
   [common]="common"
+  [protocol]="protocol common"
   [serial]="serial common"
-  [live]="live common"
+  [live]="live protocol common"
   [board]="board common"
-  [replay]="replay common"
+  [replay]="replay protocol common"
   [chart]="chart common"
-  [report]="report common"
+  [report]="report protocol common"
   [widgets]="widgets chart common"
-  [web]="web live board common"
-  [runtime]="runtime live serial web board common"
+  [web]="web live board protocol common"
+  [runtime]="runtime live serial web board protocol common"
 )
 declare -A home=()
 for folder in "${!allowed[@]}"; do
