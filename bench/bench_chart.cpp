@@ -4,11 +4,11 @@
 //
 //   build/bench/bench_chart --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 
-#include "charthost.h"
-#include "chartlayout.h"
-#include "fonts.h"
-#include "imagesurface.h"
-#include "primitives.h"
+#include "chart/charthost.h"
+#include "chart/chartlayout.h"
+#include "chart/fonts.h"
+#include "chart/imagesurface.h"
+#include "chart/primitives.h"
 
 #include <QGuiApplication>
 

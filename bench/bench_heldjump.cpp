@@ -5,12 +5,12 @@
 //
 //   QT_QPA_PLATFORM=xcb build-rel/bench/bench_heldjump [SECONDS]     (on a display or Xvfb)
 
-#include "protocolformat.h"
-#include "settingsstore.h"
-#include "systembeeper.h"
-#include "viewermain.h"
-#include "viewerstate.h"
-#include "viewerwindow.h"
+#include "apps/wellixview/viewermain.h"
+#include "apps/wellixview/viewerwindow.h"
+#include "common/settingsstore.h"
+#include "protocol/protocolformat.h"
+#include "replay/viewerstate.h"
+#include "widgets/systembeeper.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -12,11 +12,11 @@
 // bench/long-day runs them all. Goals: analysis at most 2 x getline and 100 MB; opening
 // 1,000,000 lines at most 2 s and 200 MB.
 
-#include "protocolformat.h"
-#include "protocolreader.h"
-#include "protokollloader.h"
-#include "recordinganalysis.h"
-#include "viewerstate.h"
+#include "protocol/protocolformat.h"
+#include "protocol/protocolreader.h"
+#include "replay/protokollloader.h"
+#include "replay/viewerstate.h"
+#include "report/recordinganalysis.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

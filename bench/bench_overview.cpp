@@ -8,15 +8,15 @@
 //
 //   QT_QPA_PLATFORM=xcb build-rel/bench/bench_overview      (on a display or Xvfb)
 
-#include "overviewwindow.h"
-#include "protocolformat.h"
-#include "protocolreader.h"
-#include "recordinganalysis.h"
-#include "settingsstore.h"
-#include "systembeeper.h"
-#include "viewermain.h"
-#include "viewerstate.h"
-#include "viewerwindow.h"
+#include "apps/wellixview/overviewwindow.h"
+#include "apps/wellixview/viewermain.h"
+#include "apps/wellixview/viewerwindow.h"
+#include "common/settingsstore.h"
+#include "protocol/protocolformat.h"
+#include "protocol/protocolreader.h"
+#include "replay/viewerstate.h"
+#include "report/recordinganalysis.h"
+#include "widgets/systembeeper.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

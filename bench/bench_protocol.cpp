@@ -5,8 +5,8 @@
 //   build-rel/bench/bench_protocol --benchmark_repetitions=10
 //   --benchmark_report_aggregates_only=true
 
-#include "protocolformat.h"
-#include "protocolreader.h"
+#include "protocol/protocolformat.h"
+#include "protocol/protocolreader.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "boardcodes.h"
+#include "board/boardcodes.h"
 
-#include "settingsstore.h"
+#include "common/settingsstore.h"
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>

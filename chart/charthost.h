@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "chartstate.h"
-#include "screenlayout.h"
+#include "chart/screenlayout.h"
+#include "common/chartstate.h"
 
 class Surface;
 struct ControlPlaces;

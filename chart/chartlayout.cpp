@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "chartlayout.h"
+#include "chart/chartlayout.h"
 
-#include "channelplan.h"
-#include "charthost.h"
-#include "layouttables.h"
-#include "primitives.h"
-#include "surface.h"
+#include "chart/charthost.h"
+#include "chart/layouttables.h"
+#include "chart/primitives.h"
+#include "chart/surface.h"
+#include "common/channelplan.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "imagesurface.h"
+#include "chart/imagesurface.h"
 
-#include "colourvalue.h"
-#include "twips.h"
+#include "chart/colourvalue.h"
+#include "common/twips.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

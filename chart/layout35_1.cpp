@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "layouttables.h"
+#include "chart/layouttables.h"
 
 // clang-format off
 // The 35 MHz band on a 800 x 600 screen.

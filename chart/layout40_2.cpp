@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "layouttables.h"
+#include "chart/layouttables.h"
 
 // clang-format off
 // The 40/41 MHz band on a 1024 x 768 screen.

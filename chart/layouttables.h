@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "chartlayout.h"
+#include "chart/chartlayout.h"
 
 // The numbers of the six chart layouts, one file each.
 extern const ChartLayout kChart35Layout0;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "notice.h"
+#include "chart/notice.h"
 
-#include "surface.h"
+#include "chart/surface.h"
 
 void DrawNotice(Surface& s, int screenLayout, int drawingWidthTwips) {
     struct Place {

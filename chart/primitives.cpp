@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "primitives.h"
+#include "chart/primitives.h"
 
-#include "channelplan.h"
-#include "charthost.h"
-#include "chartlayout.h"
-#include "chartstate.h"
-#include "fonts.h"
-#include "surface.h"
-#include "textforms.h"
-#include "warninglevel.h"
+#include "chart/charthost.h"
+#include "chart/chartlayout.h"
+#include "chart/fonts.h"
+#include "chart/surface.h"
+#include "common/channelplan.h"
+#include "common/chartstate.h"
+#include "common/textforms.h"
+#include "common/warninglevel.h"
 
 namespace {
 

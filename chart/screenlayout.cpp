@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "screenlayout.h"
+#include "chart/screenlayout.h"
 
 std::optional<OuterSizeTwips> OuterSizeForLayout(int screenLayout) {
     switch (screenLayout) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "fonts.h"
+#include "chart/fonts.h"
 
 #include <QString>
 #include <QtGlobal>

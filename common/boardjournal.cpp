@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "boardjournal.h"
+#include "common/boardjournal.h"
 
-#include "channelplan.h"
-#include "chartstate.h"
-#include "textforms.h"
+#include "common/channelplan.h"
+#include "common/chartstate.h"
+#include "common/textforms.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "channelplan.h"
+#include "common/channelplan.h"
 
-#include "chartstate.h"
+#include "common/chartstate.h"
 
 namespace ChannelPlan {
 namespace {

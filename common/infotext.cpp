@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "infotext.h"
+#include "common/infotext.h"
 
 #include <QStringList>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "pause.h"
+#include "common/pause.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

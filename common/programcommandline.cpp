@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "programcommandline.h"
+#include "common/programcommandline.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "qttranslations.h"
+#include "common/qttranslations.h"
 
 #include <QCommandLineParser>
 #include <QString>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "qttranslations.h"
+#include "common/qttranslations.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

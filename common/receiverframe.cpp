@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "receiverframe.h"
+#include "common/receiverframe.h"
 
-#include "chartstate.h"
+#include "common/chartstate.h"
 
 #include <algorithm>
 #include <cstdio>

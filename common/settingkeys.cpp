@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settingkeys.h"
+#include "common/settingkeys.h"
 
-#include "chartstate.h"
-#include "settingsstore.h"
+#include "common/chartstate.h"
+#include "common/settingsstore.h"
 
 int ReadClamped(const SettingsStore& store, const SettingKeys::Key& key) {
     return ReadClamped(store, QString::fromLatin1(key.name), key.defaultValue, key.low, key.high);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settingsstore.h"
+#include "common/settingsstore.h"
 
 #include <QSettings>
 #include <QStandardPaths>
@@ -29,7 +29,7 @@ bool SettingsStore::write(const QString& key, const QString& text, const QString
     return settings.status() == QSettings::NoError;
 }
 
-#include "textforms.h"
+#include "common/textforms.h"
 
 int ReadClamped(const SettingsStore& store, const QString& key, int defaultValue, int low,
                 int high) {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "setupvalues.h"
+#include "common/setupvalues.h"
 
-#include "chartstate.h"
-#include "settingsstore.h"
-#include "textforms.h"
+#include "common/chartstate.h"
+#include "common/settingsstore.h"
+#include "common/textforms.h"
 
 SetupValues SetupValues::OfChart(const ChartState& chart) {
     SetupValues v;

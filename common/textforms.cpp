@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "textforms.h"
+#include "common/textforms.h"
 
 #include <QLocale>
 

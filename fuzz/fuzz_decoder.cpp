@@ -2,10 +2,10 @@
 // Feeds arbitrary bytes to the receiver frame decoder, in the chunks the input's first byte
 // chooses, and checks that its state stays within bounds.
 
-#include "decoder.h"
-#include "monitorstate.h"
+#include "live/decoder.h"
+#include "live/monitorstate.h"
 
-#include "clock.h"
+#include "common/clock.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "decoder.h"
+#include "live/decoder.h"
 
-#include "channelplan.h"
-#include "clock.h"
-#include "monitorstate.h"
-#include "protocolformat.h"
-#include "receiverframe.h"
-#include "textforms.h"
+#include "common/channelplan.h"
+#include "common/clock.h"
+#include "common/receiverframe.h"
+#include "common/textforms.h"
+#include "live/monitorstate.h"
+#include "protocol/protocolformat.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "frequencyboard.h"
+#include "live/frequencyboard.h"
 
-#include "channelplan.h"
-#include "chartstate.h"
-#include "clock.h"
-#include "warninglevel.h"
+#include "common/channelplan.h"
+#include "common/chartstate.h"
+#include "common/clock.h"
+#include "common/warninglevel.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "boardjournal.h"
+#include "common/boardjournal.h"
 
 #include <QByteArray>
 #include <QDate>

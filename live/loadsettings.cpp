@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "monitorstate.h"
-#include "settingkeys.h"
-#include "settingsstore.h"
+#include "common/settingkeys.h"
+#include "common/settingsstore.h"
+#include "live/monitorstate.h"
 
 void LoadSettings(const SettingsStore& store, MonitorState& state) {
     state.PortNumber = qint16(ReadClamped(store, SettingKeys::Port));

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "monitoroptions.h"
+#include "live/monitoroptions.h"
 
-#include "programcommandline.h"
-#include "settingsstore.h"
+#include "common/programcommandline.h"
+#include "common/settingsstore.h"
 
 namespace {
 

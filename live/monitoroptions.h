@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "programcommandline.h"
+#include "common/programcommandline.h"
 
 #include <QString>
 #include <QStringList>

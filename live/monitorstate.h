@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "chartstate.h"
+#include "common/chartstate.h"
 
 #include <QByteArray>
 #include <QString>

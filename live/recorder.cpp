@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "recorder.h"
+#include "live/recorder.h"
 
-#include "channelplan.h"
-#include "clock.h"
-#include "cp1252.h"
-#include "eventsink.h"
-#include "monitorstate.h"
-#include "protocolformat.h"
-#include "textforms.h"
+#include "common/channelplan.h"
+#include "common/clock.h"
+#include "common/textforms.h"
+#include "live/eventsink.h"
+#include "live/monitorstate.h"
+#include "protocol/cp1252.h"
+#include "protocol/protocolformat.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "chartstate.h"
-#include "monitorstate.h"
+#include "common/chartstate.h"
+#include "live/monitorstate.h"
 
 #include <QByteArray>
 #include <QDate>

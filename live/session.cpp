@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "session.h"
+#include "live/session.h"
 
-#include "beeper.h"
-#include "channelplan.h"
-#include "clock.h"
-#include "frequencyboard.h"
-#include "monitorstate.h"
-#include "pause.h"
-#include "textforms.h"
-#include "warnings.h"
+#include "common/beeper.h"
+#include "common/channelplan.h"
+#include "common/clock.h"
+#include "common/pause.h"
+#include "common/textforms.h"
+#include "live/frequencyboard.h"
+#include "live/monitorstate.h"
+#include "live/warnings.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "decoder.h"
-#include "eventsink.h"
-#include "recorder.h"
-#include "watchdog.h"
+#include "live/decoder.h"
+#include "live/eventsink.h"
+#include "live/recorder.h"
+#include "live/watchdog.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "warnings.h"
+#include "live/warnings.h"
 
-#include "channelplan.h"
-#include "clock.h"
-#include "eventsink.h"
-#include "monitorstate.h"
-#include "textforms.h"
-#include "warninglevel.h"
+#include "common/channelplan.h"
+#include "common/clock.h"
+#include "common/textforms.h"
+#include "common/warninglevel.h"
+#include "live/eventsink.h"
+#include "live/monitorstate.h"
 
 void WarningCheck(const MonitorState& state, EventSink& events, const Clock& clock, int slot,
                   int level, int previous) {

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "watchdog.h"
+#include "live/watchdog.h"
 
-#include "clock.h"
-#include "eventsink.h"
-#include "monitorstate.h"
-#include "protocolformat.h"
-#include "recorder.h"
-#include "textforms.h"
+#include "common/clock.h"
+#include "common/textforms.h"
+#include "live/eventsink.h"
+#include "live/monitorstate.h"
+#include "live/recorder.h"
+#include "protocol/protocolformat.h"
 
 ReceptionWatchdog::ReceptionWatchdog(MonitorState& state, WatchdogHost& host, EventSink& events,
                                      ProtokollRecorder& recorder, const Clock& clock)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cp1252.h"
+#include "protocol/cp1252.h"
 
 namespace {
 

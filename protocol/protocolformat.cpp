@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "protocolformat.h"
+#include "protocol/protocolformat.h"
 
-#include "chartstate.h"
-#include "textforms.h"
+#include "common/chartstate.h"
+#include "common/textforms.h"
 
 namespace Protokoll {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "protocollines.h"
+#include "protocol/protocollines.h"
 
-#include "cp1252.h"
+#include "protocol/cp1252.h"
 
 namespace Protokoll {
 

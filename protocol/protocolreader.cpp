@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "protocolreader.h"
+#include "protocol/protocolreader.h"
 
-#include "channelplan.h"
-#include "chartstate.h"
-#include "cp1252.h"
-#include "textforms.h"
+#include "common/channelplan.h"
+#include "common/chartstate.h"
+#include "protocol/cp1252.h"
+#include "common/textforms.h"
 
 #include <QFile>
 #include <QIODevice>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "chartstate.h"
-#include "protocolformat.h"
+#include "common/chartstate.h"
+#include "protocol/protocolformat.h"
 
 #include <QByteArrayView>
 #include <QString>

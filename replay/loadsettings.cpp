@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settingkeys.h"
-#include "settingsstore.h"
-#include "textforms.h"
-#include "viewerstate.h"
+#include "common/settingkeys.h"
+#include "common/settingsstore.h"
+#include "common/textforms.h"
+#include "replay/viewerstate.h"
 
 #include <QLocale>
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "playback.h"
+#include "replay/playback.h"
 
-#include "chartstate.h"
-#include "protocolreader.h"
-#include "replaytimer.h"
-#include "textforms.h"
-#include "viewerstate.h"
-#include "warninglevel.h"
+#include "common/chartstate.h"
+#include "common/textforms.h"
+#include "common/warninglevel.h"
+#include "protocol/protocolreader.h"
+#include "replay/replaytimer.h"
+#include "replay/viewerstate.h"
 
 #include <algorithm>
 

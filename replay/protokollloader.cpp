@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "protokollloader.h"
+#include "replay/protokollloader.h"
 
-#include "protocolreader.h"
-#include "viewerstate.h"
+#include "protocol/protocolreader.h"
+#include "replay/viewerstate.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "replaytimer.h"
+#include "replay/replaytimer.h"
 
 QtReplayTimer::QtReplayTimer(const char* objectName, std::function<void()> onTick) {
     timer_.setObjectName(QLatin1String(objectName));

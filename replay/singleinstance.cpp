@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "singleinstance.h"
+#include "replay/singleinstance.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "vieweroptions.h"
+#include "replay/vieweroptions.h"
 
-#include "programcommandline.h"
+#include "common/programcommandline.h"
 
 ViewerOptions ParseViewerOptions(int argc, char* argv[]) {
     ProgramCommandLine commandLine(

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "chartstate.h"
-#include "protocollines.h"
+#include "common/chartstate.h"
+#include "protocol/protocollines.h"
 
 #include <QString>
 #include <QStringList>

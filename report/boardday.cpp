@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "boardday.h"
+#include "report/boardday.h"
 
-#include "boardjournal.h"
-#include "channelplan.h"
+#include "common/boardjournal.h"
+#include "common/channelplan.h"
 
 #include <QDir>
 #include <QFileInfo>

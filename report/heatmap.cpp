@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "heatmap.h"
+#include "report/heatmap.h"
 
-#include "chartstate.h"
-#include "warninglevel.h"
+#include "common/chartstate.h"
+#include "common/warninglevel.h"
 
 #include <QPainter>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "recordinganalysis.h"
+#include "report/recordinganalysis.h"
 
-#include "channelplan.h"
-#include "chartstate.h"
-#include "protocollines.h"
-#include "protocolreader.h"
-#include "warninglevel.h"
+#include "common/channelplan.h"
+#include "common/chartstate.h"
+#include "common/warninglevel.h"
+#include "protocol/protocollines.h"
+#include "protocol/protocolreader.h"
 
 #include <QTime>
 

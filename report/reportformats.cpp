@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "reportformats.h"
+#include "report/reportformats.h"
 
 #include <QBuffer>
 #include <QDateTime>

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "monitorruntime.h"
+#include "runtime/monitorruntime.h"
 
-#include "boardcodes.h"
-#include "boardjournal.h"
-#include "frequencyboard.h"
-#include "infotext.h"
-#include "livebandserver.h"
-#include "receiverport.h"
-#include "session.h"
-#include "settingkeys.h"
-#include "setupvalues.h"
-#include "textforms.h"
+#include "board/boardcodes.h"
+#include "common/boardjournal.h"
+#include "live/frequencyboard.h"
+#include "common/infotext.h"
+#include "web/livebandserver.h"
+#include "serial/receiverport.h"
+#include "live/session.h"
+#include "common/settingkeys.h"
+#include "common/setupvalues.h"
+#include "common/textforms.h"
 
 #include <QDir>
 #include <QStandardPaths>

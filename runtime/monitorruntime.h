@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "clock.h"
-#include "monitoroptions.h"
-#include "monitorstate.h"
-#include "settingsstore.h"
+#include "common/clock.h"
+#include "live/monitoroptions.h"
+#include "live/monitorstate.h"
+#include "common/settingsstore.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "receiverport.h"
+#include "serial/receiverport.h"
 
-#include "settingsstore.h"
-#include "textforms.h"
+#include "common/settingsstore.h"
+#include "common/textforms.h"
 
 #include <QFile>
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Fails when a library folder includes a header of a folder it may not use: the layers of the
-# README's picture, read from the #include lines. A header is known by the folder that holds it.
+# Fails when a library folder includes a header of a folder it may not use, the layers of the
+# README's picture, read from the #include lines: every include names its folder
+# ("live/session.h").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 declare -A allowed=(
@@ -17,23 +18,19 @@ declare -A allowed=(
   [web]="web live board protocol common"
   [runtime]="runtime live serial web board protocol common"
 )
-declare -A home=()
-for folder in "${!allowed[@]}"; do
-  for header in "$folder"/*.h; do
-    home[$(basename "$header")]=$folder
-  done
-done
 faults=0
 for folder in "${!allowed[@]}"; do
   for file in "$folder"/*.h "$folder"/*.cpp; do
     while IFS= read -r header; do
-      owner=${home[$header]:-}
-      [ -n "$owner" ] || continue
-      if [[ " ${allowed[$folder]} " != *" $owner "* ]]; then
-        echo "$file includes $header of $owner/, which $folder/ may not use" >&2
+      owner=${header%%/*}
+      if [ "$owner" = "$header" ]; then
+        echo "$file includes $header without its folder" >&2
+        faults=$((faults + 1))
+      elif [[ " ${allowed[$folder]} " != *" $owner "* ]]; then
+        echo "$file includes $header, which $folder/ may not use" >&2
         faults=$((faults + 1))
       fi
-    done < <(sed -n 's/^#include "\([^"/]*\)".*/\1/p' "$file")
+    done < <(sed -n 's/^#include "\([^"]*\.h\)".*/\1/p' "$file")
   done
 done
 [ "$faults" -eq 0 ] || exit 1

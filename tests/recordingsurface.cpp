@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "recordingsurface.h"
+#include "tests/recordingsurface.h"
 
 void RecordingSurface::drawLine(int x1, int y1, int x2, int y2, ColorValue color) {
     DrawOp op(DrawOp::Line);

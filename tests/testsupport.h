@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "beeper.h"
-#include "clock.h"
+#include "common/beeper.h"
+#include "common/clock.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "testwidgets.h"
+#include "tests/testwidgets.h"
 
-#include "testsupport.h"
+#include "tests/testsupport.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The recording overview's figures, worked out by hand for a small day that crosses midnight.
 
-#include "chartstate.h"
-#include "protocolreader.h"
-#include "recordinganalysis.h"
+#include "common/chartstate.h"
+#include "protocol/protocolreader.h"
+#include "report/recordinganalysis.h"
 
 #include <QTest>
 

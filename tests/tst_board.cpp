@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "boardjournal.h"
-#include "channelplan.h"
-#include "chartstate.h"
-#include "frequencyboard.h"
-#include "testsupport.h"
+#include "common/boardjournal.h"
+#include "common/channelplan.h"
+#include "common/chartstate.h"
+#include "live/frequencyboard.h"
+#include "tests/testsupport.h"
 
 #include <QDir>
 #include <QFile>

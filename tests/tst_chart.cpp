@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "charthost.h"
-#include "chartlayout.h"
-#include "placement.h"
-#include "primitives.h"
-#include "recordingsurface.h"
-#include "twips.h"
+#include "chart/charthost.h"
+#include "chart/chartlayout.h"
+#include "chart/primitives.h"
+#include "common/twips.h"
+#include "tests/recordingsurface.h"
+#include "widgets/placement.h"
 
 #include <QFrame>
 #include <QGroupBox>

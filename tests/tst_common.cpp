@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "channelplan.h"
-#include "chartstate.h"
-#include "pause.h"
-#include "textforms.h"
+#include "common/channelplan.h"
+#include "common/chartstate.h"
+#include "common/pause.h"
+#include "common/textforms.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "channelplan.h"
-#include "decoder.h"
-#include "monitorstate.h"
-#include "receiverframe.h"
-#include "testsupport.h"
+#include "common/channelplan.h"
+#include "common/receiverframe.h"
+#include "live/decoder.h"
+#include "live/monitorstate.h"
+#include "tests/testsupport.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "frmmain.h"
-#include "frmstart.h"
-#include "monitorstate.h"
-#include "receiverport.h"
-#include "settingsstore.h"
-#include "testsupport.h"
-#include "testwidgets.h"
-#include "viewerstate.h"
-#include "viewerwindow.h"
-#include "wellixmain.h"
+#include "apps/wellix/frmmain.h"
+#include "apps/wellix/frmstart.h"
+#include "apps/wellix/wellixmain.h"
+#include "apps/wellixview/viewerwindow.h"
+#include "common/settingsstore.h"
+#include "live/monitorstate.h"
+#include "replay/viewerstate.h"
+#include "serial/receiverport.h"
+#include "tests/testsupport.h"
+#include "tests/testwidgets.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -2,15 +2,15 @@
 // The field station end to end: Wellix --headless with no display, fed by wellix-sim, serving
 // the web view on 127.0.0.1 and recording a day's file.
 
-#include "channelplan.h"
-#include "chartstate.h"
-#include "cp1252.h"
-#include "frequencyboard.h"
-#include "headlessmonitor.h"
-#include "protocolformat.h"
-#include "recorder.h"
-#include "session.h"
-#include "testsupport.h"
+#include "apps/wellix-headless/headlessmonitor.h"
+#include "common/channelplan.h"
+#include "common/chartstate.h"
+#include "live/frequencyboard.h"
+#include "live/recorder.h"
+#include "live/session.h"
+#include "protocol/cp1252.h"
+#include "protocol/protocolformat.h"
+#include "tests/testsupport.h"
 
 #include <QDate>
 #include <QDir>

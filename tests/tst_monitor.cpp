@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "frmmain.h"
-#include "monitorruntime.h"
-#include "monitorstate.h"
-#include "testsupport.h"
+#include "apps/wellix/frmmain.h"
+#include "live/monitorstate.h"
+#include "runtime/monitorruntime.h"
+#include "tests/testsupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "playback.h"
-#include "protocolformat.h"
-#include "replaytimer.h"
-#include "viewerstate.h"
+#include "protocol/protocolformat.h"
+#include "replay/playback.h"
+#include "replay/replaytimer.h"
+#include "replay/viewerstate.h"
 
 #include <QTest>
 

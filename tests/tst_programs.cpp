@@ -2,7 +2,7 @@
 // Every program as a user meets it on the command line: its version, its help in German, what
 // it says where no display can be opened, and its man page.
 
-#include "testsupport.h"
+#include "tests/testsupport.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "chartstate.h"
-#include "cp1252.h"
-#include "protocolformat.h"
-#include "protocolreader.h"
+#include "common/chartstate.h"
+#include "protocol/cp1252.h"
+#include "protocol/protocolformat.h"
+#include "protocol/protocolreader.h"
 
 #include <QBuffer>
 #include <QTest>

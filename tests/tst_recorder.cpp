@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "channelplan.h"
-#include "cp1252.h"
-#include "monitorstate.h"
-#include "protocolformat.h"
-#include "protocolreader.h"
-#include "receiverframe.h"
-#include "recorder.h"
-#include "recordinganalysis.h"
-#include "session.h"
-#include "testsupport.h"
-#include "warnings.h"
-#include "watchdog.h"
+#include "common/channelplan.h"
+#include "common/receiverframe.h"
+#include "live/monitorstate.h"
+#include "live/recorder.h"
+#include "live/session.h"
+#include "live/warnings.h"
+#include "live/watchdog.h"
+#include "protocol/cp1252.h"
+#include "protocol/protocolformat.h"
+#include "protocol/protocolreader.h"
+#include "report/recordinganalysis.h"
+#include "tests/testsupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>

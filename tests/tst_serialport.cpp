@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "frmmain.h"
-#include "frmstart.h"
-#include "monitorruntime.h"
-#include "monitorstate.h"
-#include "portlist.h"
-#include "receiverport.h"
-#include "settingsstore.h"
-#include "testsupport.h"
-#include "testwidgets.h"
-#include "wellixmain.h"
+#include "apps/wellix/frmmain.h"
+#include "apps/wellix/frmstart.h"
+#include "apps/wellix/portlist.h"
+#include "apps/wellix/wellixmain.h"
+#include "common/settingsstore.h"
+#include "live/monitorstate.h"
+#include "runtime/monitorruntime.h"
+#include "serial/receiverport.h"
+#include "tests/testsupport.h"
+#include "tests/testwidgets.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "monitorstate.h"
-#include "settingsstore.h"
-#include "testsupport.h"
-#include "viewerstate.h"
+#include "common/settingsstore.h"
+#include "live/monitorstate.h"
+#include "replay/viewerstate.h"
+#include "tests/testsupport.h"
 
 #include <QFile>
 #include <QTest>

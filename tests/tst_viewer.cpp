@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "chartcanvas.h"
-#include "settingsstore.h"
-#include "singleinstance.h"
-#include "testsupport.h"
-#include "testwidgets.h"
-#include "viewermain.h"
-#include "viewerwindow.h"
+#include "apps/wellixview/viewermain.h"
+#include "apps/wellixview/viewerwindow.h"
+#include "common/settingsstore.h"
+#include "replay/singleinstance.h"
+#include "tests/testsupport.h"
+#include "tests/testwidgets.h"
+#include "widgets/chartcanvas.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "boardcodes.h"
-#include "frequencyboard.h"
-#include "livebandserver.h"
-#include "monitorstate.h"
-#include "session.h"
-#include "testsupport.h"
+#include "board/boardcodes.h"
+#include "live/frequencyboard.h"
+#include "live/monitorstate.h"
+#include "live/session.h"
+#include "tests/testsupport.h"
+#include "web/livebandserver.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

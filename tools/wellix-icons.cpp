@@ -2,7 +2,7 @@
 // wellix-icons: writes the programs' icons as PNG files into a hicolor icon theme tree.
 // Usage: wellix-icons OUTDIR  ->  OUTDIR/<n>x<n>/apps/{wellix,wellixview}.png
 
-#include "appicon.h"
+#include "widgets/appicon.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "bandsnapshot.h"
+#include "web/bandsnapshot.h"
 
-#include "channelplan.h"
-#include "frequencyboard.h"
-#include "monitorstate.h"
-#include "session.h"
-#include "warninglevel.h"
+#include "common/channelplan.h"
+#include "common/warninglevel.h"
+#include "live/frequencyboard.h"
+#include "live/monitorstate.h"
+#include "live/session.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "boardapi.h"
+#include "web/boardapi.h"
 
-#include "boardcodes.h"
-#include "channelplan.h"
-#include "chartstate.h"
-#include "frequencyboard.h"
-#include "httpanswer.h"
-#include "session.h"
+#include "board/boardcodes.h"
+#include "common/channelplan.h"
+#include "common/chartstate.h"
+#include "live/frequencyboard.h"
+#include "live/session.h"
+#include "web/httpanswer.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

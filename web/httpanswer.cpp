@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "httpanswer.h"
+#include "web/httpanswer.h"
 
 #include <QTcpSocket>
 #include <QTimer>

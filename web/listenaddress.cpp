@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "listenaddress.h"
+#include "web/listenaddress.h"
 
 #include <QNetworkInterface>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "livebandserver.h"
+#include "web/livebandserver.h"
 
-#include "bandsnapshot.h"
-#include "boardapi.h"
-#include "httpanswer.h"
-#include "session.h"
+#include "live/session.h"
+#include "web/bandsnapshot.h"
+#include "web/boardapi.h"
+#include "web/httpanswer.h"
 
 #include <QAbstractHttpServer>
 #include <QFile>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "boardapi.h"
-#include "listenaddress.h"
+#include "web/boardapi.h"
+#include "web/listenaddress.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>

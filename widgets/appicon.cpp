@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "appicon.h"
+#include "widgets/appicon.h"
 
 #include <QPainter>
 #include <QPixmap>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "chartcanvas.h"
+#include "widgets/chartcanvas.h"
 
-#include "twips.h"
+#include "common/twips.h"
 
 #include <QPaintEvent>
 #include <QPainter>

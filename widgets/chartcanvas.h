@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "imagesurface.h"
+#include "chart/imagesurface.h"
 
 #include <QWidget>
 

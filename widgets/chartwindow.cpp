@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "chartwindow.h"
+#include "widgets/chartwindow.h"
 
-#include "chartcanvas.h"
+#include "widgets/chartcanvas.h"
 
 #include <QLayout>
 

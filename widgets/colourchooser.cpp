@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "colourchooser.h"
+#include "widgets/colourchooser.h"
 
 #include <QColorDialog>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "dialogframe.h"
+#include "widgets/dialogframe.h"
 
-#include "twips.h"
+#include "common/twips.h"
 
-#include "windowgeometry.h"
+#include "widgets/windowgeometry.h"
 
 #include <QDialog>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "filedialog.h"
+#include "widgets/filedialog.h"
 
 #include <QFileSystemModel>
 

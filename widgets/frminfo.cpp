@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "frminfo.h"
+#include "widgets/frminfo.h"
 
-#include "appicon.h"
-#include "dialogframe.h"
-#include "twips.h"
-#include "windowgeometry.h"
+#include "common/twips.h"
+#include "widgets/appicon.h"
+#include "widgets/dialogframe.h"
+#include "widgets/windowgeometry.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "dialogframe.h"
+#include "widgets/dialogframe.h"
 
 // The information dialog: the program's picture and its information text.
 class frmInfo : public FixedDialog {

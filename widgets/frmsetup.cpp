@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "frmsetup.h"
+#include "widgets/frmsetup.h"
 
-#include "chartstate.h"
-#include "colourchooser.h"
-#include "dialogframe.h"
-#include "textforms.h"
-#include "windowgeometry.h"
+#include "common/chartstate.h"
+#include "common/textforms.h"
+#include "widgets/colourchooser.h"
+#include "widgets/dialogframe.h"
+#include "widgets/windowgeometry.h"
 
 #include <QCheckBox>
 #include <QComboBox>

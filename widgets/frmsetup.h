@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "dialogframe.h"
-#include "setupvalues.h"
+#include "common/setupvalues.h"
+#include "widgets/dialogframe.h"
 
 #include <functional>
 

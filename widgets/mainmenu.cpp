@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "mainmenu.h"
+#include "widgets/mainmenu.h"
 
 #include <QAction>
 #include <QMainWindow>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "placement.h"
+#include "widgets/placement.h"
 
-#include "twips.h"
-#include "windowgeometry.h"
+#include "common/twips.h"
+#include "widgets/windowgeometry.h"
 
-#include "fonts.h"
+#include "chart/fonts.h"
 
 #include <QAbstractButton>
 #include <QFrame>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "statuscontrols.h"
+#include "widgets/statuscontrols.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "placement.h"
+#include "widgets/placement.h"
 
 class QLabel;
 class QString;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "systembeeper.h"
+#include "widgets/systembeeper.h"
 
 #include <QApplication>
 

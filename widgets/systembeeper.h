@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "beeper.h"
+#include "common/beeper.h"
 
 // The platform's default alert sound.
 class SystemBeeper : public Beeper {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "consoleview.h"
+#include "apps/wellix-headless/consoleview.h"
 
-#include "recorder.h"
+#include "live/recorder.h"
 
 #include <QRegularExpression>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "headlessmonitor.h"
+#include "apps/wellix-headless/headlessmonitor.h"
 
-#include "clock.h"
-#include "receiverport.h"
-#include "recorder.h"
-#include "session.h"
-#include "terminationsignals.h"
+#include "common/clock.h"
+#include "common/terminationsignals.h"
+#include "live/recorder.h"
+#include "live/session.h"
+#include "serial/receiverport.h"
 
 #include <QCoreApplication>
 #include <QDir>

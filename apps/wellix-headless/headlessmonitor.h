@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "beeper.h"
-#include "consoleview.h"
-#include "monitorruntime.h"
+#include "apps/wellix-headless/consoleview.h"
+#include "common/beeper.h"
+#include "runtime/monitorruntime.h"
 
 #include <QTimer>
 

@@ -2,8 +2,8 @@
 // wellix-headless: the field station's program. Wellix --headless starts it in its own place,
 // so a station loads neither Qt Widgets nor Qt Gui and their libraries.
 
-#include "headlessmonitor.h"
-#include "monitoroptions.h"
+#include "apps/wellix-headless/headlessmonitor.h"
+#include "live/monitoroptions.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -3,14 +3,14 @@
 // way WellixView does and prints its summary and a table of every observed channel; writes the
 // table as CSV, a self-contained web page or the heatmap picture.
 
-#include "boardday.h"
-#include "heatmap.h"
-#include "programcommandline.h"
-#include "protocolreader.h"
-#include "recordinganalysis.h"
-#include "reportformats.h"
-#include "settingkeys.h"
-#include "textforms.h"
+#include "common/programcommandline.h"
+#include "common/settingkeys.h"
+#include "common/textforms.h"
+#include "protocol/protocolreader.h"
+#include "report/boardday.h"
+#include "report/heatmap.h"
+#include "report/recordinganalysis.h"
+#include "report/reportformats.h"
 
 #include <QBuffer>
 #include <QCommandLineParser>

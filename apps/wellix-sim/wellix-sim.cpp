@@ -3,11 +3,11 @@
 // device), greets with "<", and steps through the slots of a band as "S:"/"T:" lines at the
 // pace of a 4800-baud line, with busy channels, band changes and pauses on request.
 
-#include "channelplan.h"
-#include "chartstate.h"
+#include "common/channelplan.h"
+#include "common/chartstate.h"
 
-#include "programcommandline.h"
-#include "receiverframe.h"
+#include "common/programcommandline.h"
+#include "common/receiverframe.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "boardwindow.h"
+#include "apps/wellix/boardwindow.h"
 
-#include "boardcodes.h"
-#include "chartstate.h"
-#include "frequencyboard.h"
-#include "monitorruntime.h"
-#include "session.h"
+#include "board/boardcodes.h"
+#include "common/chartstate.h"
+#include "live/frequencyboard.h"
+#include "live/session.h"
+#include "runtime/monitorruntime.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "chartwindow.h"
-#include "placement.h"
-#include "session.h"
-#include "startphase.h"
+#include "apps/wellix/startphase.h"
+#include "live/session.h"
+#include "widgets/chartwindow.h"
+#include "widgets/placement.h"
 
 #include <QMainWindow>
 

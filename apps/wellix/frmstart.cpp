@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "frmstart.h"
+#include "apps/wellix/frmstart.h"
 
-#include "dialogframe.h"
-#include "monitorstate.h"
-#include "portlist.h"
-#include "receiverport.h"
-#include "windowgeometry.h"
+#include "apps/wellix/portlist.h"
+#include "live/monitorstate.h"
+#include "serial/receiverport.h"
+#include "widgets/dialogframe.h"
+#include "widgets/windowgeometry.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "dialogframe.h"
-#include "startphase.h"
+#include "apps/wellix/startphase.h"
+#include "widgets/dialogframe.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "boardcodes.h"
-#include "clock.h"
-#include "displayguard.h"
-#include "headlessmonitor.h"
-#include "monitoroptions.h"
-#include "wellixmain.h"
+#include "apps/wellix-headless/headlessmonitor.h"
+#include "apps/wellix/wellixmain.h"
+#include "board/boardcodes.h"
+#include "common/clock.h"
+#include "live/monitoroptions.h"
+#include "widgets/displayguard.h"
 
 #include <QApplication>
 #include <QFile>

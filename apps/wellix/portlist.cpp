@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "portlist.h"
+#include "apps/wellix/portlist.h"
 
-#include "receiverport.h"
+#include "serial/receiverport.h"
 
 #include <QComboBox>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "wellixmain.h"
+#include "apps/wellix/wellixmain.h"
 
-#include "fonts.h"
-#include "frmmain.h"
-#include "frmstart.h"
-#include "qttranslations.h"
-#include "windowgeometry.h"
+#include "apps/wellix/frmmain.h"
+#include "apps/wellix/frmstart.h"
+#include "chart/fonts.h"
+#include "common/qttranslations.h"
+#include "widgets/windowgeometry.h"
 
 #include <QApplication>
 

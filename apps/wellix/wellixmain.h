@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "monitorruntime.h"
-#include "systembeeper.h"
-#include "terminationsignals.h"
+#include "common/terminationsignals.h"
+#include "runtime/monitorruntime.h"
+#include "widgets/systembeeper.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "displayguard.h"
-#include "viewermain.h"
-#include "vieweroptions.h"
+#include "apps/wellixview/viewermain.h"
+#include "replay/vieweroptions.h"
+#include "widgets/displayguard.h"
 
 #include <QApplication>
 

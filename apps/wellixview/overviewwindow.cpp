@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "overviewwindow.h"
+#include "apps/wellixview/overviewwindow.h"
 
-#include "boardday.h"
-#include "chartstate.h"
-#include "heatmap.h"
-#include "protocollines.h"
-#include "reportformats.h"
+#include "common/chartstate.h"
+#include "protocol/protocollines.h"
+#include "report/boardday.h"
+#include "report/heatmap.h"
+#include "report/reportformats.h"
 
 #include <QCheckBox>
 #include <QFileDialog>

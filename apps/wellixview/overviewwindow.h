@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "recordinganalysis.h"
+#include "report/recordinganalysis.h"
 
 #include <QImage>
 #include <QWidget>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "viewermain.h"
+#include "apps/wellixview/viewermain.h"
 
-#include "fonts.h"
-#include "infotext.h"
-#include "qttranslations.h"
-#include "viewerwindow.h"
+#include "apps/wellixview/viewerwindow.h"
+#include "chart/fonts.h"
+#include "common/infotext.h"
+#include "common/qttranslations.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "settingsstore.h"
-#include "singleinstance.h"
-#include "systembeeper.h"
-#include "terminationsignals.h"
-#include "viewerstate.h"
+#include "common/settingsstore.h"
+#include "common/terminationsignals.h"
+#include "replay/singleinstance.h"
+#include "replay/viewerstate.h"
+#include "widgets/systembeeper.h"
 
 #include <memory>
 

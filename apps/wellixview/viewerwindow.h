@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "chartwindow.h"
-#include "placement.h"
-#include "playback.h"
-#include "protocolformat.h"
-#include "replaytimer.h"
+#include "protocol/protocolformat.h"
+#include "replay/playback.h"
+#include "replay/replaytimer.h"
+#include "widgets/chartwindow.h"
+#include "widgets/placement.h"
 
 #include <QMainWindow>
 
