@@ -3,8 +3,8 @@
 
 #include "common/channelplan.h"
 #include "common/chartstate.h"
-#include "protocol/cp1252.h"
 #include "common/textforms.h"
+#include "protocol/cp1252.h"
 
 #include <QFile>
 #include <QIODevice>

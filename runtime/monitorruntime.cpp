@@ -3,14 +3,14 @@
 
 #include "board/boardcodes.h"
 #include "common/boardjournal.h"
-#include "live/frequencyboard.h"
 #include "common/infotext.h"
-#include "web/livebandserver.h"
-#include "serial/receiverport.h"
-#include "live/session.h"
 #include "common/settingkeys.h"
 #include "common/setupvalues.h"
 #include "common/textforms.h"
+#include "live/frequencyboard.h"
+#include "live/session.h"
+#include "serial/receiverport.h"
+#include "web/livebandserver.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "common/clock.h"
+#include "common/settingsstore.h"
 #include "live/monitoroptions.h"
 #include "live/monitorstate.h"
-#include "common/settingsstore.h"
 
 #include <QStringList>
 
