@@ -225,6 +225,10 @@ void BoardApi::afterCheck(const Request& request, bool right) {
                       request.kind == Request::Claim ? QStringLiteral("Falscher Vereinscode")
                                                      : QStringLiteral("Falscher Code"));
     }
+    // The phone gave up while its code was checked: nothing is done it would not hear of (a
+    // claim whose token nobody has could only be released by the warden).
+    if (!request.socket || request.socket->state() != QAbstractSocket::ConnectedState)
+        return;
     if (!board)
         return refuse(request.socket, 404, QStringLiteral("Nicht gefunden"));
     switch (request.kind) {
