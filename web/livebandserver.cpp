@@ -516,8 +516,9 @@ void LiveBandServer::answer(const QHttpServerRequest& request, QHttpServerRespon
         resource = {pageFile("index.html"), "text/html; charset=utf-8"};
     else if (path == u"/style.css")
         resource = {pageFile("style.css"), "text/css; charset=utf-8"};
-    else if (path == u"/app.js")
-        resource = {pageFile("app.js"), "text/javascript; charset=utf-8"};
+    else if (path == u"/app.js")  // the page's rules first, in the same script: one request
+        resource = {pageFile("rules.js") + '\n' + pageFile("app.js"),
+                    "text/javascript; charset=utf-8"};
     else if (path == u"/api/band")
         resource = {BandSnapshotJson(session_), "application/json"};
     if (resource.type.isEmpty()) {

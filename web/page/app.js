@@ -16,13 +16,6 @@ const receptionReasons = {
   nodata: "keine aktuellen Daten!",
 };
 
-// How the page says who ended a claim ("… wurde um 14:05 vom Flugleiter aufgehoben").
-const endedBy = {
-  "Flugleiter": "vom Flugleiter",
-  "Laptop": "am Laptop der Station",
-  "Mitternacht": "zum Tagesende",
-};
-
 const state = {
   band: null,     // the last message
   receivedAt: 0,  // performance.now() when it came
@@ -48,9 +41,7 @@ function key(band, channel) {
   return band + ":" + channel;
 }
 
-function channelText(band, channel) {
-  return band + " MHz Kanal " + channel;
-}
+const {channelText, agoText} = WellixRules;
 
 function boardOn() {
   return !!(state.band && state.band.board);
@@ -66,17 +57,7 @@ function myClaim(band, channel) {
 
 // The board's claim on a channel of a band (its own, or a wide one on a neighbour), or null.
 function holderOf(band, channel) {
-  const claims = (state.band && state.band.claims) || [];
-  return claims.find((c) => c.band === band && c.channel === channel) ||
-      claims.find((c) => c.band === band && c.wide && Math.abs(c.channel - channel) === 1) || null;
-}
-
-// "12 s", "4 min", "2 h 5 min".
-function agoText(seconds) {
-  const s = Math.max(0, Math.floor(seconds));
-  if (s < 60) return s + " s";
-  if (s < 3600) return Math.floor(s / 60) + " min";
-  return Math.floor(s / 3600) + " h " + Math.floor((s % 3600) / 60) + " min";
+  return WellixRules.holderOf((state.band && state.band.claims) || [], band, channel);
 }
 
 function sinceMessage() {
@@ -209,12 +190,11 @@ function render() {
     $("updated").textContent = band.updated || "–";
     $("warn").textContent = band.warnLevel;
     // What happened, not every recorded reading ("Kanal 70  Pegel 55").
-    $("events").replaceChildren(
-        ...band.events.filter((line) => !/\sKanal\s+\d+\s+Pegel\s/.test(line)).map((line) => {
-          const item = document.createElement("li");
-          item.textContent = line;
-          return item;
-        }));
+    $("events").replaceChildren(...WellixRules.shownEvents(band.events).map((line) => {
+      const item = document.createElement("li");
+      item.textContent = line;
+      return item;
+    }));
   }
   watchMine(live, reason, channels);
   renderBoard();
@@ -254,27 +234,12 @@ function renderBoardAlarms(alarms) {
   const banner = $("boardAlarm");
   banner.hidden = alarms.length === 0;
   const stale = !!unknownReason();
-  const now = alarms.filter((a) => a.watched !== false);
-  const past = alarms.filter((a) => a.watched === false);
-  const parts = [];
-  if (now.length) {
-    parts.push(
-        (now.length === 1 ? "1 Kanal sendet" : now.length + " Kanäle senden") +
-        " ohne Anmeldung: " + now.map((a) => a.channel).join(", "));
-  }
-  if (past.length) {
-    parts.push(
-        "zuletzt ohne Anmeldung gesendet: " +
-        past.map((a) => a.band + " MHz " + a.channel).join(", "));
-  }
   // Without a live connection or reception the alarms are the last ones Wellix knew of.
-  $("boardAlarmLine").textContent = (stale ? "Zuletzt bekannt: " : "") + parts.join(" · ");
+  $("boardAlarmLine").textContent =
+      (stale ? "Zuletzt bekannt: " : "") + WellixRules.alarmLine(alarms);
   $("boardAlarmDetails").replaceChildren(...alarms.map((a) => {
     const item = document.createElement("li");
-    item.textContent = a.watched === false ?
-        channelText(a.band, a.channel) + ": zuletzt gesendet " + a.time.slice(0, 5) +
-            " – nicht angemeldet!" :
-        channelText(a.band, a.channel) + " sendet – nicht angemeldet! (seit " + a.time + ")";
+    item.textContent = WellixRules.alarmDetail(a);
     return item;
   }));
   let fresh = false;
@@ -316,22 +281,9 @@ function renderWarden(on) {
 // the pilot is told once who ended it.
 function reconcileClaims() {
   if (!boardOn() || !state.connected) return;
-  const board = state.band.claims || [];
-  const ended = state.band.ended || [];
-  const kept = [];
-  for (const c of state.claims) {
-    if (c.id ? board.some((b) => b.id === c.id) : !!holderOf(c.band, c.channel)) {
-      kept.push(c);
-      continue;
-    }
-    const end = c.id && ended.find((e) => e.id === c.id);
-    if (end && end.by !== "Gerät") {
-      say("Deine Anmeldung " + channelText(c.band, c.channel) + " wurde um " + end.time + " " +
-          (endedBy[end.by] || "von " + end.by) + " aufgehoben");
-    } else if (!end) {
-      say("Deine Anmeldung " + channelText(c.band, c.channel) + " gilt nicht mehr");
-    }
-  }
+  const {kept, news} =
+      WellixRules.reconcile(state.claims, state.band.claims || [], state.band.ended || []);
+  for (const text of news) say(text);
   if (kept.length !== state.claims.length) {
     state.claims = kept;
     saveClaims();

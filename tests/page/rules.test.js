@@ -1,0 +1,70 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
+// The phone page's rules, run by node's own test runner.
+"use strict";
+
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const rules = require("../../web/page/rules.js");
+
+test("a claim holds its channel, a wide one its neighbours, in its band only", () => {
+  const claims = [
+    {band: 35, channel: 61, pilot: "Peter", wide: false, id: "a"},
+    {band: 40, channel: 83, pilot: "Anna", wide: true, id: "b"},
+  ];
+  assert.equal(rules.holderOf(claims, 35, 61).pilot, "Peter");
+  assert.equal(rules.holderOf(claims, 35, 62), null);
+  assert.equal(rules.holderOf(claims, 40, 84).pilot, "Anna");
+  assert.equal(rules.holderOf(claims, 35, 83), null);  // 83 of 35 MHz is another channel
+});
+
+test("the alarms in one line, the unwatched band's in the past", () => {
+  const table = [
+    [[], ""],
+    [[{band: 35, channel: 70, time: "14:02:05"}], "1 Kanal sendet ohne Anmeldung: 70"],
+    [
+      [
+        {band: 35, channel: 61, time: "14:00:00", watched: true},
+        {band: 35, channel: 70, time: "14:01:00", watched: true},
+        {band: 40, channel: 83, time: "13:02:00", watched: false},
+      ],
+      "2 Kanäle senden ohne Anmeldung: 61, 70 · zuletzt ohne Anmeldung gesendet: 40 MHz 83",
+    ],
+  ];
+  for (const [alarms, line] of table) assert.equal(rules.alarmLine(alarms), line);
+  assert.equal(
+      rules.alarmDetail({band: 40, channel: 83, time: "13:02:00", watched: false}),
+      "40 MHz Kanal 83: zuletzt gesendet 13:02 – nicht angemeldet!");
+});
+
+test("a claim the board no longer holds goes, and the pilot hears who ended it", () => {
+  const mine = [
+    {band: 35, channel: 61, id: "held"}, {band: 35, channel: 62, id: "warden"},
+    {band: 35, channel: 63, id: "own"}, {band: 35, channel: 64, id: "gone"},
+    {band: 35, channel: 65},  // kept from before claims had an id
+  ];
+  const board = [{band: 35, channel: 61, id: "held"}, {band: 35, channel: 65, id: "x"}];
+  const ended = [
+    {id: "warden", band: 35, channel: 62, by: "Flugleiter", time: "14:05"},
+    {id: "own", band: 35, channel: 63, by: "Gerät", time: "14:06"},
+  ];
+  const {kept, news} = rules.reconcile(mine, board, ended);
+  assert.deepEqual(kept.map((c) => c.channel), [61, 65]);
+  assert.deepEqual(news, [
+    "Deine Anmeldung 35 MHz Kanal 62 wurde um 14:05 vom Flugleiter aufgehoben",
+    "Deine Anmeldung 35 MHz Kanal 64 gilt nicht mehr",
+  ]);
+});
+
+test("recorded readings stay out of the phone's event list", () => {
+  assert.deepEqual(
+      rules.shownEvents(
+          ["14:00:00  Kanal 70  Pegel 55", "14:00:01  Kanal 70  Warnung!", "14:00:02  Empfang OK"]),
+      ["14:00:01  Kanal 70  Warnung!", "14:00:02  Empfang OK"]);
+});
+
+test("ages in seconds, minutes and hours", () => {
+  assert.equal(rules.agoText(-3), "0 s");
+  assert.equal(rules.agoText(59.9), "59 s");
+  assert.equal(rules.agoText(240), "4 min");
+  assert.equal(rules.agoText(7500), "2 h 5 min");
+});

@@ -1,0 +1,87 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
+// The page's rules, apart from the page: what a phone says of the board, the alarms and the
+// events. Pure functions of what Wellix sent; the page (app.js) draws with them, and node's own
+// test runner checks them (tests/page/rules.test.js).
+"use strict";
+
+(function(rules) {
+// How the page says who ended a claim ("… wurde um 14:05 vom Flugleiter aufgehoben").
+const endedBy = {
+  "Flugleiter": "vom Flugleiter",
+  "Laptop": "am Laptop der Station",
+  "Mitternacht": "zum Tagesende",
+};
+
+// "35 MHz Kanal 83": channels 81 to 85 are in both bands.
+rules.channelText = function(band, channel) {
+  return band + " MHz Kanal " + channel;
+};
+
+// "12 s", "4 min", "2 h 5 min".
+rules.agoText = function(seconds) {
+  const s = Math.max(0, Math.floor(seconds));
+  if (s < 60) return s + " s";
+  if (s < 3600) return Math.floor(s / 60) + " min";
+  return Math.floor(s / 3600) + " h " + Math.floor((s % 3600) / 60) + " min";
+};
+
+// The board's claim on a channel of a band (its own, or a wide one on a neighbour), or null.
+rules.holderOf = function(claims, band, channel) {
+  return claims.find((c) => c.band === band && c.channel === channel) ||
+      claims.find((c) => c.band === band && c.wide && Math.abs(c.channel - channel) === 1) || null;
+};
+
+// The open alarms in one line ("3 Kanäle senden ohne Anmeldung: 61, 70, 183"); one of the band
+// not watched now speaks of the past.
+rules.alarmLine = function(alarms) {
+  const now = alarms.filter((a) => a.watched !== false);
+  const past = alarms.filter((a) => a.watched === false);
+  const parts = [];
+  if (now.length) {
+    parts.push(
+        (now.length === 1 ? "1 Kanal sendet" : now.length + " Kanäle senden") +
+        " ohne Anmeldung: " + now.map((a) => a.channel).join(", "));
+  }
+  if (past.length) {
+    parts.push(
+        "zuletzt ohne Anmeldung gesendet: " +
+        past.map((a) => a.band + " MHz " + a.channel).join(", "));
+  }
+  return parts.join(" · ");
+};
+
+// One alarm in full, for the details behind the line.
+rules.alarmDetail = function(a) {
+  return a.watched === false ?
+      rules.channelText(a.band, a.channel) + ": zuletzt gesendet " + a.time.slice(0, 5) +
+          " – nicht angemeldet!" :
+      rules.channelText(a.band, a.channel) + " sendet – nicht angemeldet! (seit " + a.time + ")";
+};
+
+// This phone's claims as the board holds them: those it no longer holds go, with what the pilot
+// is told of each (nothing when his own phone released it).
+rules.reconcile = function(mine, board, ended) {
+  const kept = [];
+  const news = [];
+  for (const c of mine) {
+    if (c.id ? board.some((b) => b.id === c.id) : !!rules.holderOf(board, c.band, c.channel)) {
+      kept.push(c);
+      continue;
+    }
+    const end = c.id && ended.find((e) => e.id === c.id);
+    if (end && end.by !== "Gerät") {
+      news.push(
+          "Deine Anmeldung " + rules.channelText(c.band, c.channel) + " wurde um " + end.time +
+          " " + (endedBy[end.by] || "von " + end.by) + " aufgehoben");
+    } else if (!end) {
+      news.push("Deine Anmeldung " + rules.channelText(c.band, c.channel) + " gilt nicht mehr");
+    }
+  }
+  return {kept, news};
+};
+
+// The event list on a phone: what happened, not every recorded reading ("Kanal 70  Pegel 55").
+rules.shownEvents = function(lines) {
+  return lines.filter((line) => !/\sKanal\s+\d+\s+Pegel\s/.test(line));
+};
+})(typeof module === "object" ? module.exports : (window.WellixRules = {}));
