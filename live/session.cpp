@@ -6,7 +6,6 @@
 #include "common/clock.h"
 #include "common/pause.h"
 #include "common/textforms.h"
-#include "live/frequencyboard.h"
 #include "live/monitorstate.h"
 #include "live/warnings.h"
 
@@ -151,33 +150,15 @@ void MonitorSession::saveProtokoll(int level, int slot, int previous) {
 
 void MonitorSession::checkWarning(int slot, int level, int previous) {
     WarningCheck(state_, *this, clock_, slot, level, previous);
-    if (board_) {
+    if (readingListener_) {
         if (const std::optional<int> channel = ChannelPlan::channelOfSlot(state_.BandIndex, slot))
-            board_->reading(state_.BandIndex, *channel, level, previous);
+            readingListener_(state_.BandIndex, *channel, level, previous);
     }
 }
 
-void MonitorSession::boardChanged(const BoardEvent& event) {
-    const QString channel =
-        QStringLiteral("  ") + BoardChannelText(event.claim.band, event.claim.channel);
-    const QString by = event.by.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(event.by);
-    QString what;
-    switch (event.kind) {
-        case BoardEvent::Claimed:
-            what = channel + QStringLiteral("  angemeldet: ") + event.claim.pilot;
-            break;
-        case BoardEvent::Released:
-            what = channel + QStringLiteral("  abgemeldet: ") + event.claim.pilot + by;
-            break;
-        case BoardEvent::Cleared:
-            what = QStringLiteral("  Frequenztafel geleert") + by;
-            break;
-        case BoardEvent::Alarm:
-            what = channel + QStringLiteral("  nicht angemeldet!");
-            break;
-    }
-    addEvent(FixedTime(event.time) + what);
-    if (event.kind == BoardEvent::Alarm && state_.BeepOn)
+void MonitorSession::announce(const QString& text, bool alarm) {
+    addEvent(text);
+    if (alarm && state_.BeepOn)
         beep();
 }
 

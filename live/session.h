@@ -14,8 +14,6 @@
 
 class Beeper;
 class Clock;
-class FrequencyBoard;
-struct BoardEvent;
 struct MonitorState;
 
 // What the monitor's session shows or asks of its window. The main window implements it; a
@@ -102,14 +100,13 @@ public:
     double secondsSince(double monotonic) const;
     QStringList recentEvents() const { return recentEvents_; }
 
-    // The frequency board, when it is on: it hears every reading, and its changes become
-    // event-list lines (an alarm with the beep when the user wants it).
-    void setBoard(FrequencyBoard* board) { board_ = board; }
-    const FrequencyBoard* board() const { return board_; }
-    FrequencyBoard* board() { return board_; }
-    void boardChanged(const BoardEvent& event);
-    // A line of the program's own for the event list (and the pages' list).
-    void announce(const QString& text) { addEvent(text); }
+    // Who hears every reading after its warning check (the frequency board, when it is on):
+    // the band, the channel, its level and the level before.
+    using ReadingListener = std::function<void(int band, int channel, int level, int previous)>;
+    void setReadingListener(ReadingListener listener) { readingListener_ = std::move(listener); }
+    // A line of the program's own for the event list (and the pages' list); an alarm beeps
+    // when the user wants the beep.
+    void announce(const QString& text, bool alarm = false);
 
 signals:
     // The live band changed: a reading, a band change, the reception state or the event list.
@@ -156,5 +153,5 @@ private:
     BandSeen bandSeen_[2];
     QStringList recentEvents_;
     bool askingUser_ = false;  // the write-error box is open
-    FrequencyBoard* board_ = nullptr;
+    ReadingListener readingListener_;
 };

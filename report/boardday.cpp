@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "report/boardday.h"
 
-#include "common/boardjournal.h"
+#include "board/boardjournal.h"
 #include "common/channelplan.h"
 
 #include <QDir>

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runtime/monitorruntime.h"
 
+#include "runtime/boardwiring.h"
+
 #include "board/boardcodes.h"
-#include "common/boardjournal.h"
+#include "board/boardjournal.h"
+#include "board/frequencyboard.h"
 #include "common/infotext.h"
 #include "common/settingkeys.h"
 #include "common/setupvalues.h"
 #include "common/textforms.h"
-#include "live/frequencyboard.h"
 #include "live/session.h"
 #include "serial/receiverport.h"
 #include "web/livebandserver.h"
@@ -89,8 +91,7 @@ void MonitorRuntime::startBoard() {
                 .arg(journal_->pathFor(event.day.isValid() ? event.day : clock_->today()), error));
         return false;
     });
-    board_->setListener([this](const BoardEvent& event) { session_->boardChanged(event); });
-    session_->setBoard(board_.get());
+    WireBoard(*session_, *board_);
     if (BoardCodes::Stored(settings_, BoardCodes::Which::Club).isEmpty())
         sayBoardTrouble(QStringLiteral("Die Tafel hat noch keinen Vereinscode; setzen mit: %1")
                             .arg(options_.headless
@@ -134,7 +135,7 @@ void MonitorRuntime::startWebView() {
                                .split(u',', Qt::SkipEmptyParts));
     if (web_ && board_) {
         // The codes as Wellix.ini holds them now (a code set meanwhile counts at once).
-        web_->setBoardCodes([this](bool warden) {
+        web_->setBoard(board_.get(), [this](bool warden) {
             return BoardCodes::Stored(settings_,
                                       warden ? BoardCodes::Which::Warden : BoardCodes::Which::Club);
         });

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "common/boardjournal.h"
+#include "board/boardjournal.h"
+#include "board/frequencyboard.h"
 #include "common/channelplan.h"
 #include "common/chartstate.h"
-#include "live/frequencyboard.h"
 #include "tests/testsupport.h"
 
 #include <QDir>

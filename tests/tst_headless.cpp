@@ -3,9 +3,9 @@
 // the web view on 127.0.0.1 and recording a day's file.
 
 #include "apps/wellix-headless/headlessmonitor.h"
+#include "board/frequencyboard.h"
 #include "common/channelplan.h"
 #include "common/chartstate.h"
-#include "live/frequencyboard.h"
 #include "live/recorder.h"
 #include "live/session.h"
 #include "protocol/cp1252.h"

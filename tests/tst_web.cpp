@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "board/boardcodes.h"
-#include "live/frequencyboard.h"
+#include "board/frequencyboard.h"
 #include "live/monitorstate.h"
 #include "live/session.h"
+#include "runtime/boardwiring.h"
 #include "tests/testsupport.h"
 #include "web/livebandserver.h"
 
@@ -646,11 +647,10 @@ void TestWeb::boardAnswers() {
     // Nothing of the board answers while it is off.
     QCOMPARE(exchange(s.port, Post(s.port, "/api/board/claim", "{}")).status, 404);
     FrequencyBoard board(s.state, s.clock);
-    board.setListener([&](const BoardEvent& e) { s.session.boardChanged(e); });
-    s.session.setBoard(&board);
+    WireBoard(s.session, board);
     const QString club = BoardCodes::Hash(QStringLiteral("verein"));
     const QString warden = BoardCodes::Hash(QStringLiteral("flugleiter"));
-    s.server.setBoardCodes([&](bool forWarden) { return forWarden ? warden : club; });
+    s.server.setBoard(&board, [&](bool forWarden) { return forWarden ? warden : club; });
     s.session.feed("<\r\nS:0A 7F\r\n");  // 70 transmits (level 122)
 
     QByteArray token;
@@ -796,9 +796,9 @@ void TestWeb::boardCodesAreSaltedSlowHashes() {
 void TestWeb::boardHoldsOnAnOpenNetwork() {
     Served s;
     FrequencyBoard board(s.state, s.clock);
-    s.session.setBoard(&board);
+    WireBoard(s.session, board);
     QString club;
-    s.server.setBoardCodes([&](bool warden) { return warden ? QString() : club; });
+    s.server.setBoard(&board, [&](bool warden) { return warden ? QString() : club; });
     const quint16 p = s.port;
     const auto claim = [p](int channel, const char* code) {
         return Post(p, "/api/board/claim",

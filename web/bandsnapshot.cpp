@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "web/bandsnapshot.h"
 
+#include "board/frequencyboard.h"
 #include "common/channelplan.h"
 #include "common/warninglevel.h"
-#include "live/frequencyboard.h"
 #include "live/monitorstate.h"
 #include "live/session.h"
 
@@ -29,9 +29,9 @@ QString receptionWord(Reception reception) {
 }
 
 // A band's channels; for a band never watched, level and busy are null: nobody knows them.
-QJsonArray Channels(const MonitorSession& session, int band, bool known = true) {
+QJsonArray Channels(const MonitorSession& session, const FrequencyBoard* board, int band,
+                    bool known = true) {
     const MonitorState& state = session.state();
-    const FrequencyBoard* board = session.board();
     QJsonArray channels;
     for (int slot = 0; slot < kSlotsPerBand; ++slot) {
         const std::optional<int> channel = ChannelPlan::channelOfSlot(band, slot);
@@ -108,7 +108,7 @@ QJsonValue SecondsAgo(const MonitorSession& session, const MonitorSession::BandS
 
 }  // namespace
 
-QJsonObject BandSnapshot(const MonitorSession& session) {
+QJsonObject BandSnapshot(const MonitorSession& session, const FrequencyBoard* board) {
     const MonitorState& state = session.state();
     const int band = state.BandIndex;
     const int otherBand = band == Band::Mhz40 ? Band::Mhz35 : Band::Mhz40;
@@ -121,7 +121,8 @@ QJsonObject BandSnapshot(const MonitorSession& session) {
          otherSeen.time.isEmpty() ? QJsonValue() : QJsonValue(otherSeen.time)},
         {QStringLiteral("lastSeenAgo"), SecondsAgo(session, otherSeen)},
         // Its channels always, with their claims; a page shows them as unknown.
-        {QStringLiteral("channels"), Channels(session, otherBand, !otherSeen.time.isEmpty())},
+        {QStringLiteral("channels"),
+         Channels(session, board, otherBand, !otherSeen.time.isEmpty())},
     };
     return QJsonObject{
         {QStringLiteral("band"), band == Band::Mhz40 ? 40 : 35},
@@ -130,16 +131,16 @@ QJsonObject BandSnapshot(const MonitorSession& session) {
         {QStringLiteral("maxLevel"), state.MaxLevel},
         {QStringLiteral("warnLevel"), state.WarningLevel},
         {QStringLiteral("readingAge"), SecondsAgo(session, session.bandSeen(band))},
-        {QStringLiteral("channels"), Channels(session, band)},
+        {QStringLiteral("channels"), Channels(session, board, band)},
         {QStringLiteral("other"), other},
         {QStringLiteral("events"), QJsonArray::fromStringList(session.recentEvents())},
-        {QStringLiteral("board"), session.board() != nullptr},
-        {QStringLiteral("alarms"), Alarms(session.board(), band)},
-        {QStringLiteral("claims"), Claims(session.board())},
-        {QStringLiteral("ended"), Ended(session.board())},
+        {QStringLiteral("board"), board != nullptr},
+        {QStringLiteral("alarms"), Alarms(board, band)},
+        {QStringLiteral("claims"), Claims(board)},
+        {QStringLiteral("ended"), Ended(board)},
     };
 }
 
-QByteArray BandSnapshotJson(const MonitorSession& session) {
-    return QJsonDocument(BandSnapshot(session)).toJson(QJsonDocument::Compact);
+QByteArray BandSnapshotJson(const MonitorSession& session, const FrequencyBoard* board) {
+    return QJsonDocument(BandSnapshot(session, board)).toJson(QJsonDocument::Compact);
 }

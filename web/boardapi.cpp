@@ -2,9 +2,9 @@
 #include "web/boardapi.h"
 
 #include "board/boardcodes.h"
+#include "board/frequencyboard.h"
 #include "common/channelplan.h"
 #include "common/chartstate.h"
-#include "live/frequencyboard.h"
 #include "live/session.h"
 #include "web/httpanswer.h"
 
@@ -33,7 +33,7 @@ const QMap<int, QByteArray> kStatusLines = {
 
 }  // namespace
 
-BoardApi::BoardApi(MonitorSession& session, QObject* parent) : QObject(parent), session_(session) {
+BoardApi::BoardApi(QObject* parent) : QObject(parent) {
     uptime_.start();
     checker_ = new QObject;
     checker_->moveToThread(&worker_);
@@ -90,7 +90,7 @@ void BoardApi::handle(QTcpSocket* socket, const QByteArray& head, const QByteArr
     const QList<QByteArray> requestLine = (lineEnd < 0 ? head : head.left(lineEnd)).split(' ');
     const QByteArray method = requestLine.value(0);
     const QByteArray path = requestLine.value(1);
-    FrequencyBoard* board = session_.board();
+    FrequencyBoard* board = board_;
     const bool known = path == "/api/board/claim" || path == "/api/board/release" ||
                        path == "/api/board/clear" || path == "/api/board/warden";
     if (!board || !known)
@@ -218,7 +218,7 @@ void BoardApi::checkNext() {
 }
 
 void BoardApi::afterCheck(const Request& request, bool right) {
-    FrequencyBoard* board = session_.board();
+    FrequencyBoard* board = board_;
     if (!right) {
         wrongCodes_[request.address].push_back(uptime_.elapsed());
         return refuse(request.socket, 403,

@@ -14,7 +14,6 @@
 #include <vector>
 
 class FrequencyBoard;
-class MonitorSession;
 class QTcpSocket;
 
 // The frequency board's HTTP API: POST /api/board/claim, release, clear and warden, JSON of at
@@ -40,10 +39,14 @@ public:
     // The stored hash of the club's code (warden false) or the warden's; empty when none is set.
     using StoredCode = std::function<QString(bool warden)>;
 
-    explicit BoardApi(MonitorSession& session, QObject* parent = nullptr);
+    explicit BoardApi(QObject* parent = nullptr);
     ~BoardApi() override;
 
-    void setStoredCode(StoredCode stored) { stored_ = std::move(stored); }
+    // The board the requests change (null: none, every request is 404) and its codes.
+    void setBoard(FrequencyBoard* board, StoredCode stored) {
+        board_ = board;
+        stored_ = std::move(stored);
+    }
 
     // A whole request (head and body) taken off its connection; the answer ends the connection.
     void handle(QTcpSocket* socket, const QByteArray& head, const QByteArray& body);
@@ -78,7 +81,7 @@ private:
     int count(const std::map<QString, std::vector<qint64>>& times, const QString& address) const;
     int wrongCodesNow() const;
 
-    MonitorSession& session_;
+    FrequencyBoard* board_ = nullptr;
     StoredCode stored_;
     QThread worker_;
     QObject* checker_ = nullptr;  // lives on worker_

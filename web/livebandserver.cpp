@@ -408,7 +408,7 @@ struct LiveBandServer::Client {
 };
 
 LiveBandServer::LiveBandServer(MonitorSession& session, QObject* parent)
-    : QObject(parent), session_(session), board_(session) {
+    : QObject(parent), session_(session) {
     http_ = new HttpFront(*this);
     webSockets_ =
         new QWebSocketServer(QStringLiteral("Wellix"), QWebSocketServer::NonSecureMode, this);
@@ -520,7 +520,7 @@ void LiveBandServer::answer(const QHttpServerRequest& request, QHttpServerRespon
         resource = {pageFile("rules.js") + '\n' + pageFile("app.js"),
                     "text/javascript; charset=utf-8"};
     else if (path == u"/api/band")
-        resource = {BandSnapshotJson(session_), "application/json"};
+        resource = {BandSnapshotJson(session_, frequencyBoard_), "application/json"};
     if (resource.type.isEmpty()) {
         WriteAnswer(responder, Status::NotFound, "text/plain; charset=utf-8", "Nicht gefunden\n",
                     method == QHttpServerRequest::Method::Head);
@@ -558,7 +558,7 @@ void LiveBandServer::acceptWebSockets() {
             }
         });
         clients_.push_back(std::move(client));
-        sendTo(*clients_.back(), QString::fromUtf8(BandSnapshotJson(session_)));
+        sendTo(*clients_.back(), QString::fromUtf8(BandSnapshotJson(session_, frequencyBoard_)));
         sincePush_.start();
         if (!pushTimer_.isActive())
             pushTimer_.start(pushIntervalMs_ > 0 ? pushIntervalMs_ : kHeartbeatMs);
@@ -576,7 +576,7 @@ void LiveBandServer::liveChanged() {
 void LiveBandServer::push() {
     changed_ = false;
     sincePush_.start();
-    const QString json = QString::fromUtf8(BandSnapshotJson(session_));
+    const QString json = QString::fromUtf8(BandSnapshotJson(session_, frequencyBoard_));
     // Sending may drop a client; go over a copy of the list.
     std::vector<QWebSocket*> sockets;
     for (auto& client : clients_)

@@ -62,9 +62,12 @@ public:
     // The time between two pushes (kPushIntervalMs; 0 pushes every change at once).
     void setPushInterval(int milliseconds) { pushIntervalMs_ = milliseconds; }
 
-    // The frequency board's POSTs (when the session has a board), checked against the codes'
+    // The frequency board: its claims in the snapshot, its POSTs checked against the codes'
     // stored hashes.
-    void setBoardCodes(BoardApi::StoredCode stored) { board_.setStoredCode(std::move(stored)); }
+    void setBoard(FrequencyBoard* board, BoardApi::StoredCode stored) {
+        frequencyBoard_ = board;
+        board_.setBoard(board, std::move(stored));
+    }
     const BoardApi& boardApi() const { return board_; }
 
     // Open TCP connections (page and API requests and WebSockets) and WebSocket clients.
@@ -86,6 +89,7 @@ private:
     void pingClients();
 
     MonitorSession& session_;
+    FrequencyBoard* frequencyBoard_ = nullptr;
     HttpFront* http_ = nullptr;
     QWebSocketServer* webSockets_ = nullptr;
     GuardedTcpServer* tcp_ = nullptr;

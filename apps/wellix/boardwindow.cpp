@@ -2,8 +2,8 @@
 #include "apps/wellix/boardwindow.h"
 
 #include "board/boardcodes.h"
+#include "board/frequencyboard.h"
 #include "common/chartstate.h"
-#include "live/frequencyboard.h"
 #include "live/session.h"
 #include "runtime/monitorruntime.h"
 

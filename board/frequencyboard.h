@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "common/boardjournal.h"
+#include "board/boardjournal.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -48,6 +48,9 @@ inline const char* const kByMidnight = "Mitternacht";
 std::optional<QString> BoardPilotName(const QString& text);
 // "35 MHz Kanal 83": every text of the board names the band (81 to 85 are in both).
 QString BoardChannelText(int band, int channel);
+// A change of the board as the event list shows it, with its time ("12:03:10  35 MHz Kanal 61
+// angemeldet: Anna").
+QString BoardEventLine(const BoardEvent& event);
 
 // The frequency board's day in a file of its own, YYYY-MM-DD.tafel.csv (UTF-8, ";", a header
 // row): every claim, release, clearing and alarm appended and flushed at once, so that a restart

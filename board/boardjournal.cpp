@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "common/boardjournal.h"
+#include "board/boardjournal.h"
 
 #include "common/channelplan.h"
 #include "common/chartstate.h"
@@ -126,6 +126,28 @@ std::optional<QString> BoardPilotName(const QString& text) {
 
 QString BoardChannelText(int band, int channel) {
     return QStringLiteral("%1 MHz Kanal %2").arg(band == Band::Mhz40 ? 40 : 35).arg(channel);
+}
+
+QString BoardEventLine(const BoardEvent& event) {
+    const QString channel =
+        QStringLiteral("  ") + BoardChannelText(event.claim.band, event.claim.channel);
+    const QString by = event.by.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(event.by);
+    QString what;
+    switch (event.kind) {
+        case BoardEvent::Claimed:
+            what = channel + QStringLiteral("  angemeldet: ") + event.claim.pilot;
+            break;
+        case BoardEvent::Released:
+            what = channel + QStringLiteral("  abgemeldet: ") + event.claim.pilot + by;
+            break;
+        case BoardEvent::Cleared:
+            what = QStringLiteral("  Frequenztafel geleert") + by;
+            break;
+        case BoardEvent::Alarm:
+            what = channel + QStringLiteral("  nicht angemeldet!");
+            break;
+    }
+    return FixedTime(event.time) + what;
 }
 
 QString BoardJournal::pathFor(const QDate& day) const {

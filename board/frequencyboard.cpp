@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "live/frequencyboard.h"
+#include "board/frequencyboard.h"
 
 #include "common/channelplan.h"
 #include "common/chartstate.h"
