@@ -6,6 +6,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -94,6 +95,7 @@ const ImageSurface::FontCache& ImageSurface::currentFont() const {
         font_.font.setBold(fontBold);
         font_.metrics.emplace(font_.font, &image_);
         font_.advances.clear();
+        font_.shaped.clear();
     }
     return font_;
 }
@@ -108,6 +110,28 @@ qreal ImageSurface::FontCache::advance(const QString& text) {
     return advances.insert(text, metrics->horizontalAdvance(text)).value();
 }
 
+const QGlyphRun& ImageSurface::FontCache::glyphs(const QString& text) {
+    const auto known = shaped.constFind(text);
+    if (known != shaped.constEnd())
+        return *known;
+    if (shaped.size() >= 1024)
+        shaped.clear();
+    // Laid out as drawText lays out a line: on the baseline at y 0.
+    QTextLayout layout(text, font);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    QGlyphRun run;
+    if (line.isValid()) {
+        line.setPosition(QPointF(0, -line.ascent()));
+        const QList<QGlyphRun> runs = line.glyphRuns();
+        if (runs.size() == 1)
+            run = runs.first();
+    }
+    return shaped.insert(text, run).value();
+}
+
 void ImageSurface::printText(const QString& text) {
     currentFont();
     FontCache& font = font_;
@@ -118,7 +142,12 @@ void ImageSurface::printText(const QString& text) {
     p.setFont(font.font);
     p.fillRect(box, buttonFace_);
     p.setPen(toColor(Colors::Black));
-    p.drawText(QPointF(box.left(), box.top() + metrics.ascent()), text);
+    const QPointF baseline(box.left(), box.top() + metrics.ascent());
+    const QGlyphRun& run = font.glyphs(text);
+    if (run.glyphIndexes().isEmpty())
+        p.drawText(baseline, text);  // several runs (mixed scripts or fonts) or nothing to draw
+    else
+        p.drawGlyphRun(baseline, run);
     notify(box.toAlignedRect());
 }
 

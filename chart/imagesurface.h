@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QImage>
 
@@ -45,6 +46,9 @@ private:
         // and again, and measuring one lays it out anew.
         QHash<QString, qreal> advances;
         qreal advance(const QString& text);
+        // The same texts laid out once: shaping a text is most of what printing it costs.
+        QHash<QString, QGlyphRun> shaped;
+        const QGlyphRun& glyphs(const QString& text);
     };
     const FontCache& currentFont() const;
     void notify(const QRect& logical);

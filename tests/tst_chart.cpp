@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "chart/charthost.h"
 #include "chart/chartlayout.h"
+#include "chart/fonts.h"
+#include "chart/imagesurface.h"
 #include "chart/primitives.h"
 #include "common/twips.h"
 #include "tests/recordingsurface.h"
+#include "widgets/framepacer.h"
 #include "widgets/placement.h"
 
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
@@ -81,6 +85,10 @@ private slots:
     void textFontAndAlignment_data();
     void textFontAndAlignment();
     void titleBoxIsBracketWithBoldTitle();
+    void frameGate_data();
+    void frameGate();
+    void printedTextIsDrawText_data();
+    void printedTextIsDrawText();
     void channelOutsideRowsDrawsNothing_data();
     void channelOutsideRowsDrawsNothing();
     void channelLabelOnlyWhenHostSays();
@@ -234,6 +242,84 @@ void TestChart::textFontAndAlignment() {
     PrintCentred(s, 1000, 500, QStringLiteral("100"), QString::number(size));
     QCOMPARE(s.ops.back().fontName, font);
     QCOMPARE(centreOf(s.ops.back()), 1000);
+}
+
+// The window paints at most once per frame: a request soon after a paint waits for the frame's
+// end, one after a quiet spell passes at once.
+void TestChart::frameGate_data() {
+    QTest::addColumn<QList<double>>("paints");  // when the window painted (ms)
+    QTest::addColumn<double>("asked");
+    QTest::addColumn<double>("wait");
+    QTest::newRow("first request") << QList<double>{} << 5.0 << 0.0;
+    QTest::newRow("right after a paint") << QList<double>{100.0} << 101.0 << 15.0;
+    QTest::newRow("late in the frame") << QList<double>{100.0} << 115.5 << 0.5;
+    QTest::newRow("frame over") << QList<double>{100.0} << 116.0 << 0.0;
+    QTest::newRow("after a quiet spell") << QList<double>{100.0, 116.0} << 900.0 << 0.0;
+    QTest::newRow("the newest paint counts") << QList<double>{100.0, 116.0} << 120.0 << 12.0;
+}
+
+void TestChart::frameGate() {
+    QFETCH(QList<double>, paints);
+    QFETCH(double, asked);
+    QFETCH(double, wait);
+    FrameGate gate(16.0);
+    for (const double at : paints)
+        gate.painted(at);
+    QCOMPARE(gate.waitFor(asked), wait);
+}
+
+// The chart prints its levels from glyphs laid out once; what lands on the image must be what
+// QPainter::drawText lays out and draws every time, pixel for pixel, at any position.
+void TestChart::printedTextIsDrawText_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("x");
+    for (const int size : {6, 7, 8, 10})
+        for (const char* text : {"  0", "199", "Kanal", " A-Band 35MHz "})
+            for (const int x : {600, 607, 613}) {
+                QTest::addRow("%d pt %s at %d", size, text, x)
+                    << size << false << QString::fromLatin1(text) << x;
+            }
+    QTest::newRow("bold") << 8 << true << QStringLiteral(" B-Band 40MHz ") << 611;
+}
+
+void TestChart::printedTextIsDrawText() {
+    QFETCH(int, size);
+    QFETCH(bool, bold);
+    QFETCH(QString, text);
+    QFETCH(int, x);
+    ImageSurface s;
+    s.setButtonFace(QColor(0xC0, 0xC0, 0xC0));
+    s.resize(4000, 1000, 1.0);
+    s.erase();
+    s.fontName = FontNameForSize(size);
+    s.fontSize = size;
+    s.fontBold = bold;
+    // Twice: the second print takes the glyphs laid out by the first.
+    for (int i = 0; i < 2; ++i) {
+        s.currentX = x;
+        s.currentY = 300 + 17 * i;
+        s.printText(text);
+    }
+
+    QImage expected(s.image().size(), s.image().format());
+    expected.fill(QColor(0xC0, 0xC0, 0xC0));
+    QFont font(s.fontName);
+    font.setPointSize(size);
+    font.setBold(bold);
+    const QFontMetricsF metrics(font, &expected);
+    QPainter p(&expected);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    for (int i = 0; i < 2; ++i) {
+        const QRectF box(x / double(kTwipsPerPixel), (300 + 17 * i) / double(kTwipsPerPixel),
+                         metrics.horizontalAdvance(text), metrics.height());
+        p.fillRect(box, QColor(0xC0, 0xC0, 0xC0));
+        p.drawText(QPointF(box.left(), box.top() + metrics.ascent()), text);
+    }
+    p.end();
+    QCOMPARE(s.image(), expected);
 }
 
 void TestChart::titleBoxIsBracketWithBoldTitle() {

@@ -28,7 +28,16 @@ void ChartCanvas::paintEvent(QPaintEvent* event) {
         QTimer::singleShot(0, this, &ChartCanvas::redrawNeeded);
     }
     QPainter p(this);
-    p.drawImage(event->rect(), surface_.image(),
-                QRectF(QPointF(event->rect().topLeft()) * surface_.image().devicePixelRatio(),
-                       QSizeF(event->rect().size()) * surface_.image().devicePixelRatio()));
+    const QImage& image = surface_.image();
+    const qreal ratio = image.devicePixelRatio();
+    if (ratio == 1.0) {
+        // A plain copy of each changed rectangle: the cheapest blit there is (a rectangle given
+        // in floating point takes the scaling path, which hands tall areas to worker threads).
+        for (const QRect& rect : event->region())
+            p.drawImage(rect.topLeft(), image, rect);
+        return;
+    }
+    p.drawImage(
+        event->rect(), image,
+        QRectF(QPointF(event->rect().topLeft()) * ratio, QSizeF(event->rect().size()) * ratio));
 }

@@ -16,6 +16,7 @@
 #include "widgets/chartcanvas.h"
 #include "widgets/colourchooser.h"
 #include "widgets/filedialog.h"
+#include "widgets/framepacer.h"
 #include "widgets/frminfo.h"
 #include "widgets/frmsetup.h"
 #include "widgets/mainmenu.h"
@@ -60,6 +61,8 @@ frmMain::frmMain(MonitorRuntime& runtime)
     createMenus();
 
     session_.setView(this);
+    // Readings come faster than any screen shows them: the window paints once per frame.
+    new FramePacer(this);
 
     // Load: the size of layout 0 until the start dialog picks the layout, no recording yet,
     // at the top of the screen.

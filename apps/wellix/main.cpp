@@ -31,6 +31,11 @@ int main(int argc, char* argv[]) {
         "Wellix: kein Bildschirm erreichbar (DISPLAY/WAYLAND_DISPLAY). Ohne "
         "Bildschirm läuft Wellix als Feldstation: Wellix --headless");
     TakeTimeZoneOnce();
+    // The window's paints are small and come with every reading. Through X's shared memory each
+    // costs a round trip to the X server before the next one may begin; sent on the connection
+    // they cost less. A user's own choice stands.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     DisplayFound();
     PrepareApplication(app);

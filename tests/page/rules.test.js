@@ -68,3 +68,51 @@ test("ages in seconds, minutes and hours", () => {
   assert.equal(rules.agoText(240), "4 min");
   assert.equal(rules.agoText(7500), "2 h 5 min");
 });
+
+test("nothing looks free that Wellix does not know", () => {
+  const band = (reception, channels) => ({band: 35, reception, channels});
+  const c70 = {channel: 70, level: 122, busy: true};
+  const c61 = {channel: 61, level: 3, busy: false};
+  const table = [
+    // connected, message, the reason, the summary
+    [false, band("ok", [c61]), "Keine Verbindung zu Wellix", "unknown"],
+    [true, null, "Keine Verbindung zu Wellix", ""],
+    [true, band("waiting", [c61]), "Warte auf den Empfänger", "unknown"],
+    [true, band("disturbed", [c61]), "Empfang gestört!", "unknown"],
+    [true, band("nodata", [c61]), "keine aktuellen Daten!", "unknown"],
+    [true, band("ok", [c61, c70]), "", "busy"],
+    [true, band("ok", [c61]), "", ""],
+  ];
+  for (const [connected, message, reason, kind] of table) {
+    assert.equal(rules.unknownReason(connected, message), reason);
+    const live = reason === "";
+    assert.equal(rules.summary(message, live).kind, kind);
+    if (message) {
+      for (const c of message.channels)
+        assert.equal(rules.tileState(live, c), live ? (c.busy ? "busy" : "free") : "unknown");
+    }
+  }
+  assert.equal(rules.summary(band("ok", [c61, c70]), true).text, "35 MHz belegt: 70");
+  assert.equal(
+      rules.summary(band("disturbed", [c61]), false).text,
+      "35 MHz: unbekannt – nicht als frei ansehen!");
+});
+
+test("my channels: the other band and a band not live are unknown, with the reason", () => {
+  const band = {
+    band: 35,
+    channels: [{channel: 61, level: 3, busy: false}, {channel: 70, level: 122, busy: true}]
+  };
+  const mine = new Set(["35:70", "40:83", "35:61"]);
+  const live = rules.myChannels(mine, band, true, "");
+  assert.deepEqual(live.map((m) => [m.key, m.state, m.why]), [
+    ["35:61", "free", ""],
+    ["35:70", "busy", ""],
+    ["40:83", "unknown", "40 MHz nicht beobachtet"],
+  ]);
+  assert.equal(rules.mineLine(live[1]), "Mein Kanal 70 ist belegt!");
+  assert.equal(rules.mineLine(live[2]), "Mein Kanal 83: unbekannt (40 MHz nicht beobachtet)");
+  const lost = rules.myChannels(mine, band, false, "Empfang gestört!");
+  assert.ok(lost.every((m) => m.state === "unknown" && m.why === "Empfang gestört!"));
+  assert.deepEqual(rules.myChannels(mine, null, false, "Keine Verbindung zu Wellix"), []);
+});

@@ -10,12 +10,6 @@
 const SILENCE_MS = 3000;  // no message for this long: the connection counts as gone
 const RECONNECT_MS = 2000;
 
-const receptionReasons = {
-  waiting: "Warte auf den Empfänger",
-  disturbed: "Empfang gestört!",
-  nodata: "keine aktuellen Daten!",
-};
-
 const state = {
   band: null,     // the last message
   receivedAt: 0,  // performance.now() when it came
@@ -66,8 +60,7 @@ function sinceMessage() {
 
 // Why the current band is unknown now, or "" when it is live.
 function unknownReason() {
-  if (!state.connected || !state.band) return "Keine Verbindung zu Wellix";
-  return receptionReasons[state.band.reception] || "";
+  return WellixRules.unknownReason(state.connected, state.band);
 }
 
 // Why nothing can be sent to the board now, or "".
@@ -154,31 +147,16 @@ function render() {
   $("age").textContent = !live && age !== null ? "· letzte gute Messung vor " + agoText(age) : "";
 
   const channels = band ? band.channels : [];
-  const busy = live ? channels.filter((c) => c.busy).map((c) => c.channel) : [];
-  const summary = $("summary");
-  if (!band) {
-    summary.textContent = "–";
-    summary.className = "summary";
-  } else if (!live) {
-    summary.textContent = band.band + " MHz: unbekannt – nicht als frei ansehen!";
-    summary.className = "summary unknown";
-  } else if (busy.length) {
-    summary.textContent = band.band + " MHz belegt: " + busy.join(", ");
-    summary.className = "summary busy";
-  } else {
-    summary.textContent = band.band + " MHz: kein Kanal belegt";
-    summary.className = "summary";
-  }
+  const summary = WellixRules.summary(band, live);
+  $("summary").textContent = summary.text;
+  $("summary").className = "summary" + (summary.kind ? " " + summary.kind : "");
 
   const tiles = channels.map(
       (c) => tile(
-          band.band, c.channel,
-          !live      ? "unknown" :
-              c.busy ? "busy" :
-                       "free",
-          c.level, state.mine.has(key(band.band, c.channel))));
+          band.band, c.channel, WellixRules.tileState(live, c), c.level,
+          state.mine.has(key(band.band, c.channel))));
   // My channels first, those of the band not watched now as unknown.
-  const mineTiles = myChannels(live, reason, channels)
+  const mineTiles = WellixRules.myChannels(state.mine, band, live, reason)
                         .map((m) => tile(m.band, m.channel, m.state, m.level, true));
   $("channels").replaceChildren(...tiles);
   $("mine").replaceChildren(...mineTiles);
@@ -196,7 +174,7 @@ function render() {
       return item;
     }));
   }
-  watchMine(live, reason, channels);
+  watchMine(live, reason);
   renderBoard();
 }
 
@@ -447,40 +425,17 @@ function renderOther() {
 }
 
 // Each of my channels with its state now and, when unknown, why.
-function myChannels(live, reason, channels) {
-  const result = [];
-  if (!state.band) return result;
-  for (const k of [...state.mine].sort()) {
-    const [band, channel] = k.split(":").map(Number);
-    if (!live) {
-      result.push({key: k, band, channel, state: "unknown", level: 0, why: reason});
-    } else if (band !== state.band.band) {
-      result.push(
-          {key: k, band, channel, state: "unknown", level: 0, why: band + " MHz nicht beobachtet"});
-    } else {
-      const c = channels.find((x) => x.channel === channel);
-      if (c) {
-        result.push(
-            {key: k, band, channel, state: c.busy ? "busy" : "free", level: c.level, why: ""});
-      }
-    }
-  }
-  return result;
-}
-
 // My channels: a banner, a vibration and (when allowed) a sound when one becomes busy or
 // its state unknown.
-function watchMine(live, reason, channels) {
+function watchMine(live, reason) {
   if (!state.band) return;
   const said = [];
-  for (const m of myChannels(live, reason, channels)) {
+  for (const m of WellixRules.myChannels(state.mine, state.band, live, reason)) {
     if (m.state === "free") {
       state.alarmed.delete(m.key);
       continue;
     }
-    said.push(
-        m.state === "busy" ? "Mein Kanal " + m.channel + " ist belegt!" :
-                             "Mein Kanal " + m.channel + ": unbekannt (" + m.why + ")");
+    said.push(WellixRules.mineLine(m));
     if (state.alarmed.get(m.key) !== m.state) {
       state.alarmed.set(m.key, m.state);
       alarm();

@@ -1,7 +1,8 @@
 /* SPDX-License-Identifier: GPL-3.0-or-later */
-// The page's rules, apart from the page: what a phone says of the board, the alarms and the
-// events. Pure functions of what Wellix sent; the page (app.js) draws with them, and node's own
-// test runner checks them (tests/page/rules.test.js).
+// The page's rules, apart from the page: when the band counts as unknown and what each channel
+// shows, the pilot's own channels, what a phone says of the board, the alarms and the events. Pure
+// functions of what Wellix sent; the page (app.js) draws with them, and node's own test runner
+// checks them (tests/page/rules.test.js).
 "use strict";
 
 (function(rules) {
@@ -10,6 +11,75 @@ const endedBy = {
   "Flugleiter": "vom Flugleiter",
   "Laptop": "am Laptop der Station",
   "Mitternacht": "zum Tagesende",
+};
+
+const receptionReasons = {
+  waiting: "Warte auf den Empfänger",
+  disturbed: "Empfang gestört!",
+  nodata: "keine aktuellen Daten!",
+};
+
+// Why the band is unknown now, or "" when it is live: without a connection or a message, or
+// while Wellix itself has no current reception, nothing on the page may look free.
+rules.unknownReason = function(connected, band) {
+  if (!connected || !band) return "Keine Verbindung zu Wellix";
+  return receptionReasons[band.reception] || "";
+};
+
+// What a channel's tile shows: "unknown" unless the band is live, then "busy" or "free".
+rules.tileState = function(live, channel) {
+  return !live ? "unknown" : channel.busy ? "busy" : "free";
+};
+
+// The line above the tiles: its text and how it looks ("", "busy" or "unknown").
+rules.summary = function(band, live) {
+  if (!band) return {text: "–", kind: ""};
+  if (!live)
+    return {text: band.band + " MHz: unbekannt – nicht als frei ansehen!", kind: "unknown"};
+  const busy = band.channels.filter((c) => c.busy).map((c) => c.channel);
+  if (busy.length) return {text: band.band + " MHz belegt: " + busy.join(", "), kind: "busy"};
+  return {text: band.band + " MHz: kein Kanal belegt", kind: ""};
+};
+
+// The pilot's own channels ("band:channel" keys) as the band shows them: unknown with the
+// reason when the band is not live, unknown for the band not watched now.
+rules.myChannels = function(mine, band, live, reason) {
+  const result = [];
+  if (!band) return result;
+  for (const k of [...mine].sort()) {
+    const [bandOf, channel] = k.split(":").map(Number);
+    if (!live) {
+      result.push({key: k, band: bandOf, channel, state: "unknown", level: 0, why: reason});
+    } else if (bandOf !== band.band) {
+      result.push({
+        key: k,
+        band: bandOf,
+        channel,
+        state: "unknown",
+        level: 0,
+        why: bandOf + " MHz nicht beobachtet",
+      });
+    } else {
+      const c = band.channels.find((x) => x.channel === channel);
+      if (c) {
+        result.push({
+          key: k,
+          band: bandOf,
+          channel,
+          state: rules.tileState(live, c),
+          level: c.level,
+          why: ""
+        });
+      }
+    }
+  }
+  return result;
+};
+
+// The banner's words for one of my channels that is not free.
+rules.mineLine = function(m) {
+  return m.state === "busy" ? "Mein Kanal " + m.channel + " ist belegt!" :
+                              "Mein Kanal " + m.channel + ": unbekannt (" + m.why + ")";
 };
 
 // "35 MHz Kanal 83": channels 81 to 85 are in both bands.
