@@ -2,6 +2,7 @@
 #pragma once
 
 #include "web/boardapi.h"
+#include "web/connectionguard.h"
 #include "web/listenaddress.h"
 
 #include <QElapsedTimer>
@@ -32,10 +33,8 @@ class QWebSocketServer;
 class LiveBandServer : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kMaxConnections = 64;
-    // One phone (or one attacker) cannot take more than this many of them.
-    static constexpr int kMaxPerAddress = 8;
-    static constexpr qint64 kMaxRequestBytes = 16 * 1024;
+    static constexpr int kMaxConnections = ConnectionGuard::kMaxConnections;
+    static constexpr int kMaxPerAddress = ConnectionGuard::kMaxPerAddress;
     static constexpr qint64 kMaxQueuedBytes = 256 * 1024;
     static constexpr int kPushIntervalMs = 100;  // at most 10 pushes a second
     static constexpr int kPingIntervalMs = 15000;
@@ -53,8 +52,8 @@ public:
 
     // How long a connection may take to send its request (or wait for its next one) before it
     // is closed.
-    static constexpr int kRequestDeadlineMs = 3000;
-    void setRequestDeadline(int milliseconds) { requestDeadlineMs_ = milliseconds; }
+    static constexpr int kRequestDeadlineMs = ConnectionGuard::kRequestDeadlineMs;
+    void setRequestDeadline(int milliseconds);
     // Names the Host header may give besides the station's own addresses and "localhost"
     // ([Web] Hosts= in Wellix.ini): a page fetched under any other name (DNS rebinding) is
     // refused.
@@ -76,7 +75,6 @@ public:
 
 private:
     class HttpFront;
-    class GuardedTcpServer;
     struct Client;
 
     void answer(const QHttpServerRequest& request, QHttpServerResponder& responder);
@@ -92,7 +90,7 @@ private:
     FrequencyBoard* frequencyBoard_ = nullptr;
     HttpFront* http_ = nullptr;
     QWebSocketServer* webSockets_ = nullptr;
-    GuardedTcpServer* tcp_ = nullptr;
+    ConnectionGuard* tcp_ = nullptr;
     std::vector<std::unique_ptr<Client>> clients_;
     QTimer pushTimer_;
     QElapsedTimer sincePush_;
