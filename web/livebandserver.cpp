@@ -6,6 +6,7 @@
 #include "web/boardapi.h"
 #include "web/connectionguard.h"
 #include "web/httpanswer.h"
+#include "web/livepush.h"
 
 #include <QAbstractHttpServer>
 #include <QFile>
@@ -13,8 +14,6 @@
 #include <QHttpServerResponder>
 #include <QNetworkInterface>
 #include <QTcpSocket>
-#include <QWebSocket>
-#include <QWebSocketServer>
 
 #include <algorithm>
 #include <cstdio>
@@ -67,34 +66,15 @@ void LiveBandServer::HttpFront::respond(const QHttpServerRequest& request, QTcpS
         socket->disconnectFromHost();
 }
 
-struct LiveBandServer::Client {
-    std::unique_ptr<QWebSocket> socket;
-    QElapsedTimer sincePong;
-};
-
 LiveBandServer::LiveBandServer(MonitorSession& session, QObject* parent)
-    : QObject(parent), session_(session) {
+    : QObject(parent),
+      session_(session),
+      push_([this] { return BandSnapshotJson(session_, frequencyBoard_); }) {
     http_ = new HttpFront(*this);
-    webSockets_ =
-        new QWebSocketServer(QStringLiteral("Wellix"), QWebSocketServer::NonSecureMode, this);
-    webSockets_->setMaxPendingConnections(kMaxConnections);
-    connect(webSockets_, &QWebSocketServer::newConnection, this, &LiveBandServer::acceptWebSockets);
-    connect(&session_, &MonitorSession::liveChanged, this, &LiveBandServer::liveChanged);
-    // A steady beat while clients listen: each beat sends what changed since the last one,
-    // and the band as it is when nothing was sent for a second.
-    pushTimer_.setInterval(kPushIntervalMs);
-    connect(&pushTimer_, &QTimer::timeout, this, [this] {
-        if (changed_ || sincePush_.elapsed() >= kHeartbeatMs)
-            push();
-    });
-    pingTimer_.setInterval(kPingIntervalMs);
-    connect(&pingTimer_, &QTimer::timeout, this, &LiveBandServer::pingClients);
+    connect(&session_, &MonitorSession::liveChanged, &push_, &LivePush::changed);
 }
 
-LiveBandServer::~LiveBandServer() {
-    for (auto& client : clients_)
-        client->socket->disconnect(this);
-}
+LiveBandServer::~LiveBandServer() = default;
 
 std::optional<quint16> LiveBandServer::listen(const ListenAddress& where, QString* error) {
     if (!tcp_) {
@@ -103,7 +83,7 @@ std::optional<quint16> LiveBandServer::listen(const ListenAddress& where, QStrin
         routes.board = [this](QTcpSocket* socket, const QByteArray& head, const QByteArray& body) {
             board_.handle(socket, head, body);
         };
-        tcp_ = new ConnectionGuard(*webSockets_, std::move(routes), this);
+        tcp_ = new ConnectionGuard(push_.server(), std::move(routes), this);
         tcp_->setRequestDeadline(requestDeadlineMs_);
     }
     if (!tcp_->listen(where.address, where.port)) {
@@ -112,7 +92,7 @@ std::optional<quint16> LiveBandServer::listen(const ListenAddress& where, QStrin
         return std::nullopt;
     }
     http_->bind(tcp_);
-    pingTimer_.start();
+    push_.start();
     return tcp_->serverPort();
 }
 
@@ -206,108 +186,6 @@ void LiveBandServer::answer(const QHttpServerRequest& request, QHttpServerRespon
     }
     WriteAnswer(responder, Status::Ok, resource.type, resource.body,
                 method == QHttpServerRequest::Method::Head);
-}
-
-void LiveBandServer::acceptWebSockets() {
-    while (webSockets_->hasPendingConnections()) {
-        std::unique_ptr<QWebSocket> socket(webSockets_->nextPendingConnection());
-        if (!socket)
-            continue;
-        if (socket->requestUrl().path() != u"/ws") {  // refused before the handshake
-            socket->abort();
-            socket.release()->deleteLater();
-            continue;
-        }
-        // The page never sends; a client that does is closed rather than listened to.
-        socket->setMaxAllowedIncomingFrameSize(1024);
-        socket->setMaxAllowedIncomingMessageSize(1024);
-        QWebSocket* raw = socket.get();
-        const auto drop = [this, raw] { dropClient(raw); };
-        connect(raw, &QWebSocket::disconnected, this, drop);
-        connect(raw, &QWebSocket::textMessageReceived, this, drop);
-        connect(raw, &QWebSocket::binaryMessageReceived, this, drop);
-        auto client = std::make_unique<Client>();
-        client->socket = std::move(socket);
-        client->sincePong.start();
-        connect(raw, &QWebSocket::pong, this, [this, raw] {
-            for (auto& c : clients_) {
-                if (c->socket.get() == raw)
-                    c->sincePong.start();
-            }
-        });
-        clients_.push_back(std::move(client));
-        sendTo(*clients_.back(), QString::fromUtf8(BandSnapshotJson(session_, frequencyBoard_)));
-        sincePush_.start();
-        if (!pushTimer_.isActive())
-            pushTimer_.start(pushIntervalMs_ > 0 ? pushIntervalMs_ : kHeartbeatMs);
-    }
-}
-
-void LiveBandServer::liveChanged() {
-    if (clients_.empty())
-        return;
-    changed_ = true;
-    if (pushIntervalMs_ == 0)
-        push();
-}
-
-void LiveBandServer::push() {
-    changed_ = false;
-    sincePush_.start();
-    const QString json = QString::fromUtf8(BandSnapshotJson(session_, frequencyBoard_));
-    // Sending may drop a client; go over a copy of the list.
-    std::vector<QWebSocket*> sockets;
-    for (auto& client : clients_)
-        sockets.push_back(client->socket.get());
-    for (QWebSocket* socket : sockets) {
-        for (auto& client : clients_) {
-            if (client->socket.get() == socket) {
-                sendTo(*client, json);
-                break;
-            }
-        }
-    }
-}
-
-void LiveBandServer::sendTo(Client& client, const QString& json) {
-    // A client that does not read its messages is dropped before its queue grows further.
-    if (client.socket->bytesToWrite() > kMaxQueuedBytes) {
-        client.socket->abort();
-        dropClient(client.socket.get());
-        return;
-    }
-    client.socket->sendTextMessage(json);
-    // Hand the message to the kernel now: one write per client and push, instead of a write
-    // notifier per client and another turn of the event loop.
-    client.socket->flush();
-}
-
-void LiveBandServer::dropClient(QWebSocket* socket) {
-    const auto it = std::find_if(clients_.begin(), clients_.end(),
-                                 [socket](const auto& c) { return c->socket.get() == socket; });
-    if (it == clients_.end())
-        return;
-    QWebSocket* leaving = (*it)->socket.release();
-    clients_.erase(it);
-    if (clients_.empty())
-        pushTimer_.stop();
-    leaving->disconnect(this);
-    if (leaving->state() != QAbstractSocket::UnconnectedState)
-        leaving->abort();
-    // It may be inside one of its own signals.
-    leaving->deleteLater();
-}
-
-void LiveBandServer::pingClients() {
-    std::vector<QWebSocket*> silent;
-    for (auto& client : clients_) {
-        if (client->sincePong.elapsed() > 2 * kPingIntervalMs + 1000)
-            silent.push_back(client->socket.get());
-        else
-            client->socket->ping();
-    }
-    for (QWebSocket* socket : silent)
-        dropClient(socket);
 }
 
 std::unique_ptr<LiveBandServer> StartLiveBandServer(const QString& listen,

@@ -4,26 +4,18 @@
 #include "web/boardapi.h"
 #include "web/connectionguard.h"
 #include "web/listenaddress.h"
+#include "web/livepush.h"
 
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
-#include <QTimer>
 
-#include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class MonitorSession;
 class QHttpServerRequest;
 class QHttpServerResponder;
-class QTcpSocket;
-class QWebSocket;
-class QWebSocketServer;
 
 // Serves the live band read-only to browsers on the field's network: the page (compiled in),
 // a JSON snapshot and a WebSocket that pushes the snapshot on every change. It runs in the
@@ -35,12 +27,6 @@ class LiveBandServer : public QObject {
 public:
     static constexpr int kMaxConnections = ConnectionGuard::kMaxConnections;
     static constexpr int kMaxPerAddress = ConnectionGuard::kMaxPerAddress;
-    static constexpr qint64 kMaxQueuedBytes = 256 * 1024;
-    static constexpr int kPushIntervalMs = 100;  // at most 10 pushes a second
-    static constexpr int kPingIntervalMs = 15000;
-    // While clients listen, a message goes out at least this often, so a page can tell a
-    // silent server from a quiet band.
-    static constexpr int kHeartbeatMs = 1000;
 
     explicit LiveBandServer(MonitorSession& session, QObject* parent = nullptr);
     ~LiveBandServer() override;
@@ -58,8 +44,8 @@ public:
     // ([Web] Hosts= in Wellix.ini): a page fetched under any other name (DNS rebinding) is
     // refused.
     void setHostNames(const QStringList& names);
-    // The time between two pushes (kPushIntervalMs; 0 pushes every change at once).
-    void setPushInterval(int milliseconds) { pushIntervalMs_ = milliseconds; }
+    // The time between two pushes (LivePush::kPushIntervalMs; 0 pushes every change at once).
+    void setPushInterval(int milliseconds) { push_.setPushInterval(milliseconds); }
 
     // The frequency board: its claims in the snapshot, its POSTs checked against the codes'
     // stored hashes.
@@ -71,33 +57,20 @@ public:
 
     // Open TCP connections (page and API requests and WebSockets) and WebSocket clients.
     int connectionCount() const;
-    int webSocketCount() const { return int(clients_.size()); }
+    int webSocketCount() const { return push_.clientCount(); }
 
 private:
     class HttpFront;
-    struct Client;
 
     void answer(const QHttpServerRequest& request, QHttpServerResponder& responder);
     bool hostAllowed(const QByteArray& hostHeader) const;
-    void acceptWebSockets();
-    void liveChanged();
-    void push();
-    void sendTo(Client& client, const QString& json);
-    void dropClient(QWebSocket* socket);
-    void pingClients();
 
     MonitorSession& session_;
     FrequencyBoard* frequencyBoard_ = nullptr;
     HttpFront* http_ = nullptr;
-    QWebSocketServer* webSockets_ = nullptr;
+    LivePush push_;
     ConnectionGuard* tcp_ = nullptr;
-    std::vector<std::unique_ptr<Client>> clients_;
-    QTimer pushTimer_;
-    QElapsedTimer sincePush_;
-    bool changed_ = false;
-    QTimer pingTimer_;
     int requestDeadlineMs_ = kRequestDeadlineMs;
-    int pushIntervalMs_ = kPushIntervalMs;
     BoardApi board_;
     QStringList hostNames_;
 };
