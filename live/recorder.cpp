@@ -6,16 +6,11 @@
 #include "common/textforms.h"
 #include "live/eventsink.h"
 #include "live/monitorstate.h"
+#include "live/recordfile.h"
 #include "protocol/cp1252.h"
 #include "protocol/protocolformat.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -23,20 +18,11 @@ QByteArray LineBytes(const QString& line) {
     return ToCp1252(line) + "\r\n";
 }
 
-// The file's data on the storage itself, so a power cut cannot take what the kernel still held.
-void SyncToStorage(QFile& file) {
-#ifdef Q_OS_UNIX
-    ::fsync(file.handle());
-#else
-    Q_UNUSED(file);
-#endif
-}
-
 }  // namespace
 
 ProtokollRecorder::ProtokollRecorder(MonitorState& state, RecorderHost& host, EventSink& events,
                                      const Clock& clock)
-    : state_(state), host_(host), events_(events), clock_(clock) {}
+    : state_(state), host_(host), events_(events), clock_(clock), queue_(state) {}
 
 bool ProtokollRecorder::isRecording() const {
     return !state_.ProtokollFile.isEmpty();
@@ -47,6 +33,7 @@ void ProtokollRecorder::start(const QString& path) {
         closeRecord();
         FlushProtokoll(Flush::All);
     }
+    policy_ = FailurePolicy::AskUser;
     state_.ProtokollFile = path;
     host_.setProtokollLabel(QLatin1Char(' ') + path);
     FlushProtokoll(Flush::Begin);
@@ -78,10 +65,11 @@ int ProtokollRecorder::finish() {
         return 0;
     closeRecord();
     FlushProtokoll(Flush::All);
-    return isRecording() ? waitingLines() + dropped_ : 0;
+    return isRecording() ? queue_.waiting() + dropped_ : 0;
 }
 
 void ProtokollRecorder::startDaily(const QString& folder) {
+    policy_ = FailurePolicy::TryLater;
     folder_ = folder;
     day_ = QDate();
     nextWrite_ = clock_.monotonicSeconds() + kWriteSeconds;
@@ -95,7 +83,7 @@ QString ProtokollRecorder::dayFile(const QDate& day) const {
 }
 
 void ProtokollRecorder::tick() {
-    if (!folder_.isEmpty())
+    if (daily())
         followDay();
     if (!isRecording())
         return;
@@ -118,10 +106,8 @@ void ProtokollRecorder::followDay() {
         closeRecord();
         FlushProtokoll(Flush::All);
         // What the old day's file could not take cannot go into the new one.
-        dropped_ += waitingLines();
-        for (QString& entry : state_.ProtokollBuffer)
-            entry.clear();
-        state_.ProtokollCount = 0;
+        dropped_ += queue_.waiting();
+        queue_.clear();
     }
     state_.ProtokollFile = dayFile(today);
     host_.setProtokollLabel(QLatin1Char(' ') + state_.ProtokollFile);
@@ -335,23 +321,22 @@ bool ProtokollRecorder::addLine(const QString& line) {
     if (!isRecording())
         return false;
     sayBoxLoss();
-    if (!folder_.isEmpty())
+    if (daily())
         followDay();
-    if (state_.ProtokollCount >= kBufferLast) {
+    if (queue_.full()) {
         // While writing fails unattended, only tick() tries again.
         if (!failing_)
             FlushProtokoll(Flush::All);
         if (!isRecording())
             return false;  // writing failed and the user gave up: the recording has ended
-        if (state_.ProtokollCount >= kBufferLast) {
+        if (queue_.full()) {
             ++dropped_;  // unattended and still failing: the buffer keeps what it holds
             if (!writeGap_)
                 writeGap_ = clock_.timeOfDay();
             return false;
         }
     }
-    state_.ProtokollCount++;
-    state_.ProtokollBuffer[state_.ProtokollCount] = line;
+    queue_.push(line);
     return true;
 }
 
@@ -367,15 +352,15 @@ void ProtokollRecorder::FlushProtokoll(int mode) {
         boxLoss_.reset();
         catchingUp_ = false;
         nextWrite_ = clock_.monotonicSeconds() + kWriteSeconds;
-        state_.ProtokollCount = 0;
+        queue_.clear();
         // A daily file that already holds lines is the same day's after a restart: it goes on.
-        const bool continuing = !folder_.isEmpty() && QFileInfo(state_.ProtokollFile).size() > 0;
+        const bool continuing = daily() && RecordFile(state_.ProtokollFile).size() > 0;
         continuing_ = continuing;
         disk_.header = continuing || createFile();
         boxGap_.reset();  // a box about creating the file left no readings behind
-        if (!disk_.header && folder_.isEmpty())
+        if (!disk_.header && policy_ == FailurePolicy::AskUser)
             return;  // the user gave up
-        if (!folder_.isEmpty() && state_.ReceptionState == ReceptionPhase::Waiting) {
+        if (daily() && state_.ReceptionState == ReceptionPhase::Waiting) {
             bandLinePending_ = true;  // the receiver has not said which band it is on
             return;
         }
@@ -384,30 +369,20 @@ void ProtokollRecorder::FlushProtokoll(int mode) {
         return;
     }
     // A failing unattended recording tries again only from tick().
-    if (mode == Flush::IfBatchFull && state_.ProtokollCount > kBatch && !failing_)
+    if (mode == Flush::IfBatchFull && queue_.count() > kBatch && !failing_)
         writeBuffer();
-    else if (mode == Flush::All && state_.ProtokollCount > 0)
+    else if (mode == Flush::All && queue_.count() > 0)
         writeBuffer();
 }
 
 // A new file with the header only.
 bool ProtokollRecorder::createFile() {
     return attempt([this](QString* error) {
-        if (!folder_.isEmpty() && !QDir().mkpath(folder_)) {
+        if (daily() && !QDir().mkpath(folder_)) {
             *error = QStringLiteral("Ordner %1 kann nicht angelegt werden").arg(folder_);
             return false;
         }
-        QFile file(state_.ProtokollFile);
-        const QByteArray header = LineBytes(Protokoll::kHeader);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
-            file.write(header) != header.size()) {
-            *error = GermanSystemReason(file.errorString());
-            if (file.isOpen() && !file.isSequential())
-                file.resize(0);  // no torn header for the next attempt to append to
-            return false;
-        }
-        SyncToStorage(file);
-        return true;
+        return RecordFile(state_.ProtokollFile).create(LineBytes(Protokoll::kHeader), error);
     });
 }
 
@@ -435,66 +410,32 @@ void ProtokollRecorder::rememberDisk() {
     disk_.time = clock_.timeOfDay();
 }
 
-// Appends one batch whole or not at all: a write that fails part-way is cut back to where the
-// file ended, so no torn line stays in it and a retry writes the batch again from its start.
-// A file that was begun and has vanished (or its folder) is begun again, with what it said at
-// its end before the waiting lines.
+// Appends one batch whole or not at all. A file that was begun and has vanished (or its folder)
+// is begun again, with what it said at its end before the waiting lines.
 bool ProtokollRecorder::appendBatch(const QByteArray& batch, QString* error) {
-    const QString& path = state_.ProtokollFile;
+    const RecordFile file(state_.ProtokollFile);
     QByteArray bytes;
     if (!disk_.header) {
         bytes = LineBytes(Protokoll::kHeader);
-    } else if (!QFileInfo::exists(path)) {
-        const QString folder = QFileInfo(path).absolutePath();
-        if (!QDir().mkpath(folder)) {
-            *error = QStringLiteral("Ordner %1 kann nicht angelegt werden").arg(folder);
+    } else if (!file.exists()) {
+        if (!file.makeFolder(error))
             return false;
-        }
         bytes = LineBytes(Protokoll::kHeader);
         if (disk_.band)
             bytes += snapshotBytes(disk_);
     }
-    bytes += batch;
-
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        *error = GermanSystemReason(file.errorString());
-        return false;
-    }
-    const qint64 before = file.isSequential() ? -1 : file.size();
-    const qint64 written = file.write(bytes);
-    if (written == bytes.size()) {
-        SyncToStorage(file);
-        return true;
-    }
-    // A short write says nothing of its cause; the next write of the rest does.
-    if (written < 0 || file.write(bytes.mid(int(written))) < 0)
-        *error = GermanSystemReason(file.errorString());
-    else
-        *error = QStringLiteral("Datei %1 nimmt nicht alle Zeilen an").arg(path);
-    if (before >= 0)
-        file.resize(before);
-    return false;
+    return file.append(bytes + batch, error);
 }
 
 // Appends the waiting lines, oldest first, and empties the buffer once they are on disk.
 bool ProtokollRecorder::writeBuffer() {
-    QByteArray batch;
-    for (int i = 1; i <= state_.ProtokollCount; ++i) {
-        if (!state_.ProtokollBuffer[i].isEmpty())
-            batch += LineBytes(state_.ProtokollBuffer[i]);
-    }
+    const QByteArray batch = queue_.bytes();
     if (!attempt([this, &batch](QString* error) { return appendBatch(batch, error); })) {
-        compactBuffer();
+        queue_.compact();
         return false;
     }
-    QTime lastWritten;
-    for (int i = state_.ProtokollCount; i >= 1 && !lastWritten.isValid(); --i)
-        lastWritten =
-            QTime::fromString(state_.ProtokollBuffer[i].left(8), QStringLiteral("HH:mm:ss"));
-    for (QString& entry : state_.ProtokollBuffer)
-        entry.clear();
-    state_.ProtokollCount = 0;
+    const QTime lastWritten = queue_.newestTime();
+    queue_.clear();
     rememberDisk();
     nextWrite_ = clock_.monotonicSeconds() + kWriteSeconds;
     if (failing_) {
@@ -518,33 +459,9 @@ bool ProtokollRecorder::writeBuffer() {
     return true;
 }
 
-int ProtokollRecorder::waitingLines() const {
-    int count = 0;
-    for (int i = 1; i <= state_.ProtokollCount; ++i) {
-        if (!state_.ProtokollBuffer[i].isEmpty())
-            ++count;
-    }
-    return count;
-}
-
-// Moves the lines still waiting to the front of the buffer.
-void ProtokollRecorder::compactBuffer() {
-    int kept = 0;
-    for (int i = 1; i <= state_.ProtokollCount; ++i) {
-        if (state_.ProtokollBuffer[i].isEmpty())
-            continue;
-        ++kept;
-        if (kept != i)
-            state_.ProtokollBuffer[kept] = std::move(state_.ProtokollBuffer[i]);
-    }
-    for (int i = kept + 1; i <= state_.ProtokollCount; ++i)
-        state_.ProtokollBuffer[i].clear();
-    state_.ProtokollCount = qint16(kept);
-}
-
 // One try when nobody can be asked (said once per outage), else until done or given up.
 bool ProtokollRecorder::attempt(const std::function<bool(QString*)>& operation) {
-    if (folder_.isEmpty())
+    if (policy_ == FailurePolicy::AskUser)
         return retryUntilDone(operation);
     QString error;
     if (operation(&error))
@@ -583,7 +500,5 @@ bool ProtokollRecorder::retryUntilDone(const std::function<bool(QString*)>& oper
 void ProtokollRecorder::dropRecording() {
     host_.setProtokollLabel(QStringLiteral(" keine Datenaufzeichnung"));
     state_.ProtokollFile.clear();
-    for (QString& entry : state_.ProtokollBuffer)
-        entry.clear();
-    state_.ProtokollCount = 0;
+    queue_.clear();
 }

@@ -3,6 +3,7 @@
 
 #include "common/chartstate.h"
 #include "live/monitorstate.h"
+#include "live/recordqueue.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -15,7 +16,6 @@
 
 class Clock;
 class EventSink;
-class QFile;
 struct MonitorState;
 
 // What the recorder shows or asks of the window.
@@ -50,7 +50,7 @@ public:
 class ProtokollRecorder {
 public:
     // The buffer's last usable entry; lines never go beyond it.
-    static constexpr int kBufferLast = MonitorState::kProtokollBufferLast;
+    static constexpr int kBufferLast = RecordQueue::kLast;
     // A reading's flush writes the buffer once more than this many lines wait.
     static constexpr int kBatch = 50;
     // What waits is written this often at the latest; unattended recording also tries again
@@ -124,6 +124,8 @@ private:
         QTime time;
     };
 
+    // Recording into day files (startDaily) rather than the file the user chose.
+    bool daily() const { return !folder_.isEmpty(); }
     bool snapshotAllowed() const;
     bool receptionLost() const;
     // The recording ends (or its file does): the band's levels, or the loss repeated.
@@ -149,13 +151,17 @@ private:
     bool retryUntilDone(const std::function<bool(QString*)>& operation);
     void dropRecording();
     void followDay();
-    void compactBuffer();
-    int waitingLines() const;
 
     MonitorState& state_;
     RecorderHost& host_;
     EventSink& events_;
     const Clock& clock_;
+    RecordQueue queue_;
+    // What a failed write does: the window asks the user (Retry until done, Cancel ends the
+    // recording); unattended recording tries once, says so once per outage and tries again
+    // later.
+    enum class FailurePolicy { AskUser, TryLater };
+    FailurePolicy policy_ = FailurePolicy::AskUser;
 
     OnDisk disk_;
     std::array<bool, kBands> bandInFile_{};  // the band's levels are in the file
@@ -176,7 +182,7 @@ private:
     double nextWrite_ = 0.0;
 
     // Unattended (daily) recording.
-    QString folder_;  // empty: recording as the window asks
+    QString folder_;  // the day files' folder; empty: recording into the file the user chose
     QDate day_;
     bool failing_ = false;
     int dropped_ = 0;

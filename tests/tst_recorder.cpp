@@ -7,6 +7,7 @@
 #include "live/warnings.h"
 #include "live/watchdog.h"
 #include "protocol/cp1252.h"
+#include "protocol/lineclassifier.h"
 #include "protocol/protocolformat.h"
 #include "protocol/protocolreader.h"
 #include "report/recordinganalysis.h"
