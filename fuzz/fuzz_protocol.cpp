@@ -2,6 +2,8 @@
 // Reads arbitrary bytes as a protocol file and interprets every line it keeps, checking the
 // reader's promises: at most the line limit, every kept record shorter than 40 characters.
 
+#include "protocol/lineclassifier.h"
+#include "protocol/lineeffect.h"
 #include "protocol/protocolreader.h"
 
 #include <QBuffer>

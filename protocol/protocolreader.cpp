@@ -9,8 +9,6 @@
 #include <QFile>
 #include <QIODevice>
 
-#include <limits>
-
 namespace Protokoll {
 namespace {
 
@@ -140,12 +138,6 @@ private:
     bool afterCr_ = false;
 };
 
-qint16 ToInt16(double value) {
-    constexpr double lo = std::numeric_limits<qint16>::min();
-    constexpr double hi = std::numeric_limits<qint16>::max();
-    return qint16(ClampRounded(value, int(lo), int(hi)));
-}
-
 }  // namespace
 
 ScanOutcome ScanProtokoll(QIODevice& device,
@@ -226,149 +218,6 @@ ReadOutcome ReadProtokoll(const QString& path, int maxLines) {
     if (!file.open(QIODevice::ReadOnly))
         return ReadOutcome{};
     return ReadProtokoll(file, maxLines);
-}
-
-namespace {
-
-// The value of a field that is only blanks and up to five digits (as the recorder writes
-// them), without the general number reading; nothing for anything else.
-std::optional<int> PlainNumber(QStringView field) {
-    int value = 0;
-    int digits = 0;
-    bool after = false;  // blanks after the digits
-    for (QChar c : field) {
-        if (c == u' ') {
-            after = digits > 0;
-        } else if (c >= u'0' && c <= u'9' && !after && digits < 5) {
-            value = value * 10 + (c.unicode() - '0');
-            ++digits;
-        } else {
-            return std::nullopt;
-        }
-    }
-    return value;
-}
-
-qint16 FieldValue(QStringView field) {
-    if (const std::optional<int> plain = PlainNumber(field))
-        return ToInt16(*plain);
-    return ToInt16(NumericPrefixValue(field.toString()));
-}
-
-}  // namespace
-
-LineKind ClassifyLine(QStringView line, qint16* channel, qint16* level) {
-    if (line.size() <= 15)
-        return LineKind::Short;
-    QStringView rest = line.mid(10);
-    while (!rest.isEmpty() && rest.front() == u' ')
-        rest = rest.mid(1);
-    while (!rest.isEmpty() && rest.back() == u' ')
-        rest.chop(1);
-    // Only texts as long as a keyword can be one; they are compared upper-cased.
-    static const struct Keyword {
-        QString upper;
-        LineKind kind;
-    } keywords[] = {{kBand40.toUpper(), LineKind::Band40},
-                    {kBand35.toUpper(), LineKind::Band35},
-                    {kReceptionLost.toUpper(), LineKind::ReceptionLost},
-                    {kReceptionOk.toUpper(), LineKind::ReceptionOk}};
-    static const auto isKeywordLength = [](qsizetype length) {
-        for (const Keyword& keyword : keywords)
-            if (keyword.upper.size() == length)
-                return true;
-        return false;
-    };
-    if (isKeywordLength(rest.size())) {
-        const QString upper = rest.toString().toUpper();
-        for (const Keyword& keyword : keywords)
-            if (upper == keyword.upper)
-                return keyword.kind;
-    }
-    // A reading as the recorder writes it: both fields plain digits (nearly every line).
-    const QStringView head = rest.size() < 4 ? rest : rest.left(4);
-    const QStringView tail = rest.size() < 4 ? rest : rest.right(4);
-    const std::optional<int> plainHead = PlainNumber(head);
-    const std::optional<int> plainTail = plainHead ? PlainNumber(tail) : std::nullopt;
-    if (plainHead && plainTail) {
-        if (channel)
-            *channel = qint16(std::min(*plainHead, int(std::numeric_limits<qint16>::max())));
-        if (level)
-            *level = qint16(std::min(*plainTail, int(std::numeric_limits<qint16>::max())));
-        return LineKind::Reading;
-    }
-    // Anything else is read upper-cased, with the general number reading.
-    const QString upperRest = rest.toString().toUpper();
-    const QStringView text(upperRest);
-    if (channel)
-        *channel = FieldValue(text.size() < 4 ? text : text.left(4));
-    if (level)
-        *level = FieldValue(text.size() < 4 ? text : text.right(4));
-    return LineKind::Reading;
-}
-
-LineKind ClassifyLine(QByteArrayView line, qint16* channel, qint16* level) {
-    // Records are shorter than kMaxRecordLength; plain ASCII ones (every line the recorder
-    // writes but one kind) are widened on the stack.
-    if (line.size() < kMaxRecordLength) {
-        char16_t wide[kMaxRecordLength];
-        bool ascii = true;
-        for (qsizetype i = 0; i < line.size() && ascii; ++i) {
-            const auto c = static_cast<unsigned char>(line[i]);
-            ascii = c < 0x80;
-            wide[i] = c;
-        }
-        if (ascii)
-            return ClassifyLine(QStringView(wide, line.size()), channel, level);
-    }
-    const QString text = DecodeRecord(line);
-    return ClassifyLine(QStringView(text), channel, level);
-}
-
-LineMeaning InterpretLine(const QString& line) {
-    LineMeaning meaning;
-    meaning.kind = ClassifyLine(line, &meaning.channel, &meaning.level);
-    if (meaning.kind != LineKind::Short)
-        meaning.timeField = line.left(10);
-    return meaning;
-}
-
-LineEffect ApplyLine(LineKind kind, qint16 channel, qint16 level, qint16& band,
-                     BandLevels& levels) {
-    LineEffect effect;
-    effect.kind = kind;
-    if (kind == LineKind::Band35 || kind == LineKind::Band40) {
-        const qint16 entered = kind == LineKind::Band40 ? Band::Mhz40 : Band::Mhz35;
-        effect.bandChanged = entered != band;
-        band = entered;
-    } else if (kind == LineKind::Reading) {
-        effect.channel = channel;
-        effect.level = level;
-        const std::optional<int> slot = ReplaySlot(band, channel);
-        if (slot && BandLevels::inRange(band, *slot)) {
-            effect.slot = *slot;
-            effect.previous = levels.level(band, *slot);
-            levels.setLevel(band, *slot, level);
-        }
-    }
-    return effect;
-}
-
-LineEffect ApplyLine(QStringView line, qint16& band, BandLevels& levels) {
-    qint16 channel = 0;
-    qint16 level = 0;
-    const LineKind kind = ClassifyLine(line, &channel, &level);
-    return ApplyLine(kind, channel, level, band, levels);
-}
-
-std::optional<int> ReplaySlot(int band, int channel) {
-    if (std::optional<int> slot = ChannelPlan::slotOfChannel(band, channel))
-        return slot;
-    // Any other number is taken as the slot itself when it is one of the band's slots.
-    if ((band == Band::Mhz35 || band == Band::Mhz40) && channel >= ChannelPlan::firstSlot(band) &&
-        channel <= ChannelPlan::lastSlot(band))
-        return channel;
-    return std::nullopt;
 }
 
 }  // namespace Protokoll

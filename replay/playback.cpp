@@ -4,7 +4,8 @@
 #include "common/chartstate.h"
 #include "common/textforms.h"
 #include "common/warninglevel.h"
-#include "protocol/protocolreader.h"
+#include "protocol/lineclassifier.h"
+#include "protocol/lineeffect.h"
 #include "replay/replaytimer.h"
 #include "replay/viewerstate.h"
 

@@ -4,6 +4,8 @@
 #include "common/channelplan.h"
 #include "common/chartstate.h"
 #include "common/warninglevel.h"
+#include "protocol/lineclassifier.h"
+#include "protocol/lineeffect.h"
 #include "protocol/protocollines.h"
 #include "protocol/protocolreader.h"
 

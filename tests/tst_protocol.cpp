@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/chartstate.h"
 #include "protocol/cp1252.h"
+#include "protocol/lineclassifier.h"
+#include "protocol/lineeffect.h"
 #include "protocol/protocolformat.h"
 #include "protocol/protocolreader.h"
 

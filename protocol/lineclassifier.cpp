@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "protocol/lineclassifier.h"
+
+#include "common/textforms.h"
+#include "protocol/protocolformat.h"
+#include "protocol/protocolreader.h"
+
+#include <limits>
+#include <optional>
+
+namespace Protokoll {
+
+namespace {
+
+qint16 ToInt16(double value) {
+    constexpr double lo = std::numeric_limits<qint16>::min();
+    constexpr double hi = std::numeric_limits<qint16>::max();
+    return qint16(ClampRounded(value, int(lo), int(hi)));
+}
+
+// The value of a field that is only blanks and up to five digits (as the recorder writes
+// them), without the general number reading; nothing for anything else.
+std::optional<int> PlainNumber(QStringView field) {
+    int value = 0;
+    int digits = 0;
+    bool after = false;  // blanks after the digits
+    for (QChar c : field) {
+        if (c == u' ') {
+            after = digits > 0;
+        } else if (c >= u'0' && c <= u'9' && !after && digits < 5) {
+            value = value * 10 + (c.unicode() - '0');
+            ++digits;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return value;
+}
+
+qint16 FieldValue(QStringView field) {
+    if (const std::optional<int> plain = PlainNumber(field))
+        return ToInt16(*plain);
+    return ToInt16(NumericPrefixValue(field.toString()));
+}
+
+}  // namespace
+
+LineKind ClassifyLine(QStringView line, qint16* channel, qint16* level) {
+    if (line.size() <= 15)
+        return LineKind::Short;
+    QStringView rest = line.mid(10);
+    while (!rest.isEmpty() && rest.front() == u' ')
+        rest = rest.mid(1);
+    while (!rest.isEmpty() && rest.back() == u' ')
+        rest.chop(1);
+    // Only texts as long as a keyword can be one; they are compared upper-cased.
+    static const struct Keyword {
+        QString upper;
+        LineKind kind;
+    } keywords[] = {{kBand40.toUpper(), LineKind::Band40},
+                    {kBand35.toUpper(), LineKind::Band35},
+                    {kReceptionLost.toUpper(), LineKind::ReceptionLost},
+                    {kReceptionOk.toUpper(), LineKind::ReceptionOk}};
+    static const auto isKeywordLength = [](qsizetype length) {
+        for (const Keyword& keyword : keywords)
+            if (keyword.upper.size() == length)
+                return true;
+        return false;
+    };
+    if (isKeywordLength(rest.size())) {
+        const QString upper = rest.toString().toUpper();
+        for (const Keyword& keyword : keywords)
+            if (upper == keyword.upper)
+                return keyword.kind;
+    }
+    // A reading as the recorder writes it: both fields plain digits (nearly every line).
+    const QStringView head = rest.size() < 4 ? rest : rest.left(4);
+    const QStringView tail = rest.size() < 4 ? rest : rest.right(4);
+    const std::optional<int> plainHead = PlainNumber(head);
+    const std::optional<int> plainTail = plainHead ? PlainNumber(tail) : std::nullopt;
+    if (plainHead && plainTail) {
+        if (channel)
+            *channel = qint16(std::min(*plainHead, int(std::numeric_limits<qint16>::max())));
+        if (level)
+            *level = qint16(std::min(*plainTail, int(std::numeric_limits<qint16>::max())));
+        return LineKind::Reading;
+    }
+    // Anything else is read upper-cased, with the general number reading.
+    const QString upperRest = rest.toString().toUpper();
+    const QStringView text(upperRest);
+    if (channel)
+        *channel = FieldValue(text.size() < 4 ? text : text.left(4));
+    if (level)
+        *level = FieldValue(text.size() < 4 ? text : text.right(4));
+    return LineKind::Reading;
+}
+
+LineKind ClassifyLine(QByteArrayView line, qint16* channel, qint16* level) {
+    // Records are shorter than kMaxRecordLength; plain ASCII ones (every line the recorder
+    // writes but one kind) are widened on the stack.
+    if (line.size() < kMaxRecordLength) {
+        char16_t wide[kMaxRecordLength];
+        bool ascii = true;
+        for (qsizetype i = 0; i < line.size() && ascii; ++i) {
+            const auto c = static_cast<unsigned char>(line[i]);
+            ascii = c < 0x80;
+            wide[i] = c;
+        }
+        if (ascii)
+            return ClassifyLine(QStringView(wide, line.size()), channel, level);
+    }
+    const QString text = DecodeRecord(line);
+    return ClassifyLine(QStringView(text), channel, level);
+}
+
+LineMeaning InterpretLine(const QString& line) {
+    LineMeaning meaning;
+    meaning.kind = ClassifyLine(line, &meaning.channel, &meaning.level);
+    if (meaning.kind != LineKind::Short)
+        meaning.timeField = line.left(10);
+    return meaning;
+}
+
+}  // namespace Protokoll
