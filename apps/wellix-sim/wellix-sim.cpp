@@ -3,17 +3,11 @@
 // device), greets with "<", and steps through the slots of a band as "S:"/"T:" lines at the
 // pace of a 4800-baud line, with busy channels, band changes and pauses on request.
 
-#include "common/channelplan.h"
-#include "common/chartstate.h"
+#include "apps/wellix-sim/linesource.h"
+#include "apps/wellix-sim/simoptions.h"
 
-#include "common/programcommandline.h"
-#include "common/receiverframe.h"
-
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QMap>
-#include <QTextStream>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -25,7 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <optional>
 #include <variant>
 
 namespace {
@@ -52,26 +45,10 @@ void sleepUntil(double t) {
 // One character on a 4800-baud 8N1 line: start bit, eight data bits, stop bit.
 constexpr double kSecondsPerChar = 10.0 / 4800.0;
 
-struct Options {
-    QString device;
-    bool greetUntilReply = true;
-    int band = Band::Mhz35;
-    QMap<int, int> busy;  // channel number -> level as sent
-    int noise = 3;
-    double switchBandEvery = 0;
-    double pauseEvery = 0;
-    double pauseFor = 0;
-    QString linesFile;
-    double duration = 0;
-    QString logFile;
-    bool commands = false;
-    double powerOnAfter = 0;
-    bool garbage = false;
-};
-
 class Simulator {
 public:
-    explicit Simulator(Options options) : o_(std::move(options)) {}
+    explicit Simulator(SimOptions options)
+        : o_(std::move(options)), source_(o_.band, o_.busy, o_.noise) {}
 
     int run();
 
@@ -81,18 +58,16 @@ private:
     void sendLine(const QByteArray& line);
     bool readReply();
     void handleCommand(const QString& command);
-    QByteArray nextStepLine();
     bool nextFileLine(QByteArray& line);
 
-    Options o_;
+    SimOptions o_;
+    LineSource source_;
     int fd_ = -1;
     int slaveKeeper_ = -1;
     FILE* log_ = nullptr;
     QFile lines_;
     bool replied_ = false;
-    int stepIndex_ = 0;
     double pausedUntil_ = 0;
-    unsigned noiseState_ = 12345;
 };
 
 bool Simulator::openDevice() {
@@ -165,33 +140,6 @@ bool Simulator::readReply() {
     return reply;
 }
 
-QByteArray Simulator::nextStepLine() {
-    // 35 MHz: its slots as raw positions. 40 MHz: every raw position that carries a channel.
-    static const QVector<int> raw35 = [] {
-        QVector<int> v;
-        for (int slot = ChannelPlan::firstSlot(Band::Mhz35);
-             slot <= ChannelPlan::lastSlot(Band::Mhz35); ++slot)
-            v << slot;
-        return v;
-    }();
-    static const QVector<int> raw40 = [] {
-        QVector<int> v;
-        for (int raw = 0; raw <= ChannelPlan::kMaxRawSlot; ++raw)
-            if (ChannelPlan::slotOfRaw40(raw) != ChannelPlan::kDiscardSlot40)
-                v << raw;
-        return v;
-    }();
-    const QVector<int>& raws = o_.band == Band::Mhz40 ? raw40 : raw35;
-    const int raw = raws[stepIndex_ % raws.size()];
-    stepIndex_ = (stepIndex_ + 1) % raws.size();
-    const int slot = o_.band == Band::Mhz40 ? ChannelPlan::slotOfRaw40(raw) : raw;
-    const int channel = ChannelPlan::channelOfSlot(o_.band, slot).value_or(0);
-    noiseState_ = noiseState_ * 1103515245u + 12345u;
-    const int level = o_.busy.value(
-        channel, o_.noise > 0 ? int((noiseState_ >> 16) % unsigned(o_.noise + 1)) : 0);
-    return ReceiverFrame::Encode(o_.band, raw, level);
-}
-
 bool Simulator::nextFileLine(QByteArray& line) {
     if (!lines_.isOpen())
         return false;
@@ -211,12 +159,11 @@ void Simulator::handleCommand(const QString& command) {
         return;
     const QString verb = words[0].toLower();
     if (verb == u"band" && words.size() == 2) {
-        o_.band = words[1] == u"40" ? Band::Mhz40 : Band::Mhz35;
-        stepIndex_ = 0;
+        source_.setBand(words[1] == u"40" ? Band::Mhz40 : Band::Mhz35);
     } else if (verb == u"busy" && words.size() == 3) {
-        o_.busy[words[1].toInt()] = words[2].toInt();
+        source_.setBusy(words[1].toInt(), words[2].toInt());
     } else if (verb == u"quiet" && words.size() == 2) {
-        o_.busy.remove(words[1].toInt());
+        source_.setQuiet(words[1].toInt());
     } else if (verb == u"pause" && words.size() == 2) {
         pausedUntil_ = nowSeconds() + words[1].toDouble();
     } else if (verb == u"line") {
@@ -305,8 +252,7 @@ int Simulator::run() {
         }
 
         if (nextSwitch > 0 && now >= nextSwitch) {
-            o_.band = o_.band == Band::Mhz40 ? Band::Mhz35 : Band::Mhz40;
-            stepIndex_ = 0;
+            source_.setBand(source_.band() == Band::Mhz40 ? Band::Mhz35 : Band::Mhz40);
             nextSwitch += o_.switchBandEvery;
         }
         if (nextPause > 0 && now >= nextPause) {
@@ -321,11 +267,7 @@ int Simulator::run() {
 
         if (o_.garbage) {
             // Random bytes at the line's full rate, in chunks of a line's length.
-            QByteArray chunk(9, '\0');
-            for (char& c : chunk) {
-                noiseState_ = noiseState_ * 1103515245u + 12345u;
-                c = char(noiseState_ >> 16);
-            }
+            const QByteArray chunk = source_.garbage(9);
             sendRaw(chunk);
             next += chunk.size() * kSecondsPerChar;
             if (next < now - 1.0)
@@ -342,7 +284,7 @@ int Simulator::run() {
                 continue;
             }
         } else {
-            line = nextStepLine();
+            line = source_.nextLine();
         }
         sendLine(line);
         next += (line.size() + 2) * kSecondsPerChar;
@@ -359,132 +301,10 @@ int Simulator::run() {
     return 0;
 }
 
-bool parseBusy(const QString& text, QMap<int, int>& busy) {
-    for (const QString& item : text.split(u',', Qt::SkipEmptyParts)) {
-        const QStringList pair = item.split(u'=');
-        bool okChannel = false, okLevel = false;
-        const int channel = pair.value(0).trimmed().toInt(&okChannel);
-        const int level = pair.value(1).trimmed().toInt(&okLevel);
-        if (pair.size() != 2 || !okChannel || !okLevel || level < 0 || level > 255)
-            return false;
-        busy[channel] = level;
-    }
-    return true;
-}
-
-// The simulator's options, read before any application object: what to simulate, or the exit
-// for help, version and wrong options.
-std::variant<Options, CommandLineExit> ParseOptions(const QStringList& arguments) {
-    ProgramCommandLine commandLine(
-        "wellix-sim",
-        QStringLiteral(
-            "Simuliert den Scan-Empfänger für Wellix. Ohne --device öffnet es ein neues\n"
-            "Pseudo-Terminal und gibt dessen Pfad als erste Zeile aus: in Wellix.ini eine\n"
-            "Schnittstelle darauf zeigen lassen ([Ports] Com1=/dev/pts/N). Dann grüßt es mit "
-            "\"<\"\n"
-            "und sendet eine Zeile je Kanal (\"S:ss ll\" im 35-MHz-Band, \"T:ss ll\" im "
-            "40-MHz-Band,\n"
-            "Rohplatz und Pegel hexadezimal) im Takt einer 4800-Baud-Leitung.\n"
-            "Pegel gehen so hinaus, wie angegeben; Wellix zieht seine Dämpfung ab.\n\n"
-            "Befehle auf der Standardeingabe mit --commands, einer je Zeile:\n"
-            "  band 35|40, busy KANAL PEGEL, quiet KANAL, pause SEKUNDEN,\n"
-            "  line TEXT (TEXT als eine Zeile senden), greet (\"<\" senden),\n"
-            "  garbage on|off (Zufallsbytes statt Zeilen), quit"));
-    QCommandLineParser& parser = commandLine.parser();
-    const QCommandLineOption deviceOpt(
-        QStringLiteral("device"),
-        QStringLiteral("An dieses Gerät schreiben statt an ein neues Pseudo-Terminal."),
-        QStringLiteral("GERÄT"));
-    const QCommandLineOption greetingOpt(
-        QStringLiteral("greeting"),
-        QStringLiteral(
-            "'until-reply' (Standard): jede Sekunde \"<\" senden, bis \"=\" kommt, dann "
-            "Zeilen senden; 'once': \"<\" einmal beim Einschalten senden und sofort beginnen."),
-        QStringLiteral("ART"), QStringLiteral("until-reply"));
-    const QCommandLineOption bandOpt(QStringLiteral("band"),
-                                     QStringLiteral("Band zu Beginn: 35 (Standard) oder 40."),
-                                     QStringLiteral("35|40"), QStringLiteral("35"));
-    const QCommandLineOption busyOpt(
-        QStringLiteral("busy"),
-        QStringLiteral("Belegte Kanäle mit ihren Pegeln (0..255), z. B. 61=80,70=50,405=120."),
-        QStringLiteral("LISTE"));
-    const QCommandLineOption noiseOpt(
-        QStringLiteral("noise"),
-        QStringLiteral("Freie Kanäle bekommen einen Pegel von 0..N (Standard 3)."),
-        QStringLiteral("N"), QStringLiteral("3"));
-    const QCommandLineOption switchOpt(QStringLiteral("switch-band"),
-                                       QStringLiteral("Alle so viele Sekunden das Band wechseln."),
-                                       QStringLiteral("SEKUNDEN"));
-    const QCommandLineOption pauseEveryOpt(
-        QStringLiteral("pause-every"),
-        QStringLiteral("Alle so viele Sekunden eine Pause machen ..."), QStringLiteral("SEKUNDEN"));
-    const QCommandLineOption pauseForOpt(QStringLiteral("pause-for"),
-                                         QStringLiteral("... von so vielen Sekunden (Standard 6)."),
-                                         QStringLiteral("SEKUNDEN"), QStringLiteral("6"));
-    const QCommandLineOption linesOpt(
-        QStringLiteral("lines"),
-        QStringLiteral("Die Zeilen dieser Datei senden ('-': Standardeingabe) statt ein Band "
-                       "abzutasten."),
-        QStringLiteral("DATEI"));
-    const QCommandLineOption durationOpt(QStringLiteral("duration"),
-                                         QStringLiteral("Nach so vielen Sekunden enden."),
-                                         QStringLiteral("SEKUNDEN"));
-    const QCommandLineOption logOpt(
-        QStringLiteral("log"),
-        QStringLiteral("Jede gesendete Zeile mit ihrer Zeit in diese Datei schreiben."),
-        QStringLiteral("DATEI"));
-    const QCommandLineOption commandsOpt(QStringLiteral("commands"),
-                                         QStringLiteral("Befehle von der Standardeingabe lesen."));
-    const QCommandLineOption powerOnOpt(
-        QStringLiteral("power-on-after"),
-        QStringLiteral("So viele Sekunden vor dem Gruß schweigen, wie ein Empfänger, dessen Akku "
-                       "später angeschlossen wird."),
-        QStringLiteral("SEKUNDEN"));
-    const QCommandLineOption garbageOpt(
-        QStringLiteral("garbage"),
-        QStringLiteral("Nach dem Gruß Zufallsbytes mit voller Leitungsrate senden statt Zeilen."));
-    parser.addOptions({garbageOpt, powerOnOpt, deviceOpt, greetingOpt, bandOpt, busyOpt, noiseOpt,
-                       switchOpt, pauseEveryOpt, pauseForOpt, linesOpt, durationOpt, logOpt,
-                       commandsOpt});
-    if (const std::optional<CommandLineExit> exit = commandLine.parse(arguments))
-        return *exit;
-
-    Options o;
-    o.device = parser.value(deviceOpt);
-    const QString greeting = parser.value(greetingOpt);
-    if (greeting != u"until-reply" && greeting != u"once") {
-        return commandLine.usageError(QStringLiteral("--greeting nimmt 'until-reply' oder 'once'"));
-    }
-    o.greetUntilReply = greeting == u"until-reply";
-    const QString band = parser.value(bandOpt);
-    if (band != u"35" && band != u"40") {
-        return commandLine.usageError(QStringLiteral("--band nimmt 35 oder 40"));
-    }
-    o.band = band == u"40" ? Band::Mhz40 : Band::Mhz35;
-    if (parser.isSet(busyOpt) && !parseBusy(parser.value(busyOpt), o.busy)) {
-        return commandLine.usageError(QStringLiteral("--busy nimmt KANAL=PEGEL[,KANAL=PEGEL...]"));
-    }
-    o.noise = std::clamp(parser.value(noiseOpt).toInt(), 0, 255);
-    o.switchBandEvery = parser.value(switchOpt).toDouble();
-    o.pauseEvery = parser.value(pauseEveryOpt).toDouble();
-    o.pauseFor = parser.value(pauseForOpt).toDouble();
-    o.linesFile = parser.value(linesOpt);
-    o.duration = parser.value(durationOpt).toDouble();
-    o.logFile = parser.value(logOpt);
-    o.commands = parser.isSet(commandsOpt);
-    o.powerOnAfter = parser.value(powerOnOpt).toDouble();
-    o.garbage = parser.isSet(garbageOpt);
-    if (o.commands && o.linesFile == u"-") {
-        return commandLine.usageError(
-            QStringLiteral("--commands und --lines - wollen beide die Standardeingabe"));
-    }
-    return o;
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    std::variant<Options, CommandLineExit> parsed = ParseOptions(ArgumentsOf(argc, argv));
+    std::variant<SimOptions, CommandLineExit> parsed = ParseSimOptions(ArgumentsOf(argc, argv));
     if (const auto* exit = std::get_if<CommandLineExit>(&parsed))
         return FinishWithMessage(*exit);
     QCoreApplication app(argc, argv);
@@ -493,5 +313,5 @@ int main(int argc, char* argv[]) {
     std::signal(SIGTERM, onSignal);
     std::signal(SIGHUP, onSignal);
     std::signal(SIGPIPE, SIG_IGN);
-    return Simulator(std::get<Options>(std::move(parsed))).run();
+    return Simulator(std::get<SimOptions>(std::move(parsed))).run();
 }

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+
+// What the simulated receiver sends, one line after the other, without any device or clock:
+// it steps through the slots of its band ("S:ss ll" or "T:ss ll", raw position and level in
+// hex), busy channels at their levels and the others at a noise level of 0..noise, or random
+// bytes in place of lines. The same seed gives the same lines.
+class LineSource {
+public:
+    LineSource(int band, QMap<int, int> busy, int noise);
+
+    int band() const { return band_; }
+    // A new band starts at its first slot.
+    void setBand(int band);
+    void setBusy(int channel, int level) { busy_[channel] = level; }
+    void setQuiet(int channel) { busy_.remove(channel); }
+
+    QByteArray nextLine();
+    // `size` random bytes, for a line that has gone wrong.
+    QByteArray garbage(int size);
+
+private:
+    unsigned nextRandom();
+
+    int band_;
+    QMap<int, int> busy_;  // channel number -> level as sent
+    int noise_;
+    int stepIndex_ = 0;
+    unsigned noiseState_ = 12345;
+};

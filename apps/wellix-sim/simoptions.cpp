@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "apps/wellix-sim/simoptions.h"
+
+#include <QCommandLineParser>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+bool parseBusy(const QString& text, QMap<int, int>& busy) {
+    for (const QString& item : text.split(u',', Qt::SkipEmptyParts)) {
+        const QStringList pair = item.split(u'=');
+        bool okChannel = false, okLevel = false;
+        const int channel = pair.value(0).trimmed().toInt(&okChannel);
+        const int level = pair.value(1).trimmed().toInt(&okLevel);
+        if (pair.size() != 2 || !okChannel || !okLevel || level < 0 || level > 255)
+            return false;
+        busy[channel] = level;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::variant<SimOptions, CommandLineExit> ParseSimOptions(const QStringList& arguments) {
+    ProgramCommandLine commandLine(
+        "wellix-sim",
+        QStringLiteral(
+            "Simuliert den Scan-Empfänger für Wellix. Ohne --device öffnet es ein neues\n"
+            "Pseudo-Terminal und gibt dessen Pfad als erste Zeile aus: in Wellix.ini eine\n"
+            "Schnittstelle darauf zeigen lassen ([Ports] Com1=/dev/pts/N). Dann grüßt es mit "
+            "\"<\"\n"
+            "und sendet eine Zeile je Kanal (\"S:ss ll\" im 35-MHz-Band, \"T:ss ll\" im "
+            "40-MHz-Band,\n"
+            "Rohplatz und Pegel hexadezimal) im Takt einer 4800-Baud-Leitung.\n"
+            "Pegel gehen so hinaus, wie angegeben; Wellix zieht seine Dämpfung ab.\n\n"
+            "Befehle auf der Standardeingabe mit --commands, einer je Zeile:\n"
+            "  band 35|40, busy KANAL PEGEL, quiet KANAL, pause SEKUNDEN,\n"
+            "  line TEXT (TEXT als eine Zeile senden), greet (\"<\" senden),\n"
+            "  garbage on|off (Zufallsbytes statt Zeilen), quit"));
+    QCommandLineParser& parser = commandLine.parser();
+    const QCommandLineOption deviceOpt(
+        QStringLiteral("device"),
+        QStringLiteral("An dieses Gerät schreiben statt an ein neues Pseudo-Terminal."),
+        QStringLiteral("GERÄT"));
+    const QCommandLineOption greetingOpt(
+        QStringLiteral("greeting"),
+        QStringLiteral(
+            "'until-reply' (Standard): jede Sekunde \"<\" senden, bis \"=\" kommt, dann "
+            "Zeilen senden; 'once': \"<\" einmal beim Einschalten senden und sofort beginnen."),
+        QStringLiteral("ART"), QStringLiteral("until-reply"));
+    const QCommandLineOption bandOpt(QStringLiteral("band"),
+                                     QStringLiteral("Band zu Beginn: 35 (Standard) oder 40."),
+                                     QStringLiteral("35|40"), QStringLiteral("35"));
+    const QCommandLineOption busyOpt(
+        QStringLiteral("busy"),
+        QStringLiteral("Belegte Kanäle mit ihren Pegeln (0..255), z. B. 61=80,70=50,405=120."),
+        QStringLiteral("LISTE"));
+    const QCommandLineOption noiseOpt(
+        QStringLiteral("noise"),
+        QStringLiteral("Freie Kanäle bekommen einen Pegel von 0..N (Standard 3)."),
+        QStringLiteral("N"), QStringLiteral("3"));
+    const QCommandLineOption switchOpt(QStringLiteral("switch-band"),
+                                       QStringLiteral("Alle so viele Sekunden das Band wechseln."),
+                                       QStringLiteral("SEKUNDEN"));
+    const QCommandLineOption pauseEveryOpt(
+        QStringLiteral("pause-every"),
+        QStringLiteral("Alle so viele Sekunden eine Pause machen ..."), QStringLiteral("SEKUNDEN"));
+    const QCommandLineOption pauseForOpt(QStringLiteral("pause-for"),
+                                         QStringLiteral("... von so vielen Sekunden (Standard 6)."),
+                                         QStringLiteral("SEKUNDEN"), QStringLiteral("6"));
+    const QCommandLineOption linesOpt(
+        QStringLiteral("lines"),
+        QStringLiteral("Die Zeilen dieser Datei senden ('-': Standardeingabe) statt ein Band "
+                       "abzutasten."),
+        QStringLiteral("DATEI"));
+    const QCommandLineOption durationOpt(QStringLiteral("duration"),
+                                         QStringLiteral("Nach so vielen Sekunden enden."),
+                                         QStringLiteral("SEKUNDEN"));
+    const QCommandLineOption logOpt(
+        QStringLiteral("log"),
+        QStringLiteral("Jede gesendete Zeile mit ihrer Zeit in diese Datei schreiben."),
+        QStringLiteral("DATEI"));
+    const QCommandLineOption commandsOpt(QStringLiteral("commands"),
+                                         QStringLiteral("Befehle von der Standardeingabe lesen."));
+    const QCommandLineOption powerOnOpt(
+        QStringLiteral("power-on-after"),
+        QStringLiteral("So viele Sekunden vor dem Gruß schweigen, wie ein Empfänger, dessen Akku "
+                       "später angeschlossen wird."),
+        QStringLiteral("SEKUNDEN"));
+    const QCommandLineOption garbageOpt(
+        QStringLiteral("garbage"),
+        QStringLiteral("Nach dem Gruß Zufallsbytes mit voller Leitungsrate senden statt Zeilen."));
+    parser.addOptions({garbageOpt, powerOnOpt, deviceOpt, greetingOpt, bandOpt, busyOpt, noiseOpt,
+                       switchOpt, pauseEveryOpt, pauseForOpt, linesOpt, durationOpt, logOpt,
+                       commandsOpt});
+    if (const std::optional<CommandLineExit> exit = commandLine.parse(arguments))
+        return *exit;
+
+    SimOptions o;
+    o.device = parser.value(deviceOpt);
+    const QString greeting = parser.value(greetingOpt);
+    if (greeting != u"until-reply" && greeting != u"once") {
+        return commandLine.usageError(QStringLiteral("--greeting nimmt 'until-reply' oder 'once'"));
+    }
+    o.greetUntilReply = greeting == u"until-reply";
+    const QString band = parser.value(bandOpt);
+    if (band != u"35" && band != u"40") {
+        return commandLine.usageError(QStringLiteral("--band nimmt 35 oder 40"));
+    }
+    o.band = band == u"40" ? Band::Mhz40 : Band::Mhz35;
+    if (parser.isSet(busyOpt) && !parseBusy(parser.value(busyOpt), o.busy)) {
+        return commandLine.usageError(QStringLiteral("--busy nimmt KANAL=PEGEL[,KANAL=PEGEL...]"));
+    }
+    o.noise = std::clamp(parser.value(noiseOpt).toInt(), 0, 255);
+    o.switchBandEvery = parser.value(switchOpt).toDouble();
+    o.pauseEvery = parser.value(pauseEveryOpt).toDouble();
+    o.pauseFor = parser.value(pauseForOpt).toDouble();
+    o.linesFile = parser.value(linesOpt);
+    o.duration = parser.value(durationOpt).toDouble();
+    o.logFile = parser.value(logOpt);
+    o.commands = parser.isSet(commandsOpt);
+    o.powerOnAfter = parser.value(powerOnOpt).toDouble();
+    o.garbage = parser.isSet(garbageOpt);
+    if (o.commands && o.linesFile == u"-") {
+        return commandLine.usageError(
+            QStringLiteral("--commands und --lines - wollen beide die Standardeingabe"));
+    }
+    return o;
+}
