@@ -7,9 +7,46 @@
 #include "common/warninglevel.h"
 
 #include <QCryptographicHash>
+#include <QJsonArray>
 #include <QRandomGenerator>
 
 #include <cstddef>
+
+namespace {
+
+// "61, 62 und 70".
+QString ChannelList(const std::vector<int>& channels, const QString& last) {
+    QStringList words;
+    for (int channel : channels)
+        words << QString::number(channel);
+    if (words.size() < 2)
+        return words.join(QString());
+    const QString end = words.takeLast();
+    return words.join(QStringLiteral(", ")) + last + end;
+}
+
+// A claim's caution for an intermodulation conflict, with the channels recommended instead.
+QString IntermodCaution(const Coordination::Conflict& c, int channel,
+                        const std::vector<int>& recommended) {
+    std::vector<int> makers = c.with;
+    int victim = channel;
+    if (c.kind == Coordination::Conflict::Disturbs) {
+        makers.insert(makers.begin(), channel);
+        victim = c.on;
+    }
+    QString text = QStringLiteral(
+                       "Achtung: %1 erzeugen zusammen ein Störsignal auf %2 "
+                       "(Intermodulation).")
+                       .arg(ChannelList(makers, QStringLiteral(" und ")))
+                       .arg(victim);
+    const std::vector<int> better(recommended.begin(),
+                                  recommended.begin() + std::min<size_t>(3, recommended.size()));
+    if (!better.empty())
+        text += QStringLiteral(" Besser: %1.").arg(ChannelList(better, QStringLiteral(" oder ")));
+    return text;
+}
+
+}  // namespace
 
 FrequencyBoard::FrequencyBoard(const ChartState& chart, const Clock& clock)
     : chart_(chart), clock_(clock), day_(clock.today()) {}
@@ -140,6 +177,16 @@ ClaimAnswer FrequencyBoard::claim(int band, int channel, const QString& pilot, b
                             .arg(BoardChannelText(band, neighbour));
     }
 
+    // Intermodulation advises, it never refuses.
+    const Coordination::BandUse inUse = use(band);
+    for (const Coordination::Conflict& c : Coordination::Conflicts(inUse, channel, wide)) {
+        if (c.kind != Coordination::Conflict::Intermod &&
+            c.kind != Coordination::Conflict::Disturbs)
+            continue;
+        cautions << IntermodCaution(c, channel, Coordination::Recommended(inUse));
+        break;
+    }
+
     BoardClaim made;
     made.band = band;
     made.channel = channel;
@@ -165,6 +212,53 @@ ClaimAnswer FrequencyBoard::claim(int band, int channel, const QString& pilot, b
     answer.message = cautions.join(QStringLiteral("; "));
     tell(event);
     return answer;
+}
+
+Coordination::BandUse FrequencyBoard::use(int band) const {
+    Coordination::BandUse use;
+    use.band = band;
+    for (const auto& [key, claim] : claims_) {
+        if (key.first == band)
+            use.claimed[key.second] = claim.wide;
+    }
+    if (band == chart_.BandIndex) {
+        for (int slot = ChannelPlan::firstSlot(band); slot <= ChannelPlan::lastSlot(band); ++slot) {
+            const std::optional<int> channel = ChannelPlan::channelOfSlot(band, slot);
+            if (channel && transmits(band, *channel))
+                use.transmitting.insert(*channel);
+        }
+    }
+    return use;
+}
+
+QJsonObject FrequencyBoard::advice(int band) const {
+    const Coordination::BandUse inUse = use(band);
+    QJsonArray recommended;
+    for (int channel : Coordination::Recommended(inUse))
+        recommended.append(channel);
+    QJsonObject conflicts;
+    for (int slot = ChannelPlan::firstSlot(band); slot <= ChannelPlan::lastSlot(band); ++slot) {
+        const std::optional<int> channel = ChannelPlan::channelOfSlot(band, slot);
+        if (!channel)
+            continue;
+        QJsonArray list;
+        for (const Coordination::Conflict& c : Coordination::Conflicts(inUse, *channel)) {
+            QJsonObject item{{QStringLiteral("kind"), QString::fromLatin1(KindName(c.kind))}};
+            if (!c.with.empty()) {
+                QJsonArray with;
+                for (int w : c.with)
+                    with.append(w);
+                item.insert(QStringLiteral("with"), with);
+            }
+            if (c.kind == Coordination::Conflict::Disturbs)
+                item.insert(QStringLiteral("on"), c.on);
+            list.append(item);
+        }
+        conflicts.insert(QString::number(*channel), list);
+    }
+    return {{QStringLiteral("band"), band == Band::Mhz40 ? 40 : 35},
+            {QStringLiteral("recommended"), recommended},
+            {QStringLiteral("conflicts"), conflicts}};
 }
 
 std::optional<BoardClaim> FrequencyBoard::release(int band, int channel, const QString& token) {

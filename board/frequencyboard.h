@@ -2,9 +2,11 @@
 #pragma once
 
 #include "board/boardjournal.h"
+#include "board/coordination.h"
 
 #include <QByteArray>
 #include <QDate>
+#include <QJsonObject>
 #include <QString>
 #include <QTime>
 
@@ -71,6 +73,13 @@ public:
         QTime since;
     };
     std::vector<Alarm> openAlarms() const;
+
+    // The band's channels in use: claimed, and transmitting now when the band is watched.
+    Coordination::BandUse use(int band) const;
+    // Advice for one more transmitter in a band: the recommended channels, best first, and
+    // every channel's conflicts ({"band":35,"recommended":[…],"conflicts":{"65":[{"kind":
+    // "intermod","with":[61,63]}],…}}).
+    QJsonObject advice(int band) const;
 
     // The claims that ended lately (by whom, when), newest last, so a phone can tell its pilot
     // that his claim was released by somebody else.

@@ -28,7 +28,32 @@ constexpr RawRun kRawRuns40[] = {
     {0, 3, 0}, {5, 7, 1}, {10, 12, 3}, {15, 17, 5}, {20, 22, 7}, {25, 27, 9}, {30, 53, 11},
 };
 
+// Channels on a 10 kHz grid: channel = firstChannel + k at firstKhz + 10 k. The 40 MHz band's
+// channels stand in groups on the grid from 40.665 MHz (with gaps); the 41 MHz channels follow
+// on their own grid from 41.000 MHz.
+struct FrequencyRun {
+    int band;
+    int firstChannel;
+    int lastChannel;
+    int firstKhz;
+};
+
+constexpr FrequencyRun kFrequencies[] = {
+    {Band::Mhz35, 61, 85, 35010},   {Band::Mhz35, 182, 191, 35820}, {Band::Mhz40, 50, 53, 40665},
+    {Band::Mhz40, 54, 56, 40715},   {Band::Mhz40, 57, 59, 40765},   {Band::Mhz40, 81, 83, 40815},
+    {Band::Mhz40, 84, 86, 40865},   {Band::Mhz40, 87, 89, 40915},   {Band::Mhz40, 90, 92, 40965},
+    {Band::Mhz40, 400, 420, 41000},
+};
+
 }  // namespace
+
+std::optional<int> frequencyKhz(int band, int channel) {
+    for (const FrequencyRun& run : kFrequencies) {
+        if (run.band == band && channel >= run.firstChannel && channel <= run.lastChannel)
+            return run.firstKhz + 10 * (channel - run.firstChannel);
+    }
+    return std::nullopt;
+}
 
 std::optional<int> channelOfSlot(int band, int slot) {
     for (const Run& run : kRuns) {

@@ -27,4 +27,8 @@ int lastSlot(int band);
 // Slot of a raw 40 MHz position (already limited to 0..55); gaps give the discard slot.
 int slotOfRaw40(int raw);
 
+// The frequency a channel of a band transmits on, in kHz (35 MHz: 61 = 35010; 40 MHz: 50 =
+// 40665, 400 = 41000), or nothing for a number that is not a channel of the band.
+std::optional<int> frequencyKhz(int band, int channel);
+
 }  // namespace ChannelPlan

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "board/boardjournal.h"
+#include "board/coordination.h"
 #include "board/frequencyboard.h"
 #include "common/channelplan.h"
 #include "common/chartstate.h"
@@ -7,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,6 +40,9 @@ class TestBoard : public QObject {
 private slots:
     void claimRules_data();
     void claimRules();
+    void conflicts_data();
+    void conflicts();
+    void adviceRanksAndCautions();
     void unknownReceptionIsNotFree();
     void releaseNeedsTheTokenOrTheWarden();
     void midnightEmptiesTheBoard();
@@ -141,6 +147,113 @@ void TestBoard::claimRules() {
         QCOMPARE(holder->tokenHash, FrequencyBoard::TokenHash(answer.token));
         QVERIFY(holder->tokenHash != answer.token.toLatin1());  // only the hash is kept
     }
+}
+
+// Hand-worked conflicts: "61 63" claimed, "w" a wide claim, "*" transmitting; each conflict
+// written kind:with[>on].
+void TestBoard::conflicts_data() {
+    QTest::addColumn<int>("band");
+    QTest::addColumn<QString>("inUse");
+    QTest::addColumn<int>("candidate");
+    QTest::addColumn<bool>("wide");
+    QTest::addColumn<QString>("expected");
+    const int b35 = Band::Mhz35;
+    const int b40 = Band::Mhz40;
+    QTest::newRow("nothing in use") << b35 << "" << 70 << false << "";
+    QTest::newRow("held") << b35 << "70" << 70 << false << "held";
+    QTest::newRow("transmitting") << b35 << "70*" << 70 << false << "transmitting";
+    QTest::newRow("neighbour") << b35 << "70" << 71 << false << "neighbour:70";
+    QTest::newRow("beside a wide claim") << b35 << "70w" << 71 << false << "held neighbour:70";
+    QTest::newRow("wide keeps 20 kHz") << b35 << "70" << 72 << true << "neighbour:70";
+    QTest::newRow("plain: 20 kHz is free") << b35 << "70" << 72 << false << "";
+    // 2 x 35.030 - 35.010 = 35.050; and 2 x 35.030 - 35.050 = 35.010: the new pilot and the
+    // one on 63 would make a signal on 61, too
+    QTest::newRow("two channels") << b35 << "61 63" << 65 << false
+                                  << "intermod:61,63 disturbs:63>61";
+    QTest::newRow("two, one transmitting")
+        << b35 << "61 63*" << 65 << false << "intermod:61,63 disturbs:63>61";
+    // 35.010 + 35.150 - 35.040 = 35.120; the same relation seen from each channel in use:
+    // 72 + 64 - 75 lands on 61, 61 + 75 - 72 on 64, 72 + 64 - 61 on 75
+    QTest::newRow("three channels")
+        << b35 << "61 64 75" << 72 << false
+        << "intermod:61,64,75 disturbs:64,75>61 disturbs:61,75>64 disturbs:61,64>75";
+    // 2 x 35.030 - 35.050 = 35.010 and 2 x 35.030 - 35.010 = 35.050: the middle channel
+    // would disturb both pilots
+    QTest::newRow("would disturb held channels")
+        << b35 << "61 65" << 63 << false << "disturbs:65>61 disturbs:61>65";
+    // 2 x 40.985 - 40.965 = 41.005: between 400 and 401, within 5 kHz of both; and
+    // 2 x 40.985 - 41.000 = 40.970 (41.010: 40.960), within 5 kHz of 90
+    QTest::newRow("across 40/41 MHz, 400")
+        << b40 << "90 92" << 400 << false << "intermod:90,92 disturbs:92>90";
+    QTest::newRow("across 40/41 MHz, 401")
+        << b40 << "90 92" << 401 << false << "intermod:90,92 disturbs:92>90";
+    QTest::newRow("41 MHz 402 is clear") << b40 << "90 92" << 402 << false << "";
+    // 2 x 35.230 - 35.210 = 35.250, channel 85 of 35 MHz; the same numbers of 40 MHz stand on
+    // another grid (2 x 40.835 - 40.815 = 40.855, no channel): never across the bands
+    QTest::newRow("81 83 on 35 MHz")
+        << b35 << "81 83" << 85 << false << "intermod:81,83 disturbs:83>81";
+    QTest::newRow("81 83 on 40 MHz") << b40 << "81 83" << 85 << false << "";
+}
+
+void TestBoard::conflicts() {
+    QFETCH(int, band);
+    QFETCH(QString, inUse);
+    QFETCH(int, candidate);
+    QFETCH(bool, wide);
+    QFETCH(QString, expected);
+    Coordination::BandUse use;
+    use.band = band;
+    for (QString word : inUse.split(u' ', Qt::SkipEmptyParts)) {
+        if (word.endsWith(u'*')) {
+            word.chop(1);
+            use.transmitting.insert(word.toInt());
+        } else {
+            const bool w = word.endsWith(u'w');
+            if (w)
+                word.chop(1);
+            use.claimed[word.toInt()] = w;
+        }
+    }
+    QStringList found;
+    for (const Coordination::Conflict& c : Coordination::Conflicts(use, candidate, wide)) {
+        QStringList with;
+        for (int w : c.with)
+            with << QString::number(w);
+        QString text = QString::fromLatin1(Coordination::KindName(c.kind));
+        if (!with.isEmpty())
+            text += u':' + with.join(u',');
+        if (c.kind == Coordination::Conflict::Disturbs)
+            text += u'>' + QString::number(c.on);
+        found << text;
+    }
+    QCOMPARE(found.join(u' '), expected);
+}
+
+// The board's advice: channels without conflict, farthest from those in use first; a claim
+// on an intermodulation product is granted with a caution naming the channels, never refused.
+void TestBoard::adviceRanksAndCautions() {
+    Board b;
+    b.chart.BandIndex = Band::Mhz35;
+    QCOMPARE(b.board.claim(Band::Mhz35, 61, "Peter", false).outcome, ClaimAnswer::Granted);
+    b.level(Band::Mhz35, 63, 80);  // transmits, unclaimed
+    const QJsonObject advice = b.board.advice(Band::Mhz35);
+    QCOMPARE(advice.value("band").toInt(), 35);
+    const QJsonArray recommended = advice.value("recommended").toArray();
+    QCOMPARE(recommended.first().toInt(), 191);  // the farthest from 61 and 63
+    for (int taken : {61, 62, 63, 64, 65})
+        QVERIFY2(!recommended.contains(taken), qPrintable(QString::number(taken)));
+    const QJsonObject conflicts = advice.value("conflicts").toObject();
+    QCOMPARE(conflicts.size(), 35);  // every channel of the band
+    QCOMPARE(conflicts.value("65").toArray(),
+             QJsonArray({QJsonObject{{"kind", "intermod"}, {"with", QJsonArray{61, 63}}},
+                         QJsonObject{{"kind", "disturbs"}, {"with", QJsonArray{63}}, {"on", 61}}}));
+    QCOMPARE(conflicts.value("70").toArray(), QJsonArray());
+
+    const ClaimAnswer answer = b.board.claim(Band::Mhz35, 65, "Anna", false);
+    QCOMPARE(answer.outcome, ClaimAnswer::Granted);
+    QCOMPARE(answer.message,
+             QStringLiteral("Achtung: 61 und 63 erzeugen zusammen ein Störsignal "
+                            "auf 65 (Intermodulation). Besser: 191, 190 oder 189."));
 }
 
 // While the levels are not current, a claim is granted with the word that nobody knows whether

@@ -26,6 +26,7 @@ private slots:
     void timeForms();
     void channelPlanBothWays_data();
     void channelPlanBothWays();
+    void channelFrequencies();
     void raw40Positions_data();
     void raw40Positions();
     void levelTableIgnoresOutOfRange();
@@ -181,6 +182,40 @@ void TestCommon::channelPlanBothWays() {
     QCOMPARE(ChannelPlan::channelOfSlot(band, slot).value_or(0), channel);
     if (channel != 0)
         QCOMPARE(ChannelPlan::slotOfChannel(band, channel), std::optional<int>(slot));
+}
+
+// Every channel of the plan has its frequency, higher slots higher frequencies, nothing else
+// has one; the 40 MHz channels stand on the receiver's grid from 40.665 MHz (with its gaps),
+// the 41 MHz ones on their own from 41.000 MHz.
+void TestCommon::channelFrequencies() {
+    for (const int band : {int(Band::Mhz35), int(Band::Mhz40)}) {
+        int previous = 0;
+        for (int slot = ChannelPlan::firstSlot(band); slot <= ChannelPlan::lastSlot(band); ++slot) {
+            const int channel = *ChannelPlan::channelOfSlot(band, slot);
+            const std::optional<int> khz = ChannelPlan::frequencyKhz(band, channel);
+            QVERIFY2(khz, qPrintable(QStringLiteral("%1 MHz Kanal %2").arg(band).arg(channel)));
+            QVERIFY(*khz > previous);
+            previous = *khz;
+        }
+    }
+    for (int raw = 0; raw <= 32; ++raw) {
+        const int slot = ChannelPlan::slotOfRaw40(raw);
+        if (slot == ChannelPlan::kDiscardSlot40)
+            continue;
+        const int channel = *ChannelPlan::channelOfSlot(Band::Mhz40, slot);
+        QCOMPARE(ChannelPlan::frequencyKhz(Band::Mhz40, channel),
+                 std::optional<int>(40665 + 10 * raw));
+    }
+    const struct {
+        int band, channel, khz;
+    } known[] = {{Band::Mhz35, 61, 35010},  {Band::Mhz35, 80, 35200},  {Band::Mhz35, 85, 35250},
+                 {Band::Mhz35, 182, 35820}, {Band::Mhz35, 191, 35910}, {Band::Mhz40, 50, 40665},
+                 {Band::Mhz40, 92, 40985},  {Band::Mhz40, 400, 41000}, {Band::Mhz40, 420, 41200}};
+    for (const auto& k : known)
+        QCOMPARE(ChannelPlan::frequencyKhz(k.band, k.channel), std::optional<int>(k.khz));
+    QCOMPARE(ChannelPlan::frequencyKhz(Band::Mhz35, 60), std::nullopt);
+    QCOMPARE(ChannelPlan::frequencyKhz(Band::Mhz35, 400), std::nullopt);  // a 41 MHz channel
+    QCOMPARE(ChannelPlan::frequencyKhz(Band::Mhz40, 61), std::nullopt);
 }
 
 void TestCommon::raw40Positions_data() {

@@ -715,6 +715,16 @@ void TestWeb::boardAnswers() {
         {"GET is no claim",
          "GET /api/board/claim HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", 405,
          "Nur POST"},
+        // With 61 claimed and 70 transmitting: 191 lies farthest from both, and 2 x 70 - 61
+        // lands on 79.
+        {"advice", "GET /api/board/advice?band=35 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 200,
+         "\"recommended\":[191,"},
+        {"advice names the product",
+         "GET /api/board/advice?band=35 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 200,
+         "\"79\":[{\"kind\":\"intermod\",\"with\":[61,70]}"},
+        {"advice needs a band", "GET /api/board/advice HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 400,
+         "band=35 oder band=40"},
+        {"advice changes nothing", Post(p, "/api/board/advice?band=35", "{}"), 405, "Nur GET"},
         {"another device's token",
          Post(p, "/api/board/release",
               Json({{"band", 35}, {"channel", 61}, {"token", QStringLiteral("0123456789abcdef")}})),

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QTcpSocket>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <algorithm>
 #include <optional>
@@ -91,6 +92,18 @@ void BoardApi::handle(QTcpSocket* socket, const QByteArray& head, const QByteArr
     const QByteArray method = requestLine.value(0);
     const QByteArray path = requestLine.value(1);
     FrequencyBoard* board = board_;
+    // The advice is for anybody who may see the band: no code, nothing changes.
+    if (board && (path == "/api/board/advice" || path.startsWith("/api/board/advice?"))) {
+        if (method != "GET")
+            return answer(socket, 405, {{QStringLiteral("error"), QStringLiteral("Nur GET")}},
+                          "Allow: GET\r\n");
+        const QByteArray band = QUrlQuery(QString::fromLatin1(path.mid(path.indexOf('?') + 1)))
+                                    .queryItemValue(QStringLiteral("band"))
+                                    .toLatin1();
+        if (path.indexOf('?') < 0 || (band != "35" && band != "40"))
+            return refuse(socket, 400, QStringLiteral("band=35 oder band=40"));
+        return answer(socket, 200, board->advice(band == "40" ? Band::Mhz40 : Band::Mhz35));
+    }
     const bool known = path == "/api/board/claim" || path == "/api/board/release" ||
                        path == "/api/board/clear" || path == "/api/board/warden";
     if (!board || !known)
