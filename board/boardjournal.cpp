@@ -128,6 +128,17 @@ QString BoardChannelText(int band, int channel) {
     return QStringLiteral("%1 MHz Kanal %2").arg(band == Band::Mhz40 ? 40 : 35).arg(channel);
 }
 
+QString IntermodNote(const std::vector<int>& channels) {
+    if (channels.empty())
+        return QString();
+    QStringList words;
+    for (int channel : channels)
+        words << QString::number(channel);
+    const QString last = words.takeLast();
+    return QStringLiteral(" (vermutlich Intermodulation von %1 und %2)")
+        .arg(words.join(QStringLiteral(", ")), last);
+}
+
 QString BoardEventLine(const BoardEvent& event) {
     const QString channel =
         QStringLiteral("  ") + BoardChannelText(event.claim.band, event.claim.channel);
@@ -144,7 +155,7 @@ QString BoardEventLine(const BoardEvent& event) {
             what = QStringLiteral("  Frequenztafel geleert") + by;
             break;
         case BoardEvent::Alarm:
-            what = channel + QStringLiteral("  nicht angemeldet!");
+            what = channel + QStringLiteral("  nicht angemeldet!") + IntermodNote(event.intermod);
             break;
     }
     return FixedTime(event.time) + what;

@@ -35,6 +35,9 @@ struct BoardEvent {
     QString by;
     // The day whose journal takes the event (the board's day; midnight's releases the old one).
     QDate day;
+    // Alarm: the channels transmitting at that moment whose intermodulation product the
+    // channel probably is (empty: none).
+    std::vector<int> intermod;
 };
 
 // Who released a claim, as the journal and the pages say it.
@@ -48,6 +51,8 @@ inline const char* const kByMidnight = "Mitternacht";
 std::optional<QString> BoardPilotName(const QString& text);
 // "35 MHz Kanal 83": every text of the board names the band (81 to 85 are in both).
 QString BoardChannelText(int band, int channel);
+// What an alarm probably is: " (vermutlich Intermodulation von 61 und 63)", or nothing.
+QString IntermodNote(const std::vector<int>& channels);
 // A change of the board as the event list shows it, with its time ("12:03:10  35 MHz Kanal 61
 // angemeldet: Anna").
 QString BoardEventLine(const BoardEvent& event);

@@ -67,19 +67,21 @@ std::vector<Conflict> Conflicts(const BandUse& use, int candidate, bool wide) {
             found.push_back({Conflict::Neighbour, {o.channel}, 0});
     }
 
-    // Products on the candidate: 2a-b, and a+b-c of three different channels.
+    // Products on the candidate: 2a-b of two channels first (the likelier), then a+b-c of
+    // three different ones.
     for (const InUse& a : others) {
         for (const InUse& b : others) {
-            if (a.channel == b.channel)
-                continue;
-            if (Near(*x, 2 * a.khz - b.khz))
+            if (a.channel != b.channel && Near(*x, 2 * a.khz - b.khz))
                 found.push_back({Conflict::Intermod, Sorted({a.channel, b.channel}), 0});
-            if (a.channel > b.channel)
+        }
+    }
+    for (const InUse& a : others) {
+        for (const InUse& b : others) {
+            if (a.channel >= b.channel)
                 continue;  // a+b-c once per pair
             for (const InUse& c : others) {
-                if (c.channel == a.channel || c.channel == b.channel)
-                    continue;
-                if (Near(*x, a.khz + b.khz - c.khz))
+                if (c.channel != a.channel && c.channel != b.channel &&
+                    Near(*x, a.khz + b.khz - c.khz))
                     found.push_back(
                         {Conflict::Intermod, Sorted({a.channel, b.channel, c.channel}), 0});
             }

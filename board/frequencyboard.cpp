@@ -34,9 +34,8 @@ QString IntermodCaution(const Coordination::Conflict& c, int channel,
         makers.insert(makers.begin(), channel);
         victim = c.on;
     }
-    QString text = QStringLiteral(
-                       "Achtung: %1 erzeugen zusammen ein Störsignal auf %2 "
-                       "(Intermodulation).")
+    // The window and the page say "Achtung: " before a claim's cautions.
+    QString text = QStringLiteral("%1 erzeugen zusammen ein Störsignal auf %2 (Intermodulation).")
                        .arg(ChannelList(makers, QStringLiteral(" und ")))
                        .arg(victim);
     const std::vector<int> better(recommended.begin(),
@@ -324,7 +323,22 @@ void FrequencyBoard::raiseAlarm(int band, int channel) {
     BoardClaim where;
     where.band = band;
     where.channel = channel;
-    const BoardEvent event = eventOf(BoardEvent::Alarm, where, QString());
+    BoardEvent event = eventOf(BoardEvent::Alarm, where, QString());
+    // An unclaimed signal on a product of channels transmitting now is probably no transmitter
+    // of its own; the alarm stays, and says so.
+    if (band == chart_.BandIndex) {
+        Coordination::BandUse now;
+        now.band = band;
+        now.transmitting = use(band).transmitting;
+        now.transmitting.erase(channel);
+        for (const Coordination::Conflict& c : Coordination::Conflicts(now, channel)) {
+            if (c.kind == Coordination::Conflict::Intermod) {
+                event.intermod = c.with;
+                break;
+            }
+        }
+    }
+    alarmCauses_[{band, channel}] = event.intermod;
     if (keeper_)
         keeper_(event);
     tell(event);
@@ -332,8 +346,11 @@ void FrequencyBoard::raiseAlarm(int band, int channel) {
 
 std::vector<FrequencyBoard::Alarm> FrequencyBoard::openAlarms() const {
     std::vector<Alarm> open;
-    for (const auto& [key, since] : alarms_)
-        open.push_back({key.first, key.second, since});
+    for (const auto& [key, since] : alarms_) {
+        const auto cause = alarmCauses_.find(key);
+        open.push_back({key.first, key.second, since,
+                        cause == alarmCauses_.end() ? std::vector<int>() : cause->second});
+    }
     return open;
 }
 
@@ -360,6 +377,7 @@ void FrequencyBoard::restore(const BoardEvent& event) {
         case BoardEvent::Alarm:
             alarms_[key] = event.time;
             restoredAlarms_[key] = event.time;
+            alarmCauses_[key] = event.intermod;
             break;
     }
     if (ended_.size() > kRecentlyEnded)

@@ -71,6 +71,7 @@ public:
         int band;
         int channel;
         QTime since;
+        std::vector<int> intermod;  // what it probably is (see BoardEvent::intermod)
     };
     std::vector<Alarm> openAlarms() const;
 
@@ -118,6 +119,8 @@ private:
     std::function<bool()> receptionKnown_;
     std::map<Key, BoardClaim> claims_;
     std::map<Key, QTime> alarms_;
+    // What the alarm raised last on a channel probably was (its intermodulation's channels).
+    std::map<Key, std::vector<int>> alarmCauses_;
     std::map<Key, QTime> restoredAlarms_;  // from the journal, until their channel's next reading
     std::vector<Ended> ended_;
     QDate day_;

@@ -43,6 +43,7 @@ private slots:
     void conflicts_data();
     void conflicts();
     void adviceRanksAndCautions();
+    void alarmSaysWhatItProbablyIs();
     void unknownReceptionIsNotFree();
     void releaseNeedsTheTokenOrTheWarden();
     void midnightEmptiesTheBoard();
@@ -251,9 +252,36 @@ void TestBoard::adviceRanksAndCautions() {
 
     const ClaimAnswer answer = b.board.claim(Band::Mhz35, 65, "Anna", false);
     QCOMPARE(answer.outcome, ClaimAnswer::Granted);
-    QCOMPARE(answer.message,
-             QStringLiteral("Achtung: 61 und 63 erzeugen zusammen ein Störsignal "
-                            "auf 65 (Intermodulation). Besser: 191, 190 oder 189."));
+    QCOMPARE(answer.message, QStringLiteral("61 und 63 erzeugen zusammen ein Störsignal auf 65 "
+                                            "(Intermodulation). Besser: 191, 190 oder 189."));
+}
+
+// An unclaimed signal on a product of two channels transmitting at that moment keeps its alarm,
+// which says what it probably is; one on no product says nothing more.
+void TestBoard::alarmSaysWhatItProbablyIs() {
+    Board b;
+    b.chart.BandIndex = Band::Mhz35;
+    b.board.claim(Band::Mhz35, 61, "Peter", false);
+    b.board.claim(Band::Mhz35, 63, "Anna", false);
+    b.level(Band::Mhz35, 61, 80);
+    b.level(Band::Mhz35, 63, 80);
+    b.told.clear();
+    b.clock.time = QTime(14, 2, 5);
+    b.level(Band::Mhz35, 65, 70);
+    b.board.reading(Band::Mhz35, 65, 70, 0);
+    b.level(Band::Mhz35, 70, 70);
+    b.board.reading(Band::Mhz35, 70, 70, 0);
+    QCOMPARE(b.told.size(), size_t(2));
+    QCOMPARE(b.told[0].intermod, std::vector<int>({61, 63}));
+    QCOMPARE(BoardEventLine(b.told[0]),
+             QStringLiteral("14:02:05  35 MHz Kanal 65  nicht angemeldet! (vermutlich "
+                            "Intermodulation von 61 und 63)"));
+    QCOMPARE(BoardEventLine(b.told[1]),
+             QStringLiteral("14:02:05  35 MHz Kanal 70  nicht angemeldet!"));
+    const std::vector<FrequencyBoard::Alarm> open = b.board.openAlarms();
+    QCOMPARE(open.size(), size_t(2));
+    QCOMPARE(open[0].intermod, std::vector<int>({61, 63}));
+    QVERIFY(open[1].intermod.empty());
 }
 
 // While the levels are not current, a claim is granted with the word that nobody knows whether

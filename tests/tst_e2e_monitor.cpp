@@ -417,6 +417,10 @@ void TestE2eMonitor::dialogsScreenshots() {
     WhenModal<frmInfo>([&](frmInfo* dialog) {
         info = LookAt(dialog, {"lblInfo", "Picture1"});
         shots << SaveScreenshot(QStringLiteral("monitor-info"), dialog);
+        // A mnemonic works in the active window only: on a busy machine the dialog can be on
+        // screen a moment before it is active.
+        if (!QTest::qWaitForWindowActive(dialog))
+            qWarning("the information dialog did not become active");
         QTest::keyClick(dialog, Qt::Key_S, Qt::AltModifier);  // "&Schließen"
     });
     // Through the X server as a real keyboard types it ("?" is Shift+/ on the US layout), so

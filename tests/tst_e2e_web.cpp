@@ -164,6 +164,7 @@ private slots:
     void portInUseLeavesTheMonitorRunning();
     void reportPageInChromium();
     void boardOnTwoPhones();
+    void intermodulationOnTheBoard();
 };
 
 namespace {
@@ -452,6 +453,17 @@ void TestE2eWeb::reportPageInChromium() {
 
 namespace {
 
+// The field station with the board and the web view on 127.0.0.1:port, reading `device`.
+void StartBoardStation(QProcess& wellix, const QString& device, quint16 port) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    wellix.setProcessEnvironment(env);
+    wellix.start(
+        BinDir() + QStringLiteral("/Wellix"),
+        {QStringLiteral("--headless"), QStringLiteral("--board"), QStringLiteral("--device"),
+         device, QStringLiteral("--web"), QStringLiteral("127.0.0.1:%1").arg(port)});
+}
+
 // Sets a board code as a club would: one line on standard input, only its hash kept.
 bool SetCode(const char* option, const QByteArray& code) {
     QProcess setCode;
@@ -521,13 +533,7 @@ void TestE2eWeb::boardOnTwoPhones() {
     const quint16 port = FreeLocalPort();
     const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(port);
     QProcess wellix;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    wellix.setProcessEnvironment(env);
-    wellix.start(
-        BinDir() + QStringLiteral("/Wellix"),
-        {QStringLiteral("--headless"), QStringLiteral("--board"), QStringLiteral("--device"),
-         sim.devicePath(), QStringLiteral("--web"), QStringLiteral("127.0.0.1:%1").arg(port)});
+    StartBoardStation(wellix, sim.devicePath(), port);
     QVERIFY(wellix.waitForStarted(5000));
     QJsonObject band;
     QVERIFY2(SnapshotUntil(
@@ -699,6 +705,78 @@ void TestE2eWeb::boardOnTwoPhones() {
     // The names stay on the tiles while nothing is known of the band.
     QCOMPARE(phoneB.evaluate(held.arg(QStringLiteral("#channels")).arg(62)),
              QJsonValue(QStringLiteral("true ? Maximiliane Mustermann")));
+}
+
+// Two transmitters on 61 and 63 and their product on 65 (the simulator's --intermod): the alarm
+// for 65 keeps its alarm and says what it probably is, in the snapshot and in the event list;
+// the claim form on a phone names the product a claim on 67 would sit on and the channels the
+// board recommends.
+void TestE2eWeb::intermodulationOnTheBoard() {
+    TempHome home;
+    QVERIFY(SetCode("--board-code", "verein"));
+    Simulator sim({QStringLiteral("--commands"), QStringLiteral("--noise"), QStringLiteral("0"),
+                   QStringLiteral("--busy"), QStringLiteral("61=130,63=130")});
+    QVERIFY(!sim.devicePath().isEmpty());
+    const quint16 port = FreeLocalPort();
+    const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+    QProcess wellix;
+    StartBoardStation(wellix, sim.devicePath(), port);
+    QVERIFY(wellix.waitForStarted(5000));
+    // The products come once both transmitters are in the band's levels.
+    QJsonObject band;
+    QVERIFY2(SnapshotUntil(
+                 port,
+                 [](const QJsonObject& b) {
+                     int busy = 0;
+                     for (const QJsonValue& c : b.value(QStringLiteral("channels")).toArray())
+                         busy += c[QStringLiteral("busy")].toBool() ? 1 : 0;
+                     return busy == 2;
+                 },
+                 &band),
+             QJsonDocument(band).toJson());
+    sim.command("intermod 110");
+
+    const auto alarmOn65 = [](const QJsonObject& b) {
+        for (const QJsonValue& a : b.value(QStringLiteral("alarms")).toArray()) {
+            if (a[QStringLiteral("channel")].toInt() == 65)
+                return a[QStringLiteral("intermod")].toArray() == QJsonArray{61, 63};
+        }
+        return false;
+    };
+    QVERIFY2(SnapshotUntil(port, alarmOn65, &band), QJsonDocument(band).toJson());
+    QVERIFY2(SnapshotUntil(
+                 port,
+                 [](const QJsonObject& b) {
+                     for (const QJsonValue& e : b.value(QStringLiteral("events")).toArray()) {
+                         if (e.toString().endsWith(
+                                 QStringLiteral("35 MHz Kanal 65  nicht angemeldet! (vermutlich "
+                                                "Intermodulation von 61 und 63)")))
+                             return true;
+                     }
+                     return false;
+                 },
+                 &band),
+             QJsonDocument(band).toJson());
+
+    Browser phone(url);
+    QVERIFY(phone.attach(url));
+    SetPhone(phone, 390, 844);
+    QVERIFY(phone.evaluateUntil(QStringLiteral("document.body.dataset.live"), QStringLiteral("yes"),
+                                15000));
+    QVERIFY(phone.evaluateUntil(
+        QStringLiteral("document.getElementById('boardAlarmDetails').textContent.includes("
+                       "'(vermutlich Intermodulation von 61 und 63)')"),
+        true, 10000));
+    phone.evaluate(QStringLiteral(
+        "document.querySelector('#channels li[data-channel=\"67\"] button').click()"));
+    const QString advice = QStringLiteral("document.getElementById('claimAdvice').textContent");
+    QVERIFY2(phone.evaluateUntil(
+                 advice + QStringLiteral(" === 'Achtung: 63 und 65 erzeugen zusammen ein "
+                                         "Störsignal auf 67 (Intermodulation). Empfohlen: 191, "
+                                         "190 oder 189.'"),
+                 true, 10000),
+             qPrintable(phone.evaluate(advice).toString()));
+    QVERIFY(phone.screenshot(QStringLiteral("board-advice"), 390, 844, 2, true));
 }
 
 QTEST_GUILESS_MAIN(TestE2eWeb)

@@ -51,6 +51,10 @@ private slots:
     void datedFileNamesItsDay();
     void wholeLongDayIsRead();
     void boardJournalBesideTheRecording();
+
+private:
+    // A home of its own: the board journals of whoever runs the tests never reach a report.
+    TempHome home_;
 };
 
 void TestReport::command_data() {

@@ -60,12 +60,20 @@ QJsonArray Alarms(const FrequencyBoard* board, int watchedBand) {
     QJsonArray alarms;
     if (!board)
         return alarms;
-    for (const FrequencyBoard::Alarm& alarm : board->openAlarms())
-        alarms.append(
-            QJsonObject{{QStringLiteral("band"), BandNumber(alarm.band)},
-                        {QStringLiteral("channel"), alarm.channel},
-                        {QStringLiteral("time"), alarm.since.toString(QStringLiteral("HH:mm:ss"))},
-                        {QStringLiteral("watched"), alarm.band == watchedBand}});
+    for (const FrequencyBoard::Alarm& alarm : board->openAlarms()) {
+        QJsonObject item{{QStringLiteral("band"), BandNumber(alarm.band)},
+                         {QStringLiteral("channel"), alarm.channel},
+                         {QStringLiteral("time"), alarm.since.toString(QStringLiteral("HH:mm:ss"))},
+                         {QStringLiteral("watched"), alarm.band == watchedBand}};
+        // What it probably is: a product of these channels transmitting when it came.
+        if (!alarm.intermod.empty()) {
+            QJsonArray intermod;
+            for (int channel : alarm.intermod)
+                intermod.append(channel);
+            item.insert(QStringLiteral("intermod"), intermod);
+        }
+        alarms.append(item);
+    }
     return alarms;
 }
 

@@ -86,6 +86,13 @@ int BoardApi::wrongCodesNow() const {
     return all;
 }
 
+std::pair<int, QJsonObject> BoardApi::Advice(const FrequencyBoard& board, const QString& query) {
+    const QString band = QUrlQuery(query).queryItemValue(QStringLiteral("band"));
+    if (band != u"35" && band != u"40")
+        return {400, {{QStringLiteral("error"), QStringLiteral("band=35 oder band=40")}}};
+    return {200, board.advice(band == u"40" ? Band::Mhz40 : Band::Mhz35)};
+}
+
 void BoardApi::handle(QTcpSocket* socket, const QByteArray& head, const QByteArray& body) {
     const qsizetype lineEnd = head.indexOf('\r');
     const QList<QByteArray> requestLine = (lineEnd < 0 ? head : head.left(lineEnd)).split(' ');
@@ -97,12 +104,10 @@ void BoardApi::handle(QTcpSocket* socket, const QByteArray& head, const QByteArr
         if (method != "GET")
             return answer(socket, 405, {{QStringLiteral("error"), QStringLiteral("Nur GET")}},
                           "Allow: GET\r\n");
-        const QByteArray band = QUrlQuery(QString::fromLatin1(path.mid(path.indexOf('?') + 1)))
-                                    .queryItemValue(QStringLiteral("band"))
-                                    .toLatin1();
-        if (path.indexOf('?') < 0 || (band != "35" && band != "40"))
-            return refuse(socket, 400, QStringLiteral("band=35 oder band=40"));
-        return answer(socket, 200, board->advice(band == "40" ? Band::Mhz40 : Band::Mhz35));
+        const qsizetype mark = path.indexOf('?');
+        const auto [status, json] =
+            Advice(*board, mark < 0 ? QString() : QString::fromLatin1(path.mid(mark + 1)));
+        return answer(socket, status, json);
     }
     const bool known = path == "/api/board/claim" || path == "/api/board/release" ||
                        path == "/api/board/clear" || path == "/api/board/warden";

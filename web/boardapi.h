@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 class FrequencyBoard;
@@ -47,6 +48,11 @@ public:
         board_ = board;
         stored_ = std::move(stored);
     }
+
+    // GET /api/board/advice?band=35: the status and the JSON (the advice, or the error). Asked
+    // here when the request is a connection's first, and of the page server on a connection
+    // kept open.
+    static std::pair<int, QJsonObject> Advice(const FrequencyBoard& board, const QString& query);
 
     // A whole request (head and body) taken off its connection; the answer ends the connection.
     void handle(QTcpSocket* socket, const QByteArray& head, const QByteArray& body);

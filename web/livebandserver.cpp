@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QJsonDocument>
 #include <QNetworkInterface>
 #include <QTcpSocket>
 
@@ -179,6 +180,14 @@ void LiveBandServer::answer(const QHttpServerRequest& request, QHttpServerRespon
                     "text/javascript; charset=utf-8"};
     else if (path == u"/api/band")
         resource = {BandSnapshotJson(session_, frequencyBoard_), "application/json"};
+    else if (path == u"/api/board/advice" && frequencyBoard_) {
+        // A connection kept open after the page's files brings the advice here.
+        const auto [status, json] = BoardApi::Advice(*frequencyBoard_, request.url().query());
+        WriteAnswer(responder, status == 200 ? Status::Ok : Status::BadRequest, "application/json",
+                    QJsonDocument(json).toJson(QJsonDocument::Compact),
+                    method == QHttpServerRequest::Method::Head);
+        return;
+    }
     if (resource.type.isEmpty()) {
         WriteAnswer(responder, Status::NotFound, "text/plain; charset=utf-8", "Nicht gefunden\n",
                     method == QHttpServerRequest::Method::Head);

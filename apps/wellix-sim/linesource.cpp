@@ -1,14 +1,32 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "apps/wellix-sim/linesource.h"
 
+#include "board/coordination.h"
+
 #include "common/channelplan.h"
 #include "common/chartstate.h"
 #include "common/receiverframe.h"
 
 #include <QVector>
 
-LineSource::LineSource(int band, QMap<int, int> busy, int noise)
-    : band_(band), busy_(std::move(busy)), noise_(noise) {}
+#include <algorithm>
+
+LineSource::LineSource(int band, QMap<int, int> busy, int noise, int intermod)
+    : band_(band), busy_(std::move(busy)), noise_(noise), intermod_(intermod) {}
+
+bool LineSource::isProduct(int channel) const {
+    Coordination::BandUse use;
+    use.band = band_;
+    for (auto it = busy_.cbegin(); it != busy_.cend(); ++it) {
+        if (it.key() != channel && it.value() > 0)
+            use.transmitting.insert(it.key());
+    }
+    for (const Coordination::Conflict& c : Coordination::Conflicts(use, channel)) {
+        if (c.kind == Coordination::Conflict::Intermod)
+            return true;
+    }
+    return false;
+}
 
 void LineSource::setBand(int band) {
     band_ = band;
@@ -42,7 +60,9 @@ QByteArray LineSource::nextLine() {
     const int slot = band_ == Band::Mhz40 ? ChannelPlan::slotOfRaw40(raw) : raw;
     const int channel = ChannelPlan::channelOfSlot(band_, slot).value_or(0);
     const unsigned random = nextRandom();
-    const int level = busy_.value(channel, noise_ > 0 ? int(random % unsigned(noise_ + 1)) : 0);
+    int level = busy_.value(channel, noise_ > 0 ? int(random % unsigned(noise_ + 1)) : 0);
+    if (intermod_ > 0 && !busy_.contains(channel) && isProduct(channel))
+        level = std::max(level, intermod_);
     return ReceiverFrame::Encode(band_, raw, level);
 }
 

@@ -10,13 +10,17 @@
 // bytes in place of lines. The same seed gives the same lines.
 class LineSource {
 public:
-    LineSource(int band, QMap<int, int> busy, int noise);
+    // `intermod` above 0: the third-order products of the busy channels (2a-b, a+b-c within
+    // 5 kHz of a channel) are sent at this level, as a receiver near those transmitters hears
+    // them.
+    LineSource(int band, QMap<int, int> busy, int noise, int intermod = 0);
 
     int band() const { return band_; }
     // A new band starts at its first slot.
     void setBand(int band);
     void setBusy(int channel, int level) { busy_[channel] = level; }
     void setQuiet(int channel) { busy_.remove(channel); }
+    void setIntermod(int level) { intermod_ = level; }
 
     QByteArray nextLine();
     // `size` random bytes, for a line that has gone wrong.
@@ -24,10 +28,12 @@ public:
 
 private:
     unsigned nextRandom();
+    bool isProduct(int channel) const;
 
     int band_;
     QMap<int, int> busy_;  // channel number -> level as sent
     int noise_;
+    int intermod_;
     int stepIndex_ = 0;
     unsigned noiseState_ = 12345;
 };

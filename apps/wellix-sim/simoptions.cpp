@@ -36,7 +36,8 @@ std::variant<SimOptions, CommandLineExit> ParseSimOptions(const QStringList& arg
             "Rohplatz und Pegel hexadezimal) im Takt einer 4800-Baud-Leitung.\n"
             "Pegel gehen so hinaus, wie angegeben; Wellix zieht seine Dämpfung ab.\n\n"
             "Befehle auf der Standardeingabe mit --commands, einer je Zeile:\n"
-            "  band 35|40, busy KANAL PEGEL, quiet KANAL, pause SEKUNDEN,\n"
+            "  band 35|40, busy KANAL PEGEL, quiet KANAL, intermod PEGEL (0: aus),\n"
+            "  pause SEKUNDEN,\n"
             "  line TEXT (TEXT als eine Zeile senden), greet (\"<\" senden),\n"
             "  garbage on|off (Zufallsbytes statt Zeilen), quit"));
     QCommandLineParser& parser = commandLine.parser();
@@ -61,6 +62,11 @@ std::variant<SimOptions, CommandLineExit> ParseSimOptions(const QStringList& arg
         QStringLiteral("noise"),
         QStringLiteral("Freie Kanäle bekommen einen Pegel von 0..N (Standard 3)."),
         QStringLiteral("N"), QStringLiteral("3"));
+    const QCommandLineOption intermodOpt(
+        QStringLiteral("intermod"),
+        QStringLiteral("Die Intermodulationsprodukte der belegten Kanäle (2a-b, a+b-c) mit diesem "
+                       "Pegel senden (1..255)."),
+        QStringLiteral("PEGEL"));
     const QCommandLineOption switchOpt(QStringLiteral("switch-band"),
                                        QStringLiteral("Alle so viele Sekunden das Band wechseln."),
                                        QStringLiteral("SEKUNDEN"));
@@ -93,8 +99,8 @@ std::variant<SimOptions, CommandLineExit> ParseSimOptions(const QStringList& arg
         QStringLiteral("garbage"),
         QStringLiteral("Nach dem Gruß Zufallsbytes mit voller Leitungsrate senden statt Zeilen."));
     parser.addOptions({garbageOpt, powerOnOpt, deviceOpt, greetingOpt, bandOpt, busyOpt, noiseOpt,
-                       switchOpt, pauseEveryOpt, pauseForOpt, linesOpt, durationOpt, logOpt,
-                       commandsOpt});
+                       intermodOpt, switchOpt, pauseEveryOpt, pauseForOpt, linesOpt, durationOpt,
+                       logOpt, commandsOpt});
     if (const std::optional<CommandLineExit> exit = commandLine.parse(arguments))
         return *exit;
 
@@ -114,6 +120,12 @@ std::variant<SimOptions, CommandLineExit> ParseSimOptions(const QStringList& arg
         return commandLine.usageError(QStringLiteral("--busy nimmt KANAL=PEGEL[,KANAL=PEGEL...]"));
     }
     o.noise = std::clamp(parser.value(noiseOpt).toInt(), 0, 255);
+    if (parser.isSet(intermodOpt)) {
+        bool ok = false;
+        o.intermod = parser.value(intermodOpt).toInt(&ok);
+        if (!ok || o.intermod < 1 || o.intermod > 255)
+            return commandLine.usageError(QStringLiteral("--intermod nimmt einen Pegel 1..255"));
+    }
     o.switchBandEvery = parser.value(switchOpt).toDouble();
     o.pauseEvery = parser.value(pauseEveryOpt).toDouble();
     o.pauseFor = parser.value(pauseForOpt).toDouble();

@@ -17,6 +17,7 @@ struct SimOptions {
     int band = Band::Mhz35;
     QMap<int, int> busy;  // channel number -> level as sent
     int noise = 3;
+    int intermod = 0;  // the busy channels' products at this level (0: none)
     double switchBandEvery = 0;
     double pauseEvery = 0;
     double pauseFor = 0;

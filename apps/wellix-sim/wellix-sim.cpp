@@ -48,7 +48,7 @@ constexpr double kSecondsPerChar = 10.0 / 4800.0;
 class Simulator {
 public:
     explicit Simulator(SimOptions options)
-        : o_(std::move(options)), source_(o_.band, o_.busy, o_.noise) {}
+        : o_(std::move(options)), source_(o_.band, o_.busy, o_.noise, o_.intermod) {}
 
     int run();
 
@@ -164,6 +164,8 @@ void Simulator::handleCommand(const QString& command) {
         source_.setBusy(words[1].toInt(), words[2].toInt());
     } else if (verb == u"quiet" && words.size() == 2) {
         source_.setQuiet(words[1].toInt());
+    } else if (verb == u"intermod" && words.size() == 2) {
+        source_.setIntermod(words[1].toInt());
     } else if (verb == u"pause" && words.size() == 2) {
         pausedUntil_ = nowSeconds() + words[1].toDouble();
     } else if (verb == u"line") {

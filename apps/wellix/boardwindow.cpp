@@ -61,8 +61,14 @@ BoardWindow::BoardWindow(MonitorRuntime& runtime, QWidget* parent)
     messageLabel_->setTextFormat(Qt::PlainText);
     messageLabel_->setText(runtime_.boardTroubles().join(u'\n'));
 
+    adviceLabel_ = new QLabel(this);
+    adviceLabel_->setObjectName(QStringLiteral("adviceLabel"));
+    adviceLabel_->setWordWrap(true);
+    connect(bandBox_, &QComboBox::currentIndexChanged, this, &BoardWindow::showAdvice);
+
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Band"), bandBox_);
+    form->addRow(QStringLiteral("Empfohlen"), adviceLabel_);
     form->addRow(QStringLiteral("Kanal"), channelEdit_);
     form->addRow(QStringLiteral("Name"), pilotEdit_);
     form->addRow(QString(), wideBox_);
@@ -89,7 +95,18 @@ BoardWindow::BoardWindow(MonitorRuntime& runtime, QWidget* parent)
     refresh();
 }
 
+void BoardWindow::showAdvice() {
+    const int band = bandBox_->currentIndex() == 1 ? Band::Mhz40 : Band::Mhz35;
+    const std::vector<int> best = Coordination::Recommended(board_.use(band));
+    QStringList channels;
+    for (size_t i = 0; i < best.size() && i < 5; ++i)
+        channels << QString::number(best[i]);
+    adviceLabel_->setText(channels.isEmpty() ? QStringLiteral("–")
+                                             : channels.join(QStringLiteral(", ")));
+}
+
 void BoardWindow::refresh() {
+    showAdvice();
     const std::vector<BoardClaim> claims = board_.claims();
     if (claimsTable_->rowCount() == int(claims.size())) {
         bool same = true;

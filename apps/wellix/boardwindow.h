@@ -22,6 +22,8 @@ public:
 
     // Shows the board as it is now.
     void refresh();
+    // The channels the board recommends in the band chosen, best first.
+    void showAdvice();
 
 private:
     void claim();
@@ -39,4 +41,5 @@ private:
     QPushButton* releaseButton_ = nullptr;
     QPushButton* clearButton_ = nullptr;
     QLabel* messageLabel_ = nullptr;
+    QLabel* adviceLabel_ = nullptr;
 };

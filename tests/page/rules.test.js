@@ -116,3 +116,35 @@ test("my channels: the other band and a band not live are unknown, with the reas
   assert.ok(lost.every((m) => m.state === "unknown" && m.why === "Empfang gestört!"));
   assert.deepEqual(rules.myChannels(mine, null, false, "Keine Verbindung zu Wellix"), []);
 });
+
+test("an alarm on an intermodulation product says what it probably is", () => {
+  const a = {band: 35, channel: 65, time: "14:02:05", watched: true, intermod: [61, 63]};
+  assert.equal(
+      rules.alarmDetail(a),
+      "35 MHz Kanal 65 sendet – nicht angemeldet! (seit 14:02:05)" +
+          " (vermutlich Intermodulation von 61 und 63)");
+  assert.equal(rules.intermodNote([61, 64, 75]), " (vermutlich Intermodulation von 61, 64 und 75)");
+  assert.equal(rules.intermodNote(undefined), "");
+});
+
+test("the claim form's advice: the product it lands on, and better channels", () => {
+  const advice = {
+    band: 35,
+    recommended: [191, 190, 189, 188],
+    conflicts: {
+      "65": [{kind: "intermod", with: [61, 63]}, {kind: "disturbs", with: [63], on: 61}],
+      "67": [{kind: "disturbs", with: [63], on: 59}],
+      "70": [],
+    },
+  };
+  assert.equal(
+      rules.adviceText(advice, 65),
+      "Achtung: 61 und 63 erzeugen zusammen ein Störsignal auf 65 (Intermodulation). " +
+          "Empfohlen: 191, 190 oder 189.");
+  assert.equal(
+      rules.adviceText(advice, 67),
+      "Achtung: 67 und 63 erzeugen zusammen ein Störsignal auf 59 (Intermodulation). " +
+          "Empfohlen: 191, 190 oder 189.");
+  assert.equal(rules.adviceText(advice, 70), "Empfohlen: 191, 190 oder 189.");
+  assert.equal(rules.adviceText(null, 70), "");
+});

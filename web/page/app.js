@@ -305,8 +305,24 @@ function openClaim(band, channel) {
   $("claimCode").value = localStorage.getItem("wellix.code") || "";
   $("claimMine").textContent =
       state.mine.has(key(band, channel)) ? "★ nicht mehr meiner" : "★ Mein Kanal";
+  $("claimAdvice").textContent = "";
+  if (!holder) showAdvice(band, channel);
   renderClaimDialog();
   $("claim").showModal();
+}
+
+// The board's advice for the channel: intermodulation with the channels in use, and the
+// channels it recommends instead. Only a help: nothing waits for it.
+async function showAdvice(band, channel) {
+  try {
+    const response = await fetch("/api/board/advice?band=" + band, {cache: "no-store"});
+    if (!response.ok) return;
+    const advice = await response.json();
+    if (state.open && state.open.band === band && state.open.channel === channel)
+      $("claimAdvice").textContent = WellixRules.adviceText(advice, channel);
+  } catch (e) {
+    // No advice without a connection; the dialog says why nothing can be sent.
+  }
 }
 
 // What the claim dialog may do now: nothing is sent while there is no connection.

@@ -122,10 +122,45 @@ rules.alarmLine = function(alarms) {
 
 // One alarm in full, for the details behind the line.
 rules.alarmDetail = function(a) {
-  return a.watched === false ?
-      rules.channelText(a.band, a.channel) + ": zuletzt gesendet " + a.time.slice(0, 5) +
-          " – nicht angemeldet!" :
-      rules.channelText(a.band, a.channel) + " sendet – nicht angemeldet! (seit " + a.time + ")";
+  return (a.watched === false ? rules.channelText(a.band, a.channel) + ": zuletzt gesendet " +
+                  a.time.slice(0, 5) + " – nicht angemeldet!" :
+                                rules.channelText(a.band, a.channel) +
+                  " sendet – nicht angemeldet! (seit " + a.time + ")") +
+      rules.intermodNote(a.intermod);
+};
+
+// The claim form's advice for a channel from /api/board/advice: what speaks against it by
+// intermodulation, and the channels recommended instead ("" when there is no advice).
+rules.adviceText = function(advice, channel) {
+  if (!advice || !advice.recommended) return "";
+  const parts = [];
+  for (const c of (advice.conflicts && advice.conflicts[channel]) || []) {
+    if (c.kind === "intermod") {
+      parts.push(
+          "Achtung: " + rules.listText(c.with, " und ") + " erzeugen zusammen ein " +
+          "Störsignal auf " + channel + " (Intermodulation).");
+    } else if (c.kind === "disturbs") {
+      parts.push(
+          "Achtung: " + rules.listText([channel].concat(c.with), " und ") +
+          " erzeugen zusammen ein Störsignal auf " + c.on + " (Intermodulation).");
+    }
+    if (parts.length) break;  // one is enough to say
+  }
+  const best = advice.recommended.slice(0, 3);
+  if (best.length) parts.push("Empfohlen: " + rules.listText(best, " oder ") + ".");
+  return parts.join(" ");
+};
+
+// "61, 64 und 75".
+rules.listText = function(items, last) {
+  if (items.length < 2) return items.join("");
+  return items.slice(0, -1).join(", ") + last + items[items.length - 1];
+};
+
+// What an alarm probably is: " (vermutlich Intermodulation von 61 und 63)", or "".
+rules.intermodNote = function(channels) {
+  if (!channels || channels.length < 2) return "";
+  return " (vermutlich Intermodulation von " + rules.listText(channels, " und ") + ")";
 };
 
 // This phone's claims as the board holds them: those it no longer holds go, with what the pilot
