@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -62,6 +63,26 @@ std::optional<int> BandOf(const QString& text) {
     return std::nullopt;
 }
 
+// "Intermodulation von 61 und 63" (or of three channels) as the journal writes an alarm's cause,
+// with channels of the band; nothing for any other text.
+std::optional<std::vector<int>> IntermodCauseOf(const QString& text, int band) {
+    static const QRegularExpression form(
+        QStringLiteral("^Intermodulation von (\\d{1,3})(?:, (\\d{1,3}))? und (\\d{1,3})$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    std::vector<int> channels;
+    for (int group = 1; group <= 3; ++group) {
+        if (m.captured(group).isEmpty())
+            continue;
+        const int channel = m.captured(group).toInt();
+        if (!ChannelPlan::slotOfChannel(band, channel))
+            return std::nullopt;
+        channels.push_back(channel);
+    }
+    return channels;
+}
+
 // One line as the board would have written it, or nothing.
 std::optional<BoardEvent> ParseLine(const QString& line) {
     const QStringList f = line.split(u';');
@@ -88,8 +109,19 @@ std::optional<BoardEvent> ParseLine(const QString& line) {
     event.claim.band = *band;
     event.claim.channel = channel;
     event.claim.since = event.time;
-    if (event.kind == BoardEvent::Alarm)
-        return f[4].isEmpty() && f[6].isEmpty() ? std::optional<BoardEvent>(event) : std::nullopt;
+    if (event.kind == BoardEvent::Alarm) {
+        if (!f[4].isEmpty() || !f[6].isEmpty())
+            return std::nullopt;
+        // An alarm's "durch" says what it probably was, or nothing.
+        event.by.clear();
+        if (!f.value(7).isEmpty()) {
+            const std::optional<std::vector<int>> cause = IntermodCauseOf(f[7], *band);
+            if (!cause)
+                return std::nullopt;
+            event.intermod = *cause;
+        }
+        return event;
+    }
     if (BoardPilotName(f[4]) != f[4] || (f[5] != u"ja" && f[5] != u"nein"))
         return std::nullopt;
     event.claim.pilot = f[4];
@@ -128,15 +160,20 @@ QString BoardChannelText(int band, int channel) {
     return QStringLiteral("%1 MHz Kanal %2").arg(band == Band::Mhz40 ? 40 : 35).arg(channel);
 }
 
-QString IntermodNote(const std::vector<int>& channels) {
-    if (channels.empty())
+QString IntermodCause(const std::vector<int>& channels) {
+    if (channels.size() < 2)
         return QString();
     QStringList words;
     for (int channel : channels)
         words << QString::number(channel);
     const QString last = words.takeLast();
-    return QStringLiteral(" (vermutlich Intermodulation von %1 und %2)")
+    return QStringLiteral("Intermodulation von %1 und %2")
         .arg(words.join(QStringLiteral(", ")), last);
+}
+
+QString IntermodNote(const std::vector<int>& channels) {
+    const QString cause = IntermodCause(channels);
+    return cause.isEmpty() ? QString() : QStringLiteral(" (vermutlich %1)").arg(cause);
 }
 
 QString BoardEventLine(const BoardEvent& event) {
@@ -194,7 +231,7 @@ bool BoardJournal::append(const QDate& day, const BoardEvent& event, QString* er
         named ? c.pilot : QString(),
         named ? (c.wide ? QStringLiteral("ja") : QStringLiteral("nein")) : QString(),
         event.kind == BoardEvent::Claimed ? QString::fromLatin1(c.tokenHash) : QString(),
-        event.by};
+        event.kind == BoardEvent::Alarm ? IntermodCause(event.intermod) : event.by};
     line += fields.join(u';').toUtf8() + '\n';
     if (file.write(line) != line.size() || !file.flush()) {
         if (error)

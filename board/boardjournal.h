@@ -51,6 +51,9 @@ inline const char* const kByMidnight = "Mitternacht";
 std::optional<QString> BoardPilotName(const QString& text);
 // "35 MHz Kanal 83": every text of the board names the band (81 to 85 are in both).
 QString BoardChannelText(int band, int channel);
+// What an alarm probably was, as the journal's "durch" keeps it: "Intermodulation von 61 und
+// 63" (or of three channels), or nothing.
+QString IntermodCause(const std::vector<int>& channels);
 // What an alarm probably is: " (vermutlich Intermodulation von 61 und 63)", or nothing.
 QString IntermodNote(const std::vector<int>& channels);
 // A change of the board as the event list shows it, with its time ("12:03:10  35 MHz Kanal 61

@@ -282,6 +282,22 @@ void TestBoard::alarmSaysWhatItProbablyIs() {
     QCOMPARE(open.size(), size_t(2));
     QCOMPARE(open[0].intermod, std::vector<int>({61, 63}));
     QVERIFY(open[1].intermod.empty());
+
+    // The journal keeps the cause ("durch"), and a board restored from it says it again.
+    QTemporaryDir folder;
+    const BoardJournal journal(folder.path());
+    for (const BoardEvent& event : b.told)
+        QVERIFY(journal.append(b.clock.day, event));
+    QFile file(journal.pathFor(b.clock.day));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains(";nicht angemeldet;35;65;;;;Intermodulation von 61 und 63\n"));
+    const BoardJournal::Read read = journal.read(b.clock.day);
+    QCOMPARE(read.skipped, 0);
+    Board again;
+    for (const BoardEvent& event : read.events)
+        again.board.restore(event);
+    QCOMPARE(again.board.openAlarms()[0].intermod, std::vector<int>({61, 63}));
+    QCOMPARE(BoardEventLine(read.events[0]), BoardEventLine(b.told[0]));
 }
 
 // While the levels are not current, a claim is granted with the word that nobody knows whether
@@ -389,6 +405,16 @@ void TestBoard::damagedJournal_data() {
                                   << false;
     QTest::newRow("no time") << "xx;angemeldet;35;61;Peter;nein;" + hash << false;
     QTest::newRow("an unknown event") << QByteArray("22:09:03;gelöscht;35;61;Peter;nein;") << false;
+    QTest::newRow("an alarm") << QByteArray("22:09:03;nicht angemeldet;35;65;;;;") << true;
+    QTest::newRow("an alarm with its cause")
+        << QByteArray("22:09:03;nicht angemeldet;35;65;;;;Intermodulation von 61 und 63") << true;
+    QTest::newRow("of three")
+        << QByteArray("22:09:03;nicht angemeldet;40;401;;;;Intermodulation von 90, 92 und 402")
+        << true;
+    QTest::newRow("a cause off the band")
+        << QByteArray("22:09:03;nicht angemeldet;35;65;;;;Intermodulation von 61 und 405") << false;
+    QTest::newRow("any other text as cause")
+        << QByteArray("22:09:03;nicht angemeldet;35;65;;;;<b>Peter</b>") << false;
 }
 
 void TestBoard::damagedJournal() {
