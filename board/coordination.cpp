@@ -26,6 +26,10 @@ std::vector<InUse> ChannelsInUse(const BandUse& use, int candidate) {
         if (const std::optional<int> khz = ChannelPlan::frequencyKhz(use.band, channel))
             found.push_back({channel, *khz});
     }
+    // The band's channel numbers rise with frequency; kept in frequency order for the lookups
+    // whatever the plan.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const InUse& a, const InUse& b) { return a.khz < b.khz; });
     return found;
 }
 
@@ -36,6 +40,48 @@ bool Near(int khz, int product) {
 std::vector<int> Sorted(std::vector<int> channels) {
     std::sort(channels.begin(), channels.end());
     return channels;
+}
+
+// The sets of channels in use whose products land on `x`: 2a-b of two channels first (the
+// likelier), then a+b-c of three different ones; each set in ascending order. Only the first
+// when `all` is false (a crowded band has thousands). `others` is in the band's order, which is
+// the order of frequency: the partner that completes a product is looked up, not tried.
+std::vector<std::vector<int>> ProductsOn(int x, const std::vector<InUse>& others, bool all) {
+    std::vector<std::vector<int>> found;
+    // The channels in use within kProductKhz of `khz`, in ascending order.
+    const auto near = [&others](int khz) {
+        auto first = std::lower_bound(others.begin(), others.end(), khz - kProductKhz,
+                                      [](const InUse& o, int k) { return o.khz < k; });
+        auto last = first;
+        while (last != others.end() && last->khz <= khz + kProductKhz)
+            ++last;
+        return std::make_pair(first, last);
+    };
+    for (const InUse& a : others) {
+        // 2a - b = x: b lies at 2a - x.
+        const auto [first, last] = near(2 * a.khz - x);
+        for (auto b = first; b != last; ++b) {
+            if (b->channel != a.channel) {
+                found.push_back(Sorted({a.channel, b->channel}));
+                if (!all)
+                    return found;
+            }
+        }
+    }
+    for (auto a = others.begin(); a != others.end(); ++a) {
+        for (auto b = a + 1; b != others.end(); ++b) {  // a+b-c once per pair
+            // a + b - c = x: c lies at a + b - x.
+            const auto [first, last] = near(a->khz + b->khz - x);
+            for (auto c = first; c != last; ++c) {
+                if (c->channel != a->channel && c->channel != b->channel) {
+                    found.push_back(Sorted({a->channel, b->channel, c->channel}));
+                    if (!all)
+                        return found;
+                }
+            }
+        }
+    }
+    return found;
 }
 
 }  // namespace
@@ -67,26 +113,8 @@ std::vector<Conflict> Conflicts(const BandUse& use, int candidate, bool wide) {
             found.push_back({Conflict::Neighbour, {o.channel}, 0});
     }
 
-    // Products on the candidate: 2a-b of two channels first (the likelier), then a+b-c of
-    // three different ones.
-    for (const InUse& a : others) {
-        for (const InUse& b : others) {
-            if (a.channel != b.channel && Near(*x, 2 * a.khz - b.khz))
-                found.push_back({Conflict::Intermod, Sorted({a.channel, b.channel}), 0});
-        }
-    }
-    for (const InUse& a : others) {
-        for (const InUse& b : others) {
-            if (a.channel >= b.channel)
-                continue;  // a+b-c once per pair
-            for (const InUse& c : others) {
-                if (c.channel != a.channel && c.channel != b.channel &&
-                    Near(*x, a.khz + b.khz - c.khz))
-                    found.push_back(
-                        {Conflict::Intermod, Sorted({a.channel, b.channel, c.channel}), 0});
-            }
-        }
-    }
+    for (std::vector<int>& with : ProductsOn(*x, others, true))
+        found.push_back({Conflict::Intermod, std::move(with), 0});
 
     // Products the candidate would make with channels in use, landing on another one:
     // 2x-a, 2a-x, x+a-b and a+b-x.
@@ -145,6 +173,27 @@ std::vector<int> Recommended(const BandUse& use) {
     for (const Candidate& c : free)
         channels.push_back(c.channel);
     return channels;
+}
+
+std::vector<int> ProductOf(const BandUse& use, int channel) {
+    const std::optional<int> x = ChannelPlan::frequencyKhz(use.band, channel);
+    if (!x)
+        return {};
+    std::vector<std::vector<int>> found = ProductsOn(*x, ChannelsInUse(use, channel), false);
+    return found.empty() ? std::vector<int>() : std::move(found.front());
+}
+
+std::set<int> ProductsAmong(const BandUse& use) {
+    std::set<int> products;
+    const std::vector<InUse> all = ChannelsInUse(use, 0);
+    std::vector<InUse> others;
+    for (size_t i = 0; i < all.size(); ++i) {
+        others = all;
+        others.erase(others.begin() + std::ptrdiff_t(i));
+        if (!ProductsOn(all[i].khz, others, false).empty())
+            products.insert(all[i].channel);
+    }
+    return products;
 }
 
 const char* KindName(Conflict::Kind kind) {

@@ -47,6 +47,13 @@ std::vector<Conflict> Conflicts(const BandUse& use, int candidate, bool wide = f
 // in use, then in the band's order.
 std::vector<int> Recommended(const BandUse& use);
 
+// The channels in use whose product lands on `channel` (a pair before a triple), or nothing:
+// what an unclaimed signal there probably is.
+std::vector<int> ProductOf(const BandUse& use, int channel);
+
+// The channels in use that lie on a product of the others: what ProductOf finds, for each.
+std::set<int> ProductsAmong(const BandUse& use);
+
 // The word the advice's JSON uses for a kind ("held", "transmitting", "neighbour", "intermod",
 // "disturbs").
 const char* KindName(Conflict::Kind kind);

@@ -331,12 +331,7 @@ void FrequencyBoard::raiseAlarm(int band, int channel) {
         now.band = band;
         now.transmitting = use(band).transmitting;
         now.transmitting.erase(channel);
-        for (const Coordination::Conflict& c : Coordination::Conflicts(now, channel)) {
-            if (c.kind == Coordination::Conflict::Intermod) {
-                event.intermod = c.with;
-                break;
-            }
-        }
+        event.intermod = Coordination::ProductOf(now, channel);
     }
     alarmCauses_[{band, channel}] = event.intermod;
     if (keeper_)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "report/recordinganalysis.h"
 
+#include "board/coordination.h"
 #include "common/channelplan.h"
 #include "common/chartstate.h"
 #include "common/warninglevel.h"
@@ -10,9 +11,12 @@
 #include "protocol/protocolreader.h"
 
 #include <QTime>
+#include <QtAlgorithms>
 
 #include <algorithm>
 #include <array>
+#include <set>
+#include <unordered_map>
 
 namespace Protokoll {
 
@@ -83,6 +87,90 @@ struct Track {
             stretches.push_back({qint32(from), qint32(to), level, observed});
     }
 };
+
+// Sorts the ends of busy stretches (time << 8 | flags) by their time; the order within a second
+// does not matter, as each second's ends are taken together. A day's times lie close together:
+// counted into their seconds in one pass when the span is not much larger than the count, else
+// sorted.
+void SortEdges(std::vector<quint64>& edges) {
+    if (edges.empty())
+        return;
+    const auto [low, high] = std::minmax_element(edges.begin(), edges.end());
+    const quint64 first = *low >> 8;
+    const quint64 span = (*high >> 8) - first + 1;
+    if (span > 4 * edges.size() + 4096) {
+        std::sort(edges.begin(), edges.end());
+        return;
+    }
+    std::vector<quint32> start(size_t(span + 1), 0);
+    for (quint64 e : edges)
+        ++start[size_t((e >> 8) - first + 1)];
+    for (size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    std::vector<quint64> sorted(edges.size());
+    for (quint64 e : edges)
+        sorted[start[size_t((e >> 8) - first)]++] = e;
+    edges.swap(sorted);
+}
+
+// For every band, the busy time of each channel while it was a product of channels busy at the
+// same moment: one pass over the busy stretches' ends in time order. The channels busy together
+// are a bit mask (a band has fewer than 64 channels), and each set is worked out once: a day
+// has many seconds but few different sets.
+void CountProductTime(std::vector<ChannelFigures>& channels) {
+    for (int band : {Band::Mhz35, Band::Mhz40}) {
+        std::vector<size_t> members;  // bit i: channels[members[i]]
+        // Each end of a busy stretch as one number, sorted by time: time, begins (1) or ends
+        // (0), the channel's bit.
+        std::vector<quint64> edges;
+        for (size_t i = 0; i < channels.size() && members.size() < 64; ++i) {
+            if (channels[i].band != band)
+                continue;
+            const quint64 bit = members.size();
+            for (const BusyStretch& busy : channels[i].busyStretches) {
+                edges.push_back(quint64(busy.from) << 8 | 0x80 | bit);
+                edges.push_back(quint64(busy.to) << 8 | bit);
+            }
+            members.push_back(i);
+        }
+        SortEdges(edges);
+        std::array<int, 64> open{};
+        quint64 busy = 0;
+        std::unordered_map<quint64, quint64> productsOf;
+        for (size_t e = 0; e < edges.size();) {
+            const qint64 time = qint64(edges[e] >> 8);
+            for (; e < edges.size() && qint64(edges[e] >> 8) == time; ++e) {
+                const int bit = int(edges[e] & 0x3F);
+                open[size_t(bit)] += (edges[e] & 0x80) ? 1 : -1;
+                if (open[size_t(bit)] > 0)
+                    busy |= quint64(1) << bit;
+                else
+                    busy &= ~(quint64(1) << bit);
+            }
+            if (e == edges.size() || qPopulationCount(busy) < 3)
+                continue;
+            auto found = productsOf.find(busy);
+            if (found == productsOf.end()) {
+                Coordination::BandUse use;
+                use.band = band;
+                for (int bit = 0; bit < int(members.size()); ++bit) {
+                    if (busy & (quint64(1) << bit))
+                        use.transmitting.insert(channels[members[size_t(bit)]].channel);
+                }
+                const std::set<int> among = Coordination::ProductsAmong(use);
+                quint64 products = 0;
+                for (int bit = 0; bit < int(members.size()); ++bit) {
+                    if (among.count(channels[members[size_t(bit)]].channel))
+                        products |= quint64(1) << bit;
+                }
+                found = productsOf.emplace(busy, products).first;
+            }
+            for (quint64 left = found->second; left; left &= left - 1)
+                channels[members[size_t(qCountTrailingZeroBits(left))]].productBusySeconds +=
+                    qint64(edges[e] >> 8) - time;
+        }
+    }
+}
 
 }  // namespace
 
@@ -343,6 +431,7 @@ RecordingAnalysis RecordingAnalyser::finish() {
             track.reset();
         }
     }
+    CountProductTime(d.result.channels);
     return std::move(d.result);
 }
 

@@ -58,6 +58,9 @@ struct ChannelFigures {
     QStringList pilots;
     std::vector<std::pair<qint64, qint64>> heldStretches;
     qint64 unclaimedBusySeconds = 0;
+    // Busy time while the channel was an intermodulation product of channels busy at the same
+    // moment (likely no transmitter of its own).
+    qint64 productBusySeconds = 0;
 
     // Busy time in percent of observed time (0 when never observed).
     double busyPercent() const;

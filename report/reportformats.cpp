@@ -24,9 +24,10 @@ const QStringList kColumns = {QStringLiteral("Kanal"),          QStringLiteral("
 }  // namespace
 
 QStringList Columns(bool board) {
+    QStringList columns = kColumns;
     if (board)
-        return kColumns + QStringList{QStringLiteral("Piloten"), QStringLiteral("ohne Anmeldung")};
-    return kColumns;
+        columns << QStringLiteral("Piloten") << QStringLiteral("ohne Anmeldung");
+    return columns << QStringLiteral("davon Mischprodukt");
 }
 
 std::vector<const ChannelFigures*> Rows(const RecordingAnalysis& analysis) {
@@ -109,7 +110,7 @@ QStringList Cells(const ChannelFigures& c, bool secondsOnly, bool board) {
                       OptionalTime(c.lastBusyEnd)};
     if (board)
         cells << c.pilots.join(QStringLiteral(", ")) << duration(c.unclaimedBusySeconds);
-    return cells;
+    return cells << duration(c.productBusySeconds);
 }
 
 QString PercentText(double percent) {
@@ -121,7 +122,10 @@ QString Text(const RecordingAnalysis& analysis, const QString& fileName) {
     for (const QString& line : SummaryLines(analysis, fileName))
         text += line + QLatin1Char('\n');
     text += QLatin1Char('\n');
-    const std::vector<int> widths = {5, 4, 10, 10, 7, 6, 9, 14, 15, 20, 14};
+    std::vector<int> widths = {5, 4, 10, 10, 7, 6, 9, 14, 15};
+    if (analysis.boardRead)
+        widths.insert(widths.end(), {20, 14});
+    widths.push_back(18);
     const auto row = [&widths](const QStringList& cells) {
         QStringList padded;
         for (int i = 0; i < cells.size(); ++i)
@@ -155,6 +159,7 @@ QByteArray Csv(const RecordingAnalysis& analysis, const QString& fileName) {
     header[4] += QStringLiteral(" (%)");
     if (analysis.boardRead)
         header[10] += QStringLiteral(" (s)");
+    header.last() += QStringLiteral(" (s)");
     text += header.join(QLatin1Char(';')) + QStringLiteral("\r\n");
     for (const ChannelFigures* c : Rows(analysis))
         text += Cells(*c, true, analysis.boardRead).join(QLatin1Char(';')) + QStringLiteral("\r\n");

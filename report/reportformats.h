@@ -38,7 +38,8 @@ QStringList SummaryLines(const Protokoll::RecordingAnalysis& analysis, const QSt
 QDate RecordingDate(const QString& path);
 // "13.06.2026", or an empty text for an invalid date.
 QString DateText(const QDate& date);
-// With the board's journal read, also "Piloten" and "ohne Anmeldung".
+// With the board's journal read, also "Piloten" and "ohne Anmeldung"; always last "davon
+// Mischprodukt" (busy while a product of channels busy at the same moment).
 QStringList Columns(bool board = false);
 std::vector<const Protokoll::ChannelFigures*> Rows(const Protokoll::RecordingAnalysis& analysis);
 QStringList Cells(const Protokoll::ChannelFigures& channel, bool secondsOnly, bool board = false);

@@ -55,6 +55,7 @@ private slots:
     void stretchesAndSeeking();
     void headerOnly();
     void readingBeforeTheFirstReadableTime();
+    void busyAsAProduct();
 };
 
 void TestAnalysis::recordingFigures() {
@@ -168,6 +169,37 @@ void TestAnalysis::readingBeforeTheFirstReadableTime() {
     QCOMPARE(c->busySeconds, qint64(60));
     QCOMPARE(c->warnings, 1);
     QCOMPARE(a.lineTimes, (std::vector<qint64>{-1, 36000, 36060}));
+}
+
+// Busy time while a channel was a product of others busy at the same moment: 61, 63 and 65 are
+// 10 kHz apart, so 2*63-61 lands on 65 and 2*63-65 on 61; 63 is no product of two (57, 69) and
+// there is no third channel for a+b-c.
+void TestAnalysis::busyAsAProduct() {
+    const QStringList lines = {
+        QStringLiteral("10:00:00  [35MHz]"),     QStringLiteral("10:00:00    61    100"),
+        QStringLiteral("10:00:10    63    100"), QStringLiteral("10:00:20    65     60"),
+        QStringLiteral("10:00:40    61      0"), QStringLiteral("10:01:00    65      0"),
+        QStringLiteral("10:01:10    63      0"), QStringLiteral("10:01:20    85    100"),
+        QStringLiteral("10:01:30  [35MHz]"),     QStringLiteral("10:01:30  [40MHz]"),
+        QStringLiteral("10:01:40    90    100"), QStringLiteral("10:01:40    92    100"),
+        QStringLiteral("10:01:40   400    100"), QStringLiteral("10:02:00    62      0")};
+    const RecordingAnalysis a = AnalyseRecording(lines, 50);
+    const auto product = [&a](int band, int channel) {
+        const ChannelFigures* c = Find(a, band, channel);
+        return c ? c->productBusySeconds : qint64(-1);
+    };
+    // All three busy from 10:00:20 to 10:00:40.
+    QCOMPARE(product(Band::Mhz35, 65), qint64(20));
+    QCOMPARE(product(Band::Mhz35, 61), qint64(20));
+    QCOMPARE(product(Band::Mhz35, 63), qint64(0));
+    // 85 alone after 63 went quiet: busy, no product.
+    QCOMPARE(Find(a, Band::Mhz35, 85)->busySeconds, qint64(10));
+    QCOMPARE(product(Band::Mhz35, 85), qint64(0));
+    // 2 * 40.985 - 40.965 = 41.005 MHz: channel 400 (41.000) is a product across the segments,
+    // for the 20 s until the end; so is 90 (2 * 40.985 - 41.000 = 40.970, 5 kHz off), but not 92.
+    QCOMPARE(product(Band::Mhz40, 400), qint64(20));
+    QCOMPARE(product(Band::Mhz40, 90), qint64(20));
+    QCOMPARE(product(Band::Mhz40, 92), qint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestAnalysis)

@@ -370,7 +370,8 @@ void TestE2eViewer::overviewShowsTheBoardsDay() {
     for (int c = 0; c < table->columnCount(); ++c)
         header << table->horizontalHeaderItem(c)->text();
     QVERIFY2(
-        header.mid(9) == (QStringList{QStringLiteral("Piloten"), QStringLiteral("ohne Anmeldung")}),
+        header.mid(9) == (QStringList{QStringLiteral("Piloten"), QStringLiteral("ohne Anmeldung"),
+                                      QStringLiteral("davon Mischprodukt")}),
         qPrintable(header.join(u',')));
     QStringList row61, row70;
     for (int r = 0; r < table->rowCount(); ++r) {
@@ -385,7 +386,8 @@ void TestE2eViewer::overviewShowsTheBoardsDay() {
     QCOMPARE(row61.value(9), QStringLiteral("Peter"));
     QCOMPARE(row61.value(10), QStringLiteral("0:10:00"));
     QCOMPARE(row70.value(9), QString());
-    QCOMPARE(row70.value(10), row70.value(3));  // busy the whole time without a claim
+    QCOMPARE(row70.value(10), row70.value(3));             // busy the whole time without a claim
+    QCOMPARE(row70.value(11), QStringLiteral("0:00:00"));  // alone: no product
 }
 
 QTEST_MAIN(TestE2eViewer)

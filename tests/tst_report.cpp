@@ -69,14 +69,16 @@ void TestReport::command_data() {
                "14 Zeilen, 2 Bandwechsel, 1 Empfangsausfall (zusammen 0:00:20)\n"
                "Belegt ab Pegel 50\n")
         << QString();
-    QTest::newRow("a table row") << QStringList{kDay} << 0
-                                 << QStringLiteral(
-                                        "\n   61    35     0:01:30     0:00:40   44,4 %      60    "
-                                        "      1        23:59:10         00:00:10\n")
-                                 << QString();
+    QTest::newRow("a table row")
+        << QStringList{kDay} << 0
+        << QStringLiteral(
+               "\n   61    35     0:01:30     0:00:40   44,4 %      60    "
+               "      1        23:59:10         00:00:10             0:00:00\n")
+        << QString();
     QTest::newRow("warning level from the command line")
         << QStringList{kDay, QStringLiteral("--warn"), QStringLiteral("65")} << 0
-        << QStringLiteral("\n   61    35     0:01:30     0:00:00    0,0 %      60          0\n")
+        << QStringLiteral("\n   61    35     0:01:30     0:00:00    0,0 %      60          0") +
+               QString(46, u' ') + QStringLiteral("0:00:00\n")
         << QString();
     QTest::newRow("not a protocol file")
         << QStringList{QStringLiteral(WELLIX_TEST_DATA "/../CMakeLists.txt")} << 2 << QString()
@@ -126,12 +128,13 @@ void TestReport::csvAsSpreadsheetsOpenIt() {
     QVERIFY2(lines.first().startsWith(QStringLiteral("Datei;midnight-day.dat;Datum;")) &&
                  lines.first().endsWith(QStringLiteral(";belegt ab Pegel;50")),
              qPrintable(lines.first()));
-    QCOMPARE(lines[1], QStringLiteral("Kanal;Band;beobachtet (s);belegt (s);Anteil (%);Spitze;"
-                                      "Warnungen;erste Belegung;letzte Belegung"));
-    QVERIFY(lines.contains(QStringLiteral("61;35;90;40;44,4;60;1;23:59:10;00:00:10")));
-    QVERIFY(lines.contains(QStringLiteral("62;35;90;0;0,0;10;0;;")));
-    QVERIFY(lines.contains(QStringLiteral("81;35;90;70;77,8;70;1;23:59:20;00:01:30")));
-    QVERIFY(lines.contains(QStringLiteral("81;40;40;20;50,0;55;1;00:00:40;00:01:00")));
+    QCOMPARE(lines[1],
+             QStringLiteral("Kanal;Band;beobachtet (s);belegt (s);Anteil (%);Spitze;"
+                            "Warnungen;erste Belegung;letzte Belegung;davon Mischprodukt (s)"));
+    QVERIFY(lines.contains(QStringLiteral("61;35;90;40;44,4;60;1;23:59:10;00:00:10;0")));
+    QVERIFY(lines.contains(QStringLiteral("62;35;90;0;0,0;10;0;;;0")));
+    QVERIFY(lines.contains(QStringLiteral("81;35;90;70;77,8;70;1;23:59:20;00:01:30;0")));
+    QVERIFY(lines.contains(QStringLiteral("81;40;40;20;50,0;55;1;00:00:40;00:01:00;0")));
     // File row, header, 35 + 43 channels, and the empty rest after the last line end.
     QCOMPARE(lines.size(), 1 + 1 + 35 + 43 + 1);
     QVERIFY(lines.last().isEmpty());
@@ -205,7 +208,7 @@ void TestReport::wholeLongDayIsRead() {
     const QStringList row77 = lines.filter(QRegularExpression(QStringLiteral("^77;35;")));
     QCOMPARE(row77.size(), 1);
     // Busy from 19:50:00 to the last line's time, 20:04:38.
-    QCOMPARE(row77.first(), QStringLiteral("77;35;43478;878;2,0;90;1;19:50:00;20:04:38"));
+    QCOMPARE(row77.first(), QStringLiteral("77;35;43478;878;2,0;90;1;19:50:00;20:04:38;0"));
     QVERIFY(Report({path}).out.contains(QStringLiteral("2000000 Zeilen")));
 }
 
@@ -242,8 +245,9 @@ void TestReport::boardJournalBesideTheRecording() {
 
     const Run csv = Report({day, QStringLiteral("--csv")});
     QCOMPARE(csv.status, 0);
-    QVERIFY2(csv.out.contains(QStringLiteral(";Piloten;ohne Anmeldung (s)\r\n")),
-             qPrintable(csv.out));
+    QVERIFY2(
+        csv.out.contains(QStringLiteral(";Piloten;ohne Anmeldung (s);davon Mischprodukt (s)\r\n")),
+        qPrintable(csv.out));
     const auto row = [&](int channel) {
         for (const QString& line : csv.out.split(QStringLiteral("\r\n")))
             if (line.startsWith(QString::number(channel) + u';'))
@@ -251,8 +255,8 @@ void TestReport::boardJournalBesideTheRecording() {
         return QStringList();
     };
     // 61 busy 10:00-10:10, held from 10:05: 300 s without a claim; 70 never held: 600 s.
-    QCOMPARE(row(61).mid(9), (QStringList{QStringLiteral("Peter"), QStringLiteral("300")}));
-    QCOMPARE(row(70).mid(9), (QStringList{QString(), QStringLiteral("600")}));
+    QCOMPARE(row(61).mid(9, 2), (QStringList{QStringLiteral("Peter"), QStringLiteral("300")}));
+    QCOMPARE(row(70).mid(9, 2), (QStringList{QString(), QStringLiteral("600")}));
     // A wide claim holds the neighbours too.
     QCOMPARE(row(76).value(9), QStringLiteral("Anna (20 kHz)"));
 

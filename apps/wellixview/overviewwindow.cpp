@@ -239,6 +239,8 @@ void OverviewWindow::fillTable() {
             table_->setItem(r, 9, new QTableWidgetItem(cells[9]));
             table_->setItem(r, 10, new NumberItem(cells[10], double(f.unclaimedBusySeconds)));
         }
+        table_->setItem(r, int(cells.size()) - 1,
+                        new NumberItem(cells.last(), double(f.productBusySeconds)));
         table_->item(r, 0)->setData(kChannelIndexRole, int(&f - analysis_.channels.data()));
     }
     table_->setSortingEnabled(true);
