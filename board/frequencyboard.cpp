@@ -230,6 +230,10 @@ Coordination::BandUse FrequencyBoard::use(int band) const {
     return use;
 }
 
+bool FrequencyBoard::knowsTransmitters(int band) const {
+    return band == chart_.BandIndex && (!receptionKnown_ || receptionKnown_());
+}
+
 QJsonObject FrequencyBoard::advice(int band) const {
     const Coordination::BandUse inUse = use(band);
     QJsonArray recommended;
@@ -255,7 +259,11 @@ QJsonObject FrequencyBoard::advice(int band) const {
         }
         conflicts.insert(QString::number(*channel), list);
     }
+    // Advice for a band not watched, or without current reception, knows only the board: the
+    // channels it recommends may transmit.
+    const bool known = knowsTransmitters(band);
     return {{QStringLiteral("band"), band == Band::Mhz40 ? 40 : 35},
+            {QStringLiteral("known"), known},
             {QStringLiteral("recommended"), recommended},
             {QStringLiteral("conflicts"), conflicts}};
 }

@@ -79,8 +79,11 @@ public:
     Coordination::BandUse use(int band) const;
     // Advice for one more transmitter in a band: the recommended channels, best first, and
     // every channel's conflicts ({"band":35,"recommended":[…],"conflicts":{"65":[{"kind":
-    // "intermod","with":[61,63]}],…}}).
+    // "intermod","with":[61,63]}],…}}); "known" is false when the band is not watched or
+    // reception is not current, so nobody knows what transmits there.
     QJsonObject advice(int band) const;
+    // Whether the board knows what transmits in a band now: it is watched and reception current.
+    bool knowsTransmitters(int band) const;
 
     // The claims that ended lately (by whom, when), newest last, so a phone can tell its pilot
     // that his claim was released by somebody else.

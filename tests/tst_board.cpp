@@ -254,6 +254,13 @@ void TestBoard::adviceRanksAndCautions() {
     QCOMPARE(answer.outcome, ClaimAnswer::Granted);
     QCOMPARE(answer.message, QStringLiteral("61 und 63 erzeugen zusammen ein Störsignal auf 65 "
                                             "(Intermodulation). Besser: 191, 190 oder 189."));
+
+    // What transmits is known only in the band watched, with reception current.
+    QCOMPARE(advice.value("known").toBool(), true);
+    QCOMPARE(b.board.advice(Band::Mhz40).value("known").toBool(), false);
+    bool reception = false;
+    b.board.setReceptionKnown([&reception] { return reception; });
+    QCOMPARE(b.board.advice(Band::Mhz35).value("known").toBool(), false);
 }
 
 // An unclaimed signal on a product of two channels transmitting at that moment keeps its alarm,

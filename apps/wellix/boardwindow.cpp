@@ -101,8 +101,11 @@ void BoardWindow::showAdvice() {
     QStringList channels;
     for (size_t i = 0; i < best.size() && i < 5; ++i)
         channels << QString::number(best[i]);
-    adviceLabel_->setText(channels.isEmpty() ? QStringLiteral("–")
-                                             : channels.join(QStringLiteral(", ")));
+    QString text = channels.isEmpty() ? QStringLiteral("–") : channels.join(QStringLiteral(", "));
+    // Without the band's receiver the board knows only the claims.
+    if (!channels.isEmpty() && !board_.knowsTransmitters(band))
+        text += QStringLiteral(" (nur nach der Tafel – ob dort gesendet wird, ist unbekannt)");
+    adviceLabel_->setText(text);
 }
 
 void BoardWindow::refresh() {

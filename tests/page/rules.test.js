@@ -147,4 +147,8 @@ test("the claim form's advice: the product it lands on, and better channels", ()
           "Empfohlen: 191, 190 oder 189.");
   assert.equal(rules.adviceText(advice, 70), "Empfohlen: 191, 190 oder 189.");
   assert.equal(rules.adviceText(null, 70), "");
+  // A band not watched, or without reception: the board knows only the claims.
+  assert.equal(
+      rules.adviceText(Object.assign({}, advice, {known: false}), 70),
+      "Empfohlen: 191, 190 oder 189 (nur nach der Tafel – ob dort gesendet wird, ist unbekannt).");
 });

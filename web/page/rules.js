@@ -147,9 +147,17 @@ rules.adviceText = function(advice, channel) {
     if (parts.length) break;  // one is enough to say
   }
   const best = advice.recommended.slice(0, 3);
-  if (best.length) parts.push("Empfohlen: " + rules.listText(best, " oder ") + ".");
+  // Without the band's receiver the board knows only the claims: never an unqualified advice.
+  if (best.length) {
+    parts.push(
+        "Empfohlen: " + rules.listText(best, " oder ") +
+        (advice.known === false ? " " + rules.UNKNOWN_ADVICE : "") + ".");
+  }
   return parts.join(" ");
 };
+
+// What advice for a band without current reception cannot know.
+rules.UNKNOWN_ADVICE = "(nur nach der Tafel – ob dort gesendet wird, ist unbekannt)";
 
 // "61, 64 und 75".
 rules.listText = function(items, last) {
