@@ -148,11 +148,11 @@ std::vector<Conflict> Conflicts(const BandUse& use, int candidate, bool wide) {
     return unique;
 }
 
-std::vector<int> Recommended(const BandUse& use) {
+std::vector<int> Recommended(const BandUse& use, const BusyShares& shares) {
     struct Candidate {
         int channel;
-        int slot;
         int distance;  // kHz to the nearest channel in use
+        double share;  // busy share in the recordings, 2 when never observed
     };
     std::vector<Candidate> free;
     for (int slot = ChannelPlan::firstSlot(use.band); slot <= ChannelPlan::lastSlot(use.band);
@@ -164,9 +164,16 @@ std::vector<int> Recommended(const BandUse& use) {
         int distance = 1 << 30;
         for (const InUse& o : ChannelsInUse(use, *channel))
             distance = std::min(distance, std::abs(o.khz - khz));
-        free.push_back({*channel, slot, distance});
+        const auto share = shares.find(*channel);
+        free.push_back({*channel, distance, share == shares.end() ? 2.0 : share->second});
     }
     std::stable_sort(free.begin(), free.end(), [](const Candidate& a, const Candidate& b) {
+        const int clearA = std::min(a.distance, kClearKhz);
+        const int clearB = std::min(b.distance, kClearKhz);
+        if (clearA != clearB)
+            return clearA > clearB;
+        if (a.share != b.share)
+            return a.share < b.share;
         return a.distance > b.distance;
     });
     std::vector<int> channels;

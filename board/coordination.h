@@ -43,9 +43,18 @@ struct BandUse {
 // or a wide claim. Nothing for a channel without a frequency.
 std::vector<Conflict> Conflicts(const BandUse& use, int candidate, bool wide = false);
 
-// The channels of the band without any conflict, best first: farthest from the nearest channel
-// in use, then in the band's order.
-std::vector<int> Recommended(const BandUse& use);
+// A channel this far from every channel in use is clear of them; among clear channels the
+// quieter in the recordings ranks first.
+constexpr int kClearKhz = 30;
+
+// How busy each channel of a band was in the recordings at hand: busy time per observed time
+// (0 to 1). A channel not in it was not observed and ranks behind every observed one.
+using BusyShares = std::map<int, double>;
+
+// The channels of the band without any conflict, best first: clear of the channels in use
+// before nearer ones, then the quietest in `shares`, then farthest from the nearest channel in
+// use, then in the band's order. With nothing in use and no shares, the band's order.
+std::vector<int> Recommended(const BandUse& use, const BusyShares& shares = {});
 
 // The channels in use whose product lands on `channel` (a pair before a triple), or nothing:
 // what an unclaimed signal there probably is.

@@ -182,7 +182,7 @@ ClaimAnswer FrequencyBoard::claim(int band, int channel, const QString& pilot, b
         if (c.kind != Coordination::Conflict::Intermod &&
             c.kind != Coordination::Conflict::Disturbs)
             continue;
-        cautions << IntermodCaution(c, channel, Coordination::Recommended(inUse));
+        cautions << IntermodCaution(c, channel, recommended(band));
         break;
     }
 
@@ -230,15 +230,25 @@ Coordination::BandUse FrequencyBoard::use(int band) const {
     return use;
 }
 
+std::vector<int> FrequencyBoard::recommended(int band) const {
+    const auto shares = busyShares_.find(band);
+    return Coordination::Recommended(
+        use(band), shares == busyShares_.end() ? Coordination::BusyShares() : shares->second);
+}
+
+void FrequencyBoard::setBusyShares(int band, Coordination::BusyShares shares) {
+    busyShares_[band] = std::move(shares);
+}
+
 bool FrequencyBoard::knowsTransmitters(int band) const {
     return band == chart_.BandIndex && (!receptionKnown_ || receptionKnown_());
 }
 
 QJsonObject FrequencyBoard::advice(int band) const {
     const Coordination::BandUse inUse = use(band);
-    QJsonArray recommended;
-    for (int channel : Coordination::Recommended(inUse))
-        recommended.append(channel);
+    QJsonArray best;
+    for (int channel : recommended(band))
+        best.append(channel);
     QJsonObject conflicts;
     for (int slot = ChannelPlan::firstSlot(band); slot <= ChannelPlan::lastSlot(band); ++slot) {
         const std::optional<int> channel = ChannelPlan::channelOfSlot(band, slot);
@@ -264,7 +274,7 @@ QJsonObject FrequencyBoard::advice(int band) const {
     const bool known = knowsTransmitters(band);
     return {{QStringLiteral("band"), band == Band::Mhz40 ? 40 : 35},
             {QStringLiteral("known"), known},
-            {QStringLiteral("recommended"), recommended},
+            {QStringLiteral("recommended"), best},
             {QStringLiteral("conflicts"), conflicts}};
 }
 

@@ -82,6 +82,11 @@ public:
     // "intermod","with":[61,63]}],…}}); "known" is false when the band is not watched or
     // reception is not current, so nobody knows what transmits there.
     QJsonObject advice(int band) const;
+    // The channels of a band recommended for one more transmitter, best first: without any
+    // conflict, clear of the channels in use, the quietest in the recent recordings.
+    std::vector<int> recommended(int band) const;
+    // How busy each channel of a band was in the recordings of the last days (none: unknown).
+    void setBusyShares(int band, Coordination::BusyShares shares);
     // Whether the board knows what transmits in a band now: it is watched and reception current.
     bool knowsTransmitters(int band) const;
 
@@ -121,6 +126,7 @@ private:
     Keeper keeper_;
     std::function<bool()> receptionKnown_;
     std::map<Key, BoardClaim> claims_;
+    std::map<int, Coordination::BusyShares> busyShares_;  // by band
     std::map<Key, QTime> alarms_;
     // What the alarm raised last on a channel probably was (its intermodulation's channels).
     std::map<Key, std::vector<int>> alarmCauses_;

@@ -11,14 +11,23 @@
 #include "common/setupvalues.h"
 #include "common/textforms.h"
 #include "live/session.h"
+#include "report/busyshares.h"
 #include "serial/receiverport.h"
 #include "web/livebandserver.h"
 
 #include <QDir>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <chrono>
 #include <cstdio>
+
+namespace {
+// The days of recordings the board's advice ranks quiet channels by.
+constexpr int kRecentDays = 7;
+}  // namespace
 
 MonitorRuntime::MonitorRuntime(MonitorOptions options, Beeper& beeper, const Clock* clock)
     : options_(std::move(options)),
@@ -27,6 +36,7 @@ MonitorRuntime::MonitorRuntime(MonitorOptions options, Beeper& beeper, const Clo
       beeper_(beeper) {}
 
 MonitorRuntime::~MonitorRuntime() {
+    recentDays_.waitForFinished();
     // The web view listens to the session; the session uses the port and the board.
     web_.reset();
     session_.reset();
@@ -92,11 +102,43 @@ void MonitorRuntime::startBoard() {
         return false;
     });
     WireBoard(*session_, *board_);
+    readRecentDays();
+    // A station that runs for days reads them again once the day has changed.
+    auto* daily = new QTimer(session_.get());
+    daily->callOnTimeout(session_.get(), [this] {
+        if (clock_->today() != recentDaysRead_)
+            readRecentDays();
+    });
+    daily->start(std::chrono::minutes(10));
     if (BoardCodes::Stored(settings_, BoardCodes::Which::Club).isEmpty())
         sayBoardTrouble(QStringLiteral("Die Tafel hat noch keinen Vereinscode; setzen mit: %1")
                             .arg(options_.headless
                                      ? QStringLiteral("sudo Wellix --headless --board-code")
                                      : QStringLiteral("Wellix --board-code")));
+}
+
+// The board recommends the quietest channels of the field station's last days: their
+// recordings are read in a worker thread, and the board takes the figures when they are ready.
+void MonitorRuntime::readRecentDays() {
+    recentDaysRead_ = clock_->today();
+    if (options_.recordDir.isEmpty() || recentDays_.isRunning())
+        return;
+    const QStringList files = Report::RecentDayFiles(QDir(options_.recordDir).absolutePath(),
+                                                     recentDaysRead_, kRecentDays);
+    const int warnLevel = state_.WarningLevel;
+    // Waited for on destruction is the reading alone: the board takes the figures in the event
+    // loop, which a waiting destructor would never reach.
+    recentDays_ =
+        QtConcurrent::run([files, warnLevel] { return Report::ReadBusyShares(files, warnLevel); });
+    recentDays_.then(session_.get(), [this](const Report::RecordedShares& shares) {
+        if (!board_)
+            return;
+        for (int band : {Band::Mhz35, Band::Mhz40}) {
+            const auto found = shares.byBand.find(band);
+            board_->setBusyShares(
+                band, found == shares.byBand.end() ? Coordination::BusyShares() : found->second);
+        }
+    });
 }
 
 // A restart on the same day finds the board as it was: from the day's journal, each line as

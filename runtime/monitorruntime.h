@@ -5,7 +5,10 @@
 #include "common/settingsstore.h"
 #include "live/monitoroptions.h"
 #include "live/monitorstate.h"
+#include "report/busyshares.h"
 
+#include <QDate>
+#include <QFuture>
 #include <QStringList>
 
 #include <memory>
@@ -71,6 +74,7 @@ private:
     void startBoard();
     void restoreBoard();
     void sayBoardTrouble(const QString& text);
+    void readRecentDays();
 
     MonitorOptions options_;
     MonitorState state_;
@@ -84,6 +88,9 @@ private:
     std::unique_ptr<BoardJournal> journal_;
     std::unique_ptr<LiveBandServer> web_;
     QStringList boardTroubles_;
+    // Reading the recordings of the last days for the advice.
+    QFuture<Report::RecordedShares> recentDays_;
+    QDate recentDaysRead_;
     bool shutDown_ = false;
     int unwritten_ = 0;
 };

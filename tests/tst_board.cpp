@@ -43,6 +43,7 @@ private slots:
     void conflicts_data();
     void conflicts();
     void adviceRanksAndCautions();
+    void quietChannelsRankFirst();
     void alarmSaysWhatItProbablyIs();
     void unknownReceptionIsNotFree();
     void releaseNeedsTheTokenOrTheWarden();
@@ -261,6 +262,32 @@ void TestBoard::adviceRanksAndCautions() {
     bool reception = false;
     b.board.setReceptionKnown([&reception] { return reception; });
     QCOMPARE(b.board.advice(Band::Mhz35).value("known").toBool(), false);
+}
+
+// The ranking of recommended channels: clear of the channels in use (30 kHz) first, among those
+// the quietest in the recordings, channels never observed behind every observed one, then the
+// farthest; a nearer channel comes after every clear one, however quiet.
+void TestBoard::quietChannelsRankFirst() {
+    Coordination::BandUse use;
+    use.band = Band::Mhz35;
+    use.claimed[61] = false;
+    Coordination::BusyShares shares;
+    for (int slot = ChannelPlan::firstSlot(Band::Mhz35); slot <= ChannelPlan::lastSlot(Band::Mhz35);
+         ++slot)
+        shares[*ChannelPlan::channelOfSlot(Band::Mhz35, slot)] = 0.5;
+    shares[63] = 0.0;  // 20 kHz from 61: not clear
+    shares[80] = 0.1;
+    shares[70] = 0.2;
+    shares.erase(191);  // never observed
+    const std::vector<int> best = Coordination::Recommended(use, shares);
+    QCOMPARE(std::vector<int>(best.begin(), best.begin() + 3), std::vector<int>({80, 70, 190}));
+    QCOMPARE(std::vector<int>(best.end() - 2, best.end()), std::vector<int>({191, 63}));
+    QVERIFY(std::find(best.begin(), best.end(), 62) == best.end());  // the neighbour
+
+    // Nothing in use: the quietest of the band first (the season's ranking).
+    use.claimed.clear();
+    QCOMPARE(Coordination::Recommended(use, shares).front(), 63);
+    QCOMPARE(Coordination::Recommended(use).front(), 61);  // no recordings: the band's order
 }
 
 // An unclaimed signal on a product of two channels transmitting at that moment keeps its alarm,

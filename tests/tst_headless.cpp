@@ -30,6 +30,16 @@
 namespace {
 
 // Wellix without any display: a QApplication would fail to start here.
+// A field station with the board, recording into `records`, without a receiver.
+MonitorOptions BoardStation(const QString& records) {
+    MonitorOptions options;
+    options.headless = true;
+    options.board = true;
+    options.device = QStringLiteral("/nonexistent/receiver");
+    options.recordDir = records;
+    return options;
+}
+
 void StartHeadless(QProcess& wellix, const QStringList& args) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -132,6 +142,7 @@ private slots:
     void commandLine_data();
     void commandLine();
     void boardSurvivesARestartNotMidnight();
+    void boardRecommendsWhatWasQuiet();
     void boardCodes_data();
     void boardCodes();
     void recordsServesAndEndsCleanly();
@@ -176,11 +187,7 @@ void TestHeadless::boardSurvivesARestartNotMidnight() {
     TempHome home;
     QTemporaryDir records;
     FakeClock clock;
-    MonitorOptions options;
-    options.headless = true;
-    options.board = true;
-    options.device = QStringLiteral("/nonexistent/receiver");
-    options.recordDir = records.path();
+    const MonitorOptions options = BoardStation(records.path());
     std::FILE* quiet = std::fopen("/dev/null", "w");
     QString token;
     {
@@ -220,6 +227,44 @@ void TestHeadless::boardSurvivesARestartNotMidnight() {
     QCOMPARE(BoardJournal::ReadFile(today).events.size(), size_t(3));
     QVERIFY(BoardJournal::ReadFile(records.filePath(QStringLiteral("2026-06-14.tafel.csv")))
                 .events.empty());
+}
+
+// The board recommends the quietest channels of the station's last days: read from the day
+// files in the recording folder (a file that is no recording passed over) after the start.
+void TestHeadless::boardRecommendsWhatWasQuiet() {
+    TempHome home;
+    QTemporaryDir records;
+    {
+        // The day before the clock's: 61 and 62 busy from 08:00 to 18:00.
+        QFile day(records.filePath(QStringLiteral("2026-06-12.dat")));
+        QVERIFY(day.open(QIODevice::WriteOnly));
+        QStringList lines{Protokoll::kHeader,
+                          Protokoll::BandLine(QTime(8, 0), Band::Mhz35),
+                          Protokoll::ReadingLine(QTime(8, 0), 61, 100),
+                          Protokoll::ReadingLine(QTime(8, 0), 62, 90),
+                          Protokoll::ReadingLine(QTime(18, 0), 61, 0),
+                          Protokoll::ReadingLine(QTime(18, 0), 62, 0),
+                          Protokoll::ReadingLine(QTime(18, 0, 10), 63, 0)};
+        day.write(lines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
+        QFile notOne(records.filePath(QStringLiteral("2026-06-11.dat")));
+        QVERIFY(notOne.open(QIODevice::WriteOnly));
+        notOne.write("kein Protokoll\r\n");
+    }
+    FakeClock clock;
+    const MonitorOptions options = BoardStation(records.path());
+    std::FILE* quiet = std::fopen("/dev/null", "w");
+    HeadlessMonitor station(options, &clock, quiet, quiet);
+    station.start();
+    FrequencyBoard* board = station.runtime().board();
+    QVERIFY(board);
+    // Before the figures: the band's order. After: the quiet ones first, the busy ones behind
+    // every other channel observed; 40 MHz was not observed and keeps its order.
+    QTRY_COMPARE_WITH_TIMEOUT(board->recommended(Band::Mhz35).front(), 63, 10000);
+    const std::vector<int> best = board->recommended(Band::Mhz35);
+    QCOMPARE(std::vector<int>(best.end() - 2, best.end()), std::vector<int>({61, 62}));
+    QCOMPARE(board->recommended(Band::Mhz40).front(), 50);
+    station.finish();
+    std::fclose(quiet);
 }
 
 // Setting the board's codes: one line from standard input, only a hash stored, nothing said of

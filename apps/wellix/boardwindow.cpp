@@ -97,7 +97,7 @@ BoardWindow::BoardWindow(MonitorRuntime& runtime, QWidget* parent)
 
 void BoardWindow::showAdvice() {
     const int band = bandBox_->currentIndex() == 1 ? Band::Mhz40 : Band::Mhz35;
-    const std::vector<int> best = Coordination::Recommended(board_.use(band));
+    const std::vector<int> best = board_.recommended(band);
     QStringList channels;
     for (size_t i = 0; i < best.size() && i < 5; ++i)
         channels << QString::number(best[i]);
