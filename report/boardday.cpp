@@ -67,6 +67,9 @@ bool ApplyBoardJournal(RecordingAnalysis& analysis, const QString& journalPath) 
     std::map<std::pair<int, int>, Open> open;
     const auto close = [&](const Open& held, qint64 until) {
         const BoardClaim& c = held.claim;
+        if (std::min(until, end) > std::max(held.from, begin))
+            analysis.claims.push_back(
+                {c.pilot, c.band, c.channel, std::max(held.from, begin), std::min(until, end)});
         std::vector<std::pair<int, QString>> holds{{c.channel, c.pilot}};
         if (c.wide) {
             for (int neighbour : {c.channel - 1, c.channel + 1}) {
@@ -105,6 +108,7 @@ bool ApplyBoardJournal(RecordingAnalysis& analysis, const QString& journalPath) 
                 open.clear();
                 break;
             case BoardEvent::Alarm:
+                ++analysis.alarms;
                 break;
         }
     }

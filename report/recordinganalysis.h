@@ -73,6 +73,17 @@ struct RecordingAnalysis {
     std::optional<qint64> lastTime;   // the last line's time
     qint64 lengthSeconds() const;
     bool boardRead = false;  // the frequency board's journal was read for it
+    // With the board's journal: each claim on its own channel with its pilot and the time it
+    // was held within the recording, and how many alarms the board raised.
+    struct HeldClaim {
+        QString pilot;
+        int band = 0;
+        int channel = 0;
+        qint64 from = 0;
+        qint64 to = 0;
+    };
+    std::vector<HeldClaim> claims;
+    int alarms = 0;
     int bandChanges = 0;
     int receptionLosses = 0;
     qint64 lostSeconds = 0;

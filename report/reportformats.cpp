@@ -39,23 +39,6 @@ std::vector<const ChannelFigures*> Rows(const RecordingAnalysis& analysis) {
     return rows;
 }
 
-QDate RecordingDate(const QString& path) {
-    static const QRegularExpression named(QStringLiteral("(\\d{4})-(\\d{2})-(\\d{2})"));
-    const QRegularExpressionMatch match = named.match(QFileInfo(path).completeBaseName());
-    if (match.hasMatch()) {
-        const QDate date(match.captured(1).toInt(), match.captured(2).toInt(),
-                         match.captured(3).toInt());
-        if (date.isValid())
-            return date;
-    }
-    const QFileInfo info(path);
-    return info.exists() ? info.lastModified().date() : QDate();
-}
-
-QString DateText(const QDate& date) {
-    return date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString();
-}
-
 QString Counted(qint64 count, const QString& one, const QString& many) {
     return QStringLiteral("%1 %2").arg(count).arg(count == 1 ? one : many);
 }
@@ -113,6 +96,24 @@ QStringList Cells(const ChannelFigures& c, bool secondsOnly, bool board) {
     return cells << duration(c.productBusySeconds);
 }
 
+QString TextRow(const QStringList& cells, const std::vector<int>& widths) {
+    QStringList padded;
+    for (int i = 0; i < cells.size(); ++i)
+        padded << cells[i].rightJustified(widths[size_t(i)]);
+    QString line = padded.join(QStringLiteral("  "));
+    while (line.endsWith(QLatin1Char(' ')))
+        line.chop(1);
+    return line + QLatin1Char('\n');
+}
+
+QByteArray PngBytes(const QImage& image) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
 QString PercentText(double percent) {
     return QString::number(percent, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
 }
@@ -126,15 +127,7 @@ QString Text(const RecordingAnalysis& analysis, const QString& fileName) {
     if (analysis.boardRead)
         widths.insert(widths.end(), {20, 14});
     widths.push_back(18);
-    const auto row = [&widths](const QStringList& cells) {
-        QStringList padded;
-        for (int i = 0; i < cells.size(); ++i)
-            padded << cells[i].rightJustified(widths[size_t(i)]);
-        QString line = padded.join(QStringLiteral("  "));
-        while (line.endsWith(QLatin1Char(' ')))
-            line.chop(1);
-        return line + QLatin1Char('\n');
-    };
+    const auto row = [&widths](const QStringList& cells) { return TextRow(cells, widths); };
     QStringList header = Columns(analysis.boardRead);
     header[4] += QStringLiteral(" %");
     text += row(header);
@@ -166,28 +159,28 @@ QByteArray Csv(const RecordingAnalysis& analysis, const QString& fileName) {
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
 
+QString PageHead(const QString& title, const QString& style) {
+    return QStringLiteral(
+               "<!DOCTYPE html>\n<html lang=\"de\">\n<head>\n<meta charset=\"utf-8\">\n"
+               "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+               "<title>%1</title>\n<style>\n"
+               "body{font-family:sans-serif;margin:1.5em;color:#222}\n"
+               "@media (max-width:600px){body{margin:.5em}}\n"
+               "img{max-width:100%;height:auto;border:1px solid #ccc}\n"
+               ".table{overflow-x:auto;max-width:100%}\n"
+               "table{border-collapse:collapse;margin-top:1em}\n"
+               "th,td{padding:.2em .6em;border-bottom:1px solid #ddd;text-align:right}\n"
+               "th{background:#f0f0f0}\n%2</style>\n</head>\n<body>\n<h1>%1</h1>\n")
+        .arg(Escaped(title), style);
+}
+
 QByteArray Html(const RecordingAnalysis& analysis, const QString& fileName, const QImage& heatmap) {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    heatmap.save(&buffer, "PNG");
+    const QByteArray png = PngBytes(heatmap);
 
     const QString date = DateText(RecordingDate(fileName));
     const QString title = QStringLiteral("Übersicht %1").arg(QFileInfo(fileName).fileName()) +
                           (date.isEmpty() ? QString() : QStringLiteral(" vom ") + date);
-    QString page = QStringLiteral(
-                       "<!DOCTYPE html>\n<html lang=\"de\">\n<head>\n<meta charset=\"utf-8\">\n"
-                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-                       "<title>%1</title>\n<style>\n"
-                       "body{font-family:sans-serif;margin:1.5em;color:#222}\n"
-                       "@media (max-width:600px){body{margin:.5em}}\n"
-                       "img{max-width:100%;height:auto;border:1px solid #ccc}\n"
-                       ".table{overflow-x:auto;max-width:100%}\n"
-                       "table{border-collapse:collapse;margin-top:1em}\n"
-                       "th,td{padding:.2em .6em;border-bottom:1px solid #ddd;text-align:right}\n"
-                       "th{background:#f0f0f0}\ntr.busy td{background:#fff0e0}\n"
-                       "</style>\n</head>\n<body>\n<h1>%1</h1>\n")
-                       .arg(Escaped(title));
+    QString page = PageHead(title, QStringLiteral("tr.busy td{background:#fff0e0}\n"));
     for (const QString& line : SummaryLines(analysis, fileName))
         page += QStringLiteral("<p>%1</p>\n").arg(Escaped(line));
     page += QStringLiteral(

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "report/recordinganalysis.h"
+#include "report/recordingdate.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -33,15 +34,19 @@ QString PercentText(double percent);
 // whole seconds).
 QStringList SummaryLines(const Protokoll::RecordingAnalysis& analysis, const QString& fileName);
 
-// The day a recording is of: the date in its file name (YYYY-MM-DD, as the field station names
-// its files), else the day it was last written; invalid when neither is known.
-QDate RecordingDate(const QString& path);
-// "13.06.2026", or an empty text for an invalid date.
-QString DateText(const QDate& date);
 // With the board's journal read, also "Piloten" and "ohne Anmeldung"; always last "davon
 // Mischprodukt" (busy while a product of channels busy at the same moment).
 QStringList Columns(bool board = false);
 std::vector<const Protokoll::ChannelFigures*> Rows(const Protokoll::RecordingAnalysis& analysis);
 QStringList Cells(const Protokoll::ChannelFigures& channel, bool secondsOnly, bool board = false);
+
+// A table row for a terminal: each cell right-justified to its column's width, two blanks
+// between, no blanks at the end, and the line end.
+QString TextRow(const QStringList& cells, const std::vector<int>& widths);
+// A self-contained page's start up to its heading: the title (escaped here), the common style
+// and `style` added to it.
+QString PageHead(const QString& title, const QString& style = QString());
+// A picture as PNG bytes (for a page or a file).
+QByteArray PngBytes(const QImage& image);
 
 }  // namespace Report

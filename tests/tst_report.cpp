@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -51,6 +52,8 @@ private slots:
     void datedFileNamesItsDay();
     void wholeLongDayIsRead();
     void boardJournalBesideTheRecording();
+    void seasonOfThreeDays();
+    void seasonPageAndPicture();
 
 private:
     // A home of its own: the board journals of whoever runs the tests never reach a report.
@@ -286,6 +289,101 @@ void TestReport::boardJournalBesideTheRecording() {
                                        QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
                                        QStringLiteral(".tafel.csv")));
     QVERIFY(Report({laptop, QStringLiteral("--csv")}).out.contains(QStringLiteral("Peter;300")));
+}
+
+// A season worked out by hand (tests/data/season): Friday 12 June with the board's journal,
+// Saturday missing, Sunday 14 June across midnight, Tuesday 16 June no recording.
+//  12th: 35 MHz observed 10:00-12:00; 61 busy 10:00-11:00 at 100; the board raised an alarm at
+//        10:00, Peter held 61 from 10:30 to 11:30, so 61 was busy 30 min without a claim.
+//  14th: 40 MHz observed 23:00-01:00; 50 busy 23:00-23:30 at 80; 52 busy 23:59-00:30 at 90,
+//        its last busy day the 15th. No journal: unknown who held what (empty, not 0).
+void TestReport::seasonOfThreeDays() {
+    const QString folder = QStringLiteral(WELLIX_TEST_DATA "/season");
+    const Run run = Report({QStringLiteral("--season"), folder, QStringLiteral("--csv")});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.err.contains(QStringLiteral("2026-06-16.dat: keine Wellix Datei – übergangen")),
+             qPrintable(run.err));
+    const QStringList lines = run.out.split(QStringLiteral("\r\n"));
+    QCOMPARE(lines[0],
+             QStringLiteral("Saison;2026-06-12;bis;2026-06-14;Tage;2;belegt ab Pegel;50"));
+    QCOMPARE(lines[1], QStringLiteral("Kanal;Band;beobachtet (s);belegt (s);Anteil (%);Spitze;"
+                                      "Warnungen;erste Belegung;letzte Belegung;Tage beobachtet;"
+                                      "Tage belegt;ohne Anmeldung (s);davon Mischprodukt (s)"));
+    const auto has = [&lines](const QString& line) {
+        return lines.contains(line) ? QString() : line;
+    };
+    const QStringList expected = {
+        // The channels: 35 + 43 rows, in band and channel order.
+        QStringLiteral("61;35;7200;3600;50,0;100;1;2026-06-12;2026-06-12;1;1;1800;0"),
+        QStringLiteral("62;35;7200;0;0,0;0;0;;;1;0;0;0"),
+        QStringLiteral("50;40;7200;1800;25,0;80;1;2026-06-14;2026-06-14;1;1;;0"),
+        QStringLiteral("52;40;7200;1860;25,8;90;1;2026-06-14;2026-06-15;1;1;;0"),
+        // The days.
+        QString(), QStringLiteral("Tage"),
+        QStringLiteral("Datum;Wochentag;beobachtet (s);belegt (s);Kanäle belegt;"
+                       "Empfangsausfälle;Alarme;Datei"),
+        QStringLiteral("2026-06-12;Fr;7200;3600;1;0;1;2026-06-12.dat"),
+        QStringLiteral("2026-06-14;So;7200;3660;2;0;;2026-06-14.dat"),
+        // The pilots.
+        QStringLiteral("Piloten"), QStringLiteral("Pilot;Tage;angemeldet (s);Kanäle"),
+        QStringLiteral("Peter;1;3600;35 MHz: 61"),
+        // The quietest: every channel but the busy ones, in the band's order.
+        QStringLiteral("35;62, 63, 64, 65, 66, 67, 68, 69, 70, 71"),
+        QStringLiteral("40;51, 53, 54, 55, 56, 57, 58, 59, 81, 82"),
+        // What was passed over.
+        QStringLiteral("Übergangen"), QStringLiteral("Datei;Grund"),
+        folder + QStringLiteral("/2026-06-16.dat;keine Wellix Datei")};
+    for (const QString& line : expected)
+        QCOMPARE(has(line), QString());
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^\\d+;(35|40);\\d+;"))).size(),
+             35 + 43);
+    // Weekday and hour: Friday 10 one channel busy all the hour, 11 none; Sunday 23 50 for 30
+    // min and 52 for 1 min; Monday 0 52 for 30 min; never observed otherwise.
+    const auto week = [&lines](const QString& day) {
+        for (const QString& line : lines)
+            if (line.startsWith(day + u';') && line.count(u';') == 24)
+                return line.split(u';');
+        return QStringList();
+    };
+    QCOMPARE(week(QStringLiteral("Fr")).mid(11, 3),
+             (QStringList{QStringLiteral("1,0"), QStringLiteral("0,0"), QString()}));
+    QCOMPARE(week(QStringLiteral("So")).value(24), QStringLiteral("0,5"));
+    QCOMPARE(week(QStringLiteral("Mo")).mid(1, 2), (QStringList{QStringLiteral("0,5"), QString()}));
+    QCOMPARE(week(QStringLiteral("Sa")).join(QString()), QStringLiteral("Sa"));
+
+    // The files named instead of the folder, in any order; the text says what was passed over.
+    const Run named = Report(
+        {folder + QStringLiteral("/2026-06-14.dat"), folder + QStringLiteral("/2026-06-12.dat")});
+    QCOMPARE(named.status, 0);
+    QVERIFY2(named.out.startsWith(QStringLiteral("Saison 12.06.2026 bis 14.06.2026, 2 Tage mit "
+                                                 "Aufnahme\n")),
+             qPrintable(named.out));
+    QVERIFY(Report({QStringLiteral("--season"), folder})
+                .out.contains(QStringLiteral("1 Datei übergangen")));
+    // Not one day: status 2.
+    QCOMPARE(
+        Report({QStringLiteral("--season"), folder + QStringLiteral("/2026-06-16.dat")}).status, 2);
+}
+
+// The season's page: both pictures and every table; the picture alone as PNG, one row a day
+// from the first to the last (the missing Saturday too).
+void TestReport::seasonPageAndPicture() {
+    QTemporaryDir out;
+    const QString page = out.filePath(QStringLiteral("saison.html"));
+    const QString picture = out.filePath(QStringLiteral("saison.png"));
+    const Run run = Report({QStringLiteral("--season"), QStringLiteral(WELLIX_TEST_DATA "/season"),
+                            QStringLiteral("--html"), page, QStringLiteral("--png"), picture});
+    QCOMPARE(run.status, 0);
+    QVERIFY(run.out.isEmpty());
+    const QString html = QString::fromUtf8(FileBytes(page));
+    for (const QString& part :
+         {QStringLiteral("<img id=\"season\""), QStringLiteral("<img id=\"week\""),
+          QStringLiteral("<h2>Kanäle</h2>"), QStringLiteral("<h2>Piloten</h2>"),
+          QStringLiteral("<h2>Übergangen</h2>"), QStringLiteral("<td>Peter</td>")})
+        QVERIFY2(html.contains(part), qPrintable(part));
+    QImage image;
+    QVERIFY(image.load(picture));
+    QCOMPARE(image.height(), 40 + 3 * 12 + 6 + 26);
 }
 
 QTEST_GUILESS_MAIN(TestReport)

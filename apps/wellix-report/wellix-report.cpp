@@ -11,15 +11,20 @@
 #include "report/heatmap.h"
 #include "report/recordinganalysis.h"
 #include "report/reportformats.h"
+#include "report/season.h"
+#include "report/seasonformats.h"
 
 #include <QBuffer>
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 
 #include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -44,13 +49,7 @@ QString Reason(const QFile& file, bool writing) {
             return QStringLiteral("keine Schreibberechtigung");
         return GermanSystemReason(file.errorString());
     }
-    if (!info.exists())
-        return QStringLiteral("Datei nicht gefunden");
-    if (info.isDir())
-        return QStringLiteral("ist ein Ordner");
-    if (!info.isReadable())
-        return QStringLiteral("keine Leseberechtigung");
-    return GermanSystemReason(file.errorString());
+    return Report::WhyUnreadable(file);
 }
 
 bool WriteFile(const QString& path, const QByteArray& bytes) {
@@ -63,6 +62,56 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
     }
     Complain(QStringLiteral("%1: %2").arg(path, Reason(file, true)));
     return false;
+}
+
+// Many days: every day file of a folder, or the files named, analysed in parallel; the days
+// read shown on a terminal as they come. Status 2 when not one day could be read.
+int ReportSeason(const QStringList& arguments, int warnLevel, bool csv, const QString& html,
+                 const QString& png) {
+    QStringList files;
+    if (arguments.size() == 1 && QFileInfo(arguments.first()).isDir())
+        files = Season::DayFiles(arguments.first());
+    else
+        files = Season::InDateOrder(arguments);
+    if (files.isEmpty()) {
+        Complain(QStringLiteral("%1: keine Protokolldatei (.dat)").arg(arguments.join(u' ')));
+        return 2;
+    }
+    QFutureWatcher<Season::DayResult> watcher;
+    const bool terminal = isatty(fileno(stderr));
+    QObject::connect(&watcher, &QFutureWatcherBase::progressValueChanged, [&](int done) {
+        if (terminal)
+            Put(stderr,
+                QStringLiteral("\rTage gelesen: %1 / %2").arg(done).arg(files.size()).toUtf8());
+    });
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, QCoreApplication::instance(),
+                     &QCoreApplication::quit);
+    watcher.setFuture(Season::AnalyseDays(files, warnLevel));
+    if (!watcher.isFinished())
+        QCoreApplication::exec();
+    watcher.waitForFinished();
+    if (terminal)
+        Put(stderr, "\n");
+    const QList<Season::DayResult> results = watcher.future().results();
+    const Season::SeasonAnalysis season =
+        Season::Combine(std::vector<Season::DayResult>(results.begin(), results.end()), warnLevel);
+    for (const Season::Skipped& skipped : season.skipped)
+        Complain(QStringLiteral("%1: %2 – übergangen").arg(skipped.path, skipped.reason));
+
+    if (!png.isEmpty() &&
+        !WriteFile(png, Report::PngBytes(SeasonReport::SeasonPicture(season).paint())))
+        return 1;
+    if (!html.isEmpty() &&
+        !WriteFile(html, SeasonReport::Html(season, SeasonReport::SeasonPicture(season).paint(),
+                                            SeasonReport::WeekPicture(season))))
+        return 1;
+    if (csv)
+        Put(stdout, SeasonReport::Csv(season));
+    else if (html.isEmpty() && png.isEmpty())
+        Put(stdout, SeasonReport::Text(season).toUtf8());
+    if (std::fflush(stdout) != 0)
+        return 1;
+    return season.days.empty() ? 2 : 0;
 }
 
 }  // namespace
@@ -103,14 +152,20 @@ int main(int argc, char* argv[]) {
                        "Aufnahme oder im Ordner der Tafel, wenn es dort liegt): Piloten und Zeit "
                        "ohne Anmeldung je Kanal."),
         QStringLiteral("DATEI"));
-    parser.addOptions({warn, max, csv, html, png, tafel});
+    const QCommandLineOption season(
+        QStringLiteral("season"),
+        QStringLiteral("Eine Saison: jede Tagesdatei (.dat) eines Ordners oder die genannten "
+                       "Dateien, je Kanal, Tag, Pilot, Wochentag und Stunde (auch bei mehreren "
+                       "Dateien)."));
+    parser.addOptions({warn, max, csv, html, png, tafel, season});
     if (const std::optional<CommandLineExit> exit =
             commandLine.parse(ArgumentsOf(argc, argv), true))
         return FinishWithMessage(*exit);
     const QStringList files = parser.positionalArguments();
-    if (files.size() != 1)
-        return FinishWithMessage(
-            commandLine.usageError(QStringLiteral("genau eine Protokolldatei angeben")));
+    const bool seasonMode = parser.isSet(season) || files.size() > 1;
+    if (files.isEmpty() || (!seasonMode && files.size() != 1))
+        return FinishWithMessage(commandLine.usageError(
+            QStringLiteral("eine Protokolldatei angeben (oder mit --season einen Ordner)")));
     bool ok = false;
     const int warnLevel = parser.value(warn).toInt(&ok);
     bool maxOk = false;
@@ -130,6 +185,10 @@ int main(int argc, char* argv[]) {
         application = std::make_unique<QCoreApplication>(argc, argv);
     }
     application->setApplicationName(QStringLiteral("wellix-report"));
+    if (seasonMode)
+        return ReportSeason(files, warnLevel, parser.isSet(csv),
+                            parser.isSet(html) ? parser.value(html) : QString(),
+                            parser.isSet(png) ? parser.value(png) : QString());
 
     const QString path = files.constFirst();
     QFile file(path);
@@ -163,13 +222,7 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<Heatmap> heatmap;
     if (parser.isSet(html) || parser.isSet(png))
         heatmap = std::make_unique<Heatmap>(analysis, maxLevel);
-    if (parser.isSet(png) && !WriteFile(parser.value(png), [&] {
-            QByteArray bytes;
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            heatmap->paint().save(&buffer, "PNG");
-            return bytes;
-        }()))
+    if (parser.isSet(png) && !WriteFile(parser.value(png), Report::PngBytes(heatmap->paint())))
         return 1;
     if (parser.isSet(html) &&
         !WriteFile(parser.value(html), Report::Html(analysis, path, heatmap->paint())))

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+class QFile;
+
+namespace Report {
+
+// The day a recording is of: the date in its file name (YYYY-MM-DD, as the field station names
+// its files), else the day it was last written; invalid when neither is known.
+QDate RecordingDate(const QString& path);
+// "13.06.2026", or an empty text for an invalid date.
+QString DateText(const QDate& date);
+// Why a recording could not be opened or read, in German: "Datei nicht gefunden", "ist ein
+// Ordner", "keine Leseberechtigung", or the system's reason.
+QString WhyUnreadable(const QFile& file);
+
+}  // namespace Report

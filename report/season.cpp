@@ -1,0 +1,236 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "report/season.h"
+
+#include "common/chartstate.h"
+#include "protocol/protocolreader.h"
+#include "report/boardday.h"
+#include "report/recordinganalysis.h"
+#include "report/recordingdate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+
+namespace Season {
+
+namespace {
+
+constexpr qint64 kDay = 24 * 3600;
+
+// Adds the seconds of [from, to) to the weekday-and-hour table, split at every hour; time 0 is
+// midnight at the start of `date`.
+void AddByHour(std::array<std::array<qint64, 24>, 7>& table, const QDate& date, qint64 from,
+               qint64 to) {
+    while (from < to) {
+        const qint64 hourEnd = (from / 3600 + 1) * 3600;
+        const qint64 until = std::min(to, hourEnd);
+        const int weekday = date.addDays(from / kDay).dayOfWeek() - 1;
+        table[size_t(weekday)][size_t((from % kDay) / 3600)] += until - from;
+        from = until;
+    }
+}
+
+Skipped SkippedFile(const QString& path, const QString& reason) {
+    return {path, reason};
+}
+
+}  // namespace
+
+double ChannelTotals::busyPercent() const {
+    return observedSeconds > 0 ? 100.0 * double(busySeconds) / double(observedSeconds) : 0.0;
+}
+
+std::optional<double> SeasonAnalysis::meanBusyChannels(int weekday, int hour) const {
+    const qint64 observed = observedSeconds[size_t(weekday)][size_t(hour)];
+    if (observed <= 0)
+        return std::nullopt;
+    return double(busyChannelSeconds[size_t(weekday)][size_t(hour)]) / double(observed);
+}
+
+bool SeasonAnalysis::observes(int band) const {
+    return std::any_of(channels.begin(), channels.end(),
+                       [band](const ChannelTotals& c) { return c.band == band; });
+}
+
+std::vector<int> SeasonAnalysis::quietest(int band) const {
+    Coordination::BandUse nothing;
+    nothing.band = band;
+    Coordination::BusyShares shares;
+    for (const ChannelTotals& c : channels) {
+        if (c.band == band && c.observedSeconds > 0)
+            shares[c.channel] = double(c.busySeconds) / double(c.observedSeconds);
+    }
+    return Coordination::Recommended(nothing, shares);
+}
+
+QStringList InDateOrder(QStringList files) {
+    std::vector<std::pair<QDate, QString>> dated;
+    for (const QString& file : files)
+        dated.push_back({Report::RecordingDate(file), file});
+    std::stable_sort(dated.begin(), dated.end());
+    files.clear();
+    for (const auto& [date, file] : dated)
+        files << file;
+    return files;
+}
+
+QStringList DayFiles(const QString& folder) {
+    // Unreadable files are listed too, so that the season says why it passed them over.
+    const QDir dir(folder);
+    QStringList files;
+    for (const QString& name : dir.entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name))
+        files << dir.filePath(name);
+    return InDateOrder(files);
+}
+
+DayResult AnalyseDay(const QString& path, int warnLevel) {
+    DayResult result;
+    QFile file(path);
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
+        result.skipped = SkippedFile(path, Report::WhyUnreadable(file));
+        return result;
+    }
+    Protokoll::ScanOutcome read;
+    Protokoll::RecordingAnalysis analysis = Protokoll::AnalyseProtokoll(file, warnLevel, &read);
+    if (read.empty) {
+        result.skipped = SkippedFile(path, QStringLiteral("enthält keine Zeile"));
+        return result;
+    }
+    if (read.status == Protokoll::ReadOutcome::NotProtokoll) {
+        result.skipped = SkippedFile(path, QStringLiteral("keine Wellix Datei"));
+        return result;
+    }
+    if (read.status != Protokoll::ReadOutcome::Read) {
+        result.skipped = SkippedFile(path, Report::WhyUnreadable(file));
+        return result;
+    }
+    if (const QString journal = Protokoll::JournalBeside(path); !journal.isEmpty())
+        Protokoll::ApplyBoardJournal(analysis, journal);
+
+    DayFigures day;
+    day.date = Report::RecordingDate(path);
+    day.path = path;
+    day.receptionLosses = analysis.receptionLosses;
+    day.boardRead = analysis.boardRead;
+    day.alarms = analysis.alarms;
+    // All channels of a band are observed together: the most observed one stands for its band.
+    const Protokoll::ChannelFigures* standsFor[2] = {nullptr, nullptr};
+    for (const Protokoll::ChannelFigures* c : analysis.observed()) {
+        const Protokoll::ChannelFigures*& band = standsFor[c->band == Band::Mhz40 ? 1 : 0];
+        if (!band || c->observedSeconds > band->observedSeconds)
+            band = c;
+        day.busySeconds += c->busySeconds;
+        if (c->busySeconds > 0)
+            ++day.channelsBusy;
+        day.channels[{c->band, c->channel}] = {c->observedSeconds, c->busySeconds};
+
+        ChannelTotals totals;
+        totals.band = c->band;
+        totals.channel = c->channel;
+        totals.observedSeconds = c->observedSeconds;
+        totals.busySeconds = c->busySeconds;
+        totals.peakLevel = c->peakLevel;
+        totals.warnings = c->warnings;
+        totals.daysObserved = c->observedSeconds > 0 ? 1 : 0;
+        totals.daysBusy = c->busySeconds > 0 ? 1 : 0;
+        if (analysis.boardRead) {
+            totals.daysWithBoard = 1;
+            totals.unclaimedBusySeconds = c->unclaimedBusySeconds;
+        }
+        totals.productBusySeconds = c->productBusySeconds;
+        // A recording across midnight: busy after it is busy on the next day.
+        if (c->firstBusyStart)
+            totals.firstBusyDay = day.date.addDays(*c->firstBusyStart / kDay);
+        if (c->lastBusyEnd)
+            totals.lastBusyDay = day.date.addDays((*c->lastBusyEnd - 1) / kDay);
+        result.channels.push_back(totals);
+
+        for (const Protokoll::BusyStretch& busy : c->busyStretches)
+            AddByHour(result.busyChannelSeconds, day.date, busy.from, busy.to);
+    }
+    for (const Protokoll::ChannelFigures* band : standsFor) {
+        if (!band)
+            continue;
+        day.observedSeconds += band->observedSeconds;
+        for (const Protokoll::LevelStretch& s : band->stretches) {
+            if (s.observed)
+                AddByHour(result.observedSeconds, day.date, s.from, s.to);
+        }
+    }
+    std::map<QString, PilotTotals> pilots;
+    for (const Protokoll::RecordingAnalysis::HeldClaim& claim : analysis.claims) {
+        PilotTotals& pilot = pilots[claim.pilot];
+        pilot.pilot = claim.pilot;
+        pilot.days = 1;
+        pilot.claimedSeconds += claim.to - claim.from;
+        pilot.channels.insert({claim.band, claim.channel});
+    }
+    for (auto& [name, pilot] : pilots)
+        result.pilots.push_back(std::move(pilot));
+    result.day = std::move(day);
+    return result;
+}
+
+SeasonAnalysis Combine(const std::vector<DayResult>& days, int warnLevel) {
+    SeasonAnalysis season;
+    season.warnLevel = warnLevel;
+    std::map<std::pair<int, int>, ChannelTotals> channels;
+    std::map<QString, PilotTotals> pilots;
+    for (const DayResult& d : days) {
+        if (d.skipped)
+            season.skipped.push_back(*d.skipped);
+        if (!d.day)
+            continue;
+        season.days.push_back(*d.day);
+        for (const ChannelTotals& c : d.channels) {
+            ChannelTotals& sum = channels[{c.band, c.channel}];
+            sum.band = c.band;
+            sum.channel = c.channel;
+            sum.observedSeconds += c.observedSeconds;
+            sum.busySeconds += c.busySeconds;
+            sum.peakLevel = std::max(sum.peakLevel, c.peakLevel);
+            sum.warnings += c.warnings;
+            sum.daysObserved += c.daysObserved;
+            sum.daysBusy += c.daysBusy;
+            sum.daysWithBoard += c.daysWithBoard;
+            sum.unclaimedBusySeconds += c.unclaimedBusySeconds;
+            sum.productBusySeconds += c.productBusySeconds;
+            if (c.firstBusyDay.isValid() &&
+                (!sum.firstBusyDay.isValid() || c.firstBusyDay < sum.firstBusyDay))
+                sum.firstBusyDay = c.firstBusyDay;
+            if (c.lastBusyDay.isValid() &&
+                (!sum.lastBusyDay.isValid() || c.lastBusyDay > sum.lastBusyDay))
+                sum.lastBusyDay = c.lastBusyDay;
+        }
+        for (const PilotTotals& p : d.pilots) {
+            PilotTotals& sum = pilots[p.pilot];
+            sum.pilot = p.pilot;
+            sum.days += p.days;
+            sum.claimedSeconds += p.claimedSeconds;
+            sum.channels.insert(p.channels.begin(), p.channels.end());
+        }
+        for (size_t w = 0; w < 7; ++w) {
+            for (size_t h = 0; h < 24; ++h) {
+                season.busyChannelSeconds[w][h] += d.busyChannelSeconds[w][h];
+                season.observedSeconds[w][h] += d.observedSeconds[w][h];
+            }
+        }
+    }
+    std::stable_sort(season.days.begin(), season.days.end(),
+                     [](const DayFigures& a, const DayFigures& b) { return a.date < b.date; });
+    for (auto& [key, c] : channels)
+        season.channels.push_back(c);
+    for (auto& [name, p] : pilots)
+        season.pilots.push_back(std::move(p));
+    return season;
+}
+
+QFuture<DayResult> AnalyseDays(const QStringList& files, int warnLevel) {
+    return QtConcurrent::mapped(
+        files, [warnLevel](const QString& path) { return AnalyseDay(path, warnLevel); });
+}
+
+}  // namespace Season
