@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "apps/wellixview/overviewwindow.h"
+#include "apps/wellixview/seasonwindow.h"
 #include "apps/wellixview/viewermain.h"
 #include "apps/wellixview/viewerwindow.h"
 #include "common/settingsstore.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -40,6 +42,7 @@ private slots:
     void programRefusesSecondAndStoresBandOnSigterm();
     void overviewClickMovesTheReplay();
     void overviewShowsTheBoardsDay();
+    void seasonWindowOpensADay();
 };
 
 void TestE2eViewer::allLayoutsScreenshots() {
@@ -388,6 +391,47 @@ void TestE2eViewer::overviewShowsTheBoardsDay() {
     QCOMPARE(row70.value(9), QString());
     QCOMPARE(row70.value(10), row70.value(3));             // busy the whole time without a claim
     QCOMPARE(row70.value(11), QStringLiteral("0:00:00"));  // alone: no product
+}
+
+// "Saison …" in the Protokoll menu; the season of a folder read with a progress bar, then its
+// picture and tables; a click on a day's row in the picture loads that day and shows its
+// overview, a day without a recording only says so.
+void TestE2eViewer::seasonWindowOpensADay() {
+    TempHome home;
+    ViewerApp app;
+    QVERIFY(app.start());
+    View::frmMain& window = app.mainWindow();
+    QAction* season = menuAction(&window, "mnuSaison");
+    QVERIFY(season);
+    QCOMPARE(season->text(), QStringLiteral("&Saison …"));
+    window.showSeason(QStringLiteral(WELLIX_TEST_DATA "/season"));
+    SeasonWindow* seasonWindow = window.season();
+    QVERIFY(seasonWindow && QTest::qWaitForWindowExposed(seasonWindow));
+    QTRY_VERIFY_WITH_TIMEOUT(!seasonWindow->reading() && !seasonWindow->progress()->isVisible(),
+                             20000);
+    QCOMPARE(seasonWindow->season().days.size(), size_t(2));
+    QVERIFY2(seasonWindow->summary()->text().contains(QStringLiteral("1 Datei übergangen")),
+             qPrintable(seasonWindow->summary()->text()));
+    QCOMPARE(seasonWindow->table(QStringLiteral("Tage"))->rowCount(), 2);
+    QCOMPARE(seasonWindow->table(QStringLiteral("Piloten"))->item(0, 0)->text(),
+             QStringLiteral("Peter"));
+    SaveScreenshot(QStringLiteral("viewer-season"), seasonWindow);
+
+    // Saturday has no recording: nothing opens.
+    SeasonPictureView* picture = seasonWindow->pictureView();
+    const int x = SeasonReport::SeasonPicture::kLabelWidth + 5;
+    const int saturday = SeasonReport::SeasonPicture::kHeader + SeasonReport::SeasonPicture::kCell +
+                         SeasonReport::SeasonPicture::kCell / 2;
+    QTest::mouseClick(picture, Qt::LeftButton, {}, QPoint(x, saturday));
+    QVERIFY(
+        seasonWindow->summary()->text().endsWith(QStringLiteral("Keine Aufnahme vom 13.06.2026")));
+    QVERIFY(!window.overview());
+    // Friday does.
+    QTest::mouseClick(picture, Qt::LeftButton, {},
+                      QPoint(x, SeasonReport::SeasonPicture::kHeader + 3));
+    QTRY_VERIFY(window.overview() && window.overview()->isVisible());
+    QVERIFY2(window.overview()->windowTitle().contains(QStringLiteral("2026-06-12.dat")),
+             qPrintable(window.overview()->windowTitle()));
 }
 
 QTEST_MAIN(TestE2eViewer)

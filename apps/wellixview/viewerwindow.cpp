@@ -2,6 +2,7 @@
 #include "apps/wellixview/viewerwindow.h"
 
 #include "apps/wellixview/overviewwindow.h"
+#include "apps/wellixview/seasonwindow.h"
 
 #include "chart/chartlayout.h"
 #include "chart/fonts.h"
@@ -259,6 +260,31 @@ void frmMain::showOverview() {
     overview_->activateWindow();
 }
 
+void frmMain::openSeason() {
+    const QString start = OpenedFile.isEmpty() ? QString() : QFileInfo(OpenedFile).absolutePath();
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, QStringLiteral("Ordner der Saison (Tagesdateien .dat)"), start);
+    if (!folder.isEmpty())
+        showSeason(folder);
+}
+
+void frmMain::showSeason(const QString& folder) {
+    if (!season_) {
+        season_ = new SeasonWindow(this);
+        connect(season_, &SeasonWindow::dayChosen, this, [this](const QString& path) {
+            if (engine_.direction() != Direction::None)
+                Stop();
+            loadProtokoll(path);
+            if (state_.LineCount > 0)
+                showOverview();
+        });
+    }
+    season_->showFolder(folder, state_.WarningLevel);
+    season_->show();
+    season_->raise();
+    season_->activateWindow();
+}
+
 void frmMain::refreshOverview() {
     overview_->showRecording(state_.ProtokollLines, 1, state_.LineCount, OpenedFile,
                              state_.WarningLevel, state_.MaxLevel);
@@ -316,11 +342,13 @@ void frmMain::createMenus() {
     mnuUebersicht =
         AddMenuAction(menu.mnuDatenspeicherung, QStringLiteral("&Übersicht"), "mnuUebersicht");
     mnuUebersicht->setEnabled(false);
+    mnuSaison = AddMenuAction(menu.mnuDatenspeicherung, QStringLiteral("&Saison …"), "mnuSaison");
     mnuBeenden = menu.mnuBeenden;
     mnuEinstellungen = menu.mnuEinstellungen;
     mnuInfo = menu.mnuInfo;
     connect(mnuOffnen, &QAction::triggered, this, &frmMain::openProtokoll);
     connect(mnuUebersicht, &QAction::triggered, this, &frmMain::showOverview);
+    connect(mnuSaison, &QAction::triggered, this, &frmMain::openSeason);
     connect(mnuEinstellungen, &QAction::triggered, this, &frmMain::openSettings);
     connect(mnuInfo, &QAction::triggered, this, &frmMain::showInfo);
 }

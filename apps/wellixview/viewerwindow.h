@@ -13,6 +13,7 @@
 
 class Beeper;
 class OverviewWindow;
+class SeasonWindow;
 class ChartCanvas;
 class ColourChooser;
 class QAction;
@@ -55,6 +56,11 @@ public:
     // "&Übersicht": the loaded recording at a glance; a click there moves the replay.
     void showOverview();
     ::OverviewWindow* overview() const { return overview_; }
+    // "&Saison …": asks for a folder of day files and shows the season; a click on a day there
+    // loads that day and shows its overview.
+    void openSeason();
+    void showSeason(const QString& folder);
+    ::SeasonWindow* season() const { return season_; }
     void setColourChooser(ColourChooser* chooser) { colourChooser_ = chooser; }
     // How many lines of a file are held at most (tests use a small number).
     void setLineLimit(int lines) { lineLimit_ = lines; }
@@ -97,6 +103,7 @@ private:
     QtReplayTimer TastenTimer;
     PlaybackEngine engine_;
     ::OverviewWindow* overview_ = nullptr;
+    ::SeasonWindow* season_ = nullptr;
     ColourChooser* colourChooser_ = nullptr;
     std::unique_ptr<ColourChooser> standardChooser_;
     QString OpenedFile;
@@ -117,6 +124,7 @@ private:
 
     QAction* mnuOffnen = nullptr;
     QAction* mnuUebersicht = nullptr;
+    QAction* mnuSaison = nullptr;
     QAction* mnuBeenden = nullptr;
     QAction* mnuEinstellungen = nullptr;
     QAction* mnuInfo = nullptr;
