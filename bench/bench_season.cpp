@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A season of busy days: 30 generated day files of 500000 lines each (readings of every
 // channel, band changes, reception losses), read by the season analysis on every core against
-// `wc -l` over the same files, in one run, both with the files in the page cache.
+// `wc -l` over the same files, in one run, both with the files in the page cache (medians of
+// five runs each, taking turns).
 // Goals: under 4 times the time of `wc -l`, and the process under 200 MB at its peak.
 //
-//   build/bench/bench_season [DAYS [LINES]]
+//   build/bench/bench_season [DAYS [LINES [FOLDER]]]
 
 #include "protocol/protocolformat.h"
 #include "report/season.h"
@@ -17,7 +18,9 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -73,7 +76,10 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int days = argc > 1 ? std::atoi(argv[1]) : 30;
     const int lines = argc > 2 ? std::atoi(argv[2]) : 500000;
-    QTemporaryDir dir;
+    QTemporaryDir temporary;
+    // A folder named third keeps the files (for a profiler, or wellix-report --season).
+    const QDir dir(argc > 3 ? QString::fromLocal8Bit(argv[3]) : temporary.path());
+    dir.mkpath(QStringLiteral("."));
     QStringList files;
     for (int d = 0; d < days; ++d) {
         const QString path = dir.filePath(QDate(2026, 5, 1).addDays(d).toString(Qt::ISODate) +
@@ -95,18 +101,27 @@ int main(int argc, char** argv) {
     };
     if (!wc())
         return 1;
-    QElapsedTimer timer;
-    timer.start();
-    wc();
-    const double wcMs = double(timer.nsecsElapsed()) / 1e6;
-
-    timer.restart();
-    QFuture<Season::DayResult> future = Season::AnalyseDays(Season::DayFiles(dir.path()), 50);
-    future.waitForFinished();
-    const QList<Season::DayResult> results = future.results();
-    const Season::SeasonAnalysis season =
-        Season::Combine(std::vector<Season::DayResult>(results.begin(), results.end()), 50);
-    const double seasonMs = double(timer.nsecsElapsed()) / 1e6;
+    // Each timed five times, taking turns, and the median of each taken.
+    std::vector<double> wcTimes;
+    std::vector<double> seasonTimes;
+    Season::SeasonAnalysis season;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        wc();
+        wcTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
+        timer.restart();
+        QFuture<Season::DayResult> future = Season::AnalyseDays(Season::DayFiles(dir.path()), 50);
+        future.waitForFinished();
+        const QList<Season::DayResult> results = future.results();
+        season =
+            Season::Combine(std::vector<Season::DayResult>(results.begin(), results.end()), 50);
+        seasonTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(wcTimes.begin(), wcTimes.end());
+    std::sort(seasonTimes.begin(), seasonTimes.end());
+    const double wcMs = wcTimes[2];
+    const double seasonMs = seasonTimes[2];
 
     std::printf("%d days of %d lines on %d threads: wc -l %.0f ms, season %.0f ms (%.2f times)\n",
                 days, lines, QThreadPool::globalInstance()->maxThreadCount(), wcMs, seasonMs,

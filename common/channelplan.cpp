@@ -3,6 +3,8 @@
 
 #include "common/chartstate.h"
 
+#include <array>
+
 namespace ChannelPlan {
 namespace {
 
@@ -64,12 +66,22 @@ std::optional<int> channelOfSlot(int band, int slot) {
 }
 
 std::optional<int> slotOfChannel(int band, int channel) {
-    for (const Run& run : kRuns) {
-        const int slot = channel - run.offset;
-        if (run.band == band && slot >= run.firstSlot && slot <= run.lastSlot)
-            return slot;
-    }
-    return std::nullopt;
+    // Asked for every line read: a table of each band's channel numbers, made once.
+    constexpr int kHighest = 420;
+    static const auto table = [] {
+        std::array<std::array<qint8, kHighest + 1>, 2> slots{};
+        for (auto& numbers : slots)
+            numbers.fill(-1);
+        for (const Run& run : kRuns) {
+            for (int slot = run.firstSlot; slot <= run.lastSlot; ++slot)
+                slots[size_t(run.band)][size_t(slot + run.offset)] = qint8(slot);
+        }
+        return slots;
+    }();
+    if (band < 0 || band > 1 || channel < 0 || channel > kHighest)
+        return std::nullopt;
+    const int slot = table[size_t(band)][size_t(channel)];
+    return slot < 0 ? std::nullopt : std::optional<int>(slot);
 }
 
 bool hasChannel(int band, int slot) {

@@ -20,15 +20,25 @@ qint16 ToInt16(double value) {
 
 // The value of a field that is only blanks and up to five digits (as the recorder writes
 // them), without the general number reading; nothing for anything else.
-std::optional<int> PlainNumber(QStringView field) {
+int Code(QChar c) {
+    return c.unicode();
+}
+int Code(char c) {
+    return static_cast<unsigned char>(c);
+}
+
+// Up to five digits with blanks around them, and nothing else.
+template <typename Text>
+std::optional<int> PlainNumber(Text field) {
     int value = 0;
     int digits = 0;
     bool after = false;  // blanks after the digits
-    for (QChar c : field) {
-        if (c == u' ') {
+    for (auto c : field) {
+        const int code = Code(c);
+        if (code == ' ') {
             after = digits > 0;
-        } else if (c >= u'0' && c <= u'9' && !after && digits < 5) {
-            value = value * 10 + (c.unicode() - '0');
+        } else if (code >= '0' && code <= '9' && !after && digits < 5) {
+            value = value * 10 + (code - '0');
             ++digits;
         } else {
             return std::nullopt;
@@ -96,6 +106,25 @@ LineKind ClassifyLine(QStringView line, qint16* channel, qint16* level) {
 }
 
 LineKind ClassifyLine(QByteArrayView line, qint16* channel, qint16* level) {
+    // Nearly every line is a reading of two plain numbers: read straight from the bytes. Digits
+    // and blanks are never a keyword, so the answer is the one of the general way below.
+    if (line.size() > 15) {
+        QByteArrayView rest = line.sliced(10);
+        while (!rest.isEmpty() && rest.front() == ' ')
+            rest = rest.sliced(1);
+        while (!rest.isEmpty() && rest.back() == ' ')
+            rest.chop(1);
+        const std::optional<int> head = PlainNumber(rest.size() < 4 ? rest : rest.first(4));
+        const std::optional<int> tail =
+            head ? PlainNumber(rest.size() < 4 ? rest : rest.last(4)) : std::nullopt;
+        if (head && tail) {
+            if (channel)
+                *channel = qint16(std::min(*head, int(std::numeric_limits<qint16>::max())));
+            if (level)
+                *level = qint16(std::min(*tail, int(std::numeric_limits<qint16>::max())));
+            return LineKind::Reading;
+        }
+    }
     // Records are shorter than kMaxRecordLength; plain ASCII ones (every line the recorder
     // writes but one kind) are widened on the stack.
     if (line.size() < kMaxRecordLength) {

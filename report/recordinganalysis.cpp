@@ -59,7 +59,7 @@ struct Track {
     qint64 since = -1;  // -1: before the recording's first readable time
 
     // The channel's state from `from` to `to`.
-    void accrue(qint64 from, qint64 to, bool observed, int warnLevel) {
+    void accrue(qint64 from, qint64 to, bool observed, int warnLevel, bool levels) {
         if (to <= from)
             return;
         const bool busy = observed && IsBusy(level, warnLevel);
@@ -79,9 +79,10 @@ struct Track {
                 busyStretches.push_back({from, to, level});
             }
         }
+        // Without the levels, a stretch lasts as long as the channel stays observed or not.
         auto& stretches = figures.stretches;
-        if (!stretches.empty() && stretches.back().to == from && stretches.back().level == level &&
-            stretches.back().observed == observed)
+        if (!stretches.empty() && stretches.back().to == from &&
+            (!levels || stretches.back().level == level) && stretches.back().observed == observed)
             stretches.back().to = to;
         else
             stretches.push_back({qint32(from), qint32(to), level, observed});
@@ -202,6 +203,7 @@ int RecordingAnalysis::lineAt(qint64 time) const {
 struct RecordingAnalyser::State {
     RecordingAnalysis result;
     bool keepLineTimes = false;
+    bool keepLevels = true;
     // Channels by band and slot (a slot's track exists once it has been seen).
     std::array<std::array<std::optional<Track>, kSlotsPerBand>, kBands> tracks;
     std::array<bool, kBands> bandSeen{};
@@ -238,7 +240,8 @@ struct RecordingAnalyser::State {
     }
     void settle(Track& track, int trackBand) {
         const qint64 now = clock.value_or(0);
-        track.accrue(track.since, now, trackBand == band && !lost && !gap, result.warnLevel);
+        track.accrue(track.since, now, trackBand == band && !lost && !gap, result.warnLevel,
+                     keepLevels);
         track.since = now;
     }
     void settleAll() {
@@ -395,7 +398,9 @@ struct RecordingAnalyser::State {
     }
 };
 
-RecordingAnalyser::RecordingAnalyser(int warnLevel, bool keepLineTimes) : d_(new State) {
+RecordingAnalyser::RecordingAnalyser(int warnLevel, bool keepLineTimes, bool keepLevels)
+    : d_(new State) {
+    d_->keepLevels = keepLevels;
     d_->result.warnLevel = warnLevel;
     d_->keepLineTimes = keepLineTimes;
 }
@@ -450,8 +455,9 @@ RecordingAnalysis AnalyseRecording(const LineStore& lines, qsizetype first, qsiz
     return analyser.finish();
 }
 
-RecordingAnalysis AnalyseProtokoll(QIODevice& device, int warnLevel, ScanOutcome* outcome) {
-    RecordingAnalyser analyser(warnLevel);
+RecordingAnalysis AnalyseProtokoll(QIODevice& device, int warnLevel, ScanOutcome* outcome,
+                                   bool keepLevels) {
+    RecordingAnalyser analyser(warnLevel, false, keepLevels);
     const ScanOutcome scan = ScanProtokoll(device, [&analyser](QByteArrayView record) {
         analyser.add(record);
         return true;

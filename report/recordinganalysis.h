@@ -108,7 +108,9 @@ struct ScanOutcome;
 // `warnLevel`: a channel at or above it is busy.
 class RecordingAnalyser {
 public:
-    explicit RecordingAnalyser(int warnLevel, bool keepLineTimes = false);
+    // Without `keepLevels` a channel's stretches only tell observed from not observed (their
+    // level is the first of each): far fewer, for a season of days.
+    explicit RecordingAnalyser(int warnLevel, bool keepLineTimes = false, bool keepLevels = true);
     ~RecordingAnalyser();
     RecordingAnalyser(const RecordingAnalyser&) = delete;
     RecordingAnalyser& operator=(const RecordingAnalyser&) = delete;
@@ -130,7 +132,8 @@ RecordingAnalysis AnalyseRecording(const QStringList& lines, int warnLevel);
 RecordingAnalysis AnalyseRecording(const LineStore& lines, qsizetype first, qsizetype last,
                                    int warnLevel);
 // A whole protocol file read from `device` (the header checked), without keeping its lines.
-RecordingAnalysis AnalyseProtokoll(QIODevice& device, int warnLevel, ScanOutcome* outcome);
+RecordingAnalysis AnalyseProtokoll(QIODevice& device, int warnLevel, ScanOutcome* outcome,
+                                   bool keepLevels = true);
 
 // "HH:MM:SS" of a time's time of day.
 QString TimeOfDayText(qint64 seconds);

@@ -94,7 +94,8 @@ DayResult AnalyseDay(const QString& path, int warnLevel) {
         return result;
     }
     Protokoll::ScanOutcome read;
-    Protokoll::RecordingAnalysis analysis = Protokoll::AnalyseProtokoll(file, warnLevel, &read);
+    Protokoll::RecordingAnalysis analysis =
+        Protokoll::AnalyseProtokoll(file, warnLevel, &read, false);
     if (read.empty) {
         result.skipped = SkippedFile(path, QStringLiteral("enthält keine Zeile"));
         return result;
