@@ -149,6 +149,8 @@ private slots:
     void boardHoldsOnAnOpenNetwork();
     void hostAndPipelining_data();
     void hostAndPipelining();
+    void connectivityChecksFindThePage_data();
+    void connectivityChecksFindThePage();
 };
 
 void TestWeb::snapshotFollowsTheMonitor() {
@@ -913,6 +915,37 @@ void TestWeb::hostAndPipelining() {
              data.constData());
     QCOMPARE(data.split(' ').value(1).toInt(), status);
     QVERIFY2(data.count("HTTP/1.1 ") >= answers, data.constData());
+}
+
+void TestWeb::connectivityChecksFindThePage_data() {
+    QTest::addColumn<QByteArray>("path");
+    for (const char* path :
+         {"/generate_204", "/gen_204", "/hotspot-detect.html", "/library/test/success.html",
+          "/connecttest.txt", "/ncsi.txt", "/success.txt", "/canonical.html"})
+        QTest::newRow(path) << QByteArray(path);
+}
+
+// A phone that joined the station's Wi-Fi checks for the internet under the makers' names: it
+// is sent to the page on the station's address (and offers "Anmelden im Netzwerk"). Under the
+// station's own name the same paths are unknown; under a foreign name nothing else is answered.
+void TestWeb::connectivityChecksFindThePage() {
+    QFETCH(QByteArray, path);
+    Served s;
+    const QByteArray foreign =
+        "GET " + path + "?x=1 HTTP/1.1\r\nHost: connectivitycheck.example\r\n\r\n";
+    Answer answer = exchange(s.port, foreign);
+    QCOMPARE(answer.status, 302);
+    const QByteArray page = "http://127.0.0.1:" + QByteArray::number(s.port) + '/';
+    QVERIFY2(answer.head.contains("\r\nLocation: " + page + "\r\n"), answer.head.constData());
+    QCOMPARE(exchange(s.port, get(path)).status, 404);
+    // Only those paths, and only asked for: no page, no API, no claim under a foreign name.
+    QCOMPARE(exchange(s.port, QByteArray(foreign).replace(path, "/")).status, 421);
+    QCOMPARE(exchange(s.port, QByteArray(foreign).replace("GET ", "POST ")).status, 421);
+    // The address named in Wellix.ini.
+    s.server.setPageUrl(QStringLiteral("http://wellix.platz:8035/"));
+    answer = exchange(s.port, foreign);
+    QVERIFY2(answer.head.contains("\r\nLocation: http://wellix.platz:8035/\r\n"),
+             answer.head.constData());
 }
 
 QTEST_GUILESS_MAIN(TestWeb)

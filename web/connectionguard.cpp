@@ -91,6 +91,13 @@ void ConnectionGuard::incomingConnection(qintptr descriptor) {
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { arrived(socket); });
 }
 
+bool ConnectionGuard::IsConnectivityCheck(const QByteArray& path) {
+    static const QByteArray kChecks[] = {
+        "/generate_204",    "/gen_204",  "/hotspot-detect.html", "/library/test/success.html",
+        "/connecttest.txt", "/ncsi.txt", "/success.txt",         "/canonical.html"};
+    return std::find(std::begin(kChecks), std::end(kChecks), path) != std::end(kChecks);
+}
+
 int ConnectionGuard::held(const QHostAddress& peer) const {
     return int(std::count_if(watched_.begin(), watched_.end(),
                              [&peer](const Watched& w) { return w.peer == peer; }));
@@ -187,6 +194,16 @@ void ConnectionGuard::arrived(QTcpSocket* socket) {
         // nothing: no page, no band, no board.
         if (!routes_.hostAllowed(HeaderValue(head, "host").value_or(QByteArray()))) {
             w.upgraded = true;
+            // Only a redirect to the station's own address, never a page or the API.
+            const QList<QByteArray> request = head.left(head.indexOf('\r')).split(' ');
+            const QByteArray path = request.value(1).split('?').value(0);
+            const QByteArray url = routes_.pageUrl ? routes_.pageUrl() : QByteArray();
+            if ((request.value(0) == "GET" || request.value(0) == "HEAD") && !url.isEmpty() &&
+                IsConnectivityCheck(path)) {
+                AnswerAndClose(socket, "302 Found", "Zur Station: " + url,
+                               "Location: " + url + "\r\nCache-Control: no-store\r\n");
+                return;
+            }
             AnswerAndClose(socket, "421 Misdirected Request", "Unbekannter Host");
             return;
         }

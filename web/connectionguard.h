@@ -39,7 +39,15 @@ public:
         std::function<bool(const QByteArray& host)> hostAllowed;
         std::function<void(QTcpSocket* socket, const QByteArray& head, const QByteArray& body)>
             board;
+        // The page's address on the station ("http://192.168.4.1:8035/"), where a phone's
+        // connectivity check under a foreign name is sent; none: no redirect.
+        std::function<QByteArray()> pageUrl;
     };
+
+    // The paths phones and browsers ask to learn whether a network reaches the internet
+    // (Android, Apple, Windows, Firefox). Under a name that is not the station's they are sent
+    // to the page, so that joining the station's Wi-Fi offers "Anmelden im Netzwerk".
+    static bool IsConnectivityCheck(const QByteArray& path);
 
     ConnectionGuard(QWebSocketServer& webSockets, Routes routes, QObject* parent);
 

@@ -81,6 +81,7 @@ std::optional<quint16> LiveBandServer::listen(const ListenAddress& where, QStrin
     if (!tcp_) {
         ConnectionGuard::Routes routes;
         routes.hostAllowed = [this](const QByteArray& host) { return hostAllowed(host); };
+        routes.pageUrl = [this] { return pageUrl().toUtf8(); };
         routes.board = [this](QTcpSocket* socket, const QByteArray& head, const QByteArray& body) {
             board_.handle(socket, head, body);
         };
@@ -105,6 +106,28 @@ void LiveBandServer::setRequestDeadline(int milliseconds) {
 
 QHostAddress LiveBandServer::address() const {
     return tcp_ ? tcp_->serverAddress() : QHostAddress();
+}
+
+QString LiveBandServer::pageUrl() const {
+    if (!pageUrl_.isEmpty())
+        return pageUrl_;
+    if (!tcp_ || !tcp_->isListening())
+        return QString();
+    QHostAddress host = address();
+    if (host == QHostAddress::Any || host == QHostAddress::AnyIPv4 ||
+        host == QHostAddress::AnyIPv6) {
+        host = QHostAddress(QHostAddress::LocalHost);
+        for (const QHostAddress& own : QNetworkInterface::allAddresses()) {
+            if (!own.isLoopback() && own.protocol() == QAbstractSocket::IPv4Protocol) {
+                host = own;
+                break;
+            }
+        }
+    }
+    const QString name = host.protocol() == QAbstractSocket::IPv6Protocol
+                             ? u'[' + host.toString() + u']'
+                             : host.toString();
+    return QStringLiteral("http://%1:%2/").arg(name).arg(tcp_->serverPort());
 }
 
 void LiveBandServer::setHostNames(const QStringList& names) {

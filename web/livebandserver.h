@@ -44,6 +44,12 @@ public:
     // ([Web] Hosts= in Wellix.ini): a page fetched under any other name (DNS rebinding) is
     // refused.
     void setHostNames(const QStringList& names);
+    // The page's address as phones reach it ([Web] PageUrl= in Wellix.ini, e.g.
+    // "http://wellix.platz:8035/"); unset: the address the server listens on, or for one
+    // listening on all addresses the machine's first address that is not a loopback one, with
+    // the port. Phones' connectivity checks under foreign names are sent there.
+    void setPageUrl(const QString& url) { pageUrl_ = url.trimmed(); }
+    QString pageUrl() const;
     // The time between two pushes (LivePush::kPushIntervalMs; 0 pushes every change at once).
     void setPushInterval(int milliseconds) { push_.setPushInterval(milliseconds); }
 
@@ -73,6 +79,7 @@ private:
     int requestDeadlineMs_ = kRequestDeadlineMs;
     BoardApi board_;
     QStringList hostNames_;
+    QString pageUrl_;
 };
 
 // Starts the web view on "[ADDRESS:]PORT" and prints on standard output the addresses a phone
