@@ -175,9 +175,12 @@ void MonitorRuntime::startWebView() {
     if (web_)
         web_->setHostNames(settings_.read(QStringLiteral("Hosts"), QString(), QStringLiteral("Web"))
                                .split(u',', Qt::SkipEmptyParts));
-    if (web_)
+    if (web_) {
         web_->setPageUrl(
             settings_.read(QStringLiteral("PageUrl"), QString(), QStringLiteral("Web")));
+        web_->setWifiName(
+            settings_.read(QStringLiteral("WifiName"), QString(), QStringLiteral("Web")));
+    }
     if (web_ && board_) {
         // The codes as Wellix.ini holds them now (a code set meanwhile counts at once).
         web_->setBoard(board_.get(), [this](bool warden) {

@@ -2,6 +2,7 @@
 #include "tests/testsupport.h"
 
 #include <QDir>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebSocket>
+
+#include <algorithm>
 
 #include <sys/types.h>
 #include <csignal>
@@ -165,6 +168,7 @@ private slots:
     void reportPageInChromium();
     void boardOnTwoPhones();
     void intermodulationOnTheBoard();
+    void noticeAndQrCodeForTheBoard();
 };
 
 namespace {
@@ -777,6 +781,74 @@ void TestE2eWeb::intermodulationOnTheBoard() {
                  true, 10000),
              qPrintable(phone.evaluate(advice).toString()));
     QVERIFY(phone.screenshot(QStringLiteral("board-advice"), 390, 844, 2, true));
+}
+
+// The page's address for the board at the field: /qr.svg is a QR code that a reader decodes
+// back to the address (zbarimg, on the modules drawn as a picture), and /aushang prints on one
+// A4 page in Chromium with the code, the address and the Wi-Fi named in Wellix.ini.
+void TestE2eWeb::noticeAndQrCodeForTheBoard() {
+    TempHome home;
+    home.writeIni(QStringLiteral("Wellix"), "[Web]\nWifiName=Wellix-Platz\n");
+    Simulator sim({QStringLiteral("--noise"), QStringLiteral("0")});
+    QVERIFY(!sim.devicePath().isEmpty());
+    const quint16 port = FreeLocalPort();
+    const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+    QProcess wellix;
+    StartBoardStation(wellix, sim.devicePath(), port);
+    QVERIFY(wellix.waitForStarted(5000));
+    QVERIFY(SnapshotUntil(
+        port, [](const QJsonObject& b) { return !b.isEmpty(); }, nullptr));
+
+    // Each dark module of the SVG ("M x y h1v1h-1z") as 8 x 8 black pixels on white.
+    const QString svg = QString::fromUtf8(LocalHttpGet(port, "/qr.svg"));
+    const QRegularExpressionMatch side =
+        QRegularExpression(QStringLiteral("viewBox=\"0 0 (\\d+) ")).match(svg);
+    QVERIFY2(side.hasMatch(), qPrintable(svg));
+    const int modules = side.captured(1).toInt();
+    QImage picture(modules * 8, modules * 8, QImage::Format_Grayscale8);
+    picture.fill(255);
+    const QRegularExpression module(QStringLiteral("M(\\d+) (\\d+)h1v1h-1z"));
+    int dark = 0;
+    for (auto it = module.globalMatch(svg); it.hasNext(); ++dark) {
+        const QRegularExpressionMatch m = it.next();
+        for (int y = 0; y < 8; ++y)
+            std::fill_n(picture.scanLine(m.captured(2).toInt() * 8 + y) + m.captured(1).toInt() * 8,
+                        8, uchar(0));
+    }
+    QVERIFY(dark > 100);
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("qr.png"));
+    QVERIFY(picture.save(png));
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), png});
+    QVERIFY2(zbar.waitForFinished(20000), "zbarimg (Debian zbar-tools) did not finish");
+    QCOMPARE(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), url);
+
+    Browser browser(url + QStringLiteral("aushang"));
+    QVERIFY(browser.attach(url + QStringLiteral("aushang")));
+    QVERIFY(browser.evaluateUntil(QStringLiteral("document.readyState"), QStringLiteral("complete"),
+                                  15000));
+    QCOMPARE(
+        browser.evaluate(QStringLiteral("document.body.innerText.includes('WLAN: Wellix-Platz') "
+                                        "&& document.body.innerText.includes('%1')")
+                             .arg(url)),
+        QJsonValue(true));
+    // Its style sheet is the station's own file (the page's policy allows no other).
+    QCOMPARE(browser.evaluate(QStringLiteral("getComputedStyle(document.querySelector('main'))"
+                                             ".textAlign")),
+             QJsonValue(QStringLiteral("center")));
+    const QByteArray pdf = QByteArray::fromBase64(
+        browser
+            .call(QStringLiteral("Page.printToPDF"), {{QStringLiteral("preferCSSPageSize"), true}})
+            .value(QStringLiteral("data"))
+            .toString()
+            .toLatin1());
+    QVERIFY2(pdf.startsWith("%PDF"), "no PDF from Chromium");
+    QCOMPARE(
+        QString::fromLatin1(pdf).count(QRegularExpression(QStringLiteral("/Type\\s*/Page\\b"))), 1);
+    QVERIFY(browser.screenshot(QStringLiteral("board-notice"), 794, 1123, 1, false));
+    wellix.terminate();
+    QVERIFY(wellix.waitForFinished(10000));
 }
 
 QTEST_GUILESS_MAIN(TestE2eWeb)

@@ -7,6 +7,8 @@
 #include "web/connectionguard.h"
 #include "web/httpanswer.h"
 #include "web/livepush.h"
+#include "web/notice.h"
+#include "web/qrcode.h"
 
 #include <QAbstractHttpServer>
 #include <QFile>
@@ -201,6 +203,12 @@ void LiveBandServer::answer(const QHttpServerRequest& request, QHttpServerRespon
     else if (path == u"/app.js")  // the page's rules first, in the same script: one request
         resource = {pageFile("rules.js") + '\n' + pageFile("app.js"),
                     "text/javascript; charset=utf-8"};
+    else if (path == u"/qr.svg")  // the page's address for phones' cameras
+        resource = {QrCode(pageUrl()).svg().toUtf8(), "image/svg+xml"};
+    else if (path == u"/aushang.css")
+        resource = {pageFile("aushang.css"), "text/css; charset=utf-8"};
+    else if (path == u"/aushang")  // the notice for the board, to print
+        resource = {NoticePage(pageUrl(), wifiName_), "text/html; charset=utf-8"};
     else if (path == u"/api/band")
         resource = {BandSnapshotJson(session_, frequencyBoard_), "application/json"};
     else if (path == u"/api/board/advice" && frequencyBoard_) {

@@ -50,6 +50,8 @@ public:
     // the port. Phones' connectivity checks under foreign names are sent there.
     void setPageUrl(const QString& url) { pageUrl_ = url.trimmed(); }
     QString pageUrl() const;
+    // The station's Wi-Fi as the notice names it ([Web] WifiName=; none: not named).
+    void setWifiName(const QString& name) { wifiName_ = name.trimmed(); }
     // The time between two pushes (LivePush::kPushIntervalMs; 0 pushes every change at once).
     void setPushInterval(int milliseconds) { push_.setPushInterval(milliseconds); }
 
@@ -80,6 +82,7 @@ private:
     BoardApi board_;
     QStringList hostNames_;
     QString pageUrl_;
+    QString wifiName_;
 };
 
 // Starts the web view on "[ADDRESS:]PORT" and prints on standard output the addresses a phone
