@@ -169,6 +169,7 @@ private slots:
     void boardOnTwoPhones();
     void intermodulationOnTheBoard();
     void noticeAndQrCodeForTheBoard();
+    void pageOpensWithoutTheStation();
 };
 
 namespace {
@@ -849,6 +850,50 @@ void TestE2eWeb::noticeAndQrCodeForTheBoard() {
     QVERIFY(browser.screenshot(QStringLiteral("board-notice"), 794, 1123, 1, false));
     wellix.terminate();
     QVERIFY(wellix.waitForFinished(10000));
+}
+
+// The page keeps its own files on the phone: with the station gone, reloading shows the page
+// (never the browser's error page) with every channel of the band last seen unknown and the
+// reason, never a level kept from before.
+void TestE2eWeb::pageOpensWithoutTheStation() {
+    TempHome home;
+    Simulator sim({QStringLiteral("--noise"), QStringLiteral("0"), QStringLiteral("--busy"),
+                   QStringLiteral("70=120")});
+    QVERIFY(!sim.devicePath().isEmpty());
+    const quint16 port = FreeLocalPort();
+    const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+    QProcess wellix;
+    StartBoardStation(wellix, sim.devicePath(), port);
+    QVERIFY(wellix.waitForStarted(5000));
+    Browser phone(url);
+    QVERIFY(phone.attach(url));
+    QVERIFY(phone.evaluateUntil(QStringLiteral("document.body.dataset.live"), QStringLiteral("yes"),
+                                15000));
+    QVERIFY2(
+        phone.evaluateUntil(QStringLiteral("!!navigator.serviceWorker.controller"), true, 15000),
+        "the service worker did not take the page");
+    const QString tiles =
+        QStringLiteral("[...document.querySelectorAll('#channels [data-state]')]");
+    QVERIFY(phone.evaluateUntil(tiles + QStringLiteral(".some((t) => t.dataset.state === 'busy')"),
+                                true, 15000));
+
+    wellix.terminate();
+    QVERIFY(wellix.waitForFinished(10000));
+    phone.call(QStringLiteral("Page.reload"), {{QStringLiteral("ignoreCache"), false}});
+    QVERIFY(phone.evaluateUntil(
+        QStringLiteral(
+            "document.readyState === 'complete' && !!document.getElementById('channels')"),
+        true, 15000));
+    QVERIFY(phone.evaluateUntil(tiles + QStringLiteral(".length"), 35, 15000));
+    QCOMPARE(phone.evaluate(tiles + QStringLiteral(".every((t) => t.dataset.state === 'unknown')")),
+             QJsonValue(true));
+    QCOMPARE(phone.evaluate(QStringLiteral("document.body.dataset.live")),
+             QJsonValue(QStringLiteral("no")));
+    QVERIFY2(phone.evaluate(QStringLiteral("document.body.innerText"))
+                 .toString()
+                 .contains(QStringLiteral("Keine Verbindung zu Wellix")),
+             qPrintable(phone.evaluate(QStringLiteral("document.body.innerText")).toString()));
+    QVERIFY(phone.screenshot(QStringLiteral("page-without-station"), 390, 844, 2, true));
 }
 
 QTEST_GUILESS_MAIN(TestE2eWeb)

@@ -149,6 +149,7 @@ private slots:
     void boardHoldsOnAnOpenNetwork();
     void hostAndPipelining_data();
     void hostAndPipelining();
+    void manifestAndIcons();
     void connectivityChecksFindThePage_data();
     void connectivityChecksFindThePage();
 };
@@ -249,6 +250,12 @@ void TestWeb::answers_data() {
     QTest::newRow("put") << get("/", "PUT") << 405 << QByteArray("Allow: GET, HEAD") << true;
     QTest::newRow("delete") << get("/api/band", "DELETE") << 405 << QByteArray("Allow: GET, HEAD")
                             << true;
+    QTest::newRow("service worker")
+        << get("/sw.js") << 200 << QByteArray("Content-Type: text/javascript") << true;
+    QTest::newRow("notice") << get("/aushang") << 200 << QByteArray("Content-Type: text/html")
+                            << true;
+    QTest::newRow("qr code") << get("/qr.svg") << 200 << QByteArray("Content-Type: image/svg+xml")
+                             << true;
     QTest::newRow("unknown") << get("/admin") << 404 << QByteArray() << true;
     QTest::newRow("dot dot") << get("/../../etc/passwd") << 404 << QByteArray() << true;
     QTest::newRow("encoded dot dot")
@@ -915,6 +922,37 @@ void TestWeb::hostAndPipelining() {
              data.constData());
     QCOMPARE(data.split(' ').value(1).toInt(), status);
     QVERIFY2(data.count("HTTP/1.1 ") >= answers, data.constData());
+}
+
+// The page installs on a phone's home screen: a manifest that is valid JSON with the
+// project's icon at 192 and 512 pixels, each served as the PNG it names.
+void TestWeb::manifestAndIcons() {
+    Served s;
+    const Answer manifest = exchange(s.port, get("/manifest.webmanifest"));
+    QCOMPARE(manifest.status, 200);
+    QVERIFY(manifest.head.contains("Content-Type: application/manifest+json"));
+    QJsonParseError error;
+    const QJsonObject app = QJsonDocument::fromJson(manifest.body, &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(app.value(QStringLiteral("name")).toString(), QStringLiteral("Wellix"));
+    QCOMPARE(app.value(QStringLiteral("display")).toString(), QStringLiteral("standalone"));
+    QStringList sizes;
+    for (const QJsonValue& icon : app.value(QStringLiteral("icons")).toArray()) {
+        const Answer png = exchange(s.port, get(icon[QStringLiteral("src")].toString().toUtf8()));
+        QCOMPARE(png.status, 200);
+        QVERIFY(png.body.startsWith("\x89PNG"));
+        // The PNG's own width and height (big-endian, at bytes 16 and 20).
+        const auto number = [&png](int at) {
+            return (uchar(png.body[at]) << 24) | (uchar(png.body[at + 1]) << 16) |
+                   (uchar(png.body[at + 2]) << 8) | uchar(png.body[at + 3]);
+        };
+        QCOMPARE(QStringLiteral("%1x%2").arg(number(16)).arg(number(20)),
+                 icon[QStringLiteral("sizes")].toString());
+        sizes << icon[QStringLiteral("sizes")].toString();
+    }
+    QCOMPARE(sizes, (QStringList{QStringLiteral("192x192"), QStringLiteral("512x512")}));
+    // The policy lets the page load them and its worker.
+    QVERIFY(manifest.head.contains("manifest-src 'self'; worker-src 'self'"));
 }
 
 void TestWeb::connectivityChecksFindThePage_data() {

@@ -17,7 +17,7 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const QString root = QString::fromLocal8Bit(argv[1]);
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    for (int size : {16, 24, 32, 48, 64, 128, 192, 256, 512}) {
         const QString dir = QStringLiteral("%1/%2x%2/apps").arg(root).arg(size);
         if (!QDir().mkpath(dir) ||
             !PaintWellixIcon(size, false).save(dir + QStringLiteral("/wellix.png")) ||

@@ -205,6 +205,14 @@ void LiveBandServer::answer(const QHttpServerRequest& request, QHttpServerRespon
                     "text/javascript; charset=utf-8"};
     else if (path == u"/qr.svg")  // the page's address for phones' cameras
         resource = {QrCode(pageUrl()).svg().toUtf8(), "image/svg+xml"};
+    else if (path == u"/sw.js")  // the page's files kept on the phone
+        resource = {pageFile("sw.js"), "text/javascript; charset=utf-8"};
+    else if (path == u"/manifest.webmanifest")
+        resource = {pageFile("manifest.webmanifest"), "application/manifest+json"};
+    else if (path == u"/icon-192.png")
+        resource = {pageFile("192x192/apps/wellix.png"), "image/png"};
+    else if (path == u"/icon-512.png")
+        resource = {pageFile("512x512/apps/wellix.png"), "image/png"};
     else if (path == u"/aushang.css")
         resource = {pageFile("aushang.css"), "text/css; charset=utf-8"};
     else if (path == u"/aushang")  // the notice for the board, to print

@@ -152,3 +152,14 @@ test("the claim form's advice: the product it lands on, and better channels", ()
       rules.adviceText(Object.assign({}, advice, {known: false}), 70),
       "Empfohlen: 191, 190 oder 189 (nur nach der Tafel – ob dort gesendet wird, ist unbekannt).");
 });
+
+test("the band kept for a page without the station has no levels", () => {
+  const band = {
+    band: 35,
+    channels: [{channel: 61, level: 120, busy: true}, {channel: 62, level: 0}]
+  };
+  assert.deepEqual(rules.bandOutline(band), {band: 35, channels: [{channel: 61}, {channel: 62}]});
+  assert.equal(rules.bandOutline(null), null);
+  assert.equal(rules.bandOutline({band: 35}), null);
+  assert.equal(rules.tileState(false, rules.bandOutline(band).channels[0]), "unknown");
+});

@@ -146,15 +146,18 @@ function render() {
       null;
   $("age").textContent = !live && age !== null ? "· letzte gute Messung vor " + agoText(age) : "";
 
-  const channels = band ? band.channels : [];
+  // Without a message from the station, the band last seen, every channel unknown.
+  const shown = band ||
+      WellixRules.bandOutline(JSON.parse(localStorage.getItem("wellix.lastBand") || "null"));
+  const channels = shown ? shown.channels : [];
   const summary = WellixRules.summary(band, live);
   $("summary").textContent = summary.text;
   $("summary").className = "summary" + (summary.kind ? " " + summary.kind : "");
 
   const tiles = channels.map(
       (c) => tile(
-          band.band, c.channel, WellixRules.tileState(live, c), c.level,
-          state.mine.has(key(band.band, c.channel))));
+          shown.band, c.channel, WellixRules.tileState(live, c), c.level,
+          state.mine.has(key(shown.band, c.channel))));
   // My channels first, those of the band not watched now as unknown.
   const mineTiles = WellixRules.myChannels(state.mine, band, live, reason)
                         .map((m) => tile(m.band, m.channel, m.state, m.level, true));
@@ -487,6 +490,9 @@ function disconnected() {
   if ($("claim").open) renderClaimDialog();
 }
 
+// The page's files kept on the phone (where the browser allows it: on https or this machine).
+if ("serviceWorker" in navigator) navigator.serviceWorker.register("/sw.js").catch(() => {});
+
 function connect() {
   const scheme = location.protocol === "https:" ? "wss://" : "ws://";
   const socket = new WebSocket(scheme + location.host + "/ws");
@@ -495,6 +501,9 @@ function connect() {
     const wasConnected = state.connected;
     state.connected = true;
     state.band = JSON.parse(event.data);
+    // Which channels the band has, without a level: what the page shows, all unknown, when it
+    // opens without the station.
+    localStorage.setItem("wellix.lastBand", JSON.stringify(WellixRules.bandOutline(state.band)));
     state.receivedAt = performance.now();
     reconcileClaims();
     render();

@@ -26,6 +26,13 @@ rules.unknownReason = function(connected, band) {
   return receptionReasons[band.reception] || "";
 };
 
+// A band's channels without anything the station measured: {band, channels: [{channel}]}, or
+// null. Kept on the phone; never shown as live.
+rules.bandOutline = function(band) {
+  if (!band || !Array.isArray(band.channels)) return null;
+  return {band: band.band, channels: band.channels.map((c) => ({channel: c.channel}))};
+};
+
 // What a channel's tile shows: "unknown" unless the band is live, then "busy" or "free".
 rules.tileState = function(live, channel) {
   return !live ? "unknown" : channel.busy ? "busy" : "free";
