@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The field's Wi-Fi: what wellix-hotspot would do, as text (no Wi-Fi needed), its refusals, and
+# its dnsmasq drop-in answering every name with the station's address, run by a real dnsmasq on
+# a loopback address and an unprivileged port (all traffic on 127.0.0.0/8).
+set -euo pipefail
+
+hotspot="$(dirname "$0")/../packaging/wellix-hotspot"
+work="$(mktemp -d)"
+dns_pid=""
+cleanup() {
+  if [ -n "$dns_pid" ]; then kill "$dns_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+export WELLIX_HOTSPOT_STATE="$work/state"
+
+# On, with WPA2: the password from a file, never shown.
+printf 'geheimes-passwort\n' > "$work/password"
+on="$("$hotspot" --dry-run --name Vereinsplatz --password-file "$work/password" --channel 11 \
+  --interface wlan1)"
+expected="$(cat <<TEXT
+nmcli -t -f NAME connection show --active > $work/state/hotspot-previous
+# /etc/NetworkManager/dnsmasq-shared.d/wellix.conf
+# Written by wellix-hotspot: every name is the station.
+address=/#/10.42.0.1
+# /etc/NetworkManager/system-connections/Wellix-Platz.nmconnection
+[connection]
+id=Wellix-Platz
+type=wifi
+interface-name=wlan1
+autoconnect=false
+
+[wifi]
+mode=ap
+ssid=Vereinsplatz
+band=bg
+channel=11
+
+[ipv4]
+method=shared
+address1=10.42.0.1/24
+
+[ipv6]
+method=disabled
+
+[wifi-security]
+key-mgmt=wpa-psk
+proto=rsn
+pairwise=ccmp
+group=ccmp
+psk=********
+nmcli connection reload
+nmcli connection up Wellix-Platz
+TEXT
+)"
+[ "$on" = "$expected" ] || fail "on: $(diff <(echo "$expected") <(echo "$on"))"
+grep -q geheimes <<< "$on" && fail "the password was shown"
+
+# Open, by default: no security section.
+open="$("$hotspot" --dry-run)"
+grep -q '^ssid=Wellix-Platz$' <<< "$open" || fail "default name"
+grep -q 'wifi-security' <<< "$open" && fail "open network with security"
+
+# Off: the previous connections back.
+off="$("$hotspot" --off --dry-run)"
+expected_off="nmcli connection down Wellix-Platz
+rm -f /etc/NetworkManager/system-connections/Wellix-Platz.nmconnection /etc/NetworkManager/dnsmasq-shared.d/wellix.conf
+nmcli connection reload
+nmcli connection up <each of $work/state/hotspot-previous>"
+[ "$off" = "$expected_off" ] || fail "off: $(diff <(echo "$expected_off") <(echo "$off"))"
+
+# Refusals: status 2, nothing done.
+for bad in "--name a;b" "--channel 14" "--address 10.42.0" "--interface wlan0;reboot" "--frobnicate x"; do
+  # shellcheck disable=SC2086
+  if "$hotspot" --dry-run $bad > /dev/null 2>&1; then fail "accepted: $bad"; fi
+done
+printf 'kurz\n' > "$work/short"
+if "$hotspot" --dry-run --password-file "$work/short" > /dev/null 2>&1; then
+  fail "accepted a password of 4 characters"
+fi
+
+# The drop-in in a real dnsmasq: any name is the station (127.0.0.1 here).
+"$hotspot" --dnsmasq --address 127.0.0.1 > "$work/wellix.conf"
+dnsmasq --keep-in-foreground --conf-file="$work/wellix.conf" --listen-address=127.0.0.53 \
+  --port=5353 --bind-interfaces --no-resolv --no-hosts --pid-file= --user="$(id -un)" \
+  2> "$work/dnsmasq.log" &
+dns_pid=$!
+answer=""
+for _ in $(seq 50); do
+  answer="$(dig @127.0.0.53 -p 5353 +short +time=1 +tries=1 connectivitycheck.gstatic.com || true)"
+  [ "$answer" = 127.0.0.1 ] && break
+  kill -0 "$dns_pid" 2> /dev/null || fail "dnsmasq ended: $(cat "$work/dnsmasq.log")"
+done
+[ "$answer" = 127.0.0.1 ] || fail "connectivitycheck.gstatic.com answered '$answer'"
+for name in captive.apple.com www.msftconnecttest.com detectportal.firefox.com wellix.platz; do
+  answer="$(dig @127.0.0.53 -p 5353 +short +time=2 +tries=1 "$name")"
+  [ "$answer" = 127.0.0.1 ] || fail "$name answered '$answer'"
+done
+echo "wellix-hotspot: dry runs, refusals and the dnsmasq drop-in pass"
