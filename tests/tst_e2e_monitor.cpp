@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -56,6 +57,7 @@ private slots:
     void programEndsOnSigtermAndStoresBand();
     void portWithoutPermissionIsNamedOnStderr();
     void boardAtTheLaptop();
+    void phoneViewShowsTheAddress();
 };
 
 void TestE2eMonitor::initTestCase() {
@@ -587,6 +589,41 @@ void TestE2eMonitor::boardAtTheLaptop() {
     window.close();
     if (!shot.isEmpty())
         qInfo("screenshot: %s", qPrintable(shot));
+}
+
+// With the web view on, the board window shows the page's address as a QR code, and
+// "Handy-Ansicht" shows it large with the address; a reader decodes the code to that address.
+void TestE2eMonitor::phoneViewShowsTheAddress() {
+    TempHome home;
+    PtyPair pty;
+    const quint16 port = FreeLocalPort();
+    const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+    home.writeIni(QStringLiteral("Wellix"), "[Ports]\nCom1=" + pty.devicePath().toUtf8() +
+                                                "\n[Board]\nOn=True\n[Web]\nListen=127.0.0.1:" +
+                                                QByteArray::number(port) + "\n");
+    MonitorApp app;
+    QVERIFY(app.start());
+    frmMain& window = app.mainWindow();
+    menuAction(&window, "boardAction")->trigger();
+    auto* board = window.findChild<QDialog*>(QStringLiteral("BoardWindow"));
+    QVERIFY(board && QTest::qWaitForWindowExposed(board));
+    auto* small = board->findChild<QLabel*>(QStringLiteral("qrLabel"));
+    QVERIFY(small && small->isVisible() && !small->pixmap().isNull());
+    QString shown;
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("qr.png"));
+    WhenModal<QDialog>([&](QDialog* view) {
+        shown = view->findChild<QLabel*>(QStringLiteral("urlLabel"))->text();
+        view->findChild<QLabel*>(QStringLiteral("bigQrLabel"))->pixmap().save(png);
+        view->reject();
+    });
+    QTest::mouseClick(board->findChild<QPushButton*>(QStringLiteral("phoneViewButton")),
+                      Qt::LeftButton);
+    QCOMPARE(shown, url);
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), png});
+    QVERIFY2(zbar.waitForFinished(20000), "zbarimg (Debian zbar-tools) did not finish");
+    QCOMPARE(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), url);
 }
 
 QTEST_MAIN(TestE2eMonitor)

@@ -6,9 +6,12 @@
 #include "common/chartstate.h"
 #include "live/session.h"
 #include "runtime/monitorruntime.h"
+#include "web/livebandserver.h"
+#include "web/qrcode.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -19,6 +22,30 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// A QR code as a picture: black modules of `pixels` each on white, the quiet zone around.
+QPixmap QrPicture(const QrCode& code, int pixels) {
+    const int side = (code.size() + 2 * QrCode::kQuietZone) * pixels;
+    QImage image(side, side, QImage::Format_Grayscale8);
+    image.fill(255);
+    for (int y = 0; y < code.size(); ++y) {
+        for (int x = 0; x < code.size(); ++x) {
+            if (!code.dark(x, y))
+                continue;
+            for (int row = 0; row < pixels; ++row)
+                std::fill_n(image.scanLine((y + QrCode::kQuietZone) * pixels + row) +
+                                (x + QrCode::kQuietZone) * pixels,
+                            pixels, uchar(0));
+        }
+    }
+    return QPixmap::fromImage(image);
+}
+
+}  // namespace
 
 BoardWindow::BoardWindow(MonitorRuntime& runtime, QWidget* parent)
     : QDialog(parent), runtime_(runtime), board_(*runtime.board()) {
@@ -66,6 +93,21 @@ BoardWindow::BoardWindow(MonitorRuntime& runtime, QWidget* parent)
     adviceLabel_->setWordWrap(true);
     connect(bandBox_, &QComboBox::currentIndexChanged, this, &BoardWindow::showAdvice);
 
+    // The page's address for phones, when the web view is on.
+    const LiveBandServer* web = runtime_.webServer();
+    const QString url = web ? web->pageUrl() : QString();
+    phoneViewButton_ = new QPushButton(QStringLiteral("&Handy-Ansicht"), this);
+    phoneViewButton_->setObjectName(QStringLiteral("phoneViewButton"));
+    phoneViewButton_->setToolTip(url);
+    phoneViewButton_->setVisible(!url.isEmpty());
+    qrLabel_ = new QLabel(this);
+    qrLabel_->setObjectName(QStringLiteral("qrLabel"));
+    qrLabel_->setToolTip(url);
+    if (const QrCode code(url); !url.isEmpty() && code.isValid())
+        qrLabel_->setPixmap(QrPicture(code, 2));
+    qrLabel_->setVisible(!url.isEmpty());
+    connect(phoneViewButton_, &QPushButton::clicked, this, &BoardWindow::showPhoneView);
+
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Band"), bandBox_);
     form->addRow(QStringLiteral("Empfohlen"), adviceLabel_);
@@ -75,11 +117,15 @@ BoardWindow::BoardWindow(MonitorRuntime& runtime, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(claimButton_);
     buttons->addWidget(releaseButton_);
+    buttons->addWidget(phoneViewButton_);
     buttons->addStretch();
     buttons->addWidget(clearButton_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(claimsTable_);
-    layout->addLayout(form);
+    auto* formAndCode = new QHBoxLayout;
+    formAndCode->addLayout(form, 1);
+    formAndCode->addWidget(qrLabel_, 0, Qt::AlignTop);
+    layout->addLayout(formAndCode);
     layout->addLayout(buttons);
     layout->addWidget(messageLabel_);
     resize(460, 420);
@@ -93,6 +139,37 @@ BoardWindow::BoardWindow(MonitorRuntime& runtime, QWidget* parent)
             refresh();
     });
     refresh();
+}
+
+void BoardWindow::showPhoneView() {
+    const LiveBandServer* web = runtime_.webServer();
+    const QString url = web ? web->pageUrl() : QString();
+    const QrCode code(url);
+    if (url.isEmpty() || !code.isValid())
+        return;
+    QDialog view(this);
+    view.setObjectName(QStringLiteral("frmHandyAnsicht"));
+    view.setWindowTitle(QStringLiteral("Handy-Ansicht"));
+    auto* picture = new QLabel(&view);
+    picture->setObjectName(QStringLiteral("bigQrLabel"));
+    picture->setPixmap(QrPicture(code, 10));
+    picture->setAlignment(Qt::AlignCenter);
+    auto* address = new QLabel(url, &view);
+    address->setObjectName(QStringLiteral("urlLabel"));
+    address->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    address->setAlignment(Qt::AlignCenter);
+    QFont big = address->font();
+    big.setPointSizeF(big.pointSizeF() * 1.8);
+    address->setFont(big);
+    auto* close = new QDialogButtonBox(QDialogButtonBox::Close, &view);
+    connect(close, &QDialogButtonBox::rejected, &view, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&view);
+    layout->addWidget(
+        new QLabel(QStringLiteral("Mit dem Handy scannen: das Live-Band und die Tafel"), &view));
+    layout->addWidget(picture);
+    layout->addWidget(address);
+    layout->addWidget(close);
+    view.exec();
 }
 
 void BoardWindow::showAdvice() {

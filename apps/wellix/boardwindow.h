@@ -25,6 +25,9 @@ public:
     // The channels the board recommends in the band chosen, best first.
     void showAdvice();
 
+    // "Handy-Ansicht": the page's address large, as a QR code for phones' cameras.
+    void showPhoneView();
+
 private:
     void claim();
     void release();
@@ -38,6 +41,8 @@ private:
     QLineEdit* pilotEdit_ = nullptr;
     QCheckBox* wideBox_ = nullptr;
     QPushButton* claimButton_ = nullptr;
+    QPushButton* phoneViewButton_ = nullptr;
+    QLabel* qrLabel_ = nullptr;
     QPushButton* releaseButton_ = nullptr;
     QPushButton* clearButton_ = nullptr;
     QLabel* messageLabel_ = nullptr;
