@@ -24,6 +24,8 @@ constexpr qint64 kDay = 24 * 3600;
 // midnight at the start of `date`.
 void AddByHour(std::array<std::array<qint64, 24>, 7>& table, const QDate& date, qint64 from,
                qint64 to) {
+    if (!date.isValid())
+        return;
     while (from < to) {
         const qint64 hourEnd = (from / 3600 + 1) * 3600;
         const qint64 until = std::min(to, hourEnd);

@@ -292,8 +292,11 @@ QColor SeasonPicture::shareColour(double share) {
 
 SeasonPicture::SeasonPicture(const SeasonAnalysis& season) : season_(season) {
     if (!season.days.empty()) {
-        first_ = season.days.front().date;
-        dayCount_ = int(first_.daysTo(season.days.back().date)) + 1;
+        // A row a day; a folder spanning years (or a file with a strange date) shows its last
+        // kMaxDays days, not a picture no screen or printer could take.
+        const QDate last = season.days.back().date;
+        first_ = std::max(season.days.front().date, last.addDays(1 - kMaxDays));
+        dayCount_ = int(first_.daysTo(last)) + 1;
     }
     // The bands observed, each channel in the chart's order.
     for (int band : {Band::Mhz35, Band::Mhz40}) {

@@ -42,6 +42,7 @@ public:
     static constexpr int kLabelWidth = 84;
     static constexpr int kHeader = 40;
     static constexpr int kLegendHeight = 26;
+    static constexpr int kMaxDays = 1000;
 
     explicit SeasonPicture(const Season::SeasonAnalysis& season);
     QSize size() const { return {width_, height_}; }

@@ -384,6 +384,16 @@ void TestReport::seasonPageAndPicture() {
     QImage image;
     QVERIFY(image.load(picture));
     QCOMPARE(image.height(), 40 + 3 * 12 + 6 + 26);
+
+    // Days years apart: the picture keeps to the last 1000 days.
+    const QString day = QStringLiteral(WELLIX_TEST_DATA "/season/2026-06-12.dat");
+    QVERIFY(QFile::copy(day, out.filePath(QStringLiteral("2019-06-12.dat"))));
+    QVERIFY(QFile::copy(day, out.filePath(QStringLiteral("2026-06-12.dat"))));
+    QCOMPARE(
+        Report({QStringLiteral("--season"), out.path(), QStringLiteral("--png"), picture}).status,
+        0);
+    QVERIFY(image.load(picture));
+    QCOMPARE(image.height(), 40 + 1000 * 12 + 6 + 26);
 }
 
 QTEST_GUILESS_MAIN(TestReport)
