@@ -68,8 +68,10 @@ public:
             [&] {
                 const QJsonArray pages =
                     QJsonDocument::fromJson(LocalHttpGet(port, "/json/list")).array();
+                // The page itself, not its service worker (whose address starts alike).
                 for (const QJsonValue& page : pages) {
-                    if (page.toObject().value(QStringLiteral("url")).toString().startsWith(url))
+                    if (page.toObject().value(QStringLiteral("type")) == QStringLiteral("page") &&
+                        page.toObject().value(QStringLiteral("url")).toString().startsWith(url))
                         debuggerUrl = page.toObject()
                                           .value(QStringLiteral("webSocketDebuggerUrl"))
                                           .toString();

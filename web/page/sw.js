@@ -8,9 +8,21 @@ const CACHE = "wellix-page-1";
 const FILES =
     ["/", "/style.css", "/app.js", "/manifest.webmanifest", "/icon-192.png", "/icon-512.png"];
 
+// One file after another: a phone may hold only a few connections to the station at a time,
+// and its live band needs one of them. A file the station does not give now comes later.
 self.addEventListener("install", (event) => {
-  event.waitUntil(
-      caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));
+  event.waitUntil((async () => {
+    const cache = await caches.open(CACHE);
+    for (const file of FILES) {
+      try {
+        const response = await fetch(file, {cache: "no-store"});
+        if (response.ok) await cache.put(file, response);
+      } catch (e) {
+        // Kept at the next visit.
+      }
+    }
+    await self.skipWaiting();
+  })());
 });
 
 self.addEventListener("activate", (event) => {
