@@ -186,6 +186,56 @@ bool SnapshotUntil(quint16 port, const std::function<bool(const QJsonObject&)>& 
     return false;
 }
 
+LoopbackRelay::LoopbackRelay(int n, quint16 stationPort)
+    : address_(QStringLiteral("127.0.0.%1").arg(n)), server_(std::make_unique<QTcpServer>()) {
+    const QHostAddress own(address_);
+    server_->listen(own, 0);
+    QObject::connect(
+        server_.get(), &QTcpServer::newConnection, server_.get(), [this, own, stationPort] {
+            while (QTcpSocket* phone = server_->nextPendingConnection()) {
+                auto* station = new QTcpSocket(phone);
+                // From the phone's own address, as the station would see a phone at the field.
+                station->bind(own);
+                station->connectToHost(QHostAddress(QHostAddress::LocalHost), stationPort);
+                // What one side sent goes to the other once that is connected.
+                const auto pass = [](QTcpSocket* from, QTcpSocket* to) {
+                    if (from->isOpen() && to->state() == QAbstractSocket::ConnectedState)
+                        to->write(from->readAll());
+                };
+                QObject::connect(phone, &QTcpSocket::readyRead, station,
+                                 [=] { pass(phone, station); });
+                QObject::connect(station, &QTcpSocket::connected, phone,
+                                 [=] { pass(phone, station); });
+                QObject::connect(station, &QTcpSocket::readyRead, phone,
+                                 [=] { pass(station, phone); });
+                // Either side ending ends the other, after what is still on its way.
+                QObject::connect(station, &QTcpSocket::disconnected, phone, [=] {
+                    pass(station, phone);
+                    phone->disconnectFromHost();
+                });
+                QObject::connect(station, &QTcpSocket::errorOccurred, phone, [phone] {
+                    if (phone->state() == QAbstractSocket::ConnectedState)
+                        phone->disconnectFromHost();
+                });
+                QObject::connect(phone, &QTcpSocket::disconnected, station, [=] {
+                    pass(phone, station);
+                    station->disconnectFromHost();
+                    phone->deleteLater();
+                });
+            }
+        });
+}
+
+LoopbackRelay::~LoopbackRelay() = default;
+
+bool LoopbackRelay::isListening() const {
+    return server_->isListening();
+}
+
+QString LoopbackRelay::url() const {
+    return QStringLiteral("http://%1:%2/").arg(address_).arg(server_->serverPort());
+}
+
 QJsonObject SnapshotChannel(const QJsonObject& band, int number) {
     for (const QJsonValue& c : band.value(QStringLiteral("channels")).toArray()) {
         if (c.toObject().value(QStringLiteral("channel")).toInt() == number)

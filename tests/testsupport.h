@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+class QTcpServer;
+
 // A user home of its own for one test: XDG_CONFIG_HOME and XDG_RUNTIME_DIR point into a
 // temporary folder, so settings files are real INI files that vanish afterwards and no lock
 // of a program running on the machine gets in the way.
@@ -86,6 +88,25 @@ private:
     std::unique_ptr<QProcess> process_;
     QString device_;
     QString output_;
+};
+
+// A phone of its own on loopback: listens on 127.0.0.N and passes every connection on to a
+// station on 127.0.0.1, from 127.0.0.N, byte for byte. At the field each phone has an address of
+// its own, and the station's limits count per address; browsers on one machine would otherwise
+// all come from 127.0.0.1 and share one phone's share. The station must accept the name
+// "127.0.0.N" ([Web] Hosts=).
+class LoopbackRelay {
+public:
+    LoopbackRelay(int n, quint16 stationPort);
+    ~LoopbackRelay();
+    bool isListening() const;
+    QString address() const { return address_; }
+    // The page's address through the relay ("http://127.0.0.N:PORT/").
+    QString url() const;
+
+private:
+    QString address_;
+    std::unique_ptr<QTcpServer> server_;
 };
 
 // Folder of the built programs (build/bin).

@@ -25,19 +25,33 @@ bool busy(const QJsonObject& band, int number) {
     return SnapshotChannel(band, number).value(QStringLiteral("busy")).toBool();
 }
 
-// Headless Chromium with one page, driven over its DevTools protocol on 127.0.0.1.
+QString Shown(const QJsonValue& value) {
+    return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
+}
+
+// The names under which the station's page is asked for through each phone's relay.
+const QByteArray kPhoneHosts = [] {
+    QByteArray hosts = "[Web]\nHosts=";
+    for (int n = 2; n <= 17; ++n)
+        hosts += "127.0.0." + QByteArray::number(n) + (n < 17 ? "," : "\n");
+    return hosts;
+}();
+
+// Headless Chromium with one page, driven over its DevTools protocol on 127.0.0.1. Each browser
+// has a profile of its own; a phone also reaches the station from an address of its own
+// (127.0.0.2 to .17, one after another), as phones do at the field, so that no browser takes
+// another's share of the station's connections.
 class Browser {
 public:
-    explicit Browser(const QString& url) {
-        process_.setProcessChannelMode(QProcess::SeparateChannels);
-        process_.start(QStringLiteral("chromium"),
-                       {QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"),
-                        QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
-                        QStringLiteral("--hide-scrollbars"),
-                        QStringLiteral("--remote-debugging-address=127.0.0.1"),
-                        QStringLiteral("--remote-debugging-port=0"),
-                        QStringLiteral("--remote-allow-origins=*"),
-                        QStringLiteral("--user-data-dir=") + profile_.path(), url});
+    // A file, or any address, opened directly.
+    explicit Browser(const QString& url) : url_(url) { start(); }
+    // A phone opening a page of the station on 127.0.0.1:STATIONPORT ("" for the live page,
+    // "aushang", ...), through its own relay; the station accepts kPhoneHosts.
+    Browser(quint16 stationPort, const QString& page) {
+        static int next = 0;
+        relay_ = std::make_unique<LoopbackRelay>(2 + next++ % 16, stationPort);
+        url_ = relay_->url() + page;
+        start();
     }
     ~Browser() {
         socket_.abort();
@@ -47,8 +61,12 @@ public:
         process_.waitForFinished(2000);
     }
 
+    // Where the page is: the station's page through the relay, or the address given.
+    QString url() const { return url_; }
+
     // Connects to the page once the browser tells its DevTools port.
-    bool attach(const QString& url) {
+    bool attach() {
+        const QString& url = url_;
         static const QRegularExpression listening(QStringLiteral("ws://127\\.0\\.0\\.1:(\\d+)/"));
         QString errors;
         quint16 port = 0;
@@ -117,8 +135,21 @@ public:
             .value(QStringLiteral("value"));
     }
 
+    // Waits until the expression has the wanted value; past the deadline, says what it waited
+    // for and what the page showed last.
     bool evaluateUntil(const QString& expression, const QJsonValue& wanted, int deadlineMs) {
-        return ServeUntil([&] { return evaluate(expression) == wanted; }, deadlineMs);
+        QJsonValue seen;
+        if (ServeUntil(
+                [&] {
+                    seen = evaluate(expression);
+                    return seen == wanted;
+                },
+                deadlineMs))
+            return true;
+        qWarning("%s: waited %d ms for %s to be %s; last seen %s", qPrintable(url_), deadlineMs,
+                 qPrintable(expression.left(300)), qPrintable(Shown(wanted)),
+                 qPrintable(Shown(seen)));
+        return false;
     }
 
     // The page at this size as a PNG, saved as NAME.png in the screenshots folder when one is
@@ -153,6 +184,24 @@ public:
     }
 
 private:
+    void start() {
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        // The flags keep Chromium from its own services on the internet, which this machine
+        // does not reach.
+        process_.start(QStringLiteral("chromium"),
+                       {QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"),
+                        QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
+                        QStringLiteral("--disable-background-networking"),
+                        QStringLiteral("--disable-component-update"),
+                        QStringLiteral("--disable-sync"), QStringLiteral("--hide-scrollbars"),
+                        QStringLiteral("--remote-debugging-address=127.0.0.1"),
+                        QStringLiteral("--remote-debugging-port=0"),
+                        QStringLiteral("--remote-allow-origins=*"),
+                        QStringLiteral("--user-data-dir=") + profile_.path(), url_});
+    }
+
+    std::unique_ptr<LoopbackRelay> relay_;
+    QString url_;
     QTemporaryDir profile_;
     QProcess process_;
     QWebSocket socket_;
@@ -252,7 +301,8 @@ void TestE2eWeb::pageAndSnapshotFollowTheSimulator() {
     Simulator sim({QStringLiteral("--commands"), QStringLiteral("--noise"), QStringLiteral("0"),
                    QStringLiteral("--busy"), QStringLiteral("61=80,70=60,75=30,405=120")});
     QVERIFY(!sim.devicePath().isEmpty());
-    home.writeIni(QStringLiteral("Wellix"), "[Ports]\nCom1=" + sim.devicePath().toUtf8() + '\n');
+    home.writeIni(QStringLiteral("Wellix"),
+                  "[Ports]\nCom1=" + sim.devicePath().toUtf8() + '\n' + kPhoneHosts);
     const quint16 port = FreeLocalPort();
     const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(port);
 
@@ -281,8 +331,8 @@ void TestE2eWeb::pageAndSnapshotFollowTheSimulator() {
                  &band),
              QJsonDocument(band).toJson());
 
-    Browser browser(url);
-    QVERIFY(browser.attach(url));
+    Browser browser(port, QString());
+    QVERIFY(browser.attach());
     browser.call(QStringLiteral("Emulation.setDeviceMetricsOverride"),
                  {{QStringLiteral("width"), 390},
                   {QStringLiteral("height"), 844},
@@ -438,7 +488,7 @@ void TestE2eWeb::reportPageInChromium() {
 
     const QString url = QUrl::fromLocalFile(page).toString();
     Browser browser(url);
-    QVERIFY(browser.attach(url));
+    QVERIFY(browser.attach());
     QVERIFY(browser.evaluateUntil(QStringLiteral("document.readyState"), QStringLiteral("complete"),
                                   15000));
     // Header row and 35 + 43 channels.
@@ -532,6 +582,7 @@ const QString kMisfits = QStringLiteral(R"((() => {
 // every phone, and nothing is sent while the page has no connection.
 void TestE2eWeb::boardOnTwoPhones() {
     TempHome home;
+    home.writeIni(QStringLiteral("Wellix"), kPhoneHosts);
     QVERIFY(SetCode("--board-code", "verein"));
     QVERIFY(SetCode("--warden-code", "leiter1"));
 
@@ -552,9 +603,9 @@ void TestE2eWeb::boardOnTwoPhones() {
                  &band),
              QJsonDocument(band).toJson());
 
-    Browser phoneA(url), phoneB(url), warden(url);
+    Browser phoneA(port, QString()), phoneB(port, QString()), warden(port, QString());
     for (Browser* phone : {&phoneA, &phoneB, &warden}) {
-        QVERIFY(phone->attach(url));
+        QVERIFY(phone->attach());
         SetPhone(*phone, 390, 844);
         QVERIFY(phone->evaluateUntil(QStringLiteral("document.body.dataset.live"),
                                      QStringLiteral("yes"), 15000));
@@ -651,7 +702,6 @@ void TestE2eWeb::boardOnTwoPhones() {
     // Every width, light and dark, with eight claims (405 the eighth) and eight alarms: nothing
     // cut off, and at
     // 390 x 844 every tile of the watched band on the first screen.
-    // (All three browsers share 127.0.0.1: ten claims a minute in all, three made so far.)
     for (int channel = 62; channel <= 68; ++channel)
         QCOMPARE(Await(phoneB, QStringLiteral("fetch('/api/board/claim', {method: 'POST', headers: "
                                               "{'Content-Type': 'application/json'}, body: "
@@ -720,6 +770,7 @@ void TestE2eWeb::boardOnTwoPhones() {
 // board recommends.
 void TestE2eWeb::intermodulationOnTheBoard() {
     TempHome home;
+    home.writeIni(QStringLiteral("Wellix"), kPhoneHosts);
     QVERIFY(SetCode("--board-code", "verein"));
     Simulator sim({QStringLiteral("--commands"), QStringLiteral("--noise"), QStringLiteral("0"),
                    QStringLiteral("--busy"), QStringLiteral("61=130,63=130")});
@@ -765,8 +816,8 @@ void TestE2eWeb::intermodulationOnTheBoard() {
                  &band),
              QJsonDocument(band).toJson());
 
-    Browser phone(url);
-    QVERIFY(phone.attach(url));
+    Browser phone(port, QString());
+    QVERIFY(phone.attach());
     SetPhone(phone, 390, 844);
     QVERIFY(phone.evaluateUntil(QStringLiteral("document.body.dataset.live"), QStringLiteral("yes"),
                                 15000));
@@ -791,7 +842,7 @@ void TestE2eWeb::intermodulationOnTheBoard() {
 // A4 page in Chromium with the code, the address and the Wi-Fi named in Wellix.ini.
 void TestE2eWeb::noticeAndQrCodeForTheBoard() {
     TempHome home;
-    home.writeIni(QStringLiteral("Wellix"), "[Web]\nWifiName=Wellix-Platz\n");
+    home.writeIni(QStringLiteral("Wellix"), kPhoneHosts + "WifiName=Wellix-Platz\n");
     Simulator sim({QStringLiteral("--noise"), QStringLiteral("0")});
     QVERIFY(!sim.devicePath().isEmpty());
     const quint16 port = FreeLocalPort();
@@ -827,8 +878,8 @@ void TestE2eWeb::noticeAndQrCodeForTheBoard() {
     QVERIFY2(zbar.waitForFinished(20000), "zbarimg (Debian zbar-tools) did not finish");
     QCOMPARE(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), url);
 
-    Browser browser(url + QStringLiteral("aushang"));
-    QVERIFY(browser.attach(url + QStringLiteral("aushang")));
+    Browser browser(port, QStringLiteral("aushang"));
+    QVERIFY(browser.attach());
     QVERIFY(browser.evaluateUntil(QStringLiteral("document.readyState"), QStringLiteral("complete"),
                                   15000));
     QCOMPARE(
@@ -859,6 +910,7 @@ void TestE2eWeb::noticeAndQrCodeForTheBoard() {
 // reason, never a level kept from before.
 void TestE2eWeb::pageOpensWithoutTheStation() {
     TempHome home;
+    home.writeIni(QStringLiteral("Wellix"), kPhoneHosts);
     Simulator sim({QStringLiteral("--noise"), QStringLiteral("0"), QStringLiteral("--busy"),
                    QStringLiteral("70=120")});
     QVERIFY(!sim.devicePath().isEmpty());
@@ -867,8 +919,8 @@ void TestE2eWeb::pageOpensWithoutTheStation() {
     QProcess wellix;
     StartBoardStation(wellix, sim.devicePath(), port);
     QVERIFY(wellix.waitForStarted(5000));
-    Browser phone(url);
-    QVERIFY(phone.attach(url));
+    Browser phone(port, QString());
+    QVERIFY(phone.attach());
     QVERIFY(phone.evaluateUntil(QStringLiteral("document.body.dataset.live"), QStringLiteral("yes"),
                                 15000));
     QVERIFY2(

@@ -350,14 +350,25 @@ std::vector<std::unique_ptr<QTcpSocket>> ConnectFrom(const char* from, quint16 p
 }
 
 // 64 connections in all, at most 8 from one address: phones at the field each have their own.
-// Eight addresses hold eight idle connections each and fill the server: an address at its
-// limit is refused, but a phone on an address of its own takes the place of the oldest
-// connection of the busiest address, every time.
+// Eight addresses hold eight connections each and fill the server. An address at its limit gets
+// its newest request answered in the place of its own connection that waits with nothing asked
+// (a phone opening the page while its earlier connections linger), and is refused only while
+// all of its connections are asking; a phone on an address of its own takes the place of the
+// oldest connection of the busiest address, every time.
 void TestWeb::moreThan64ConnectionsGet503() {
     Served s;
     s.server.setRequestDeadline(60000);  // idle connections stay for the whole test
-    std::vector<std::unique_ptr<QTcpSocket>> held;
-    for (int phone = 0; phone < LiveBandServer::kMaxConnections / LiveBandServer::kMaxPerAddress;
+    // 127.0.0.10 begins a request on each of its connections, before the others come.
+    std::vector<std::unique_ptr<QTcpSocket>> held =
+        ConnectFrom("127.0.0.10", s.port, LiveBandServer::kMaxPerAddress);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::all_of(
+            held.begin(), held.end(),
+            [](const auto& socket) { return socket->state() == QAbstractSocket::ConnectedState; }),
+        5000);
+    for (auto& socket : held)
+        socket->write("GET /api/band HTTP/1.1\r\n");
+    for (int phone = 1; phone < LiveBandServer::kMaxConnections / LiveBandServer::kMaxPerAddress;
          ++phone) {
         const QByteArray from = "127.0.0." + QByteArray::number(10 + phone);
         for (auto& socket : ConnectFrom(from.constData(), s.port, LiveBandServer::kMaxPerAddress))
@@ -367,6 +378,13 @@ void TestWeb::moreThan64ConnectionsGet503() {
     const Answer refused = exchange(s.port, get("/api/band"), 5000, "127.0.0.10");
     QCOMPARE(refused.status, 503);
     QVERIFY(refused.head.contains("X-Content-Type-Options: nosniff"));
+    // 127.0.0.11 holds eight that ask nothing: its new request is answered.
+    QCOMPARE(exchange(s.port, get("/api/band"), 5000, "127.0.0.11").status, 200);
+    QTRY_COMPARE_WITH_TIMEOUT(s.server.connectionCount(), LiveBandServer::kMaxConnections - 1,
+                              5000);
+    for (auto& socket : ConnectFrom("127.0.0.11", s.port, 1))
+        held.push_back(std::move(socket));
+    QTRY_COMPARE_WITH_TIMEOUT(s.server.connectionCount(), LiveBandServer::kMaxConnections, 5000);
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(exchange(s.port, get("/api/band"), 1000, "127.0.0.99").status, 200);
         QTRY_COMPARE_WITH_TIMEOUT(s.server.connectionCount(), LiveBandServer::kMaxConnections - 1,

@@ -73,7 +73,9 @@ void ConnectionGuard::incomingConnection(qintptr descriptor) {
     }
     prune();
     const QHostAddress peer = socket->peerAddress();
-    const int fromPeer = held(peer);
+    int fromPeer = held(peer);
+    if (fromPeer >= kMaxPerAddress && makeRoomAt(peer))
+        --fromPeer;
     if (fromPeer >= kMaxPerAddress ||
         (int(watched_.size()) >= kMaxConnections && !makeRoomFor(fromPeer))) {
         AnswerAndClose(socket, "503 Service Unavailable", "Zu viele Verbindungen",
@@ -124,6 +126,36 @@ bool ConnectionGuard::makeRoomFor(int newcomerHolds) {
     QTcpSocket* socket = oldest->socket;
     if (socket)
         cutOff(socket);
+    prune();
+    return true;
+}
+
+// An address at its limit opens another connection: the newest is the one it needs now (a phone
+// that opens the page while its earlier connections linger: kept alive after their answer,
+// opened in advance by the browser, or a live band it has left). Its oldest connection that
+// waits with nothing asked makes room; failing that, its oldest live band, which a page still
+// open opens again. Only when every one of them is being answered is the newcomer refused.
+bool ConnectionGuard::makeRoomAt(const QHostAddress& peer) {
+    const Watched* idle = nullptr;
+    const Watched* live = nullptr;
+    for (const Watched& w : watched_) {
+        if (w.peer != peer || !w.socket)
+            continue;
+        const bool waiting = !w.upgraded && (w.headDone ? w.heads == w.answered && w.bytes == 0
+                                                        : w.socket->bytesAvailable() == 0);
+        if (waiting && (!idle || w.age.elapsed() > idle->age.elapsed()))
+            idle = &w;
+        if (w.webSocket && (!live || w.since.elapsed() > live->since.elapsed()))
+            live = &w;
+    }
+    if (idle) {
+        cutOff(idle->socket);
+    } else if (live) {
+        // The WebSocket server owns it: ended here, it is let go there.
+        live->socket->abort();
+    } else {
+        return false;
+    }
     prune();
     return true;
 }
@@ -228,6 +260,7 @@ void ConnectionGuard::arrived(QTcpSocket* socket) {
                                                          : QByteArray("Nicht erlaubt"));
                 return;
             }
+            w.webSocket = true;
             webSockets_.handleConnection(socket);
         } else {
             // The HTTP server owns it from here and deletes it when it ends.

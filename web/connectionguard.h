@@ -14,7 +14,8 @@
 
 class QWebSocketServer;
 
-// Accepts connections up to the limits (64 in all, 8 from one address) and watches each one
+// Accepts connections up to the limits (64 in all, 8 from one address: a newcomer there takes the
+// place of the address's own idle connection or oldest live band) and watches each one
 // until it has become a WebSocket: a request that is larger than a request may be, or not
 // complete in time, ends its connection (431 for an oversized head). Connections over a limit
 // get a short 503. A page asked for under a name that is not the station's gets 421. A request
@@ -74,7 +75,8 @@ private:
         qint64 bytes = 0;       // of the request under way (handed to the HTTP server)
         bool headDone = false;  // the first request's head is in and handed on
         bool upgraded = false;
-        int closeRequests = 0;  // requests after whose answer the connection ends
+        bool webSocket = false;  // handed to the WebSocket server
+        int closeRequests = 0;   // requests after whose answer the connection ends
     };
 
     int held(const QHostAddress& peer) const;
@@ -84,6 +86,11 @@ private:
     // connection, so that no few addresses can keep a phone of its own out. False when the
     // newcomer's address is among the busiest.
     bool makeRoomFor(int newcomerHolds);
+
+    // An address at its limit opens another connection: room is made among its own connections,
+    // one waiting with nothing asked first, then its oldest live band. False when all of them
+    // are being answered.
+    bool makeRoomAt(const QHostAddress& peer);
 
     // Ends a connection at once; it deletes itself.
     static void cutOff(QTcpSocket* socket);
