@@ -4,6 +4,7 @@
 #include "common/channelplan.h"
 #include "common/clock.h"
 #include "common/textforms.h"
+#include "common/warninglevel.h"
 #include "live/eventsink.h"
 #include "live/monitorstate.h"
 #include "live/recordfile.h"
@@ -155,7 +156,6 @@ void ProtokollRecorder::writeStartLines() {
     } else if (snapshotAllowed()) {
         addSnapshot(state_.BandIndex);
     }
-    heardInGap_ = {};
 }
 
 void ProtokollRecorder::markGap(std::optional<int> band) {
@@ -165,23 +165,47 @@ void ProtokollRecorder::markGap(std::optional<int> band) {
     }
 }
 
-// The end of a gap: the band's levels as after every start, and the level of every channel read
-// since the gap began, 0 included; the other channels' next readings follow whatever their
-// difference.
+// The end of a gap: every channel read since the gap began whose level is not the one the file
+// holds gets its level now. A level from before the gap is no reading of now: the channels not
+// read since follow with their first reading, when it differs from the file's.
 void ProtokollRecorder::addGapSnapshot(int band) {
-    markGap(band);
+    const size_t b = size_t(band);
     const QTime now = clock_.timeOfDay();
     for (int slot = 0; slot < kSlotsPerBand; ++slot) {
-        const qint16 level = state_.LevelTable.level(band, slot);
-        if (level <= 0 && !heardInGap_[size_t(band)][size_t(slot)])
+        const size_t s = size_t(slot);
+        recordNext_[b][s] = true;
+        if (!readSinceGap_[b][s])
             continue;
+        const qint16 level = state_.LevelTable.level(band, slot);
+        if (recorded_[b][s] != kUnknown && recorded_[b][s] == level) {
+            recordNext_[b][s] = false;
+            continue;
+        }
         if (const std::optional<int> channel = ChannelPlan::channelOfSlot(band, slot)) {
-            addLine(Protokoll::ReadingLine(now, *channel, level));
-            recordNext_[size_t(band)][size_t(slot)] = false;
+            if (addReading(band, slot, *channel, level, now))
+                recordNext_[b][s] = false;
         }
     }
-    bandInFile_[size_t(band)] = true;
-    heardInGap_ = {};
+    bandInFile_[b] = true;
+}
+
+bool ProtokollRecorder::addReading(int band, int slot, int channel, int level, const QTime& time) {
+    if (!addLine(Protokoll::ReadingLine(time, channel, level)))
+        return false;
+    if (slot >= 0 && slot < kSlotsPerBand)
+        recorded_[size_t(band == 1 ? 1 : 0)][size_t(slot)] = qint16(level);
+    return true;
+}
+
+void ProtokollRecorder::gapBegins(std::optional<int> band) {
+    for (int b = 0; b < kBands; ++b) {
+        if (!band || *band == b)
+            readSinceGap_[size_t(b)].fill(false);
+    }
+}
+
+void ProtokollRecorder::lossReported() {
+    gapBegins(state_.BandIndex == 1 ? 1 : 0);
 }
 
 // Writing works again after lines were lost: the file says reception was lost from the first
@@ -232,9 +256,9 @@ void ProtokollRecorder::addSnapshot(int band) {
         if (level <= 0)
             continue;
         if (const std::optional<int> channel = ChannelPlan::channelOfSlot(band, slot)) {
-            addLine(Protokoll::ReadingLine(now, *channel, level));
             // The file holds the level the next reading is compared with.
-            recordNext_[size_t(band)][size_t(slot)] = false;
+            if (addReading(band, slot, *channel, level, now))
+                recordNext_[size_t(band)][size_t(slot)] = false;
         }
     }
     bandInFile_[size_t(band)] = true;
@@ -251,7 +275,6 @@ void ProtokollRecorder::readingsStarted() {
     }
     if (snapshotAllowed())
         addSnapshot(state_.BandIndex);
-    heardInGap_ = {};
 }
 
 void ProtokollRecorder::readingsResumed() {
@@ -285,27 +308,34 @@ void ProtokollRecorder::SaveProtokoll(int level, int slot, int previous) {
         return;
     const size_t bandAt = state_.BandIndex == 1 ? 1 : 0;
     const bool onChart = slot >= 0 && slot < kSlotsPerBand;
+    if (onChart)
+        readSinceGap_[bandAt][size_t(slot)] = true;
     // What waited in the port while the write-error box was open carries no true time, and
     // readings before the receiver's first line or while there is no current data are not
     // recorded; the level table keeps them, and the end of the gap records them.
-    if (state_.ReceptionState != ReceptionPhase::Receiving || catchingUp_) {
-        if (onChart)
-            heardInGap_[bandAt][size_t(slot)] = true;
+    if (state_.ReceptionState != ReceptionPhase::Receiving || catchingUp_)
         return;
-    }
+    // A reading is compared with the level the file holds for its channel, so that a level
+    // creeping in small steps is written once it has moved by the difference; and a reading on
+    // the other side of the warning level than the file's is always written, so that the file
+    // is busy exactly when the station warned.
+    const qint16 onFile = onChart ? recorded_[bandAt][size_t(slot)] : kUnknown;
+    const int base = onFile == kUnknown ? previous : onFile;
     const int difference = state_.SaveDifference;
-    const bool significant = !(level > previous - difference && level < previous + difference);
+    const bool significant =
+        !(level > base - difference && level < base + difference) ||
+        IsBusy(level, state_.WarningLevel) != IsBusy(base, state_.WarningLevel);
     bool afterGap = false;
     if (onChart) {
         bool& next = recordNext_[bandAt][size_t(slot)];
-        afterGap = next;
+        afterGap = next && (onFile == kUnknown || onFile != level);
         next = false;
     }
     if (!significant && !afterGap)
         return;
     const int channel = ChannelPlan::channelOfSlot(state_.BandIndex, slot).value_or(0);
     const QTime now = clock_.timeOfDay();
-    addLine(Protokoll::ReadingLine(now, channel, level));
+    addReading(int(bandAt), slot, channel, level, now);
     // The event list shows what changed; a level only repeated for the file's sake is no news.
     if (significant)
         events_.addEvent(FixedTime(now) + QStringLiteral("  Kanal") + SignedForm(channel) +
@@ -331,8 +361,10 @@ bool ProtokollRecorder::addLine(const QString& line) {
             return false;  // writing failed and the user gave up: the recording has ended
         if (queue_.full()) {
             ++dropped_;  // unattended and still failing: the buffer keeps what it holds
-            if (!writeGap_)
+            if (!writeGap_) {
                 writeGap_ = clock_.timeOfDay();
+                gapBegins();
+            }
             return false;
         }
     }
@@ -347,7 +379,7 @@ void ProtokollRecorder::FlushProtokoll(int mode) {
         disk_ = OnDisk();
         bandInFile_ = {};
         recordNext_ = {};
-        heardInGap_ = {};
+        readSinceGap_ = {};
         writeGap_.reset();
         boxLoss_.reset();
         catchingUp_ = false;
@@ -356,6 +388,10 @@ void ProtokollRecorder::FlushProtokoll(int mode) {
         // A daily file that already holds lines is the same day's after a restart: it goes on.
         const bool continuing = daily() && RecordFile(state_.ProtokollFile).size() > 0;
         continuing_ = continuing;
+        // A new file holds no level yet (a reader takes every channel as 0); a day's file
+        // continued after a restart may hold any.
+        for (auto& band : recorded_)
+            band.fill(continuing ? kUnknown : qint16(0));
         disk_.header = continuing || createFile();
         boxGap_.reset();  // a box about creating the file left no readings behind
         if (!disk_.header && policy_ == FailurePolicy::AskUser)
@@ -392,7 +428,7 @@ QByteArray ProtokollRecorder::snapshotBytes(const OnDisk& disk) const {
     if (disk.receptionLost)
         return bytes + LineBytes(Protokoll::ReceptionLine(disk.time, false));
     for (int slot = 0; slot < kSlotsPerBand; ++slot) {
-        const qint16 level = disk.levels.level(disk.bandIndex, slot);
+        const qint16 level = disk.levels[size_t(slot)];
         const std::optional<int> channel = ChannelPlan::channelOfSlot(disk.bandIndex, slot);
         if (level > 0 && channel)
             bytes += LineBytes(Protokoll::ReadingLine(disk.time, *channel, level));
@@ -404,7 +440,7 @@ void ProtokollRecorder::rememberDisk() {
     disk_.header = true;
     disk_.band = !bandLinePending_;
     disk_.bandIndex = state_.BandIndex;
-    disk_.levels = state_.LevelTable;
+    disk_.levels = recorded_[state_.BandIndex == 1 ? 1 : 0];
     disk_.receptionLost = state_.ReceptionState == ReceptionPhase::NoData ||
                           state_.ReportedStatus == ReportedReception::Disturbed;
     disk_.time = clock_.timeOfDay();
@@ -450,6 +486,7 @@ bool ProtokollRecorder::writeBuffer() {
         boxLoss_ = lastWritten.isValid() ? lastWritten : *boxGap_;
         boxGap_.reset();
         catchingUp_ = true;
+        gapBegins();
     }
     if (writeGap_) {
         const QTime from = *writeGap_;

@@ -41,12 +41,17 @@ public:
 // ends, every channel of the current band with a level above 0 gets a reading line with its
 // level, so a transmitter that is steadily on appears from the first to the last second.
 //
+// A reading is compared with the level the file holds for its channel (not with the reading
+// before it), and one on the other side of the warning level than the file's is always written.
+//
 // A gap is a gap: after anything that stopped the record (a day's file continued after a
-// restart, reception back after a loss, writing back after lines were lost) the first reading
-// of every channel is recorded whatever the recording difference, 0 included, so no level the
-// file held before the gap outlives it. Lines that could not be written are marked as a loss of
-// reception from the first line lost to the moment writing works again; a recording that ends
-// while reception is lost repeats the loss line with the time of its end.
+// restart, reception back after a loss, writing back after lines were lost) every channel's
+// level read since the gap began, and otherwise its first reading, is recorded whenever it is
+// not the level the file holds (every first reading, when that is not known), so no level the
+// file held before the gap outlives it and no level from before the gap is written as new. Lines
+// that could not be written are marked as a loss of reception from the first line lost to the
+// moment writing works again; a recording that ends while reception is lost repeats the loss line
+// with the time of its end.
 class ProtokollRecorder {
 public:
     // The buffer's last usable entry; lines never go beyond it.
@@ -96,6 +101,8 @@ public:
     // The data that waited while the write-error box was open has been read: readings are
     // recorded again from here (the gap the box made is marked as a loss in the file).
     void dataCaughtUp();
+    // The watchdog reported "Empfang gestört!": readings from here on are news after the gap.
+    void lossReported();
     // The receiver changed band: the band left, then the band entered.
     void bandChanged(const QString& leftLine, const QString& enteredLine);
 
@@ -119,7 +126,7 @@ private:
         bool header = false;  // the file holds the header
         bool band = false;    // and a band line
         qint16 bandIndex = 0;
-        BandLevels levels;
+        std::array<qint16, kSlotsPerBand> levels{};  // of that band, as the file says them
         bool receptionLost = false;
         QTime time;
     };
@@ -137,6 +144,10 @@ private:
     // the file may hold levels of either band that are no longer true).
     void markGap(std::optional<int> band = std::nullopt);
     void addGapSnapshot(int band);
+    // A reading line, and the level it leaves in the file; false when the line was not taken.
+    bool addReading(int band, int slot, int channel, int level, const QTime& time);
+    // Readings from here on are the first after a gap (of one band, or of both).
+    void gapBegins(std::optional<int> band = std::nullopt);
     // Writing works again after lines were lost since `from`.
     void endWriteGap(const QTime& from);
     void sayBoxLoss();
@@ -170,8 +181,12 @@ private:
     qint16 fileBand_ = 0;                    // the band the file's last band line names
     // Per band and slot: the next reading is recorded whatever its difference.
     std::array<std::array<bool, kSlotsPerBand>, kBands> recordNext_{};
-    // Per band and slot: read while readings were not recorded (the level table has it).
-    std::array<std::array<bool, kSlotsPerBand>, kBands> heardInGap_{};
+    // Per band and slot: read since the last gap began (the level table has it).
+    std::array<std::array<bool, kSlotsPerBand>, kBands> readSinceGap_{};
+    // Per band and slot: the level the file holds for the channel now (what its reader takes),
+    // or kUnknown.
+    static constexpr qint16 kUnknown = -1;
+    std::array<std::array<qint16, kSlotsPerBand>, kBands> recorded_{};
     // Lines have been lost since this time (unattended writing failed with a full buffer).
     std::optional<QTime> writeGap_;
     // The write-error box was open from this time; readings are not recorded until the data

@@ -45,6 +45,8 @@ void ReceptionWatchdog::report(bool ok) {
     if (state_.ReportedStatus == status)
         return;
     recorder_.addLine(Protokoll::ReceptionLine(clock_.timeOfDay(), ok));
+    if (!ok)
+        recorder_.lossReported();
     if (state_.BeepOn)
         events_.beep();
     events_.addEvent(LocaleTime(clock_.timeOfDay()) +

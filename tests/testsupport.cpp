@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -152,6 +153,29 @@ quint16 FreeLocalPort() {
     QTcpServer probe;
     probe.listen(QHostAddress(QHostAddress::LocalHost), 0);
     return probe.serverPort();
+}
+
+bool RunWithin(const QString& program, const QStringList& args, int deadlineMs, QString* said) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, args);
+    const bool ended =
+        ServeUntil([&process] { return process.state() == QProcess::NotRunning; }, deadlineMs);
+    if (!ended) {
+        process.kill();
+        process.waitForFinished(2000);
+    }
+    const QString output = QString::fromLocal8Bit(process.readAll()).trimmed();
+    const bool ok = ended && process.exitStatus() == QProcess::NormalExit &&
+                    process.exitCode() == 0 && process.error() != QProcess::FailedToStart;
+    if (said) {
+        *said = QStringLiteral("%1 %2: %3%4")
+                    .arg(program, args.join(u' '),
+                         ended ? QStringLiteral("exit code %1").arg(process.exitCode())
+                               : QStringLiteral("not ended within %1 ms").arg(deadlineMs),
+                         output.isEmpty() ? QString() : QStringLiteral(", said: ") + output);
+    }
+    return ok;
 }
 
 QByteArray LocalHttpGet(quint16 port, const QByteArray& path) {

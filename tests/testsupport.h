@@ -115,6 +115,12 @@ QString BinDir();
 // Waits, serving events, until the condition holds or the deadline passes.
 bool ServeUntil(const std::function<bool()>& done, int deadlineMs);
 
+// Runs a program to its end while serving events, so the test's own windows keep answering;
+// false when it fails or has not ended by the deadline (it is killed then), with what it said
+// and why in `said`.
+bool RunWithin(const QString& program, const QStringList& args, int deadlineMs,
+               QString* said = nullptr);
+
 // A TCP port on 127.0.0.1 that is free at this moment.
 quint16 FreeLocalPort();
 

@@ -398,9 +398,10 @@ void TestE2eMonitor::dialogsScreenshots() {
     MonitorApp app;
     QVERIFY(app.start());
     pty.write("<S:01 20\r\n");
-    QTRY_VERIFY(app.mainWindow().isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(app.mainWindow().isEnabled(), 20000);
     app.mainWindow().activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&app.mainWindow()));
+    QVERIFY2(QTest::qWaitForWindowActive(&app.mainWindow(), 20000),
+             "the main window did not become active within 20 s");
 
     QStringList shots;
     DialogSeen settings;
@@ -410,33 +411,41 @@ void TestE2eMonitor::dialogsScreenshots() {
         dialog->findChild<QPushButton*>(QStringLiteral("cmdAbbrechen"))->click();
     });
     QTest::keyClick(&app.mainWindow(), Qt::Key_E, Qt::AltModifier);
-    QTRY_VERIFY(settings.shown);
+    QTRY_VERIFY2_WITH_TIMEOUT(settings.shown, "Alt+E did not open the settings dialog", 20000);
     QCOMPARE(settings.title, QStringLiteral("Einstellungen"));
     QVERIFY2(settings.missing.isEmpty(), qPrintable(settings.missing.join(u' ')));
     QVERIFY2(settings.colours > 3, "the settings dialog shows no drawing");
 
     DialogSeen info;
+    bool closedByKey = false;
     WhenModal<frmInfo>([&](frmInfo* dialog) {
         info = LookAt(dialog, {"lblInfo", "Picture1"});
         shots << SaveScreenshot(QStringLiteral("monitor-info"), dialog);
         // A mnemonic works in the active window only: on a busy machine the dialog can be on
-        // screen a moment before it is active.
-        if (!QTest::qWaitForWindowActive(dialog))
-            qWarning("the information dialog did not become active");
+        // screen a while before it is active.
+        if (!QTest::qWaitForWindowActive(dialog, 20000))
+            qWarning("the information dialog did not become active within 20 s");
         QTest::keyClick(dialog, Qt::Key_S, Qt::AltModifier);  // "&Schließen"
+        // Still open: closed here, so that the test fails with the reason rather than waiting
+        // in the dialog until it is killed.
+        closedByKey = QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 10000);
+        if (!closedByKey)
+            dialog->close();
     });
     // Through the X server as a real keyboard types it ("?" is Shift+/ on the US layout), so
     // that the menu's mnemonic is matched as Qt matches a key press, not a synthetic event.
-    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"),
-                               {"windowfocus", "--sync", QString::number(app.mainWindow().winId()),
-                                "key", "alt+question"}),
-             0);
-    QTRY_VERIFY2(info.shown, "Alt+? did not open the information dialog");
+    QString said;
+    QVERIFY2(RunWithin(QStringLiteral("xdotool"),
+                       {"windowfocus", "--sync", QString::number(app.mainWindow().winId()), "key",
+                        "alt+question"},
+                       20000, &said),
+             qPrintable(said));
+    QTRY_VERIFY2_WITH_TIMEOUT(info.shown, "Alt+? did not open the information dialog", 20000);
     QCOMPARE(info.title, QStringLiteral("Programminformation"));
     QVERIFY2(info.missing.isEmpty(), qPrintable(info.missing.join(u' ')));
     QVERIFY(info.text.contains(QStringLiteral("Wellix 35/40MHz")));
-    // Alt+S closed it.
     QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY2(closedByKey, "Alt+S did not close the information dialog within 10 s");
     if (!shots.first().isEmpty())
         qInfo("dialog screenshots: %s", qPrintable(shots.join(QStringLiteral(", "))));
 }

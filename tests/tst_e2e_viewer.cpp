@@ -144,10 +144,11 @@ void TestE2eViewer::programRefusesSecondAndStoresBandOnSigterm() {
     QVERIFY2(!box.isEmpty(), "no window titled Fehler appeared");
     const QString shot = SaveScreenshot(QStringLiteral("viewer-second-instance"));
     QCOMPARE(second.state(), QProcess::Running);  // waiting on its message box
-    QCOMPARE(
-        QProcess::execute(QStringLiteral("xdotool"),
-                          {"windowfocus", "--sync", QString::fromLatin1(box), "key", "Return"}),
-        0);
+    QString said;
+    QVERIFY2(RunWithin(QStringLiteral("xdotool"),
+                       {"windowfocus", "--sync", QString::fromLatin1(box), "key", "Return"}, 20000,
+                       &said),
+             qPrintable(said));
     QVERIFY2(second.waitForFinished(10000), "the second viewer did not end on the answer");
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);

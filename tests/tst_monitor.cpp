@@ -84,7 +84,7 @@ void TestMonitor::windowErrorBoxAndCloseWritesAll() {
     const QString path = dir.path() + QStringLiteral("/close.dat");
     window.recorder().start(path);
     for (int i = 0; i < 30; ++i)
-        window.recorder().SaveProtokoll(100, 1 + i % 25, 0);
+        window.recorder().SaveProtokoll(100 + i, 1 + i % 25, 0);
     window.close();
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));

@@ -120,7 +120,7 @@ private slots:
     void startAndStopGivesHeaderAndBandLine();
     void differenceRule_data();
     void differenceRule();
-    void creepingLevelIsNeverRecorded();
+    void creepingLevelIsRecordedByTheDifference();
     void fiftyFirstLineWritesBatch();
     void noRecordingWhileNoCurrentData();
     void bufferNeverPassesEntry61();
@@ -303,31 +303,38 @@ void TestRecorder::differenceRule() {
     QFETCH(bool, recorded);
     Recording r;
     r.recorder.start(r.path);
+    r.recorder.SaveProtokoll(20, 1, 0);  // the file holds 20
+    r.events.events.clear();
     r.recorder.SaveProtokoll(level, 1, 20);
-    QCOMPARE(r.state.ProtokollCount, qint16(recorded ? 2 : 1));
+    QCOMPARE(r.state.ProtokollCount, qint16(recorded ? 3 : 2));
     QCOMPARE(r.events.events,
              recorded ? QStringList{QStringLiteral("12:34:56  Kanal 61  Pegel %1").arg(level)}
                       : QStringList());
     if (recorded)
-        QCOMPARE(r.state.ProtokollBuffer[2], QStringLiteral("12:34:56    61%1").arg(level, 7));
+        QCOMPARE(r.state.ProtokollBuffer[3], QStringLiteral("12:34:56    61%1").arg(level, 7));
 }
 
-void TestRecorder::creepingLevelIsNeverRecorded() {
+// Each reading is compared with the level the file holds: a level creeping up by 5 is written
+// each time it has moved by the difference, never lost.
+void TestRecorder::creepingLevelIsRecordedByTheDifference() {
     Recording r;
     r.recorder.start(r.path);
     for (int level = 5; level <= 150; level += 5)
         r.recorder.SaveProtokoll(level, 1, level - 5);
-    QCOMPARE(r.state.ProtokollCount, qint16(1));
+    QCOMPARE(r.state.ProtokollCount, qint16(1 + 15));
+    QCOMPARE(r.state.ProtokollBuffer[2], QStringLiteral("12:34:56    61     10"));
+    QCOMPARE(r.state.ProtokollBuffer[16], QStringLiteral("12:34:56    61    150"));
+    r.recorder.FlushProtokoll(ProtokollRecorder::Flush::All);
     r.state.SaveDifference = 0;
     r.recorder.SaveProtokoll(7, 1, 7);
-    QCOMPARE(r.state.ProtokollCount, qint16(2));
+    QCOMPARE(r.state.ProtokollCount, qint16(1));
 }
 
 void TestRecorder::fiftyFirstLineWritesBatch() {
     Recording r;
     r.recorder.start(r.path);
     for (int i = 0; i < 49; ++i)
-        r.recorder.SaveProtokoll(100, 1, 0);
+        r.recorder.SaveProtokoll(i % 2 ? 0 : 100, 1, 0);
     QCOMPARE(r.state.ProtokollCount, qint16(50));
     QCOMPARE(r.fileLines().size(), 1);  // only the header so far
     r.recorder.SaveProtokoll(100, 2, 0);
@@ -428,9 +435,9 @@ void TestRecorder::readingFlushCancelSaysAborted() {
     Recording s;
     s.recorder.start(s.path);
     for (int i = 0; i < 49; ++i)
-        s.recorder.SaveProtokoll(100, 1, 0);
+        s.recorder.SaveProtokoll(i % 2 ? 0 : 100, 1, 0);
     s.state.ProtokollFile = QStringLiteral("/dev/full");
-    s.recorder.SaveProtokoll(100, 1, 0);
+    s.recorder.SaveProtokoll(0, 1, 0);
     QCOMPARE(s.host.label, QStringLiteral(" Protokoll abgebrochen!"));
     QVERIFY(!s.host.stopEnabled);
     QCOMPARE(s.state.ProtokollCount, qint16(0));
@@ -564,7 +571,7 @@ void TestRecorder::dailyWriteFailureKeepsLinesAndRetries() {
 
     QStringList kept;
     for (int i = 1; i <= 70; ++i) {
-        const QString line = r.reading(20 + i);
+        const QString line = r.reading(i % 2 ? 100 + i : 0);
         if (i <= ProtokollRecorder::kBufferLast - 1)
             kept << line;
     }
@@ -583,7 +590,8 @@ void TestRecorder::dailyWriteFailureKeepsLinesAndRetries() {
              QStringList({Protokoll::kHeader, QStringLiteral("12:34:56  [35MHz]")}) + kept +
                  QStringList({QStringLiteral("12:34:56  Empfang gestört!"),
                               QStringLiteral("12:34:56  Empfang OK")}));
-    QCOMPARE(r.host.resumed, QList<int>{70 - int(kept.size())});
+    // Lost: 161, 163, ... 169; a 0 between them is what the file holds, nothing lost.
+    QCOMPARE(r.host.resumed, QList<int>{5});
     QVERIFY(!r.recorder.isWriteFailing());
 
     // Writing goes on normally afterwards.
@@ -838,8 +846,8 @@ void TestRecorder::tornWriteIsCutBack() {
     const QString path = r.state.ProtokollFile;
     QStringList expected{Protokoll::kHeader, QStringLiteral("12:34:56  [35MHz]")};
     for (int i = 0; i < 5; ++i) {
-        recorder.SaveProtokoll(100 + i, 1, 0);
-        expected << Protokoll::ReadingLine(r.clock.time, 61, 100 + i);
+        recorder.SaveProtokoll(100 + 10 * i, 1, 0);
+        expected << Protokoll::ReadingLine(r.clock.time, 61, 100 + 10 * i);
     }
     limitFileSize(QFileInfo(path).size() + 30);  // room for one line and a bit
     if (daily) {
@@ -952,9 +960,8 @@ void TestRecorder::errorBoxTimeIsAGap() {
     QCOMPARE(DataLines(path),
              (QStringList{"12:34:56  [35MHz]", "12:34:56    61     59", "12:34:56    65    107",
                           "12:34:56  Empfang gestört!", "12:35:35  Empfang OK",
-                          "12:35:35    61     59", "12:35:35    62    139", "12:35:35    65      0",
-                          // the first reading after the gap, whatever it is
-                          "12:35:36    63      0",
+                          // what was read meanwhile and differs from the file
+                          "12:35:35    62    139", "12:35:35    65      0",
                           // the recording ends: the band's levels
                           "12:35:36    61     59", "12:35:36    62    139"}));
 }
@@ -973,7 +980,11 @@ struct Station {
     std::unique_ptr<MonitorSession> session;
     int saveDifference = 10;
 
-    QString file() const { return dir.path() + QStringLiteral("/2026-06-13.dat"); }
+    // The file of the clock's day.
+    QString file() const {
+        return dir.path() + u'/' + clock.day.toString(QStringLiteral("yyyy-MM-dd")) +
+               QStringLiteral(".dat");
+    }
     void start() {
         state = std::make_unique<MonitorState>();
         state->Damping = 0;
@@ -989,7 +1000,10 @@ struct Station {
     }
     void halfSecond() {
         clock.seconds += 0.5;
+        const QTime before = clock.time;
         clock.time = clock.time.addMSecs(500);
+        if (clock.time < before)
+            clock.day = clock.day.addDays(1);
         if (session) {
             session->watchdog().tick();
             session->recorder().tick();
@@ -1072,10 +1086,10 @@ void TestRecorder::gapsInTheRecord_data() {
                s.scan({{70, 60}}, 10);
                s.stop();
            })
-        << (QStringList{"12:34:56  [35MHz]", "12:34:56    61     90", "12:34:56    70     60",
-                        "12:34:56  Empfang OK", "12:35:06  Empfang gestört!",
-                        "12:35:10  Empfang OK"} +
-            ScanLines("12:35:10", {{70, 60}}) + QStringList{"12:35:20    70     60"})
+        << QStringList{"12:34:56  [35MHz]", "12:34:56    61     90", "12:34:56    70     60",
+                       "12:34:56  Empfang OK", "12:35:06  Empfang gestört!", "12:35:10  Empfang OK",
+                       // only what differs from the file: 61 is off, 70 as it was
+                       "12:35:10    61      0", "12:35:20    70     60"}
         << true << QList<Figure>{{61, 10, 20}, {70, 20, 20}} << 4;
 
     // Every reading recorded; the day's file fills the disk from 12:34:58 until room is made;
@@ -1096,8 +1110,58 @@ void TestRecorder::gapsInTheRecord_data() {
                s.stop();
            })
         << QStringList{"12:34:59    65      0", "12:34:59  Empfang gestört!",
-                       "12:35:07  Empfang OK", "12:35:07    76     90", "12:35:07    61      0"}
+                       // 76 came on before the lines were lost: the file has it
+                       "12:35:07  Empfang OK", "12:35:07    61      0", "12:35:07    62      0"}
         << false << QList<Figure>{{61, 2, 9}, {76, 7, 9}} << 8;
+
+    // 61 creeps up by 4 a second from 0 (warning level 50, difference 10): written each time it
+    // has moved by 10 from the file's level, and when it crosses the warning level.
+    QTest::newRow("a creeping level")
+        << StationScript([](Station& s) {
+               s.start();
+               for (int level = 0; level <= 56; level += 4)
+                   s.scan({{61, level}}, 1);
+               s.stop();
+           })
+        << QStringList{"12:34:56  [35MHz]", "12:34:56  Empfang OK", "12:34:59    61     12",
+                       "12:35:02    61     24", "12:35:05    61     36", "12:35:08    61     48",
+                       "12:35:09    61     52",
+                       // the recording ends: the band's levels
+                       "12:35:11    61     56"}
+        << true << QList<Figure>{{61, 2, 15}} << 0;
+
+    // Changes smaller than the difference across the warning level, both ways, and one that
+    // crosses nothing.
+    QTest::newRow("crossings below the difference")
+        << StationScript([](Station& s) {
+               s.start();
+               s.scan({{61, 45}}, 2);
+               s.scan({{61, 53}}, 3);
+               s.scan({{61, 45}}, 2);
+               s.scan({{61, 49}}, 2);
+               s.stop();
+           })
+        << QStringList{"12:34:56  [35MHz]", "12:34:56    61     45", "12:34:56  Empfang OK",
+                       "12:34:58    61     53", "12:35:01    61     45",
+                       // 49 at 12:35:03 crosses nothing; the recording ends with it
+                       "12:35:05    61     49"}
+        << true << QList<Figure>{{61, 3, 9}} << 0;
+
+    // 61 on until reception is lost at 23:59:58; the day's file begins at midnight with the loss.
+    // When reception is back, 61 is off and 70 on: the new day holds 70 alone, never 61's level
+    // from before the loss.
+    QTest::newRow("a day's file begun during a loss")
+        << StationScript([](Station& s) {
+               s.clock.time = QTime(23, 59, 45);
+               s.start();
+               s.scan({{61, 90}}, 10);
+               s.silence(10);
+               s.scan({{70, 60}}, 10);
+               s.stop();
+           })
+        << QStringList{"00:00:00  [35MHz]", "00:00:00  Empfang gestört!", "00:00:05  Empfang OK",
+                       "00:00:05    70     60", "00:00:15    70     60"}
+        << true << QList<Figure>{{61, 0, 10}, {70, 10, 10}} << 5;
 
     // 61 for 5 s, then silence until the station stops 10 s later.
     QTest::newRow("a recording ending in a loss")
