@@ -35,8 +35,8 @@ inline constexpr Key Display{"Display", 0, 0, 2};
 inline constexpr Key Dampfung{"Dampfung", 5, 0, 20, {0, 20, 2, 1, 5}};
 inline constexpr Key Max{"Max", 150, 100, 250, {100, 250, 5, 5, 10}};
 inline constexpr Key Differenz{"Differenz", 10, 0, 100, {0, 100, 10, 1, 10}};
-// Read back clamped to 100, while the dialog's slider goes to 200.
-inline constexpr Key Warnung{"Warnung", 50, 0, 100, {0, 200, 10, 1, 10}};
+// Kept in the slider's whole range: a level the dialog offers is a level the next start reads.
+inline constexpr Key Warnung{"Warnung", 50, 0, 200, {0, 200, 10, 1, 10}};
 inline constexpr Key Zeit{"Zeit", 5, 1, 20, {1, 20, 1, 1, 5}};  // tenths of a second
 inline constexpr Key Pegel{"Pegel", 0, 0, 1};
 inline constexpr Key Ton{"Ton", 0, 0, 1};

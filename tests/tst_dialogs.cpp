@@ -221,10 +221,10 @@ void TestDialogs::monitorSaveAppliesAtOnce() {
     QCOMPARE(store.read(QStringLiteral("Warnung"), {}), QStringLiteral("150"));
     QCOMPARE(store.read(QStringLiteral("Pegel"), {}), QStringLiteral("False"));
     QCOMPARE(store.read(QStringLiteral("Port"), {}), QStringLiteral("1"));
-    // The next start reads the warning level back clamped.
+    // The next start reads the warning level back as the dialog set it.
     MonitorState next;
     LoadSettings(store, next);
-    QCOMPARE(next.WarningLevel, qint16(100));
+    QCOMPARE(next.WarningLevel, qint16(150));
 }
 
 void TestDialogs::monitorSaveWithoutStoredPortTakesFirst() {

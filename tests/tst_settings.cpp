@@ -88,6 +88,10 @@ void TestSettings::storedValuesAreClamped_data() {
                              << "abc" << 100;
     QTest::newRow("Differenz 101") << "Differenz"
                                    << "101" << 100;
+    QTest::newRow("Warnung 150") << "Warnung"
+                                 << "150" << 150;
+    QTest::newRow("Warnung 250") << "Warnung"
+                                 << "250" << 200;
     QTest::newRow("Warnung abc") << "Warnung"
                                  << "abc" << 0;
     QTest::newRow("Warnung 70 blanks") << "Warnung"
@@ -166,7 +170,7 @@ void TestSettings::viewerSettings_data() {
     QTest::newRow("Zeit with trailing text keeps default")
         << QByteArray("Zeit=7x") << QList<int>{5, 0, 0, 150, 50, 0, 0, 255};
     QTest::newRow("Max 90, Warnung 150")
-        << QByteArray("Max=90\nWarnung=150") << QList<int>{5, 0, 0, 100, 100, 0, 0, 255};
+        << QByteArray("Max=90\nWarnung=150") << QList<int>{5, 0, 0, 100, 150, 0, 0, 255};
     QTest::newRow("Max 300, Warnung abc")
         << QByteArray("Max=300\nWarnung=abc") << QList<int>{5, 0, 0, 250, 0, 0, 0, 255};
     QTest::newRow("Max abc") << QByteArray("Max=abc") << QList<int>{5, 0, 0, 100, 50, 0, 0, 255};
