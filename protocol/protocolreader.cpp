@@ -149,7 +149,11 @@ ScanOutcome ScanProtokoll(QIODevice& device,
     const auto onSplit = [&](const std::optional<QByteArrayView>& record) {
         if (!headerSeen) {
             headerSeen = true;
-            rejected = !record || *record != QByteArrayView(kHeaderTrimmed);
+            QByteArrayView first = record.value_or(QByteArrayView());
+            // The byte order mark an editor may put before the text is no part of the header.
+            if (first.startsWith("\xEF\xBB\xBF"))
+                first = first.sliced(3).trimmed();
+            rejected = !record || first != QByteArrayView(kHeaderTrimmed);
             outcome.headerRead = !rejected;
             return !rejected;
         }

@@ -7,11 +7,18 @@
 #include <QFile>
 #include <QRegularExpression>
 
-LoadResult ReadProtokoll(const QString& path, ViewerState& state, int maxLines) {
+LoadResult ReadProtokoll(const QString& path, ViewerState& state, int maxLines, QString* failure) {
+    const auto fail = [failure](const QString& why) {
+        if (failure)
+            *failure = why;
+        return LoadResult::Failed;
+    };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return LoadResult::Failed;
-    // Read into a store of their own: a rejected file leaves the lines loaded before alone.
+        return fail(QStringLiteral("Gewählte Datei kann nicht gelesen werden:\n") +
+                    file.errorString());
+    // Read into a store of their own: a file that is rejected or cannot be read whole leaves
+    // the lines loaded before alone.
     Protokoll::LineStore lines;
     lines.reserveBytes(qMin<qint64>(file.size(), qint64(maxLines) * 24));
     lines.append(QByteArrayView());  // entry 0 is never used: line n is ProtokollLines[n]
@@ -24,12 +31,13 @@ LoadResult ReadProtokoll(const QString& path, ViewerState& state, int maxLines) 
         });
     if (scan.status == Protokoll::ReadOutcome::NotProtokoll)
         return LoadResult::NotProtokoll;
-    if (!scan.headerRead)
-        return LoadResult::Failed;
+    if (scan.empty)
+        return fail(QStringLiteral("Gewählte Datei ist leer."));
+    if (scan.status != Protokoll::ReadOutcome::Read)
+        return fail(QStringLiteral("Gewählte Datei kann nicht gelesen werden:\n") +
+                    file.errorString());
     state.ProtokollLines = std::move(lines);
     state.LineCount = qint32(state.ProtokollLines.size() - 1);
-    if (scan.status != Protokoll::ReadOutcome::Read)
-        return LoadResult::Failed;
     return scan.stopped ? LoadResult::LoadedInPart : LoadResult::Loaded;
 }
 

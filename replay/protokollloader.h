@@ -11,11 +11,11 @@ struct ViewerState;
 //  Loaded:       the lines replace those before; LineCount is their number.
 //  LoadedInPart: the same, but the file holds more than `maxLines` lines: the first of them.
 //  NotProtokoll: the first record is not the header; nothing changes.
-//  Failed:       the file could not be opened or read; a failure after the header keeps the
-//                lines read until then and their number.
+//  Failed:       the file is empty, or could not be opened or read; nothing changes. Why, in
+//                the user's words, goes to `failure`.
 enum class LoadResult { Loaded, LoadedInPart, NotProtokoll, Failed };
 LoadResult ReadProtokoll(const QString& path, ViewerState& state,
-                         int maxLines = Protokoll::kMaxLines);
+                         int maxLines = Protokoll::kMaxLines, QString* failure = nullptr);
 
 // The time of day (HH:MM:SS) of the last loaded line that has one, or an empty text.
 QString LastLineTime(const ViewerState& state);

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
@@ -198,29 +199,33 @@ void TestE2eMonitor::allLayoutsScreenshots() {
 
 namespace {
 
-// Presses Enter in a file dialog's name field until the dialog closes: the first Enter may
-// only close the completer's list, as it would for a person.
-void PressEnterUntilClosed(QPointer<QFileDialog> dialog, QLineEdit* edit, int attempts = 50) {
-    if (!dialog || !dialog->isVisible() || attempts == 0)
-        return;
-    QTest::keyClick(edit, Qt::Key_Return);
-    QTimer::singleShot(
-        200, [dialog, edit, attempts] { PressEnterUntilClosed(dialog, edit, attempts - 1); });
-}
-
-// Types the path into the next file dialog and presses Enter, as a person would.
+// Types the path into the next file dialog and presses Enter until it closes, as a person would
+// (the first Enter may only close the completer's list). A dialog still open after 30 s fails the
+// test with what its name field held, and is closed so that the test ends.
 void AnswerFileDialog(const QString& path) {
-    QTimer::singleShot(100, [path] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        auto* edit =
-            dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+    WhenModal<QFileDialog>([path](QFileDialog* dialog) {
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         if (!edit) {
-            AnswerFileDialog(path);
-            return;
+            dialog->reject();
+            QFAIL("the file dialog has no name field");
         }
         edit->clear();
         QTest::keyClicks(edit, path);
-        PressEnterUntilClosed(dialog, edit);
+        const QPointer<QFileDialog> open(dialog);
+        const auto closed = [&open] { return !open || !open->isVisible(); };
+        QDeadlineTimer deadline(30000);
+        while (!closed() && !deadline.hasExpired()) {
+            QTest::keyClick(edit, Qt::Key_Return);
+            if (QTest::qWaitFor(closed, 200))
+                break;
+        }
+        if (closed())
+            return;
+        const QString held = edit->text();
+        dialog->reject();
+        QFAIL(qPrintable(QStringLiteral("the file dialog stayed open for 30 s of Enter; its name "
+                                        "field held \"%1\"")
+                             .arg(held)));
     });
 }
 
@@ -434,12 +439,16 @@ void TestE2eMonitor::dialogsScreenshots() {
     });
     // Through the X server as a real keyboard types it ("?" is Shift+/ on the US layout), so
     // that the menu's mnemonic is matched as Qt matches a key press, not a synthetic event.
-    QString said;
-    QVERIFY2(RunWithin(QStringLiteral("xdotool"),
-                       {"windowfocus", "--sync", QString::number(app.mainWindow().winId()), "key",
-                        "alt+question"},
-                       20000, &said),
-             qPrintable(said));
+    // The key is typed whole before the window reads it (events are not served meanwhile), as
+    // from a person's keyboard; an xdotool that does not end is ended.
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"),
+                  {"windowfocus", "--sync", QString::number(app.mainWindow().winId()), "key",
+                   "alt+question"});
+    if (!xdotool.waitForFinished(20000))
+        xdotool.kill();
+    QVERIFY2(xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0,
+             qPrintable("xdotool: " + xdotool.errorString() + ' ' + xdotool.readAll()));
     QTRY_VERIFY2_WITH_TIMEOUT(info.shown, "Alt+? did not open the information dialog", 20000);
     QCOMPARE(info.title, QStringLiteral("Programminformation"));
     QVERIFY2(info.missing.isEmpty(), qPrintable(info.missing.join(u' ')));

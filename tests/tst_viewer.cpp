@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -36,6 +37,8 @@ private slots:
     void loadingFiles_data();
     void loadingFiles();
     void rejectedHeaderKeepsPreviousFile();
+    void unreadableFileSaysWhyAndUnloads_data();
+    void unreadableFileSaysWhyAndUnloads();
     void cancelledOpenUnloads();
     void wholeDayBeyondAHundredThousandLines();
     void fileBeyondTheLimitIsToldOf();
@@ -193,6 +196,9 @@ void TestViewer::loadingFiles_data() {
     QTest::newRow("comma splits") << kHeader + "12:00:00    61     25,12:00:01    62     30\r\n"
                                   << 2;
     QTest::newRow("empty line counts") << kHeader + "\r\n12:00:00    61     25\r\n" << 2;
+    QTest::newRow("a byte order mark before the header")
+        << "\xEF\xBB\xBF" + kHeader + "12:00:00    61     25\r\n"
+        << 1;
 }
 
 void TestViewer::loadingFiles() {
@@ -226,12 +232,41 @@ void TestViewer::rejectedHeaderKeepsPreviousFile() {
         QCOMPARE(v.window.windowTitle(), QStringLiteral("Datei: ") + good);
         QVERIFY(!v.transportEnabled());
     }
-    // A missing file changes nothing but the transport, and says nothing.
-    v.window.loadProtokoll(good);
-    v.window.loadProtokoll(v.home.path() + QStringLiteral("/fehlt.dat"));
-    QCOMPARE(v.state.LineCount, 1);
-    QCOMPARE(v.window.windowTitle(), QStringLiteral("Datei: ") + good);
+}
+
+void TestViewer::unreadableFileSaysWhyAndUnloads_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("missing") << "fehlt.dat"
+                             << "Gewählte Datei kann nicht gelesen werden:";
+    QTest::newRow("empty") << "leer.dat"
+                           << "Gewählte Datei ist leer.";
+    QTest::newRow("a folder") << "ordner.dat"
+                              << "Gewählte Datei kann nicht gelesen werden:";
+}
+
+// A file that cannot be read after a good one: the message says why, and nothing of the good
+// file is left to be taken for this one.
+void TestViewer::unreadableFileSaysWhyAndUnloads() {
+    QFETCH(QString, name);
+    QFETCH(QString, why);
+    Viewer v;
+    v.write(QStringLiteral("leer.dat"), QByteArray());
+    QDir(v.home.path()).mkdir(QStringLiteral("ordner.dat"));
+    v.window.loadProtokoll(
+        v.write(QStringLiteral("good.dat"), kHeader + "12:00:00    61     25\r\n"));
+    v.window.engine().step();
+    QString title, text;
+    AnswerNextMessageBox(&title, &text);
+    const QString path = v.home.path() + u'/' + name;
+    v.window.loadProtokoll(path);
+    QCOMPARE(title, QStringLiteral("WellixView"));
+    QVERIFY2(text.startsWith(why) && text.endsWith(path), qPrintable(text));
+    QCOMPARE(v.state.LineCount, 0);
+    QCOMPARE(v.window.windowTitle(), QStringLiteral("Keine Datei geladen!"));
     QVERIFY(!v.transportEnabled());
+    for (const char* label : {"lblStatusWert", "lblKanalWert", "lblPegelWert", "lblUhrWert"})
+        QCOMPARE(v.label(label), QString());
 }
 
 void TestViewer::cancelledOpenUnloads() {

@@ -202,7 +202,8 @@ void frmMain::openProtokoll() {
 
 void frmMain::loadProtokoll(const QString& path) {
     OpenedFile = path;
-    const LoadResult result = ReadProtokoll(OpenedFile, state_, lineLimit_);
+    QString failure;
+    const LoadResult result = ReadProtokoll(OpenedFile, state_, lineLimit_, &failure);
     switch (result) {
         case LoadResult::NotProtokoll: {
             QMessageBox box(QMessageBox::NoIcon, QStringLiteral("WellixView"),
@@ -212,9 +213,15 @@ void frmMain::loadProtokoll(const QString& path) {
             setTransportEnabled(false);
             return;
         }
-        case LoadResult::Failed:
-            setTransportEnabled(false);
+        case LoadResult::Failed: {
+            // Said, and nothing of the file before is left on screen to be taken for this one.
+            QMessageBox box(QMessageBox::Warning, QStringLiteral("WellixView"),
+                            failure + QStringLiteral("\n\n") + OpenedFile, QMessageBox::Ok, this);
+            box.setObjectName(QStringLiteral("msgNichtGeladen"));
+            box.exec();
+            loadFailed();
             return;
+        }
         case LoadResult::Loaded:
         case LoadResult::LoadedInPart:
             break;
@@ -290,7 +297,7 @@ void frmMain::refreshOverview() {
                              state_.WarningLevel, state_.MaxLevel);
 }
 
-// The dialog was cancelled: nothing is loaded any more.
+// The dialog was cancelled, or the file could not be read: nothing is loaded any more.
 void frmMain::loadFailed() {
     state_.LineCount = 0;
     setWindowTitle(QStringLiteral("Keine Datei geladen!"));
