@@ -336,6 +336,8 @@ struct RecordingAnalyser::State {
 
     void take(LineKind kind, qint16 channel, qint16 level) {
         ++result.lineCount;
+        if (kind != LineKind::Short)
+            ++result.linesRead;
         if (keepLineTimes)
             result.lineTimes.push_back(clock.value_or(-1));
         // The band the line leaves; what was shown before it is accounted under the old one.
@@ -413,6 +415,8 @@ void RecordingAnalyser::add(QByteArrayView line) {
     qint16 channel = 0;
     qint16 level = 0;
     const LineKind kind = ClassifyLine(line, &channel, &level);
+    if (kind == LineKind::Short && !line.isEmpty())
+        ++d_->result.linesPassedOver;
     d_->add(TimeOfLine(line), kind, channel, level);
 }
 
@@ -420,6 +424,8 @@ void RecordingAnalyser::add(const QString& line) {
     qint16 channel = 0;
     qint16 level = 0;
     const LineKind kind = ClassifyLine(QStringView(line), &channel, &level);
+    if (kind == LineKind::Short && !line.isEmpty())
+        ++d_->result.linesPassedOver;
     d_->add(TimeOfLine(line), kind, channel, level);
 }
 

@@ -69,6 +69,10 @@ struct ChannelFigures {
 struct RecordingAnalysis {
     int warnLevel = 0;
     int lineCount = 0;
+    // Lines that say something (band, reception or reading), and lines with text that says
+    // nothing the replay can take (passed over, as the replay does).
+    int linesRead = 0;
+    int linesPassedOver = 0;
     std::optional<qint64> firstTime;  // the first readable line time
     std::optional<qint64> lastTime;   // the last line's time
     qint64 lengthSeconds() const;

@@ -90,6 +90,11 @@ QStringList DayFiles(const QString& folder) {
 
 DayResult AnalyseDay(const QString& path, int warnLevel) {
     DayResult result;
+    // A pipe or a device would be waited on for ever (opening a FIFO waits for its writer).
+    if (const QFileInfo info(path); info.exists() && !info.isFile() && !info.isDir()) {
+        result.skipped = SkippedFile(path, QStringLiteral("keine gewöhnliche Datei"));
+        return result;
+    }
     QFile file(path);
     if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
         result.skipped = SkippedFile(path, Report::WhyUnreadable(file));

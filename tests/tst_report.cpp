@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString kDay = QStringLiteral(WELLIX_TEST_DATA "/midnight-day.dat");
@@ -54,6 +56,7 @@ private slots:
     void boardJournalBesideTheRecording();
     void seasonOfThreeDays();
     void seasonPageAndPicture();
+    void pictureWithoutRuntimeFolderSaysNothing();
 
 private:
     // A home of its own: the board journals of whoever runs the tests never reach a report.
@@ -90,6 +93,29 @@ void TestReport::command_data() {
     QTest::newRow("an empty file")
         << QStringList{QStringLiteral(WELLIX_TEST_DATA "/empty.dat")} << 2 << QString()
         << QStringLiteral("wellix-report: " WELLIX_TEST_DATA "/empty.dat: enthält keine Zeile\n");
+    // A pipe would be waited on for ever: refused with the reason.
+    const QString fifo = home_.path() + QStringLiteral("/pipe.dat");
+    QFile::remove(fifo);
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QTest::newRow("a FIFO") << QStringList{fifo} << 1 << QString()
+                            << QStringLiteral(": keine gewöhnliche Datei\n");
+    const auto write = [this](const char* name, const QByteArray& bytes) {
+        const QString path = home_.path() + u'/' + QLatin1String(name);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(bytes);
+        return path;
+    };
+    QTest::newRow("a header and nothing readable")
+        << QStringList{write("nichts.dat", " Datum    Kanal  Pegel\r\nxx\r\n\r\n")} << 2
+        << QString() << QStringLiteral("nichts.dat: enthält keine lesbare Zeile\n");
+    QTest::newRow("lines passed over, said once")
+        << QStringList{write("kaputt.dat", FileBytes(kDay) + "kaputt\r\n\r\n12:00\r\n?\r\n")} << 0
+        << QStringLiteral("Belegt ab Pegel 50\n")
+        << QStringLiteral("kaputt.dat: 3 Zeilen übergangen\n");
+    QTest::newRow("a byte order mark before the header")
+        << QStringList{write("bom.dat", "\xEF\xBB\xBF" + FileBytes(kDay))} << 0
+        << QStringLiteral("14 Zeilen, 2 Bandwechsel") << QString();
     QTest::newRow("missing file")
         << QStringList{QStringLiteral("/nonexistent/day.dat")} << 1 << QString()
         << QStringLiteral("wellix-report: /nonexistent/day.dat: Datei nicht gefunden\n");
@@ -394,6 +420,25 @@ void TestReport::seasonPageAndPicture() {
         0);
     QVERIFY(image.load(picture));
     QCOMPARE(image.height(), 40 + 1000 * 12 + 6 + 26);
+}
+
+// Run by cron or a service, with no session's runtime folder: the page and the picture come, and
+// standard error holds nothing about the folder.
+void TestReport::pictureWithoutRuntimeFolderSaysNothing() {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process.setProcessEnvironment(env);
+    const QString png = home_.path() + QStringLiteral("/tag.png");
+    const QString html = home_.path() + QStringLiteral("/tag.html");
+    process.start(BinDir() + QStringLiteral("/wellix-report"),
+                  {kDay, QStringLiteral("--png"), png, QStringLiteral("--html"), html});
+    QVERIFY2(process.waitForFinished(20000), "wellix-report did not end within 20 s");
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()), QString());
+    QVERIFY(FileBytes(png).startsWith("\x89PNG"));
+    QVERIFY(FileBytes(html).contains("<table"));
 }
 
 QTEST_GUILESS_MAIN(TestReport)

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <memory>
@@ -176,6 +177,14 @@ int main(int argc, char* argv[]) {
 
     // Only a picture needs Qt Gui, and it is painted without a display.
     const bool paints = parser.isSet(html) || parser.isSet(png);
+    // Qt's platform wants a private runtime folder and says so on standard error when the
+    // session has none (a cron job, a service): it gets one of its own for this run.
+    std::unique_ptr<QTemporaryDir> runtime;
+    if (paints && qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        runtime = std::make_unique<QTemporaryDir>();
+        if (runtime->isValid())
+            qputenv("XDG_RUNTIME_DIR", runtime->path().toLocal8Bit());
+    }
     std::unique_ptr<QCoreApplication> application;
     if (paints) {
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
@@ -191,6 +200,11 @@ int main(int argc, char* argv[]) {
                             parser.isSet(png) ? parser.value(png) : QString());
 
     const QString path = files.constFirst();
+    // A pipe or a device would be waited on for ever (opening a FIFO waits for its writer).
+    if (const QFileInfo info(path); info.exists() && !info.isFile() && !info.isDir()) {
+        Complain(QStringLiteral("%1: keine gewöhnliche Datei").arg(path));
+        return 1;
+    }
     QFile file(path);
     if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
         Complain(QStringLiteral("%1: %2").arg(path, Reason(file, false)));
@@ -211,6 +225,16 @@ int main(int argc, char* argv[]) {
         Complain(QStringLiteral("%1: %2").arg(path, Reason(file, false)));
         return 1;
     }
+    if (analysis.linesRead == 0) {
+        Complain(QStringLiteral("%1: enthält keine lesbare Zeile").arg(path));
+        return 2;
+    }
+    if (analysis.linesPassedOver > 0)
+        Complain(QStringLiteral("%1: %2 %3 übergangen")
+                     .arg(path)
+                     .arg(analysis.linesPassedOver)
+                     .arg(analysis.linesPassedOver == 1 ? QStringLiteral("Zeile")
+                                                        : QStringLiteral("Zeilen")));
     // Who held which channel: the board's journal named, or the one beside the recording.
     const QString journal =
         parser.isSet(tafel) ? parser.value(tafel) : Protokoll::JournalBeside(path);
