@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "protocol/protocolformat.h"
+
 #include <QString>
 
 class Clock;
@@ -24,7 +26,7 @@ public:
 // Elapsed times come from a monotonic clock, so midnight and clock changes do not matter.
 class ReceptionWatchdog {
 public:
-    static constexpr double kDisturbedAfter = 3.0;
+    static constexpr double kDisturbedAfter = Protokoll::kLossNoticedAfterSeconds;
     static constexpr double kNoticeAfter = 5.0;
 
     ReceptionWatchdog(MonitorState& state, WatchdogHost& host, EventSink& events,

@@ -15,6 +15,9 @@ inline const QString kBand35 = QStringLiteral("[35MHz]");
 inline const QString kBand40 = QStringLiteral("[40MHz]");
 inline const QString kReceptionOk = QStringLiteral("Empfang OK");
 inline const QString kReceptionLost = QStringLiteral("Empfang gestört!");
+// A loss line ("Empfang gestört!") is written this many seconds after the last line of the
+// receiver came (the watchdog's wait); what was observed ends there.
+inline constexpr int kLossNoticedAfterSeconds = 3;
 // The blanks between the time field and a keyword.
 inline const QString kKeywordGap = QStringLiteral("  ");
 // The viewer holds at most this many lines of a file (a field station's day has far fewer); a

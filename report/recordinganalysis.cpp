@@ -330,7 +330,18 @@ struct RecordingAnalyser::State {
             return;
         }
         takeBandRun();
+        const std::optional<qint64> before = clock;
         advanceClock(timeOfDay);
+        if (kind == LineKind::ReceptionLost && !lost && before && clock && !gap) {
+            // The loss line carries the moment the watchdog noticed, a few seconds after the
+            // receiver's last line came: what was observed ends there (or with the line before,
+            // when that is later).
+            const qint64 noticed = *clock;
+            clock = std::max(*before, noticed - kLossNoticedAfterSeconds);
+            settleAll();
+            settleLoss();
+            clock = noticed;
+        }
         take(kind, channel, level);
     }
 
@@ -361,10 +372,10 @@ struct RecordingAnalyser::State {
             case LineKind::ReceptionLost:
                 if (!lost) {
                     ++result.receptionLosses;
+                    lost = true;  // since the receiver's last line (see add)
                     settleAll();
                     settleLoss();
                 }
-                lost = true;
                 break;
             case LineKind::ReceptionOk:
                 if (lost) {

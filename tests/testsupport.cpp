@@ -159,8 +159,7 @@ bool RunWithin(const QString& program, const QStringList& args, int deadlineMs, 
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, args);
-    const bool ended =
-        ServeUntil([&process] { return process.state() == QProcess::NotRunning; }, deadlineMs);
+    const bool ended = process.waitForFinished(deadlineMs);
     if (!ended) {
         process.kill();
         process.waitForFinished(2000);

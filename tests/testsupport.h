@@ -115,9 +115,9 @@ QString BinDir();
 // Waits, serving events, until the condition holds or the deadline passes.
 bool ServeUntil(const std::function<bool()>& done, int deadlineMs);
 
-// Runs a program to its end while serving events, so the test's own windows keep answering;
-// false when it fails or has not ended by the deadline (it is killed then), with what it said
-// and why in `said`.
+// Runs a program to its end, or kills it at the deadline; the test's own events wait meanwhile
+// (its windows keep still, as they would while a person types). False when it failed or had
+// to be killed, with what it said and why in `said`.
 bool RunWithin(const QString& program, const QStringList& args, int deadlineMs,
                QString* said = nullptr);
 

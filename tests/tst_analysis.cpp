@@ -68,9 +68,10 @@ void TestAnalysis::recordingFigures() {
     QCOMPARE(Protokoll::DurationText(a.lengthSeconds()), QStringLiteral("0:02:30"));
     QCOMPARE(a.bandChanges, 2);
     QCOMPARE(a.receptionLosses, 1);
-    QCOMPARE(a.lostSeconds, qint64(20));
+    // The loss line at 23:59:30 came 3 s after the receiver's last line: lost from 23:59:27.
+    QCOMPARE(a.lostSeconds, qint64(23));
     QCOMPARE(a.lostStretches.size(), size_t(1));
-    QCOMPARE(a.lostStretches[0], std::make_pair(qint64(86370), qint64(86390)));
+    QCOMPARE(a.lostStretches[0], std::make_pair(qint64(86367), qint64(86390)));
     // Every channel of both bands was observed at some time: 35 + 43 rows.
     QCOMPARE(a.observed().size(), size_t(35 + 43));
 }
@@ -85,13 +86,13 @@ void TestAnalysis::channelFigures_data() {
     QTest::addColumn<int>("warnings");
     QTest::addColumn<QString>("firstBusy");
     QTest::addColumn<QString>("lastBusy");
-    // 61: 60 from 86350 to 86410, busy while observed: 20 s before the loss, 20 s after.
+    // 61: 60 from 86350 to 86410, busy while observed: 17 s before the loss, 20 s after.
     QTest::newRow("61 across the loss and midnight")
-        << int(Band::Mhz35) << 61 << qint64(90) << qint64(40) << 40.0 / 90 * 100 << 60 << 1
+        << int(Band::Mhz35) << 61 << qint64(87) << qint64(37) << 37.0 / 87 * 100 << 60 << 1
         << QStringLiteral("23:59:10") << QStringLiteral("00:00:10");
     // 81 (35 MHz): 70 from 86360 to the end; kept across the 40 MHz stretch.
     QTest::newRow("81 in 35 MHz, kept across the band change")
-        << int(Band::Mhz35) << 81 << qint64(90) << qint64(70) << 70.0 / 90 * 100 << 70 << 1
+        << int(Band::Mhz35) << 81 << qint64(87) << qint64(67) << 67.0 / 87 * 100 << 70 << 1
         << QStringLiteral("23:59:20") << QStringLiteral("00:01:30");
     QTest::newRow("81 in 40 MHz is another channel")
         << int(Band::Mhz40) << 81 << qint64(40) << qint64(20) << 50.0 << 55 << 1
@@ -99,10 +100,10 @@ void TestAnalysis::channelFigures_data() {
     QTest::newRow("50 read on a line with an unreadable time")
         << int(Band::Mhz40) << 50 << qint64(40) << qint64(20) << 50.0 << 70 << 1
         << QStringLiteral("00:00:40") << QStringLiteral("00:01:00");
-    QTest::newRow("62 read at the very end") << int(Band::Mhz35) << 62 << qint64(90) << qint64(0)
+    QTest::newRow("62 read at the very end") << int(Band::Mhz35) << 62 << qint64(87) << qint64(0)
                                              << 0.0 << 10 << 0 << QString() << QString();
     QTest::newRow("182 was only read in 40 MHz, passed over")
-        << int(Band::Mhz35) << 182 << qint64(90) << qint64(0) << 0.0 << 0 << 0 << QString()
+        << int(Band::Mhz35) << 182 << qint64(87) << qint64(0) << 0.0 << 0 << 0 << QString()
         << QString();
 }
 
@@ -130,7 +131,7 @@ void TestAnalysis::stretchesAndSeeking() {
     const ChannelFigures* c = Find(a, Band::Mhz35, 61);
     QVERIFY(c);
     const std::vector<Protokoll::LevelStretch> expected = {
-        {86340, 86350, 0, true},  {86350, 86370, 60, true}, {86370, 86390, 60, false},
+        {86340, 86350, 0, true},  {86350, 86367, 60, true}, {86367, 86390, 60, false},
         {86390, 86410, 60, true}, {86410, 86420, 40, true}, {86420, 86460, 40, false},
         {86460, 86490, 40, true}};
     QCOMPARE(c->stretches.size(), expected.size());

@@ -200,7 +200,8 @@ void TestE2eMonitor::allLayoutsScreenshots() {
 namespace {
 
 // Types the path into the next file dialog and presses Enter until it closes, as a person would
-// (the first Enter may only close the completer's list). A dialog still open after 30 s fails the
+// (the first Enter may only close the completer's list; a name the dialog set meanwhile is
+// typed over). A dialog still open after 30 s fails the
 // test with what its name field held, and is closed so that the test ends.
 void AnswerFileDialog(const QString& path) {
     WhenModal<QFileDialog>([path](QFileDialog* dialog) {
@@ -209,12 +210,15 @@ void AnswerFileDialog(const QString& path) {
             dialog->reject();
             QFAIL("the file dialog has no name field");
         }
-        edit->clear();
-        QTest::keyClicks(edit, path);
         const QPointer<QFileDialog> open(dialog);
         const auto closed = [&open] { return !open || !open->isVisible(); };
         QDeadlineTimer deadline(30000);
         while (!closed() && !deadline.hasExpired()) {
+            // The dialog may still set its own name while it settles: typed again then.
+            if (edit->text() != path) {
+                edit->clear();
+                QTest::keyClicks(edit, path);
+            }
             QTest::keyClick(edit, Qt::Key_Return);
             if (QTest::qWaitFor(closed, 200))
                 break;
@@ -439,16 +443,13 @@ void TestE2eMonitor::dialogsScreenshots() {
     });
     // Through the X server as a real keyboard types it ("?" is Shift+/ on the US layout), so
     // that the menu's mnemonic is matched as Qt matches a key press, not a synthetic event.
-    // The key is typed whole before the window reads it (events are not served meanwhile), as
-    // from a person's keyboard; an xdotool that does not end is ended.
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"),
-                  {"windowfocus", "--sync", QString::number(app.mainWindow().winId()), "key",
-                   "alt+question"});
-    if (!xdotool.waitForFinished(20000))
-        xdotool.kill();
-    QVERIFY2(xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0,
-             qPrintable("xdotool: " + xdotool.errorString() + ' ' + xdotool.readAll()));
+    // The key is typed whole before the window reads it, as from a person's keyboard.
+    QString said;
+    QVERIFY2(RunWithin(QStringLiteral("xdotool"),
+                       {"windowfocus", "--sync", QString::number(app.mainWindow().winId()), "key",
+                        "alt+question"},
+                       20000, &said),
+             qPrintable(said));
     QTRY_VERIFY2_WITH_TIMEOUT(info.shown, "Alt+? did not open the information dialog", 20000);
     QCOMPARE(info.title, QStringLiteral("Programminformation"));
     QVERIFY2(info.missing.isEmpty(), qPrintable(info.missing.join(u' ')));

@@ -1077,7 +1077,8 @@ void TestRecorder::gapsInTheRecord_data() {
         << true << QList<Figure>{{61, 15, 45}, {70, 45, 45}, {62, 0, 45}} << 0;
 
     // 61 and 70 for 8 s, 6 s of silence (lost 3 s after the last line), then 61 is off. The
-    // record cannot know when in the silence 61 went: it is busy until the loss is declared.
+    // record cannot know when in the silence 61 went: it is busy until the receiver's last line,
+    // 3 s before the loss line.
     QTest::newRow("a drop during a reception loss")
         << StationScript([](Station& s) {
                s.start();
@@ -1090,7 +1091,7 @@ void TestRecorder::gapsInTheRecord_data() {
                        "12:34:56  Empfang OK", "12:35:06  Empfang gestört!", "12:35:10  Empfang OK",
                        // only what differs from the file: 61 is off, 70 as it was
                        "12:35:10    61      0", "12:35:20    70     60"}
-        << true << QList<Figure>{{61, 10, 20}, {70, 20, 20}} << 4;
+        << true << QList<Figure>{{61, 7, 17}, {70, 17, 17}} << 7;
 
     // Every reading recorded; the day's file fills the disk from 12:34:58 until room is made;
     // meanwhile 61 goes off and 76 on. The buffer keeps the lines up to 65 at 12:34:59; writing
@@ -1173,7 +1174,7 @@ void TestRecorder::gapsInTheRecord_data() {
            })
         << QStringList{"12:34:56  [35MHz]", "12:34:56    61     90", "12:34:56  Empfang OK",
                        "12:35:03  Empfang gestört!", "12:35:11  Empfang gestört!"}
-        << true << QList<Figure>{{61, 7, 7}} << 8;
+        << true << QList<Figure>{{61, 4, 4}} << 11;
 }
 
 void TestRecorder::gapsInTheRecord() {

@@ -72,18 +72,18 @@ void TestReport::command_data() {
         << QStringList{kDay} << 0
         << QStringLiteral(
                "Beginn 23:59:00, Ende 00:01:30, Dauer 0:02:30\n"
-               "14 Zeilen, 2 Bandwechsel, 1 Empfangsausfall (zusammen 0:00:20)\n"
+               "14 Zeilen, 2 Bandwechsel, 1 Empfangsausfall (zusammen 0:00:23)\n"
                "Belegt ab Pegel 50\n")
         << QString();
     QTest::newRow("a table row")
         << QStringList{kDay} << 0
         << QStringLiteral(
-               "\n   61    35     0:01:30     0:00:40   44,4 %      60    "
+               "\n   61    35     0:01:27     0:00:37   42,5 %      60    "
                "      1        23:59:10         00:00:10             0:00:00\n")
         << QString();
     QTest::newRow("warning level from the command line")
         << QStringList{kDay, QStringLiteral("--warn"), QStringLiteral("65")} << 0
-        << QStringLiteral("\n   61    35     0:01:30     0:00:00    0,0 %      60          0") +
+        << QStringLiteral("\n   61    35     0:01:27     0:00:00    0,0 %      60          0") +
                QString(46, u' ') + QStringLiteral("0:00:00\n")
         << QString();
     QTest::newRow("not a protocol file")
@@ -160,9 +160,9 @@ void TestReport::csvAsSpreadsheetsOpenIt() {
     QCOMPARE(lines[1],
              QStringLiteral("Kanal;Band;beobachtet (s);belegt (s);Anteil (%);Spitze;"
                             "Warnungen;erste Belegung;letzte Belegung;davon Mischprodukt (s)"));
-    QVERIFY(lines.contains(QStringLiteral("61;35;90;40;44,4;60;1;23:59:10;00:00:10;0")));
-    QVERIFY(lines.contains(QStringLiteral("62;35;90;0;0,0;10;0;;;0")));
-    QVERIFY(lines.contains(QStringLiteral("81;35;90;70;77,8;70;1;23:59:20;00:01:30;0")));
+    QVERIFY(lines.contains(QStringLiteral("61;35;87;37;42,5;60;1;23:59:10;00:00:10;0")));
+    QVERIFY(lines.contains(QStringLiteral("62;35;87;0;0,0;10;0;;;0")));
+    QVERIFY(lines.contains(QStringLiteral("81;35;87;67;77,0;70;1;23:59:20;00:01:30;0")));
     QVERIFY(lines.contains(QStringLiteral("81;40;40;20;50,0;55;1;00:00:40;00:01:00;0")));
     // File row, header, 35 + 43 channels, and the empty rest after the last line end.
     QCOMPARE(lines.size(), 1 + 1 + 35 + 43 + 1);
@@ -182,7 +182,7 @@ void TestReport::pageAndPicture() {
     const QByteArray html = FileBytes(page);
     QVERIFY(html.startsWith("<!DOCTYPE html>"));
     QVERIFY(html.contains("src=\"data:image/png;base64,"));
-    QVERIFY(html.contains("<td>44,4 %</td>"));
+    QVERIFY(html.contains("<td>42,5 %</td>"));
     // Self-contained: nothing is fetched from anywhere.
     QVERIFY(!html.contains("http:") && !html.contains("https:") && !html.contains("src=\"/"));
 }
