@@ -9,15 +9,17 @@
 
 namespace Report {
 
-QDate RecordingDate(const QString& path) {
+QDate DateInName(const QString& path) {
     static const QRegularExpression named(QStringLiteral("(\\d{4})-(\\d{2})-(\\d{2})"));
     const QRegularExpressionMatch match = named.match(QFileInfo(path).completeBaseName());
-    if (match.hasMatch()) {
-        const QDate date(match.captured(1).toInt(), match.captured(2).toInt(),
-                         match.captured(3).toInt());
-        if (date.isValid())
-            return date;
-    }
+    if (!match.hasMatch())
+        return QDate();
+    return QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+}
+
+QDate RecordingDate(const QString& path) {
+    if (const QDate date = DateInName(path); date.isValid())
+        return date;
     const QFileInfo info(path);
     return info.exists() ? info.lastModified().date() : QDate();
 }

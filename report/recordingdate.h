@@ -8,6 +8,9 @@ class QFile;
 
 namespace Report {
 
+// The date in a file's name (YYYY-MM-DD, as the field station names its files); invalid when the
+// name holds none or an impossible one (2026-02-30).
+QDate DateInName(const QString& path);
 // The day a recording is of: the date in its file name (YYYY-MM-DD, as the field station names
 // its files), else the day it was last written; invalid when neither is known.
 QDate RecordingDate(const QString& path);

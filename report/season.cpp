@@ -95,6 +95,13 @@ DayResult AnalyseDay(const QString& path, int warnLevel) {
         result.skipped = SkippedFile(path, QStringLiteral("keine gewöhnliche Datei"));
         return result;
     }
+    // A season's day is the one its name says; a name without a true date is never guessed
+    // (the time the file was last written may be any day).
+    const QDate date = Report::DateInName(path);
+    if (!date.isValid()) {
+        result.skipped = SkippedFile(path, QStringLiteral("kein gültiges Datum im Namen"));
+        return result;
+    }
     QFile file(path);
     if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
         result.skipped = SkippedFile(path, Report::WhyUnreadable(file));
@@ -119,7 +126,7 @@ DayResult AnalyseDay(const QString& path, int warnLevel) {
         Protokoll::ApplyBoardJournal(analysis, journal);
 
     DayFigures day;
-    day.date = Report::RecordingDate(path);
+    day.date = date;
     day.path = path;
     day.receptionLosses = analysis.receptionLosses;
     day.boardRead = analysis.boardRead;
@@ -187,11 +194,32 @@ SeasonAnalysis Combine(const std::vector<DayResult>& days, int warnLevel) {
     season.warnLevel = warnLevel;
     std::map<std::pair<int, int>, ChannelTotals> channels;
     std::map<QString, PilotTotals> pilots;
+    // One day counts once: of two files of the same date (a copy beside the day's file), the one
+    // named as the station names it counts, else the first.
+    const auto stationNamed = [](const DayFigures& day) {
+        return QFileInfo(day.path).fileName() ==
+               day.date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".dat");
+    };
+    std::map<QDate, const DayFigures*> counted;
+    for (const DayResult& d : days) {
+        if (!d.day)
+            continue;
+        const auto [at, first] = counted.emplace(d.day->date, &*d.day);
+        if (!first && !stationNamed(*at->second) && stationNamed(*d.day))
+            at->second = &*d.day;
+    }
     for (const DayResult& d : days) {
         if (d.skipped)
             season.skipped.push_back(*d.skipped);
         if (!d.day)
             continue;
+        if (const DayFigures* other = counted[d.day->date]; other != &*d.day) {
+            season.skipped.push_back(SkippedFile(
+                d.day->path,
+                QStringLiteral("noch eine Datei vom %1 (gezählt: %2)")
+                    .arg(Report::DateText(d.day->date), QFileInfo(other->path).fileName())));
+            continue;
+        }
         season.days.push_back(*d.day);
         for (const ChannelTotals& c : d.channels) {
             ChannelTotals& sum = channels[{c.band, c.channel}];

@@ -56,6 +56,7 @@ private slots:
     void boardJournalBesideTheRecording();
     void seasonOfThreeDays();
     void seasonPageAndPicture();
+    void seasonCountsOneDayOnce();
     void pictureWithoutRuntimeFolderSaysNothing();
 
 private:
@@ -420,6 +421,36 @@ void TestReport::seasonPageAndPicture() {
         0);
     QVERIFY(image.load(picture));
     QCOMPARE(image.height(), 40 + 1000 * 12 + 6 + 26);
+}
+
+// A copy of a day's file beside it, a file named with an impossible date and one named with no
+// date at all: each day counted once, and the others passed over with the reason, never dated
+// by the time they were written.
+void TestReport::seasonCountsOneDayOnce() {
+    QTemporaryDir dir;
+    const QDir season(QStringLiteral(WELLIX_TEST_DATA "/season"));
+    for (const QString& name : season.entryList(QDir::Files))
+        QVERIFY(QFile::copy(season.filePath(name), dir.filePath(name)));
+    const QString day = season.filePath(QStringLiteral("2026-06-12.dat"));
+    QVERIFY(QFile::copy(day, dir.filePath(QStringLiteral("2026-06-12 (Kopie).dat"))));
+    QVERIFY(QFile::copy(day, dir.filePath(QStringLiteral("2026-02-30.dat"))));
+    QVERIFY(QFile::copy(day, dir.filePath(QStringLiteral("aufnahme.dat"))));
+    const Run run = Report({QStringLiteral("--season"), dir.path(), QStringLiteral("--csv")});
+    QCOMPARE(run.status, 0);
+    const QStringList lines = run.out.split(QStringLiteral("\r\n"));
+    QCOMPARE(lines[0],
+             QStringLiteral("Saison;2026-06-12;bis;2026-06-14;Tage;2;belegt ab Pegel;50"));
+    QVERIFY2(lines.contains(QStringLiteral("61;35;7200;3600;50,0;100;1;2026-06-12;2026-06-12;1;1;"
+                                           "1800;0")),
+             qPrintable(run.out));
+    for (const QString& passed :
+         {dir.filePath(QStringLiteral("2026-06-12 (Kopie).dat")) +
+              QStringLiteral(";noch eine Datei vom 12.06.2026 (gezählt: 2026-06-12.dat)"),
+          dir.filePath(QStringLiteral("2026-02-30.dat")) +
+              QStringLiteral(";kein gültiges Datum im Namen"),
+          dir.filePath(QStringLiteral("aufnahme.dat")) +
+              QStringLiteral(";kein gültiges Datum im Namen")})
+        QVERIFY2(lines.contains(passed), qPrintable(passed + QStringLiteral("\n") + run.out));
 }
 
 // Run by cron or a service, with no session's runtime folder: the page and the picture come, and
