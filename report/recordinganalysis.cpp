@@ -267,10 +267,19 @@ struct RecordingAnalyser::State {
     void advanceClock(std::optional<qint64> timeOfDay) {
         if (!timeOfDay)
             return;
-        if (previousTimeOfDay && *timeOfDay < *previousTimeOfDay)
-            dayOffset += kDay;
+        if (previousTimeOfDay && *timeOfDay < *previousTimeOfDay) {
+            const qint64 back = *previousTimeOfDay - *timeOfDay;
+            if (back < kDay / 2) {
+                // The clock was set back: time stands still across the step.
+                if (result.clockSteps++ == 0)
+                    result.firstClockStep = std::make_pair(*previousTimeOfDay, *timeOfDay);
+                result.clockStepSeconds += back;
+            } else {
+                dayOffset += kDay;
+            }
+        }
         previousTimeOfDay = timeOfDay;
-        const qint64 now = dayOffset + *timeOfDay;
+        const qint64 now = dayOffset + result.clockStepSeconds + *timeOfDay;
         if (!clock) {
             // The recording begins: the first band is shown from here.
             result.firstTime = now;

@@ -89,6 +89,12 @@ struct RecordingAnalysis {
     std::vector<HeldClaim> claims;
     int alarms = 0;
     int bandChanges = 0;
+    // Times earlier than the line before by less than twelve hours: the clock was set back
+    // (summer time ends, the clock corrected), not a new day. No time is counted across a step:
+    // the analysis's clock stands still, and later times are this much ahead of the file's.
+    int clockSteps = 0;
+    qint64 clockStepSeconds = 0;
+    std::optional<std::pair<qint64, qint64>> firstClockStep;  // from, to (times of day)
     int receptionLosses = 0;
     qint64 lostSeconds = 0;
     std::vector<std::pair<qint64, qint64>> lostStretches;

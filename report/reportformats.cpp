@@ -50,7 +50,7 @@ QStringList SummaryLines(const RecordingAnalysis& a, const QString& path) {
     if (a.firstTime) {
         lines << QStringLiteral("Beginn %1, Ende %2, Dauer %3")
                      .arg(Protokoll::TimeOfDayText(*a.firstTime),
-                          Protokoll::TimeOfDayText(*a.lastTime),
+                          Protokoll::TimeOfDayText(*a.lastTime - a.clockStepSeconds),
                           Protokoll::DurationText(a.lengthSeconds()));
     } else {
         lines << QStringLiteral("Keine Zeile mit lesbarer Zeit");
@@ -62,6 +62,15 @@ QStringList SummaryLines(const RecordingAnalysis& a, const QString& path) {
                       Counted(a.receptionLosses, QStringLiteral("Empfangsausfall"),
                               QStringLiteral("Empfangsausfälle")),
                       Protokoll::DurationText(a.lostSeconds));
+    if (a.firstClockStep) {
+        // Said once: what the analysis did with the time the clock went back.
+        lines << QStringLiteral("Uhr um %1 auf %2 zurückgestellt%3: darüber keine Zeit gezählt")
+                     .arg(Protokoll::TimeOfDayText(a.firstClockStep->first),
+                          Protokoll::TimeOfDayText(a.firstClockStep->second),
+                          a.clockSteps > 1
+                              ? QStringLiteral(" (und %1 weitere Male)").arg(a.clockSteps - 1)
+                              : QString());
+    }
     lines << QStringLiteral("Belegt ab Pegel %1").arg(a.warnLevel);
     return lines;
 }

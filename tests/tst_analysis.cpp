@@ -56,6 +56,8 @@ private slots:
     void headerOnly();
     void readingBeforeTheFirstReadableTime();
     void busyAsAProduct();
+    void clockStepsAndMidnight_data();
+    void clockStepsAndMidnight();
 };
 
 void TestAnalysis::recordingFigures() {
@@ -201,6 +203,46 @@ void TestAnalysis::busyAsAProduct() {
     QCOMPARE(product(Band::Mhz40, 400), qint64(20));
     QCOMPARE(product(Band::Mhz40, 90), qint64(20));
     QCOMPARE(product(Band::Mhz40, 92), qint64(0));
+}
+
+void TestAnalysis::clockStepsAndMidnight_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<qint64>("busy");    // 61's busy seconds
+    QTest::addColumn<qint64>("length");  // the recording's length
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<QString>("step");  // the first step, from and to
+    // Summer time ends at 13:03:12 (a board's clock corrected by an hour, as seen at a field).
+    QTest::newRow("an hour back") << QStringList{"08:00:00  [35MHz]", "12:00:00    61     90",
+                                                 "13:03:12    62     10", "12:03:27    62     20",
+                                                 "12:10:00    61      0"}
+                                  << qint64(3792 + 393) << qint64(18192 + 393) << 1
+                                  << "13:03:12 12:03:27";
+    QTest::newRow("two seconds back")
+        << QStringList{"12:00:00  [35MHz]", "12:00:00    61     90", "12:00:05    62     10",
+                       "12:00:03    62     20", "12:00:10    61      0"}
+        << qint64(5 + 7) << qint64(12) << 1 << "12:00:05 12:00:03";
+    QTest::newRow("midnight stays midnight")
+        << QStringList{"23:59:00  [35MHz]", "23:59:50    61     90", "00:00:10    61      0",
+                       "00:01:00    62     10"}
+        << qint64(20) << qint64(120) << 0 << QString();
+}
+
+// A time earlier than the line before by less than twelve hours is the clock set back, not a
+// new day: no time is counted across it; earlier by more is midnight.
+void TestAnalysis::clockStepsAndMidnight() {
+    QFETCH(QStringList, lines);
+    const RecordingAnalysis a = AnalyseRecording(lines, 50);
+    const ChannelFigures* c = Find(a, Band::Mhz35, 61);
+    QVERIFY(c);
+    QTEST(c->busySeconds, "busy");
+    QTEST(a.lengthSeconds(), "length");
+    QTEST(a.clockSteps, "steps");
+    QTEST(a.firstClockStep ? Protokoll::TimeOfDayText(a.firstClockStep->first) + u' ' +
+                                 Protokoll::TimeOfDayText(a.firstClockStep->second)
+                           : QString(),
+          "step");
+    // The file's last time, whatever the analysis's clock.
+    QCOMPARE(Protokoll::TimeOfDayText(*a.lastTime - a.clockStepSeconds), lines.constLast().left(8));
 }
 
 QTEST_GUILESS_MAIN(TestAnalysis)

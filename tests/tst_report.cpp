@@ -114,6 +114,18 @@ void TestReport::command_data() {
         << QStringList{write("kaputt.dat", FileBytes(kDay) + "kaputt\r\n\r\n12:00\r\n?\r\n")} << 0
         << QStringLiteral("Belegt ab Pegel 50\n")
         << QStringLiteral("kaputt.dat: 3 Zeilen übergangen\n");
+    QTest::newRow("the clock set back, said once")
+        << QStringList{write("uhr.dat",
+                             " Datum    Kanal  Pegel\r\n08:00:00  [35MHz]\r\n"
+                             "12:00:00    61     90\r\n13:03:12    62     10\r\n"
+                             "12:03:27    62     20\r\n12:10:00    61      0\r\n")}
+        << 0
+        << QStringLiteral(
+               "Beginn 08:00:00, Ende 12:10:00, Dauer 5:09:45\n"
+               "5 Zeilen, 0 Bandwechsel, 0 Empfangsausfälle (zusammen 0:00:00)\n"
+               "Uhr um 13:03:12 auf 12:03:27 zurückgestellt: darüber keine Zeit "
+               "gezählt\n")
+        << QString();
     QTest::newRow("a byte order mark before the header")
         << QStringList{write("bom.dat", "\xEF\xBB\xBF" + FileBytes(kDay))} << 0
         << QStringLiteral("14 Zeilen, 2 Bandwechsel") << QString();
