@@ -86,8 +86,14 @@ QString ProtokollRecorder::dayFile(const QDate& day) const {
 void ProtokollRecorder::tick() {
     if (daily())
         followDay();
-    if (!isRecording())
+    if (!isRecording()) {
+        lastTick_ = QTime();
         return;
+    }
+    const QTime timeOfDay = clock_.timeOfDay();
+    if (lastTick_.isValid() && timeOfDay < lastTick_ && lastTick_.secsTo(timeOfDay) > -12 * 3600)
+        host_.clockSteppedBack(lastTick_, timeOfDay);
+    lastTick_ = timeOfDay;
     const double now = clock_.monotonicSeconds();
     if (now < nextWrite_)
         return;

@@ -30,6 +30,9 @@ public:
     // after `droppedLines` lines had to be given up meanwhile.
     virtual void writeFailed(const QString& /*error*/) {}
     virtual void writeResumed(int /*droppedLines*/) {}
+    // The clock went back by less than twelve hours while recording (summer time ends, the
+    // clock corrected): the file's times go back there too, which its readers take as no time.
+    virtual void clockSteppedBack(const QTime& /*from*/, const QTime& /*to*/) {}
 };
 
 // Records significant readings, band changes and reception changes into the protocol file.
@@ -195,6 +198,7 @@ private:
     std::optional<QTime> boxLoss_;  // the loss the box made, said with the next line
     bool catchingUp_ = false;
     double nextWrite_ = 0.0;
+    QTime lastTick_;  // the time of day at the last tick while recording
 
     // Unattended (daily) recording.
     QString folder_;  // the day files' folder; empty: recording into the file the user chose

@@ -217,6 +217,10 @@ void MonitorSession::writeResumed(int droppedLines) {
     view_->writeResumed(droppedLines);
 }
 
+void MonitorSession::clockSteppedBack(const QTime& from, const QTime& to) {
+    view_->clockSteppedBack(from, to);
+}
+
 void MonitorSession::showNotice() {
     view_->showNotice();
     emit liveChanged();

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QTime>
 #include <QTimer>
 
 #include <functional>
@@ -39,6 +40,8 @@ public:
     // `droppedLines` lines were given up meanwhile.
     virtual void writeFailed(const QString& /*error*/) {}
     virtual void writeResumed(int /*droppedLines*/) {}
+    // The clock went back while recording (said where someone reads it).
+    virtual void clockSteppedBack(const QTime& /*from*/, const QTime& /*to*/) {}
 };
 
 // Reception as the status shows it: waiting for the receiver, lines coming, lines missing for
@@ -135,6 +138,7 @@ private:
     bool askRetry(const QString& message) override;
     void writeFailed(const QString& error) override;
     void writeResumed(int droppedLines) override;
+    void clockSteppedBack(const QTime& from, const QTime& to) override;
     // WatchdogHost
     void showNotice() override;
 

@@ -46,6 +46,11 @@ struct FakeRecorderHost : RecorderHost {
     QList<int> resumed;  // lines dropped, one entry per recovery
     void writeFailed(const QString& error) override { failures << error; }
     void writeResumed(int droppedLines) override { resumed << droppedLines; }
+    QStringList steps;
+    void clockSteppedBack(const QTime& from, const QTime& to) override {
+        steps << from.toString(QStringLiteral("HH:mm:ss")) + u' ' +
+                     to.toString(QStringLiteral("HH:mm:ss"));
+    }
 };
 
 struct FakeWatchdogHost : WatchdogHost {
@@ -146,6 +151,7 @@ private slots:
     void tornWriteIsCutBack();
     void errorBoxHoldsTheWatchdog();
     void errorBoxTimeIsAGap();
+    void clockSetBackIsSaid();
     void gapsInTheRecord_data();
     void gapsInTheRecord();
 };
@@ -964,6 +970,25 @@ void TestRecorder::errorBoxTimeIsAGap() {
                           "12:35:35    62    139", "12:35:35    65      0",
                           // the recording ends: the band's levels
                           "12:35:36    61     59", "12:35:36    62    139"}));
+}
+
+// The clock set back while recording is said once, where someone reads it; midnight is not.
+void TestRecorder::clockSetBackIsSaid() {
+    Recording r;
+    r.clock.time = QTime(13, 3, 12);
+    r.recorder.startDaily(r.dir.path());
+    r.recorder.tick();
+    r.clock.time = QTime(12, 3, 27);
+    r.recorder.tick();
+    r.clock.time = QTime(12, 3, 28);
+    r.recorder.tick();
+    QCOMPARE(r.host.steps, QStringList{QStringLiteral("13:03:12 12:03:27")});
+    r.clock.time = QTime(23, 59, 59);
+    r.recorder.tick();
+    r.clock.time = QTime(0, 0, 0);
+    r.clock.day = r.clock.day.addDays(1);
+    r.recorder.tick();
+    QCOMPARE(r.host.steps.size(), 1);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "apps/wellix-headless/consoleview.h"
 
+#include "common/textforms.h"
 #include "live/recorder.h"
 
 #include <QRegularExpression>
@@ -49,6 +50,12 @@ void ConsoleView::writeFailed(const QString& error) {
 void ConsoleView::writeResumed(int droppedLines) {
     complain(QStringLiteral("Wellix: Protokoll wird wieder geschrieben; %1 Zeilen verloren")
                  .arg(droppedLines));
+}
+
+void ConsoleView::clockSteppedBack(const QTime& from, const QTime& to) {
+    complain(QStringLiteral("Wellix: Uhr zurückgestellt von %1 auf %2; die Auswertung der "
+                            "Aufnahme zählt darüber keine Zeit")
+                 .arg(FixedTime(from), FixedTime(to)));
 }
 
 void ConsoleView::say(const QString& text) {

@@ -30,6 +30,7 @@ public:
     bool askRetry(const QString&) override { return false; }
     void writeFailed(const QString& error) override;
     void writeResumed(int droppedLines) override;
+    void clockSteppedBack(const QTime& from, const QTime& to) override;
 
     // Recorded readings' lines too.
     void setVerbose(bool verbose) { verbose_ = verbose; }
