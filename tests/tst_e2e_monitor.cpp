@@ -431,14 +431,21 @@ void TestE2eMonitor::dialogsScreenshots() {
         info = LookAt(dialog, {"lblInfo", "Picture1"});
         shots << SaveScreenshot(QStringLiteral("monitor-info"), dialog);
         // A mnemonic works in the active window only: on a busy machine the dialog can be on
-        // screen a while before it is active.
-        if (!QTest::qWaitForWindowActive(dialog, 20000))
-            qWarning("the information dialog did not become active within 20 s");
-        QTest::keyClick(dialog, Qt::Key_S, Qt::AltModifier);  // "&Schließen"
+        // screen a while before it is active, and the key typed to open it may still be on its
+        // way (its Alt released after the dialog opened). A person presses again when nothing
+        // happened; so does the test, for up to 20 s.
+        const QPointer<frmInfo> open(dialog);
+        const auto closed = [&open] { return !open || !open->isVisible(); };
+        const QDeadlineTimer deadline(20000);
+        while (!closed() && !deadline.hasExpired()) {
+            if (!QTest::qWaitForWindowActive(dialog, 2000))
+                dialog->activateWindow();
+            QTest::keyClick(dialog, Qt::Key_S, Qt::AltModifier);  // "&Schließen"
+            closedByKey = QTest::qWaitFor(closed, 2000);
+        }
         // Still open: closed here, so that the test fails with the reason rather than waiting
         // in the dialog until it is killed.
-        closedByKey = QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 10000);
-        if (!closedByKey)
+        if (!closed())
             dialog->close();
     });
     // Through the X server as a real keyboard types it ("?" is Shift+/ on the US layout), so
@@ -455,7 +462,7 @@ void TestE2eMonitor::dialogsScreenshots() {
     QVERIFY2(info.missing.isEmpty(), qPrintable(info.missing.join(u' ')));
     QVERIFY(info.text.contains(QStringLiteral("Wellix 35/40MHz")));
     QTRY_VERIFY(!QApplication::activeModalWidget());
-    QVERIFY2(closedByKey, "Alt+S did not close the information dialog within 10 s");
+    QVERIFY2(closedByKey, "Alt+S did not close the information dialog within 20 s");
     if (!shots.first().isEmpty())
         qInfo("dialog screenshots: %s", qPrintable(shots.join(QStringLiteral(", "))));
 }
