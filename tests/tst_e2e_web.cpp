@@ -59,6 +59,9 @@ public:
         if (!process_.waitForFinished(5000))
             process_.kill();
         process_.waitForFinished(2000);
+        // Chromium's helpers may still write into the profile for a moment after it ended.
+        if (!ServeUntil([this] { return profile_.remove(); }, 5000))
+            qWarning("the browser's profile %s could not be removed", qPrintable(profile_.path()));
     }
 
     // Where the page is: the station's page through the relay, or the address given.
