@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A field station's long day: 2,000,000 reading lines (every channel of the 35 MHz band in turn,
-// each with a random level, so that the analysis meets a change at nearly every line), and the
-// viewer opening 1,000,000 of them. Each measurement runs in a process of its own, so its peak
-// memory (VmHWM) is its own:
+// A field station's long day: 2,000,000 reading lines, every channel of the 35 MHz band in turn,
+// and the viewer opening 1,000,000 of them. Two kinds of day: the worst (each line a random level
+// from 0 to 199, so that channels cross the warning level at nearly every line and most of the
+// band is busy at once), and a typical one (five of the 25 channels in use at a time, in
+// quarter-hour turns, their levels wandering within 15 of 80; the rest noise below 20). Each
+// measurement runs in a process of its own, so its peak memory (VmHWM) is its own; wall clock
+// and CPU time are both reported:
 //
-//   bench_longday make FILE LINES   writes the day
+//   bench_longday make FILE LINES [typical]   writes the day
 //   bench_longday getline FILE      a plain std::getline loop over it (the yardstick)
 //   bench_longday analyse FILE      the recording analysis as wellix-report runs it
 //   bench_longday open FILE         WellixView's loading of the file (lines held for replay)
@@ -25,6 +28,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -41,12 +45,25 @@ long PeakKilobytes() {
     return -1;
 }
 
+double CpuMilliseconds() {
+    return 1000.0 * double(std::clock()) / CLOCKS_PER_SEC;
+}
+
 void Report(const char* what, const QElapsedTimer& timer, const QString& detail = {}) {
-    std::printf("%-8s %8.0f ms  peak RSS %6.1f MB  %s\n", what, double(timer.nsecsElapsed()) / 1e6,
+    std::printf("%-8s %8.0f ms  cpu %6.0f ms  peak RSS %6.1f MB  %s\n", what,
+                double(timer.nsecsElapsed()) / 1e6, CpuMilliseconds(),
                 double(PeakKilobytes()) / 1024.0, qPrintable(detail));
 }
 
-int Make(const QString& path, int lines) {
+// A typical day's level of a channel (0 to 24) at a time: in a quarter hour, the channels
+// whose number comes up in that quarter's turn are in use.
+int TypicalLevel(QRandomGenerator& random, int channel, int second) {
+    const int turn = second / 900;
+    const bool inUse = (channel + turn * 7) % 25 < 5;
+    return inUse ? 65 + random.bounded(31) : random.bounded(20);
+}
+
+int Make(const QString& path, int lines, bool typical) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return 1;
@@ -59,7 +76,7 @@ int Make(const QString& path, int lines) {
                      .arg(second / 60 % 60, 2, 10, QLatin1Char('0'))
                      .arg(second % 60, 2, 10, QLatin1Char('0'))
                      .arg(61 + i % 25, 6)
-                     .arg(random.bounded(200), 7)
+                     .arg(typical ? TypicalLevel(random, i % 25, second) : random.bounded(200), 7)
                      .toLatin1();
         if (chunk.size() > (1 << 20)) {
             file.write(chunk);
@@ -75,7 +92,8 @@ int Make(const QString& path, int lines) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_longday make|getline|analyse|open FILE [LINES]\n");
+        std::fprintf(stderr,
+                     "usage: bench_longday make|getline|analyse|open FILE [LINES [typical]]\n");
         return 2;
     }
     const QString mode = QString::fromLocal8Bit(argv[1]);
@@ -83,7 +101,8 @@ int main(int argc, char* argv[]) {
     QElapsedTimer timer;
     timer.start();
     if (mode == u"make")
-        return Make(path, argc > 3 ? std::atoi(argv[3]) : 2000000);
+        return Make(path, argc > 3 ? std::atoi(argv[3]) : 2000000,
+                    argc > 4 && std::strcmp(argv[4], "typical") == 0);
     if (mode == u"getline") {
         std::ifstream in(argv[2]);
         std::string line;

@@ -2,8 +2,12 @@
 #include "board/coordination.h"
 
 #include "common/channelplan.h"
+#include "common/chartstate.h"
+
+#include <QtAlgorithms>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <optional>
 
@@ -182,25 +186,156 @@ std::vector<int> Recommended(const BandUse& use, const BusyShares& shares) {
     return channels;
 }
 
-std::vector<int> ProductOf(const BandUse& use, int channel) {
-    const std::optional<int> x = ChannelPlan::frequencyKhz(use.band, channel);
-    if (!x)
-        return {};
-    std::vector<std::vector<int>> found = ProductsOn(*x, ChannelsInUse(use, channel), false);
-    return found.empty() ? std::vector<int>() : std::move(found.front());
-}
-
-std::set<int> ProductsAmong(const BandUse& use) {
-    std::set<int> products;
-    const std::vector<InUse> all = ChannelsInUse(use, 0);
+ProductParents ParentsAmong(int band, const std::vector<int>& channels) {
+    ProductParents parents;
+    const size_t n = channels.size() > 64 ? 0 : channels.size();
+    parents.count = n;
+    parents.pairs.assign(n * n, 0);
+    parents.triples.assign(n * n * n, 0);
+    parents.any.assign(n, false);
+    std::vector<InUse> all;
+    for (size_t i = 0; i < n; ++i) {
+        if (const std::optional<int> khz = ChannelPlan::frequencyKhz(band, channels[i]))
+            all.push_back({int(i), *khz});  // the index stands in for the channel
+    }
+    std::stable_sort(all.begin(), all.end(),
+                     [](const InUse& a, const InUse& b) { return a.khz < b.khz; });
     std::vector<InUse> others;
     for (size_t i = 0; i < all.size(); ++i) {
         others = all;
         others.erase(others.begin() + std::ptrdiff_t(i));
-        if (!ProductsOn(all[i].khz, others, false).empty())
-            products.insert(all[i].channel);
+        const auto c = size_t(all[i].channel);
+        for (const std::vector<int>& with : ProductsOn(all[i].khz, others, true)) {
+            parents.any[c] = true;
+            const auto bit = [](int index) { return quint64(1) << index; };
+            if (with.size() == 2) {
+                parents.pairs[c * n + size_t(with[0])] |= bit(with[1]);
+                parents.pairs[c * n + size_t(with[1])] |= bit(with[0]);
+                continue;
+            }
+            const auto x = size_t(with[0]);  // ascending
+            const auto y = size_t(with[1]);
+            const auto z = size_t(with[2]);
+            parents.triples[(c * n + x) * n + y] |= bit(with[2]);
+            parents.triples[(c * n + x) * n + z] |= bit(with[1]);
+            parents.triples[(c * n + y) * n + z] |= bit(with[0]);
+        }
+    }
+    return parents;
+}
+
+const std::vector<int>& BandChannels(int band) {
+    static const auto inOrder = [](int b) {
+        std::vector<int> channels;
+        for (int slot = ChannelPlan::firstSlot(b); slot <= ChannelPlan::lastSlot(b); ++slot) {
+            if (const std::optional<int> channel = ChannelPlan::channelOfSlot(b, slot))
+                channels.push_back(*channel);
+        }
+        return channels;
+    };
+    static const std::vector<int> forty = inOrder(Band::Mhz40);
+    static const std::vector<int> thirtyFive = inOrder(Band::Mhz35);
+    return band == Band::Mhz40 ? forty : thirtyFive;
+}
+
+const ProductParents& BandParents(int band) {
+    static const ProductParents forty = ParentsAmong(Band::Mhz40, BandChannels(Band::Mhz40));
+    static const ProductParents thirtyFive = ParentsAmong(Band::Mhz35, BandChannels(Band::Mhz35));
+    return band == Band::Mhz40 ? forty : thirtyFive;
+}
+
+namespace {
+
+// A set of the channels in `able` that makes a product on `c` (a pair before a triple), or 0.
+quint64 ParentsWithin(const ProductParents& parents, size_t c, quint64 able) {
+    const size_t n = parents.count;
+    for (quint64 left = able; left; left &= left - 1) {
+        const auto a = size_t(qCountTrailingZeroBits(left));
+        if (const quint64 b = parents.pairs[c * n + a] & able)
+            return quint64(1) << a | (b & (~b + 1));
+    }
+    for (quint64 left = able; left; left &= left - 1) {
+        const auto a = size_t(qCountTrailingZeroBits(left));
+        for (quint64 right = left & (left - 1); right; right &= right - 1) {
+            const auto b = size_t(qCountTrailingZeroBits(right));
+            if (const quint64 d = parents.triples[(c * n + a) * n + b] & able)
+                return quint64(1) << a | quint64(1) << b | (d & (~d + 1));
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+quint64 LikelyProducts(const ProductParents& parents, const std::vector<Heard>& heard, quint64 busy,
+                       std::vector<quint64>* causes) {
+    if (causes)
+        causes->assign(heard.size(), 0);
+    if (parents.count != heard.size() || heard.size() > 64 || qPopulationCount(busy) < 3)
+        return 0;
+    // Strongest first: a product's parents are stronger by the margin, so they are decided
+    // before it, and no channel is a product of a product.
+    std::array<quint8, 64> order{};
+    int count = 0;
+    for (quint64 left = busy; left; left &= left - 1) {
+        const auto i = quint8(qCountTrailingZeroBits(left));
+        int at = count++;
+        for (; at > 0 && heard[order[size_t(at - 1)]].level < heard[i].level; --at)
+            order[size_t(at)] = order[size_t(at - 1)];
+        order[size_t(at)] = i;
+    }
+    quint64 products = 0;
+    // The real transmitters among the first `strong` in that order: those stronger than the
+    // channel decided now by the margin, a prefix that only grows.
+    std::array<quint64, 65> realBefore{};
+    int strong = 0;
+    for (int k = 0; k < count; ++k) {
+        const size_t i = order[size_t(k)];
+        const Heard& h = heard[i];
+        quint64 cause = 0;
+        if (!h.claimed && parents.any[i]) {
+            while (strong < k && heard[order[size_t(strong)]].level >= h.level + kProductMargin)
+                ++strong;
+            quint64 able = realBefore[size_t(strong)];
+            for (quint64 left = able; left; left &= left - 1) {
+                const int p = qCountTrailingZeroBits(left);
+                if (heard[size_t(p)].since > h.since)
+                    able &= ~(quint64(1) << p);  // rose after it
+            }
+            if (able & (able - 1))  // two or more
+                cause = ParentsWithin(parents, i, able);
+        }
+        realBefore[size_t(k + 1)] = realBefore[size_t(k)];
+        if (cause) {
+            products |= quint64(1) << i;
+            if (causes)
+                (*causes)[i] = cause;
+        } else {
+            realBefore[size_t(k + 1)] |= quint64(1) << i;
+        }
     }
     return products;
+}
+
+std::map<int, std::vector<int>> LikelyProducts(int band, const std::vector<Heard>& heard) {
+    std::map<int, std::vector<int>> found;
+    if (heard.size() < 3 || heard.size() > 64)
+        return found;
+    std::vector<int> channels;
+    for (const Heard& h : heard)
+        channels.push_back(h.channel);
+    std::vector<quint64> causes;
+    const quint64 all = heard.size() == 64 ? ~quint64(0) : (quint64(1) << heard.size()) - 1;
+    const quint64 products = LikelyProducts(ParentsAmong(band, channels), heard, all, &causes);
+    for (size_t i = 0; i < heard.size(); ++i) {
+        if (!(products & (quint64(1) << i)))
+            continue;
+        std::vector<int>& with = found[heard[i].channel];
+        for (quint64 left = causes[i]; left; left &= left - 1)
+            with.push_back(heard[size_t(qCountTrailingZeroBits(left))].channel);
+        std::sort(with.begin(), with.end());
+    }
+    return found;
 }
 
 const char* KindName(Conflict::Kind kind) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QtGlobal>
+
 #include <map>
 #include <set>
 #include <vector>
@@ -56,12 +58,50 @@ using BusyShares = std::map<int, double>;
 // use, then in the band's order. With nothing in use and no shares, the band's order.
 std::vector<int> Recommended(const BandUse& use, const BusyShares& shares = {});
 
-// The channels in use whose product lands on `channel` (a pair before a triple), or nothing:
-// what an unclaimed signal there probably is.
-std::vector<int> ProductOf(const BandUse& use, int channel);
+// A signal heard on a channel now: how strong, since when it has been busy (earlier is
+// smaller, in any unit of time), and whether a pilot holds the channel.
+struct Heard {
+    int channel = 0;
+    int level = 0;
+    qint64 since = 0;
+    bool claimed = false;
+};
 
-// The channels in use that lie on a product of the others: what ProductOf finds, for each.
-std::set<int> ProductsAmong(const BandUse& use);
+// A third-order product is much weaker than the transmitters that make it (tens of dB on a real
+// band). The receiver's levels are not calibrated in dB; a margin of 20 steps (a fifth of the
+// chart's usual full scale of 100) keeps a transmitter nearly as strong as its neighbours from
+// being taken for a product, while a product far below its parents is still told as one. A
+// signal within the margin of one of its would-be parents is taken for a transmitter.
+constexpr int kProductMargin = 20;
+
+// For each of `channels` (by its index), the sets of the others whose third-order products land
+// on it, as bits of their indices, kept for looking up rather than trying: for a channel c and
+// one channel a, the channels b that make a product with a on c (2a-b or 2b-a), and for two
+// channels a < b, the channels d that make one with them (a+b-d, a+d-b or b+d-a). Levels play
+// no part: this is what the rule below weighs, worked out once for the channels that can be
+// heard (at most 64).
+struct ProductParents {
+    size_t count = 0;
+    std::vector<quint64> pairs;    // [c * count + a]
+    std::vector<quint64> triples;  // [(c * count + a) * count + b], a < b
+    std::vector<bool> any;         // [c]: some product lands on it
+};
+ProductParents ParentsAmong(int band, const std::vector<int>& channels);
+// The same for all channels of a band in the order of their slots, worked out once.
+const std::vector<int>& BandChannels(int band);
+const ProductParents& BandParents(int band);
+
+// Which of the channels heard now (the bits of `busy`, indices into ParentsAmong's channels and
+// into `heard`) are probably intermodulation products and no transmitter of their own: a
+// channel nobody holds, made by channels that are real transmitters (claimed, or themselves no
+// product), each of them stronger by kProductMargin and busy since no later than it. `causes`
+// (when given) gets for each index the parents found (0: none).
+quint64 LikelyProducts(const ProductParents& parents, const std::vector<Heard>& heard, quint64 busy,
+                       std::vector<quint64>* causes = nullptr);
+
+// The same for a band's channels heard now, by channel: for each probable product the
+// channels that make it.
+std::map<int, std::vector<int>> LikelyProducts(int band, const std::vector<Heard>& heard);
 
 // The word the advice's JSON uses for a kind ("held", "transmitting", "neighbour", "intermod",
 // "disturbs").

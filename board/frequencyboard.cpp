@@ -221,13 +221,37 @@ Coordination::BandUse FrequencyBoard::use(int band) const {
             use.claimed[key.second] = claim.wide;
     }
     if (band == chart_.BandIndex) {
+        const std::map<int, std::vector<int>> products = likelyProducts(band);
         for (int slot = ChannelPlan::firstSlot(band); slot <= ChannelPlan::lastSlot(band); ++slot) {
             const std::optional<int> channel = ChannelPlan::channelOfSlot(band, slot);
-            if (channel && transmits(band, *channel))
+            if (channel && transmits(band, *channel) && !products.count(*channel))
                 use.transmitting.insert(*channel);
         }
     }
     return use;
+}
+
+std::map<int, std::vector<int>> FrequencyBoard::likelyProducts(int band) const {
+    return likelyProducts(band, 0, 0);
+}
+
+std::map<int, std::vector<int>> FrequencyBoard::likelyProducts(int band, int reading,
+                                                               int readLevel) const {
+    if (band != chart_.BandIndex)
+        return {};
+    std::vector<Coordination::Heard> heard;
+    for (int slot = ChannelPlan::firstSlot(band); slot <= ChannelPlan::lastSlot(band); ++slot) {
+        const std::optional<int> channel = ChannelPlan::channelOfSlot(band, slot);
+        if (!channel)
+            continue;
+        const int level = *channel == reading ? readLevel : chart_.LevelTable.level(band, slot);
+        if (!IsBusy(level, chart_.WarningLevel))
+            continue;
+        const auto since = busySince_.find({band, *channel});
+        heard.push_back({*channel, level, since == busySince_.end() ? -1 : qint64(since->second),
+                         holderOf(band, *channel) != nullptr});
+    }
+    return Coordination::LikelyProducts(band, heard);
 }
 
 std::vector<int> FrequencyBoard::recommended(int band) const {
@@ -326,6 +350,11 @@ void FrequencyBoard::reading(int band, int channel, int level, int previous) {
     const Key key{band, channel};
     const Crossing crossing = WarningCrossing(level, previous, chart_.WarningLevel);
     const bool wasRestored = restoredAlarms_.erase(key) > 0;
+    ++readings_;
+    if (!IsBusy(level, chart_.WarningLevel))
+        busySince_.erase(key);
+    else if (!IsBusy(previous, chart_.WarningLevel))
+        busySince_[key] = readings_;
     if (crossing == Crossing::Down || !IsBusy(level, chart_.WarningLevel)) {
         alarms_.erase(key);
         return;
@@ -333,24 +362,21 @@ void FrequencyBoard::reading(int band, int channel, int level, int previous) {
     // The alarm the journal had open goes on, with its time, when the transmitter still sends.
     if (crossing != Crossing::Up || holderOf(band, channel) || (wasRestored && alarms_.count(key)))
         return;
-    raiseAlarm(band, channel);
+    raiseAlarm(band, channel, level);
 }
 
-void FrequencyBoard::raiseAlarm(int band, int channel) {
+void FrequencyBoard::raiseAlarm(int band, int channel, std::optional<int> level) {
     alarms_[{band, channel}] = clock_.timeOfDay();
     BoardClaim where;
     where.band = band;
     where.channel = channel;
     BoardEvent event = eventOf(BoardEvent::Alarm, where, QString());
-    // An unclaimed signal on a product of channels transmitting now is probably no transmitter
-    // of its own; the alarm stays, and says so.
-    if (band == chart_.BandIndex) {
-        Coordination::BandUse now;
-        now.band = band;
-        now.transmitting = use(band).transmitting;
-        now.transmitting.erase(channel);
-        event.intermod = Coordination::ProductOf(now, channel);
-    }
+    // An unclaimed signal much weaker than transmitters that make a product on it, and risen
+    // after them, is probably no transmitter of its own; the alarm stays, and says so.
+    const std::map<int, std::vector<int>> products =
+        level ? likelyProducts(band, channel, *level) : likelyProducts(band);
+    if (const auto found = products.find(channel); found != products.end())
+        event.intermod = found->second;
     alarmCauses_[{band, channel}] = event.intermod;
     if (keeper_)
         keeper_(event);
@@ -359,10 +385,20 @@ void FrequencyBoard::raiseAlarm(int band, int channel) {
 
 std::vector<FrequencyBoard::Alarm> FrequencyBoard::openAlarms() const {
     std::vector<Alarm> open;
+    std::optional<std::map<int, std::vector<int>>> products;  // of the band watched, when asked
     for (const auto& [key, since] : alarms_) {
-        const auto cause = alarmCauses_.find(key);
-        open.push_back({key.first, key.second, since,
-                        cause == alarmCauses_.end() ? std::vector<int>() : cause->second});
+        const auto recorded = alarmCauses_.find(key);
+        std::vector<int> cause =
+            recorded == alarmCauses_.end() ? std::vector<int>() : recorded->second;
+        // A signal taken for a product that outlives its parents (or grows as strong) is a
+        // transmitter after all: the alarm no longer says otherwise.
+        if (!cause.empty() && key.first == chart_.BandIndex && !restoredAlarms_.count(key)) {
+            if (!products)
+                products = likelyProducts(key.first);
+            const auto now = products->find(key.second);
+            cause = now == products->end() ? std::vector<int>() : now->second;
+        }
+        open.push_back({key.first, key.second, since, cause});
     }
     return open;
 }

@@ -75,8 +75,15 @@ public:
     };
     std::vector<Alarm> openAlarms() const;
 
-    // The band's channels in use: claimed, and transmitting now when the band is watched.
+    // The band's channels in use: claimed, and transmitting now when the band is watched (a
+    // signal that is probably an intermodulation product is no transmitter).
     Coordination::BandUse use(int band) const;
+    // The channels of the band watched that probably carry an intermodulation product now, each
+    // with the channels that make it (Coordination::LikelyProducts).
+    std::map<int, std::vector<int>> likelyProducts(int band) const;
+    // The same while a reading is taken: the chart gets the channel's level only after the
+    // board has seen it.
+    std::map<int, std::vector<int>> likelyProducts(int band, int channel, int level) const;
     // Advice for one more transmitter in a band: the recommended channels, best first, and
     // every channel's conflicts ({"band":35,"recommended":[…],"conflicts":{"65":[{"kind":
     // "intermod","with":[61,63]}],…}}); "known" is false when the band is not watched or
@@ -117,7 +124,8 @@ private:
     void startOfDay() { followDay(); }
     BoardEvent eventOf(BoardEvent::Kind kind, const BoardClaim& claim, const QString& by) const;
     void tell(const BoardEvent& event);
-    void raiseAlarm(int band, int channel);
+    // `level`: the channel's reading, not yet in the chart.
+    void raiseAlarm(int band, int channel, std::optional<int> level = std::nullopt);
     void noteEnded(const BoardClaim& claim, const QString& by);
 
     const ChartState& chart_;
@@ -131,6 +139,10 @@ private:
     // What the alarm raised last on a channel probably was (its intermodulation's channels).
     std::map<Key, std::vector<int>> alarmCauses_;
     std::map<Key, QTime> restoredAlarms_;  // from the journal, until their channel's next reading
+    // Since which reading each channel has been busy (absent: busy since before the board
+    // knows, or quiet); readings are counted, as the time of day turns at midnight.
+    std::map<Key, quint64> busySince_;
+    quint64 readings_ = 0;
     std::vector<Ended> ended_;
     QDate day_;
 };

@@ -122,6 +122,8 @@ bool ApplyBoardJournal(RecordingAnalysis& analysis, const QString& journalPath) 
         figures.unclaimedBusySeconds = unclaimed;
     }
     analysis.boardRead = true;
+    // A channel somebody held was a transmitter, not a product.
+    CountProductTime(analysis);
     return true;
 }
 

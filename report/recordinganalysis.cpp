@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <array>
 #include <set>
-#include <unordered_map>
 
 namespace Protokoll {
 
@@ -79,101 +78,148 @@ struct Track {
                 busyStretches.push_back({from, to, level});
             }
         }
-        // Without the levels, a stretch lasts as long as the channel stays observed or not.
+        // Without the levels, a stretch lasts as long as the channel stays observed or not and
+        // quiet; a busy channel's levels are kept (intermodulation is told by them).
         auto& stretches = figures.stretches;
+        const auto quiet = [&](const LevelStretch& s) {
+            return !(s.observed && IsBusy(s.level, warnLevel));
+        };
         if (!stretches.empty() && stretches.back().to == from &&
-            (!levels || stretches.back().level == level) && stretches.back().observed == observed)
+            stretches.back().observed == observed &&
+            (stretches.back().level == level || (!levels && !busy && quiet(stretches.back()))))
             stretches.back().to = to;
         else
             stretches.push_back({qint32(from), qint32(to), level, observed});
     }
 };
 
-// Sorts the ends of busy stretches (time << 8 | flags) by their time; the order within a second
-// does not matter, as each second's ends are taken together. A day's times lie close together:
-// counted into their seconds in one pass when the span is not much larger than the count, else
-// sorted.
-void SortEdges(std::vector<quint64>& edges) {
-    if (edges.empty())
+// A change in what the product count weighs: a channel's level while busy, the channel falling
+// quiet, or a claim on it beginning or ending.
+struct Change {
+    enum Kind : quint8 { Level, Quiet, HeldFrom, HeldTo };
+    qint32 time;  // as the stretches keep it
+    qint16 level;
+    quint8 bit;  // the channel's place among its band's
+    Kind kind;
+};
+
+// Sorts the changes by their time; the order within a second does not matter, as each second's
+// changes are taken together. A day's times lie close together: counted into their seconds in
+// one pass when the span is not much larger than the count, else sorted.
+void SortByTime(std::vector<Change>& changes) {
+    if (changes.empty())
         return;
-    const auto [low, high] = std::minmax_element(edges.begin(), edges.end());
-    const quint64 first = *low >> 8;
-    const quint64 span = (*high >> 8) - first + 1;
-    if (span > 4 * edges.size() + 4096) {
-        std::sort(edges.begin(), edges.end());
+    const auto [low, high] =
+        std::minmax_element(changes.begin(), changes.end(),
+                            [](const Change& a, const Change& b) { return a.time < b.time; });
+    const qint64 first = low->time;
+    const quint64 span = quint64(high->time - first) + 1;
+    if (span > 4 * changes.size() + 4096) {
+        std::stable_sort(changes.begin(), changes.end(),
+                         [](const Change& a, const Change& b) { return a.time < b.time; });
         return;
     }
     std::vector<quint32> start(size_t(span + 1), 0);
-    for (quint64 e : edges)
-        ++start[size_t((e >> 8) - first + 1)];
+    for (const Change& c : changes)
+        ++start[size_t(c.time - first + 1)];
     for (size_t i = 1; i < start.size(); ++i)
         start[i] += start[i - 1];
-    std::vector<quint64> sorted(edges.size());
-    for (quint64 e : edges)
-        sorted[start[size_t((e >> 8) - first)]++] = e;
-    edges.swap(sorted);
-}
-
-// For every band, the busy time of each channel while it was a product of channels busy at the
-// same moment: one pass over the busy stretches' ends in time order. The channels busy together
-// are a bit mask (a band has fewer than 64 channels), and each set is worked out once: a day
-// has many seconds but few different sets.
-void CountProductTime(std::vector<ChannelFigures>& channels) {
-    for (int band : {Band::Mhz35, Band::Mhz40}) {
-        std::vector<size_t> members;  // bit i: channels[members[i]]
-        // Each end of a busy stretch as one number, sorted by time: time, begins (1) or ends
-        // (0), the channel's bit.
-        std::vector<quint64> edges;
-        for (size_t i = 0; i < channels.size() && members.size() < 64; ++i) {
-            if (channels[i].band != band)
-                continue;
-            const quint64 bit = members.size();
-            for (const BusyStretch& busy : channels[i].busyStretches) {
-                edges.push_back(quint64(busy.from) << 8 | 0x80 | bit);
-                edges.push_back(quint64(busy.to) << 8 | bit);
-            }
-            members.push_back(i);
-        }
-        SortEdges(edges);
-        std::array<int, 64> open{};
-        quint64 busy = 0;
-        std::unordered_map<quint64, quint64> productsOf;
-        for (size_t e = 0; e < edges.size();) {
-            const qint64 time = qint64(edges[e] >> 8);
-            for (; e < edges.size() && qint64(edges[e] >> 8) == time; ++e) {
-                const int bit = int(edges[e] & 0x3F);
-                open[size_t(bit)] += (edges[e] & 0x80) ? 1 : -1;
-                if (open[size_t(bit)] > 0)
-                    busy |= quint64(1) << bit;
-                else
-                    busy &= ~(quint64(1) << bit);
-            }
-            if (e == edges.size() || qPopulationCount(busy) < 3)
-                continue;
-            auto found = productsOf.find(busy);
-            if (found == productsOf.end()) {
-                Coordination::BandUse use;
-                use.band = band;
-                for (int bit = 0; bit < int(members.size()); ++bit) {
-                    if (busy & (quint64(1) << bit))
-                        use.transmitting.insert(channels[members[size_t(bit)]].channel);
-                }
-                const std::set<int> among = Coordination::ProductsAmong(use);
-                quint64 products = 0;
-                for (int bit = 0; bit < int(members.size()); ++bit) {
-                    if (among.count(channels[members[size_t(bit)]].channel))
-                        products |= quint64(1) << bit;
-                }
-                found = productsOf.emplace(busy, products).first;
-            }
-            for (quint64 left = found->second; left; left &= left - 1)
-                channels[members[size_t(qCountTrailingZeroBits(left))]].productBusySeconds +=
-                    qint64(edges[e] >> 8) - time;
-        }
-    }
+    std::vector<Change> sorted(changes.size());
+    for (const Change& c : changes)
+        sorted[start[size_t(c.time - first)]++] = c;
+    changes.swap(sorted);
 }
 
 }  // namespace
+
+// One pass over the changes of the busy channels' levels and of the claims, in time order, the
+// rule weighed once for each second in which something changed. The channels busy together are
+// a bit mask (a band has fewer than 64 channels).
+void CountProductTime(RecordingAnalysis& analysis) {
+    std::vector<ChannelFigures>& channels = analysis.channels;
+    for (ChannelFigures& c : channels)
+        c.productBusySeconds = 0;
+    for (int band : {Band::Mhz35, Band::Mhz40}) {
+        std::vector<size_t> members;  // bit i: channels[members[i]]
+        std::vector<Change> changes;
+        for (size_t i = 0; i < channels.size() && members.size() < 64; ++i) {
+            if (channels[i].band != band)
+                continue;
+            const auto bit = quint8(members.size());
+            members.push_back(i);
+            bool wasBusy = false;
+            qint32 end = 0;
+            qint16 was = 0;
+            for (const LevelStretch& s : channels[i].stretches) {
+                const bool busy = s.observed && IsBusy(s.level, analysis.warnLevel);
+                if (wasBusy && s.from != end)
+                    changes.push_back({end, 0, bit, Change::Quiet});
+                if (busy && (!wasBusy || s.from != end || s.level != was))
+                    changes.push_back({s.from, s.level, bit, Change::Level});
+                else if (!busy && wasBusy && s.from == end)
+                    changes.push_back({s.from, 0, bit, Change::Quiet});
+                wasBusy = busy;
+                was = s.level;
+                end = s.to;
+            }
+            if (wasBusy)
+                changes.push_back({end, 0, bit, Change::Quiet});
+            for (const auto& [from, to] : channels[i].heldStretches) {
+                changes.push_back({qint32(from), 0, bit, Change::HeldFrom});
+                changes.push_back({qint32(to), 0, bit, Change::HeldTo});
+            }
+        }
+        SortByTime(changes);
+
+        // What each channel is doing, by its bit; the ways the band's channels make products
+        // on each other are worked out once.
+        std::vector<Coordination::Heard> heard(members.size());
+        std::vector<int> numbers;
+        for (size_t bit = 0; bit < members.size(); ++bit)
+            numbers.push_back(heard[bit].channel = channels[members[bit]].channel);
+        // A recording names the band's own channels (a reading of a slot without a number
+        // adds one of its own).
+        const bool ownChannels = numbers == Coordination::BandChannels(band);
+        const Coordination::ProductParents computed =
+            ownChannels ? Coordination::ProductParents()
+                        : Coordination::ParentsAmong(band, numbers);
+        const Coordination::ProductParents& parents =
+            ownChannels ? Coordination::BandParents(band) : computed;
+        std::array<int, 64> held{};
+        quint64 busy = 0;
+        for (size_t e = 0; e < changes.size();) {
+            const qint64 time = changes[e].time;
+            for (; e < changes.size() && changes[e].time == time; ++e) {
+                const Change& c = changes[e];
+                const quint64 mask = quint64(1) << c.bit;
+                Coordination::Heard& h = heard[c.bit];
+                switch (c.kind) {
+                    case Change::Level:
+                        if (!(busy & mask))
+                            h.since = time;
+                        busy |= mask;
+                        h.level = c.level;
+                        break;
+                    case Change::Quiet:
+                        busy &= ~mask;
+                        break;
+                    case Change::HeldFrom:
+                        h.claimed = ++held[c.bit] > 0;
+                        break;
+                    case Change::HeldTo:
+                        h.claimed = --held[c.bit] > 0;
+                        break;
+                }
+            }
+            if (e == changes.size() || qPopulationCount(busy) < 3)
+                continue;
+            const quint64 products = Coordination::LikelyProducts(parents, heard, busy);
+            for (quint64 left = products; left; left &= left - 1)
+                channels[members[size_t(qCountTrailingZeroBits(left))]].productBusySeconds +=
+                    changes[e].time - time;
+        }
+    }
+}
 
 double ChannelFigures::busyPercent() const {
     return observedSeconds > 0 ? 100.0 * double(busySeconds) / double(observedSeconds) : 0.0;
@@ -462,7 +508,7 @@ RecordingAnalysis RecordingAnalyser::finish() {
             track.reset();
         }
     }
-    CountProductTime(d.result.channels);
+    CountProductTime(d.result);
     return std::move(d.result);
 }
 

@@ -58,8 +58,9 @@ struct ChannelFigures {
     QStringList pilots;
     std::vector<std::pair<qint64, qint64>> heldStretches;
     qint64 unclaimedBusySeconds = 0;
-    // Busy time while the channel was an intermodulation product of channels busy at the same
-    // moment (likely no transmitter of its own).
+    // Busy time while the channel was probably an intermodulation product of channels busy at
+    // the same moment and no transmitter of its own: nobody held it, and it was weaker than
+    // each of the real transmitters that make it by a margin and rose no earlier than they.
     qint64 productBusySeconds = 0;
 
     // Busy time in percent of observed time (0 when never observed).
@@ -113,13 +114,18 @@ struct RecordingAnalysis {
 class LineStore;
 struct ScanOutcome;
 
+// Counts each channel's `productBusySeconds` anew from its stretches and, once the board's
+// journal is applied, its held stretches (a claimed channel is a transmitter).
+void CountProductTime(RecordingAnalysis& analysis);
+
 // Analyses protocol lines one after another, as they are read, the way the replay interprets
 // them; memory grows with the changes of the channels, not with the number of lines.
 // `warnLevel`: a channel at or above it is busy.
 class RecordingAnalyser {
 public:
-    // Without `keepLevels` a channel's stretches only tell observed from not observed (their
-    // level is the first of each): far fewer, for a season of days.
+    // Without `keepLevels` a channel's stretches tell observed from not observed and keep the
+    // level only while it is busy (a quiet stretch's level is the first of it): far fewer, for a
+    // season of days.
     explicit RecordingAnalyser(int warnLevel, bool keepLineTimes = false, bool keepLevels = true);
     ~RecordingAnalyser();
     RecordingAnalyser(const RecordingAnalyser&) = delete;

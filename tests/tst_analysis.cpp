@@ -5,6 +5,7 @@
 #include "protocol/protocolreader.h"
 #include "report/recordinganalysis.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 using Protokoll::AnalyseRecording;
@@ -55,6 +56,7 @@ private slots:
     void stretchesAndSeeking();
     void headerOnly();
     void readingBeforeTheFirstReadableTime();
+    void busyAsAProduct_data();
     void busyAsAProduct();
     void clockStepsAndMidnight_data();
     void clockStepsAndMidnight();
@@ -177,32 +179,80 @@ void TestAnalysis::readingBeforeTheFirstReadableTime() {
 // Busy time while a channel was a product of others busy at the same moment: 61, 63 and 65 are
 // 10 kHz apart, so 2*63-61 lands on 65 and 2*63-65 on 61; 63 is no product of two (57, 69) and
 // there is no third channel for a+b-c.
+// Hand-worked: which busy time is counted as an intermodulation product. 35 MHz channels lie
+// 10 kHz apart from 61 (35.010 MHz): 61, 63, 65 are evenly spaced, so each is a product of the
+// other two (2a-b); 2 * 64 - 61 = 67. Warning level 50, margin 20.
+void TestAnalysis::busyAsAProduct_data() {
+    QTest::addColumn<QStringList>("lines");  // after "10:00:00  [35MHz]"
+    QTest::addColumn<QString>("held");       // CHANNEL@FROM-TO (seconds after 10:00:00), or ""
+    QTest::addColumn<QString>("expected");   // CHANNEL=SECONDS …, 35 MHz unless 40:CHANNEL
+
+    // 65 weak and after its parents, for the 20 s all three are busy; the strong 61 is not a
+    // product of 63 and the weak 65.
+    QTest::newRow("weak product after its parents")
+        << QStringList{"10:00:00    61    100", "10:00:10    63    100", "10:00:20    65     60",
+                       "10:00:40    61      0", "10:01:00    65      0", "10:01:10    63      0",
+                       "10:01:20    85    100", "10:01:30    62      0"}
+        << QString() << "65=20 61=0 63=0 85=0";
+    // An unclaimed transmitter on 67, nearly as strong as the pilots on 61 and 64: no product.
+    QTest::newRow("a transmitter as strong as its parents")
+        << QStringList{"10:00:00    61     90", "10:00:00    64     90", "10:00:10    67     85",
+                       "10:01:00    62      0"}
+        << QString() << "67=0 61=0 64=0";
+    QTest::newRow("the same channel weak")
+        << QStringList{"10:00:00    61     90", "10:00:00    64     90", "10:00:10    67     65",
+                       "10:01:00    62      0"}
+        << QString() << "67=50";
+    // The margin is exact: 70 below 90 is 20.
+    QTest::newRow("at the margin and within it")
+        << QStringList{"10:00:00    61     90", "10:00:00    64     90", "10:00:10    67     70",
+                       "10:00:30    67     71", "10:01:00    62      0"}
+        << QString() << "67=20";
+    // Busy before its would-be parents: a transmitter of its own.
+    QTest::newRow("risen before its parents")
+        << QStringList{"10:00:00    65     60", "10:00:10    61    100", "10:00:20    63    100",
+                       "10:01:00    62      0"}
+        << QString() << "65=0";
+    // A claimed channel is a transmitter, whatever its level.
+    QTest::newRow("held for a while")
+        << QStringList{"10:00:00    61    100", "10:00:00    63    100", "10:00:10    65     60",
+                       "10:01:00    62      0"}
+        << "65@30-40"
+        << "65=40";
+    // 65 is a product of 61 and 63; 67 (= 2 * 65 - 63 = 63 + 65 - 61) only of a product.
+    QTest::newRow("never a product of a product")
+        << QStringList{"10:00:00    61    100", "10:00:00    63    100", "10:00:10    65     70",
+                       "10:00:20    67     50", "10:01:00    62      0"}
+        << QString() << "65=50 67=0";
+    // 2 * 40.985 - 40.965 = 41.005 MHz: 400 (41.000) is a product across the segments.
+    QTest::newRow("across 40 and 41 MHz")
+        << QStringList{"10:00:00  [35MHz]",     "10:00:00  [40MHz]",     "10:00:00    90    100",
+                       "10:00:00    92    100", "10:00:00   400     60", "10:00:20    62      0"}
+        << QString() << "40:400=20 40:90=0 40:92=0";
+}
+
 void TestAnalysis::busyAsAProduct() {
-    const QStringList lines = {
-        QStringLiteral("10:00:00  [35MHz]"),     QStringLiteral("10:00:00    61    100"),
-        QStringLiteral("10:00:10    63    100"), QStringLiteral("10:00:20    65     60"),
-        QStringLiteral("10:00:40    61      0"), QStringLiteral("10:01:00    65      0"),
-        QStringLiteral("10:01:10    63      0"), QStringLiteral("10:01:20    85    100"),
-        QStringLiteral("10:01:30  [35MHz]"),     QStringLiteral("10:01:30  [40MHz]"),
-        QStringLiteral("10:01:40    90    100"), QStringLiteral("10:01:40    92    100"),
-        QStringLiteral("10:01:40   400    100"), QStringLiteral("10:02:00    62      0")};
-    const RecordingAnalysis a = AnalyseRecording(lines, 50);
-    const auto product = [&a](int band, int channel) {
-        const ChannelFigures* c = Find(a, band, channel);
-        return c ? c->productBusySeconds : qint64(-1);
-    };
-    // All three busy from 10:00:20 to 10:00:40.
-    QCOMPARE(product(Band::Mhz35, 65), qint64(20));
-    QCOMPARE(product(Band::Mhz35, 61), qint64(20));
-    QCOMPARE(product(Band::Mhz35, 63), qint64(0));
-    // 85 alone after 63 went quiet: busy, no product.
-    QCOMPARE(Find(a, Band::Mhz35, 85)->busySeconds, qint64(10));
-    QCOMPARE(product(Band::Mhz35, 85), qint64(0));
-    // 2 * 40.985 - 40.965 = 41.005 MHz: channel 400 (41.000) is a product across the segments,
-    // for the 20 s until the end; so is 90 (2 * 40.985 - 41.000 = 40.970, 5 kHz off), but not 92.
-    QCOMPARE(product(Band::Mhz40, 400), qint64(20));
-    QCOMPARE(product(Band::Mhz40, 90), qint64(20));
-    QCOMPARE(product(Band::Mhz40, 92), qint64(0));
+    QFETCH(QStringList, lines);
+    QFETCH(QString, held);
+    QFETCH(QString, expected);
+    lines.prepend(QStringLiteral("10:00:00  [35MHz]"));
+    RecordingAnalysis a = AnalyseRecording(lines, 50);
+    const qint64 start = 10 * 3600;
+    if (!held.isEmpty()) {
+        const QStringList parts = held.split(QRegularExpression(QStringLiteral("[@-]")));
+        ChannelFigures* c = const_cast<ChannelFigures*>(Find(a, Band::Mhz35, parts[0].toInt()));
+        QVERIFY(c);
+        c->heldStretches.push_back({start + parts[1].toInt(), start + parts[2].toInt()});
+        Protokoll::CountProductTime(a);
+    }
+    for (const QString& item : expected.split(u' ')) {
+        const bool forty = item.startsWith(QStringLiteral("40:"));
+        const QStringList pair = item.mid(forty ? 3 : 0).split(u'=');
+        const ChannelFigures* c = Find(a, forty ? Band::Mhz40 : Band::Mhz35, pair[0].toInt());
+        QVERIFY2(c, qPrintable(item));
+        QVERIFY2(c->productBusySeconds == pair[1].toInt(),
+                 qPrintable(QStringLiteral("%1: counted %2").arg(item).arg(c->productBusySeconds)));
+    }
 }
 
 void TestAnalysis::clockStepsAndMidnight_data() {

@@ -31,6 +31,14 @@ struct Board {
     void level(int band, int channel, int value) {
         chart.LevelTable.setLevel(band, *ChannelPlan::slotOfChannel(band, channel), qint16(value));
     }
+    // A reading as the monitor passes it on: the board sees it before the chart's level table
+    // takes it.
+    void read(int band, int channel, int value) {
+        const int previous =
+            chart.LevelTable.level(band, *ChannelPlan::slotOfChannel(band, channel));
+        board.reading(band, channel, value, previous);
+        level(band, channel, value);
+    }
 };
 
 }  // namespace
@@ -44,7 +52,9 @@ private slots:
     void conflicts();
     void adviceRanksAndCautions();
     void quietChannelsRankFirst();
+    void alarmSaysWhatItProbablyIs_data();
     void alarmSaysWhatItProbablyIs();
+    void alarmCauseKeptAndRestored();
     void unknownReceptionIsNotFree();
     void releaseNeedsTheTokenOrTheWarden();
     void midnightEmptiesTheBoard();
@@ -290,23 +300,76 @@ void TestBoard::quietChannelsRankFirst() {
     QCOMPARE(Coordination::Recommended(use).front(), 61);  // no recordings: the band's order
 }
 
-// An unclaimed signal on a product of two channels transmitting at that moment keeps its alarm,
-// which says what it probably is; one on no product says nothing more.
+// An unclaimed signal keeps its alarm, which says "vermutlich Intermodulation" only when the
+// signal is much weaker than transmitters that make a product on it and rose after them.
+// Readings in order: CHANNEL=LEVEL, a "*" claims the channel first; the last is the alarm's.
+void TestBoard::alarmSaysWhatItProbablyIs_data() {
+    QTest::addColumn<QString>("readings");
+    QTest::addColumn<QString>("cause");  // the alarm's channels, "" for none
+    QTest::newRow("weak, after two pilots") << "61*=80 63*=80 65=55"
+                                            << "61,63";
+    QTest::newRow("as strong as its parents") << "61*=80 63*=80 65=70"
+                                              << "";
+    // Five pilots and one who forgot the board: 75 = 61 + 78 - 64, but as strong as they are.
+    QTest::newRow("a busy day's unclaimed transmitter")
+        << "61*=80 64*=80 67*=80 72*=80 78*=80 75=80"
+        << "";
+    // Unclaimed parents with alarms of their own are transmitters all the same.
+    QTest::newRow("parents nobody claimed") << "61=90 63=90 65=60"
+                                            << "61,63";
+    // 67 = 2 * 65 - 63, but 65 is itself a product of 61 and 63.
+    QTest::newRow("never of a product") << "61*=100 63*=100 65=70 67=50"
+                                        << "";
+    // Risen before its would-be parents: the alarm was raised as a transmitter's.
+    QTest::newRow("first on the air") << "65=55 61*=80 63*=80 65=56"
+                                      << "";
+}
+
 void TestBoard::alarmSaysWhatItProbablyIs() {
+    QFETCH(QString, readings);
+    QFETCH(QString, cause);
+    Board b;
+    b.chart.BandIndex = Band::Mhz35;
+    int channel = 0;
+    for (const QString& r : readings.split(u' ')) {
+        const QStringList pair = r.split(u'=');
+        channel = QString(pair[0]).remove(u'*').toInt();
+        if (pair[0].endsWith(u'*'))
+            QCOMPARE(b.board.claim(Band::Mhz35, channel, "Pilot", false).outcome,
+                     ClaimAnswer::Granted);
+        b.read(Band::Mhz35, channel, pair[1].toInt());
+    }
+    std::vector<int> expected;
+    for (const QString& c : cause.split(u',', Qt::SkipEmptyParts))
+        expected.push_back(c.toInt());
+    const auto open = b.board.openAlarms();
+    const auto alarm =
+        std::find_if(open.begin(), open.end(), [&](const auto& a) { return a.channel == channel; });
+    QVERIFY(alarm != open.end());
+    QCOMPARE(alarm->intermod, expected);
+    const auto raised = std::find_if(b.told.rbegin(), b.told.rend(), [&](const BoardEvent& e) {
+        return e.kind == BoardEvent::Alarm && e.claim.channel == channel;
+    });
+    QVERIFY(raised != b.told.rend());
+    QCOMPARE(raised->intermod, expected);
+    // A probable product is no transmitter in the advice: it makes no product with others.
+    QCOMPARE(b.board.use(Band::Mhz35).transmitting.count(channel) == 0, !expected.empty());
+}
+
+// The cause goes with the alarm into the journal and back; once a parent stops while the
+// signal goes on, it was a transmitter after all.
+void TestBoard::alarmCauseKeptAndRestored() {
     Board b;
     b.chart.BandIndex = Band::Mhz35;
     b.board.claim(Band::Mhz35, 61, "Peter", false);
     b.board.claim(Band::Mhz35, 63, "Anna", false);
-    b.level(Band::Mhz35, 61, 80);
-    b.level(Band::Mhz35, 63, 80);
+    b.read(Band::Mhz35, 61, 80);
+    b.read(Band::Mhz35, 63, 80);
     b.told.clear();
     b.clock.time = QTime(14, 2, 5);
-    b.level(Band::Mhz35, 65, 70);
-    b.board.reading(Band::Mhz35, 65, 70, 0);
-    b.level(Band::Mhz35, 70, 70);
-    b.board.reading(Band::Mhz35, 70, 70, 0);
+    b.read(Band::Mhz35, 65, 55);
+    b.read(Band::Mhz35, 70, 70);
     QCOMPARE(b.told.size(), size_t(2));
-    QCOMPARE(b.told[0].intermod, std::vector<int>({61, 63}));
     QCOMPARE(BoardEventLine(b.told[0]),
              QStringLiteral("14:02:05  35 MHz Kanal 65  nicht angemeldet! (vermutlich "
                             "Intermodulation von 61 und 63)"));
@@ -332,6 +395,12 @@ void TestBoard::alarmSaysWhatItProbablyIs() {
         again.board.restore(event);
     QCOMPARE(again.board.openAlarms()[0].intermod, std::vector<int>({61, 63}));
     QCOMPARE(BoardEventLine(read.events[0]), BoardEventLine(b.told[0]));
+
+    // Peter switches off and 65 goes on: no product, a transmitter nobody claimed.
+    b.read(Band::Mhz35, 61, 0);
+    b.read(Band::Mhz35, 65, 56);
+    QVERIFY(b.board.openAlarms()[0].intermod.empty());
+    QVERIFY(b.board.use(Band::Mhz35).transmitting.count(65));
 }
 
 // While the levels are not current, a claim is granted with the word that nobody knows whether

@@ -769,8 +769,8 @@ void TestE2eWeb::boardOnTwoPhones() {
 
 // Two transmitters on 61 and 63 and their product on 65 (the simulator's --intermod): the alarm
 // for 65 keeps its alarm and says what it probably is, in the snapshot and in the event list;
-// the claim form on a phone names the product a claim on 67 would sit on and the channels the
-// board recommends.
+// the claim form on a phone counts the product as no transmitter (a claim on 67 would sit on a
+// product only of it) and names the channels the board recommends.
 void TestE2eWeb::intermodulationOnTheBoard() {
     TempHome home;
     home.writeIni(QStringLiteral("Wellix"), kPhoneHosts);
@@ -795,7 +795,7 @@ void TestE2eWeb::intermodulationOnTheBoard() {
                  },
                  &band),
              QJsonDocument(band).toJson());
-    sim.command("intermod 110");
+    sim.command("intermod 90");  // 40 below its transmitters
 
     const auto alarmOn65 = [](const QJsonObject& b) {
         for (const QJsonValue& a : b.value(QStringLiteral("alarms")).toArray()) {
@@ -831,11 +831,9 @@ void TestE2eWeb::intermodulationOnTheBoard() {
     phone.evaluate(QStringLiteral(
         "document.querySelector('#channels li[data-channel=\"67\"] button').click()"));
     const QString advice = QStringLiteral("document.getElementById('claimAdvice').textContent");
-    QVERIFY2(phone.evaluateUntil(
-                 advice + QStringLiteral(" === 'Achtung: 63 und 65 erzeugen zusammen ein "
-                                         "Störsignal auf 67 (Intermodulation). Empfohlen: 191, "
-                                         "190 oder 189.'"),
-                 true, 10000),
+    // 65 is the product, no transmitter: nothing on 67 is made with it.
+    QVERIFY2(phone.evaluateUntil(advice + QStringLiteral(" === 'Empfohlen: 191, 190 oder 189.'"),
+                                 true, 10000),
              qPrintable(phone.evaluate(advice).toString()));
     QVERIFY(phone.screenshot(QStringLiteral("board-advice"), 390, 844, 2, true));
 }
