@@ -73,11 +73,33 @@ void MonitorRuntime::load() {
 }
 
 void MonitorRuntime::startBoard() {
-    const bool on =
-        options_.board ||
-        TruthValue(
-            settings_.read(QStringLiteral("On"), QString(), QStringLiteral("Board")).trimmed())
-            .value_or(false);
+    // A club that set its code wants the board: on unless Wellix.ini says otherwise, and then
+    // loudly, as pilots would otherwise be told to claim where nobody keeps their claims.
+    const std::optional<bool> setting = TruthValue(
+        settings_.read(QStringLiteral("On"), QString(), QStringLiteral("Board")).trimmed());
+    const bool clubCode = !BoardCodes::Stored(settings_, BoardCodes::Which::Club).isEmpty();
+    bool on = false;
+    if (options_.board) {
+        on = true;
+        boardStartLine_ = QStringLiteral("Tafel an: --board");
+    } else if (setting) {
+        on = *setting;
+        boardStartLine_ =
+            QStringLiteral("Tafel %1: [Board] On=%2 in %3")
+                .arg(on ? QStringLiteral("an") : QStringLiteral("aus"),
+                     on ? QStringLiteral("True") : QStringLiteral("False"), settings_.filePath());
+        if (!on && clubCode)
+            boardStartLine_ += QStringLiteral(
+                " – obwohl ein Vereinscode gesetzt ist; Piloten können nicht anmelden");
+    } else {
+        on = clubCode;
+        boardStartLine_ = on ? QStringLiteral("Tafel an: Vereinscode gesetzt")
+                             : QStringLiteral("Tafel aus: kein Vereinscode gesetzt");
+    }
+    std::fprintf(stderr, "Wellix: %s\n", qPrintable(boardStartLine_));
+    std::fflush(stderr);
+    if (setting == false && clubCode && session_)
+        session_->announce(FixedTime(clock_->timeOfDay()) + QStringLiteral("  ") + boardStartLine_);
     if (!on)
         return;
     // The journal lies beside the field station's recordings, otherwise in the data folder.

@@ -60,7 +60,8 @@ public:
     MonitorSession& session() { return *session_; }
     // The web view, when one listens.
     LiveBandServer* webServer() { return web_.get(); }
-    // The frequency board, when it is on (--board or [Board] On=True), and its journal.
+    // The frequency board, when it is on (--board, [Board] On=True, or a club code set without
+    // [Board] On=False), and its journal.
     FrequencyBoard* board() { return board_.get(); }
     const BoardJournal* boardJournal() const { return journal_.get(); }
     // The port the field station uses: Wellix.ini's, else Com 1 (--device may point it anywhere).
@@ -69,6 +70,8 @@ public:
     // What went wrong with the board's journal or codes, as said on standard error and in the
     // event list (the laptop's board window shows it too).
     const QStringList& boardTroubles() const { return boardTroubles_; }
+    // Whether the board is on and why, as said on standard error at the start.
+    const QString& boardStartLine() const { return boardStartLine_; }
 
 private:
     void startBoard();
@@ -88,6 +91,7 @@ private:
     std::unique_ptr<BoardJournal> journal_;
     std::unique_ptr<LiveBandServer> web_;
     QStringList boardTroubles_;
+    QString boardStartLine_;
     // Reading the recordings of the last days for the advice.
     QFuture<Report::RecordedShares> recentDays_;
     QDate recentDaysRead_;

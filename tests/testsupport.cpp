@@ -177,13 +177,20 @@ bool RunWithin(const QString& program, const QStringList& args, int deadlineMs, 
     return ok;
 }
 
-QByteArray LocalHttpGet(quint16 port, const QByteArray& path) {
+std::pair<int, QByteArray> LocalHttpRequest(quint16 port, const QByteArray& method,
+                                            const QByteArray& path, const QByteArray& json) {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
     if (!ServeUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 2000))
-        return {};
-    socket.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
-                 "\r\nConnection: close\r\n\r\n");
+        return {0, {}};
+    QByteArray request = method + ' ' + path +
+                         " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+                         "\r\nConnection: close\r\n";
+    if (!json.isEmpty() || method != "GET")
+        request +=
+            "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(json.size()) +
+            "\r\n";
+    socket.write(request + "\r\n" + json);
     QByteArray data;
     ServeUntil(
         [&] {
@@ -193,7 +200,14 @@ QByteArray LocalHttpGet(quint16 port, const QByteArray& path) {
         2000);
     data += socket.readAll();
     const qsizetype end = data.indexOf("\r\n\r\n");
-    return end < 0 ? QByteArray() : data.mid(end + 4);
+    if (end < 0)
+        return {0, {}};
+    // "HTTP/1.1 200 OK"
+    return {data.mid(9, 3).toInt(), data.mid(end + 4)};
+}
+
+QByteArray LocalHttpGet(quint16 port, const QByteArray& path) {
+    return LocalHttpRequest(port, "GET", path).second;
 }
 
 bool SnapshotUntil(quint16 port, const std::function<bool(const QJsonObject&)>& wanted,

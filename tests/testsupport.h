@@ -126,6 +126,10 @@ quint16 FreeLocalPort();
 
 // One GET on 127.0.0.1; the body, or empty when nothing complete came within two seconds.
 QByteArray LocalHttpGet(quint16 port, const QByteArray& path);
+// One request with a JSON body on 127.0.0.1: the answer's status (0: none within two seconds)
+// and its body.
+std::pair<int, QByteArray> LocalHttpRequest(quint16 port, const QByteArray& method,
+                                            const QByteArray& path, const QByteArray& json = {});
 
 // A running Wellix's band snapshot (/api/band), polled every 200 ms (at most 75 requests)
 // until `wanted` holds; the last one read goes to `last`.

@@ -145,6 +145,8 @@ private slots:
     void boardRecommendsWhatWasQuiet();
     void boardCodes_data();
     void boardCodes();
+    void boardFollowsTheClubsSetup_data();
+    void boardFollowsTheClubsSetup();
     void recordsServesAndEndsCleanly();
     void writeFailureIsReportedAndRecovers();
     void sigtermWhileWritesFailSaysWhatIsLost();
@@ -351,6 +353,75 @@ void TestHeadless::boardCodes() {
     QVERIFY2(stored.contains("[Board]") && hashed.match(QString::fromLatin1(stored)).hasMatch(),
              stored.constData());
     QVERIFY2(!stored.contains(code), "the code was stored");
+}
+
+// The board is on where the club set it up: a club code set means it is wanted. The start says
+// in one line whether it is on and why; the claim API and the printed notice follow it.
+void TestHeadless::boardFollowsTheClubsSetup_data() {
+    QTest::addColumn<bool>("option");         // --board
+    QTest::addColumn<QByteArray>("setting");  // [Board] On=, "" for none
+    QTest::addColumn<bool>("code");           // a club code set
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("nothing set") << false << QByteArray() << false << false
+                                 << "Tafel aus: kein Vereinscode gesetzt";
+    QTest::newRow("the club's code set")
+        << false << QByteArray() << true << true << "Tafel an: Vereinscode gesetzt";
+    QTest::newRow("--board, no code yet")
+        << true << QByteArray() << false << true << "Tafel an: --board";
+    QTest::newRow("switched on") << false << QByteArray("True") << false << true
+                                 << "Tafel an: [Board] On=True in HOME/config/Wellix/Wellix.ini";
+    QTest::newRow("switched off with a code")
+        << false << QByteArray("False") << true << false
+        << "Tafel aus: [Board] On=False in HOME/config/Wellix/Wellix.ini – obwohl ein "
+           "Vereinscode gesetzt ist; Piloten können nicht anmelden";
+}
+
+void TestHeadless::boardFollowsTheClubsSetup() {
+    QFETCH(bool, option);
+    QFETCH(QByteArray, setting);
+    QFETCH(bool, code);
+    QFETCH(bool, on);
+    QFETCH(QString, said);
+    TempHome home;
+    said.replace(QStringLiteral("HOME"), home.path());
+    if (!setting.isEmpty())
+        home.writeIni(QStringLiteral("Wellix"), "[Board]\nOn=" + setting + "\n");
+    if (code) {
+        QProcess set;
+        set.start(BinDir() + QStringLiteral("/Wellix"), {QStringLiteral("--board-code")});
+        QVERIFY(set.waitForStarted(5000));
+        set.write("Verein 1925\n");
+        set.closeWriteChannel();
+        QVERIFY(set.waitForFinished(20000) && set.exitCode() == 0);
+    }
+    QTemporaryDir records;
+    MonitorOptions options = BoardStation(records.path());
+    options.board = option;
+    const quint16 port = FreeLocalPort();
+    options.webListen = QStringLiteral("127.0.0.1:%1").arg(port);
+    FakeClock clock;
+    std::FILE* quiet = std::fopen("/dev/null", "w");
+    HeadlessMonitor station(options, &clock, quiet, quiet);
+    station.start();
+    QVERIFY2(station.runtime().boardStartLine() == said,
+             qPrintable(station.runtime().boardStartLine()));
+    QCOMPARE(station.runtime().board() != nullptr, on);
+    // Switched off against the club's code: said in the event list too, where the warden looks.
+    QCOMPARE(station.session().recentEvents().join(u'\n').contains(QStringLiteral("obwohl")),
+             setting == "False" && code);
+
+    const auto [status, body] =
+        LocalHttpRequest(port, "POST", "/api/board/claim",
+                         R"({"band":35,"channel":61,"pilot":"Anna","code":"falsch"})");
+    QVERIFY2(on ? status != 404 && status != 0 : status == 404,
+             qPrintable(QStringLiteral("%1 %2").arg(status).arg(QString::fromUtf8(body))));
+    const QString notice = QString::fromUtf8(LocalHttpGet(port, "/aushang"));
+    QVERIFY2(notice.contains(QStringLiteral("Vereinscode eingeben")) == on, qPrintable(notice));
+    QVERIFY2(notice.contains(QStringLiteral("Anmelden kann man hier nicht")) == !on,
+             qPrintable(notice));
+    station.finish();
+    std::fclose(quiet);
 }
 
 void TestHeadless::recordsServesAndEndsCleanly() {

@@ -215,8 +215,9 @@ void LiveBandServer::answer(const QHttpServerRequest& request, QHttpServerRespon
         resource = {pageFile("512x512/apps/wellix.png"), "image/png"};
     else if (path == u"/aushang.css")
         resource = {pageFile("aushang.css"), "text/css; charset=utf-8"};
-    else if (path == u"/aushang")  // the notice for the board, to print
-        resource = {NoticePage(pageUrl(), wifiName_), "text/html; charset=utf-8"};
+    else if (path == u"/aushang")  // the notice for the field, to print
+        resource = {NoticePage(pageUrl(), wifiName_, frequencyBoard_ != nullptr),
+                    "text/html; charset=utf-8"};
     else if (path == u"/api/band")
         resource = {BandSnapshotJson(session_, frequencyBoard_), "application/json"};
     else if (path == u"/api/board/advice" && frequencyBoard_) {
