@@ -130,6 +130,10 @@ std::optional<BoardEvent> ParseLine(const QString& line) {
         if (!IsTokenHash(f[6]))
             return std::nullopt;
         event.claim.tokenHash = f[6].toLatin1();
+        // A claim's "durch" is empty, or says that its pilot was already sending.
+        if (!event.by.isEmpty() && event.by != QLatin1String(kWhileSending))
+            return std::nullopt;
+        event.claim.whileSending = !event.by.isEmpty();
     } else if (!f[6].isEmpty()) {
         return std::nullopt;
     }
@@ -183,7 +187,7 @@ QString BoardEventLine(const BoardEvent& event) {
     QString what;
     switch (event.kind) {
         case BoardEvent::Claimed:
-            what = channel + QStringLiteral("  angemeldet: ") + event.claim.pilot;
+            what = channel + QStringLiteral("  angemeldet: ") + event.claim.pilot + by;
             break;
         case BoardEvent::Released:
             what = channel + QStringLiteral("  abgemeldet: ") + event.claim.pilot + by;

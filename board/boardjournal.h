@@ -19,6 +19,8 @@ struct BoardClaim {
     bool wide = false;
     QTime since;
     QByteArray tokenHash;
+    // Claimed while its channel already transmitted, by a pilot who said it was his sender.
+    bool whileSending = false;
 
     // The claim's public name: the same for everyone and across restarts, and telling nothing of
     // the token (it is made from the token's hash).
@@ -45,6 +47,9 @@ inline const char* const kByDevice = "Gerät";
 inline const char* const kByWarden = "Flugleiter";
 inline const char* const kByLaptop = "Laptop";
 inline const char* const kByMidnight = "Mitternacht";
+// A claim made while its channel transmitted, by the pilot who said he was sending (the
+// claim's "durch" in the journal, and its mark on the lists).
+inline const char* const kWhileSending = "sendete schon";
 
 // A pilot's name as the board takes it: 1 to 24 characters of letters (umlauts too), digits,
 // blanks and . - ' after trimming; nothing when it is not one.

@@ -120,7 +120,8 @@ std::vector<BoardClaim> FrequencyBoard::claims() const {
     return all;
 }
 
-ClaimAnswer FrequencyBoard::claim(int band, int channel, const QString& pilot, bool wide) {
+ClaimAnswer FrequencyBoard::claim(int band, int channel, const QString& pilot, bool wide,
+                                  bool sending) {
     startOfDay();
     ClaimAnswer answer;
     const std::optional<QString> name = PilotName(pilot);
@@ -154,7 +155,10 @@ ClaimAnswer FrequencyBoard::claim(int band, int channel, const QString& pilot, b
             }
         }
     }
-    if (transmits(band, channel)) {
+    // Nobody holds it and it transmits: presumably a pilot who forgot the board (or lost his
+    // claim), who may claim it as his own sender; anyone else must not switch on.
+    const bool whileSending = transmits(band, channel);
+    if (whileSending && !sending) {
         answer.outcome = ClaimAnswer::Transmitting;
         answer.message = QStringLiteral("%1 sendet gerade – nicht einschalten!")
                              .arg(BoardChannelText(band, channel));
@@ -197,7 +201,9 @@ ClaimAnswer FrequencyBoard::claim(int band, int channel, const QString& pilot, b
     answer.token = QString::fromLatin1(
         QByteArray(reinterpret_cast<const char*>(random), sizeof random).toHex());
     made.tokenHash = TokenHash(answer.token);
-    const BoardEvent event = eventOf(BoardEvent::Claimed, made, QString());
+    made.whileSending = whileSending;
+    const BoardEvent event = eventOf(BoardEvent::Claimed, made,
+                                     whileSending ? QString::fromUtf8(kWhileSending) : QString());
     if (keeper_ && !keeper_(event)) {
         answer = ClaimAnswer();
         answer.outcome = ClaimAnswer::NotKept;
@@ -325,18 +331,39 @@ std::optional<BoardClaim> FrequencyBoard::releaseByWarden(int band, int channel,
     if (keeper_)
         keeper_(event);
     tell(event);
+    alarmWhereStillSending(released);
     return released;
+}
+
+void FrequencyBoard::alarmWhereStillSending(const BoardClaim& ended) {
+    if (ended.band != chart_.BandIndex)
+        return;
+    std::vector<int> channels{ended.channel};
+    if (ended.wide) {
+        for (int neighbour : neighbours(ended.band, ended.channel))
+            channels.push_back(neighbour);
+    }
+    for (int channel : channels) {
+        const Key key{ended.band, channel};
+        if (transmits(ended.band, channel) && !holderOf(ended.band, channel) && !alarms_.count(key))
+            raiseAlarm(ended.band, channel);
+    }
 }
 
 void FrequencyBoard::clear(const QString& by) {
     startOfDay();
-    for (const auto& [key, claim] : claims_)
+    std::vector<BoardClaim> ended;
+    for (const auto& [key, claim] : claims_) {
         noteEnded(claim, by);
+        ended.push_back(claim);
+    }
     claims_.clear();
     const BoardEvent event = eventOf(BoardEvent::Cleared, BoardClaim{}, by);
     if (keeper_)
         keeper_(event);
     tell(event);
+    for (const BoardClaim& claim : ended)
+        alarmWhereStillSending(claim);
 }
 
 void FrequencyBoard::noteEnded(const BoardClaim& claim, const QString& by) {

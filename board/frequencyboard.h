@@ -52,7 +52,9 @@ public:
     // The hash under which a token is kept.
     static QByteArray TokenHash(const QString& token);
 
-    ClaimAnswer claim(int band, int channel, const QString& pilot, bool wide);
+    // `sending`: the pilot says the transmitter on the channel is his; an unclaimed channel
+    // that transmits is then granted (its alarm ends, the claim is marked so), not refused.
+    ClaimAnswer claim(int band, int channel, const QString& pilot, bool wide, bool sending = false);
     // Releases the claim on a channel when the token is the claiming device's, or for the
     // warden (or the laptop: `by` says who). The released claim, or nothing.
     std::optional<BoardClaim> release(int band, int channel, const QString& token);
@@ -127,6 +129,9 @@ private:
     // `level`: the channel's reading, not yet in the chart.
     void raiseAlarm(int band, int channel, std::optional<int> level = std::nullopt);
     void noteEnded(const BoardClaim& claim, const QString& by);
+    // After a claim ended: its channels that still transmit with nobody holding them raise the
+    // alarm at once.
+    void alarmWhereStillSending(const BoardClaim& ended);
 
     const ChartState& chart_;
     const Clock& clock_;

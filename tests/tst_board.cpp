@@ -63,6 +63,7 @@ private slots:
     void damagedJournal();
     void unkeptClaimIsRefused();
     void alarmOncePerCrossingOnUnclaimedChannels();
+    void claimEndingWhileSendingRaisesTheAlarm();
     void journalRebuildsTheBoardAfterARestart();
 };
 
@@ -403,6 +404,59 @@ void TestBoard::alarmCauseKeptAndRestored() {
     QVERIFY(b.board.use(Band::Mhz35).transmitting.count(65));
 }
 
+// A claim that ends while its channel transmits leaves an unclaimed transmitter: the alarm comes
+// at once, for a wide claim's neighbours too. The pilot who sends on a channel nobody holds may
+// claim it as his own: that ends the alarm, and the claim says so in the journal and the lists.
+void TestBoard::claimEndingWhileSendingRaisesTheAlarm() {
+    Board b;
+    b.chart.BandIndex = Band::Mhz35;
+    QCOMPARE(b.board.claim(Band::Mhz35, 63, "Bernd", false).outcome, ClaimAnswer::Granted);
+    QCOMPARE(b.board.claim(Band::Mhz35, 66, "Clara", true).outcome, ClaimAnswer::Granted);
+    for (int channel : {63, 65, 66})
+        b.read(Band::Mhz35, channel, 80);
+    QVERIFY(b.board.openAlarms().empty());
+    b.told.clear();
+    QVERIFY(b.board.releaseByWarden(Band::Mhz35, 63));
+    QCOMPARE(b.told.size(), size_t(2));
+    QCOMPARE(BoardEventLine(b.told[0]),
+             QStringLiteral("12:34:56  35 MHz Kanal 63  abgemeldet: Bernd (Flugleiter)"));
+    QCOMPARE(BoardEventLine(b.told[1]),
+             QStringLiteral("12:34:56  35 MHz Kanal 63  nicht angemeldet!"));
+
+    // Bernd is still flying: his claim is refused unless he says the sender is his.
+    const ClaimAnswer refused = b.board.claim(Band::Mhz35, 63, "Bernd", false);
+    QCOMPARE(refused.outcome, ClaimAnswer::Transmitting);
+    const ClaimAnswer granted = b.board.claim(Band::Mhz35, 63, "Bernd", false, true);
+    QCOMPARE(granted.outcome, ClaimAnswer::Granted);
+    QVERIFY(b.board.holderOf(Band::Mhz35, 63)->whileSending);
+    QCOMPARE(BoardEventLine(b.told.back()),
+             QStringLiteral("12:34:56  35 MHz Kanal 63  angemeldet: Bernd (sendete schon)"));
+    QVERIFY(b.board.openAlarms().empty());
+    // Said of a quiet channel, it is a claim like any other.
+    QCOMPARE(b.board.claim(Band::Mhz35, 70, "Dora", false, true).outcome, ClaimAnswer::Granted);
+    QVERIFY(!b.board.holderOf(Band::Mhz35, 70)->whileSending);
+
+    // The journal keeps the mark, and a board rebuilt from it has it.
+    QTemporaryDir folder;
+    const BoardJournal journal(folder.path());
+    for (const BoardEvent& event : b.told)
+        QVERIFY(journal.append(b.clock.day, event));
+    Board again;
+    for (const BoardEvent& event : journal.read(b.clock.day).events)
+        again.board.restore(event);
+    QVERIFY(again.board.holderOf(Band::Mhz35, 63)->whileSending);
+
+    // Clearing the board while three transmitters send (63, and 65/66 of Clara's wide claim):
+    // three alarms; 70 is quiet.
+    b.told.clear();
+    b.board.clear();
+    std::vector<int> alarmed;
+    for (const FrequencyBoard::Alarm& a : b.board.openAlarms())
+        alarmed.push_back(a.channel);
+    QCOMPARE(alarmed, std::vector<int>({63, 65, 66}));
+    QCOMPARE(b.told.size(), size_t(4));  // the clearing, then the alarms
+}
+
 // While the levels are not current, a claim is granted with the word that nobody knows whether
 // the channel transmits; a level last seen at the warning level still refuses it.
 void TestBoard::unknownReceptionIsNotFree() {
@@ -518,6 +572,10 @@ void TestBoard::damagedJournal_data() {
         << QByteArray("22:09:03;nicht angemeldet;35;65;;;;Intermodulation von 61 und 405") << false;
     QTest::newRow("any other text as cause")
         << QByteArray("22:09:03;nicht angemeldet;35;65;;;;<b>Peter</b>") << false;
+    QTest::newRow("claimed while sending")
+        << "22:09:03;angemeldet;35;61;Peter;nein;" + hash + ";sendete schon" << true;
+    QTest::newRow("any other text on a claim")
+        << "22:09:03;angemeldet;35;61;Peter;nein;" + hash + ";Flugleiter" << false;
 }
 
 void TestBoard::damagedJournal() {

@@ -712,6 +712,21 @@ void TestWeb::boardAnswers() {
                     {"name", QStringLiteral("Anna")},
                     {"code", QStringLiteral("verein")}})),
          409, "35 MHz Kanal 70 sendet gerade – nicht einschalten!"},
+        {"70 asks its sender",
+         Post(p, "/api/board/claim",
+              Json({{"band", 35},
+                    {"channel", 70},
+                    {"name", QStringLiteral("Anna")},
+                    {"code", QStringLiteral("verein")}})),
+         409, "\"ask\":\"Sendest du gerade selbst auf 70?\""},
+        {"70 claimed by its sender",
+         Post(p, "/api/board/claim",
+              Json({{"band", 35},
+                    {"channel", 70},
+                    {"name", QStringLiteral("Anna")},
+                    {"code", QStringLiteral("verein")},
+                    {"sending", true}})),
+         200, "\"token\""},
         {"script in a name",
          Post(p, "/api/board/claim",
               Json({{"band", 35},
@@ -776,6 +791,12 @@ void TestWeb::boardAnswers() {
              QStringLiteral("Peter"));
     QVERIFY(s.session.recentEvents().contains(
         QStringLiteral("12:34:56  35 MHz Kanal 61  angemeldet: Peter")));
+    QVERIFY(s.session.recentEvents().contains(
+        QStringLiteral("12:34:56  35 MHz Kanal 70  angemeldet: Anna (sendete schon)")));
+    const QJsonArray claims = snapshot(s).value(QStringLiteral("claims")).toArray();
+    QVERIFY(std::any_of(claims.begin(), claims.end(), [](const QJsonValue& c) {
+        return c[QStringLiteral("channel")].toInt() == 70 && c[QStringLiteral("sending")].toBool();
+    }));
     QCOMPARE(
         exchange(p,
                  Post(p, "/api/board/release",

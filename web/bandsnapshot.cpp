@@ -89,6 +89,7 @@ QJsonArray Claims(const FrequencyBoard* board) {
                         {QStringLiteral("pilot"), claim.pilot},
                         {QStringLiteral("wide"), claim.wide},
                         {QStringLiteral("since"), claim.since.toString(QStringLiteral("HH:mm"))},
+                        {QStringLiteral("sending"), claim.whileSending},
                         {QStringLiteral("id"), claim.id()}});
     return claims;
 }

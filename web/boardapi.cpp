@@ -166,6 +166,7 @@ void BoardApi::handle(QTcpSocket* socket, const QByteArray& head, const QByteArr
         request.channel = in.value(QStringLiteral("channel")).toInt(-1);
         request.name = in.value(QStringLiteral("name")).toString();
         request.wide = in.value(QStringLiteral("wide")).toBool();
+        request.sending = in.value(QStringLiteral("sending")).toBool();
         if ((bandNumber != 35 && bandNumber != 40) ||
             !ChannelPlan::slotOfChannel(request.band, request.channel))
             return refuse(socket, 400,
@@ -266,7 +267,7 @@ void BoardApi::afterCheck(const Request& request, bool right) {
     }
     claims_[request.address].push_back(uptime_.elapsed());
     const ClaimAnswer claimed =
-        board->claim(request.band, request.channel, request.name, request.wide);
+        board->claim(request.band, request.channel, request.name, request.wide, request.sending);
     switch (claimed.outcome) {
         case ClaimAnswer::Granted: {
             const BoardClaim* made = board->holderOf(request.band, request.channel);
@@ -276,8 +277,14 @@ void BoardApi::afterCheck(const Request& request, bool right) {
                            {QStringLiteral("caution"), claimed.message}});
         }
         case ClaimAnswer::Held:
-        case ClaimAnswer::Transmitting:
             return refuse(request.socket, 409, claimed.message);
+        case ClaimAnswer::Transmitting:
+            // Nobody holds it: its own pilot may say so and claim it.
+            return answer(
+                request.socket, 409,
+                {{QStringLiteral("error"), claimed.message},
+                 {QStringLiteral("ask"),
+                  QStringLiteral("Sendest du gerade selbst auf %1?").arg(request.channel)}});
         case ClaimAnswer::NotKept:
             return refuse(request.socket, 503, claimed.message);
         case ClaimAnswer::Invalid:

@@ -75,6 +75,7 @@ private:
         int channel = 0;
         QString name;
         bool wide = false;
+        bool sending = false;  // the pilot says the transmitter on the channel is his
     };
     void answer(QTcpSocket* socket, int status, const QJsonObject& body,
                 const QByteArray& extraHeaders = QByteArray());

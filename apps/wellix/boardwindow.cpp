@@ -213,7 +213,8 @@ void BoardWindow::refresh() {
             c.band == Band::Mhz40 ? QStringLiteral("40 MHz") : QStringLiteral("35 MHz"),
             QString::number(c.channel), c.pilot,
             c.wide ? QStringLiteral("ja") : QStringLiteral("nein"),
-            c.since.toString(QStringLiteral("HH:mm"))};
+            c.since.toString(QStringLiteral("HH:mm")) +
+                (c.whileSending ? QStringLiteral(" (sendete schon)") : QString())};
         for (int column = 0; column < cells.size(); ++column)
             claimsTable_->setItem(row, column, new QTableWidgetItem(cells[column]));
         if (!selectedKey.isEmpty() && cells[0] + u'/' + cells[1] == selectedKey)
@@ -223,8 +224,15 @@ void BoardWindow::refresh() {
 
 void BoardWindow::claim() {
     const int band = bandBox_->currentIndex() == 1 ? Band::Mhz40 : Band::Mhz35;
-    const ClaimAnswer answer = board_.claim(band, channelEdit_->text().trimmed().toInt(),
-                                            pilotEdit_->text(), wideBox_->isChecked());
+    const int channel = channelEdit_->text().trimmed().toInt();
+    ClaimAnswer answer = board_.claim(band, channel, pilotEdit_->text(), wideBox_->isChecked());
+    // Sending on a channel nobody holds: its own pilot may claim it.
+    if (answer.outcome == ClaimAnswer::Transmitting &&
+        QMessageBox::question(
+            this, QStringLiteral("Tafel"),
+            answer.message + QStringLiteral("\n\nSendest du gerade selbst auf %1?").arg(channel)) ==
+            QMessageBox::Yes)
+        answer = board_.claim(band, channel, pilotEdit_->text(), wideBox_->isChecked(), true);
     if (answer.outcome == ClaimAnswer::Granted) {
         messageLabel_->setText(answer.message.isEmpty()
                                    ? QStringLiteral("Angemeldet.")

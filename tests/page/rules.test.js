@@ -117,6 +117,19 @@ test("my channels: the other band and a band not live are unknown, with the reas
   assert.deepEqual(rules.myChannels(mine, null, false, "Keine Verbindung zu Wellix"), []);
 });
 
+test("my own claimed channel sending is calm; only marked, it stays a warning", () => {
+  const busy = {key: "35:63", band: 35, channel: 63, state: "busy", level: 90, why: ""};
+  const mine = [{band: 35, channel: 63, token: "t", id: "abc"}];
+  const board = [{band: 35, channel: 63, pilot: "Bernd", wide: false, id: "abc"}];
+  assert.equal(rules.ownSender(busy, mine, board), true);
+  // Marked only, another pilot's claim, or the claim ended: a warning.
+  assert.equal(rules.ownSender(busy, [], board), false);
+  assert.equal(rules.ownSender(busy, mine, [{...board[0], id: "xyz"}]), false);
+  assert.equal(rules.ownSender(busy, mine, []), false);
+  // Unknown is never calm.
+  assert.equal(rules.ownSender({...busy, state: "unknown"}, mine, board), false);
+});
+
 test("an alarm on an intermodulation product says what it probably is", () => {
   const a = {band: 35, channel: 65, time: "14:02:05", watched: true, intermod: [61, 63]};
   assert.equal(

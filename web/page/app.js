@@ -241,8 +241,8 @@ function renderWarden(on) {
   const claims = state.band.claims || [];
   $("wardenClaims").replaceChildren(...claims.map((c) => {
     const item = document.createElement("li");
-    item.textContent =
-        channelText(c.band, c.channel) + " – " + c.pilot + " (seit " + c.since + ") ";
+    item.textContent = channelText(c.band, c.channel) + " – " + c.pilot + " (seit " + c.since +
+        (c.sending ? ", sendete schon" : "") + ") ";
     const release = document.createElement("button");
     release.type = "button";
     release.textContent = "Abmelden";
@@ -336,7 +336,8 @@ function renderClaimDialog() {
   $("claimMessage").textContent = offline;
 }
 
-async function sendClaim() {
+// `sending`: the pilot said that the transmitter on the channel is his own.
+async function sendClaim(sending = false) {
   const {band, channel} = state.open;
   const name = $("claimName").value.trim();
   const code = $("claimCode").value;
@@ -344,9 +345,12 @@ async function sendClaim() {
   localStorage.setItem("wellix.name", name);
   localStorage.setItem("wellix.code", code);
   $("claimMessage").textContent = "Sende …";
-  const result = await post("/api/board/claim", {band, channel, name, code, wide});
+  const result = await post("/api/board/claim", {band, channel, name, code, wide, sending});
   if (!result.ok) {
     $("claimMessage").textContent = failure(result, "Anmelden");
+    // Sending on a channel nobody holds: its own pilot may claim it.
+    if (result.status === 409 && result.answer.ask && !sending)
+      ask(result.answer.ask, () => sendClaim(true));
     return;
   }
   state.claims = state.claims.filter((c) => !(c.band === band && c.channel === channel));
@@ -449,8 +453,9 @@ function renderOther() {
 function watchMine(live, reason) {
   if (!state.band) return;
   const said = [];
+  const boardClaims = state.band.claims || [];
   for (const m of WellixRules.myChannels(state.mine, state.band, live, reason)) {
-    if (m.state === "free") {
+    if (m.state === "free" || WellixRules.ownSender(m, state.claims, boardClaims)) {
       state.alarmed.delete(m.key);
       continue;
     }
@@ -535,7 +540,7 @@ setInterval(() => {
 }, 500);
 
 $("sun").addEventListener("click", () => setSun(!document.body.classList.contains("sun")));
-$("claimSend").addEventListener("click", sendClaim);
+$("claimSend").addEventListener("click", () => sendClaim());
 $("claimRelease")
     .addEventListener("click", () => releaseClaim(state.open.band, state.open.channel));
 $("claimMine").addEventListener("click", () => {

@@ -84,6 +84,16 @@ rules.myChannels = function(mine, band, live, reason) {
 };
 
 // The banner's words for one of my channels that is not free.
+// Whether one of my channels is busy with what is presumably my own sender: this phone holds
+// the board's claim on it (a claim is granted only on a quiet channel, or to the pilot who said
+// the sender was his). Only marked on the phone, a busy channel stays a warning.
+rules.ownSender = function(m, myClaims, boardClaims) {
+  if (m.state !== "busy") return false;
+  return myClaims.some(
+      (c) => c.band === m.band && c.channel === m.channel &&
+          boardClaims.some((b) => b.id === c.id && b.band === m.band && b.channel === m.channel));
+};
+
 rules.mineLine = function(m) {
   return m.state === "busy" ? "Mein Kanal " + m.channel + " ist belegt!" :
                               "Mein Kanal " + m.channel + ": unbekannt (" + m.why + ")";
