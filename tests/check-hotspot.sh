@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The field's Wi-Fi: what wellix-hotspot would do, as text (no Wi-Fi needed), its refusals, and
-# its dnsmasq drop-in answering every name with the station's address, run by a real dnsmasq on
-# a loopback address and an unprivileged port (all traffic on 127.0.0.0/8).
+# The field's Wi-Fi: what wellix-hotspot would do, as text (no Wi-Fi needed), what it writes
+# with NetworkManager's command stood in for, its refusals in its own words, and its dnsmasq
+# drop-in answering every name with the station's address, run by a real dnsmasq on a loopback
+# address and an unprivileged port (all traffic on 127.0.0.0/8).
+#   tests/check-hotspot.sh [BUILT_SCRIPT VERSION]
 set -euo pipefail
 
-hotspot="$(dirname "$0")/../packaging/wellix-hotspot"
+hotspot="${1:-$(dirname "$0")/../packaging/wellix-hotspot}"
+version="${2:-@PROJECT_VERSION@}"
 work="$(mktemp -d)"
 dns_pid=""
 cleanup() {
@@ -18,6 +21,7 @@ fail() {
   exit 1
 }
 export WELLIX_HOTSPOT_STATE="$work/state"
+export WELLIX_STATION_INI="$work/etc/Wellix/Wellix.ini"
 
 # On, with WPA2: the password from a file, never shown.
 printf 'geheimes-passwort\n' > "$work/password"
@@ -33,7 +37,7 @@ address=/#/10.42.0.1
 id=Wellix-Platz
 type=wifi
 interface-name=wlan1
-autoconnect=false
+autoconnect=true
 
 [wifi]
 mode=ap
@@ -54,6 +58,7 @@ proto=rsn
 pairwise=ccmp
 group=ccmp
 psk=********
+# $work/etc/Wellix/Wellix.ini: [Web] WifiName=Vereinsplatz PageUrl=http://10.42.0.1:8035/
 nmcli connection reload
 nmcli connection up Wellix-Platz
 TEXT
@@ -73,6 +78,53 @@ rm -f /etc/NetworkManager/system-connections/Wellix-Platz.nmconnection /etc/Netw
 nmcli connection reload
 nmcli connection up <each of $work/state/hotspot-previous>"
 [ "$off" = "$expected_off" ] || fail "off: $(diff <(echo "$expected_off") <(echo "$off"))"
+
+# For real, NetworkManager's command stood in for: the access point comes back by itself after
+# a restart, its file is the root's alone, and the station's settings name the Wi-Fi and the
+# page's address on the port the station listens on, every other line kept.
+mkdir -p "$work/etc/Wellix" "$work/bin"
+printf '[Init]\nMax=150\n\n[Web]\nListen=9000\nPageUrl=http://alt/\n\n[Board]\nCode=x\n' \
+  > "$WELLIX_STATION_INI"
+printf '#!/bin/sh\necho "$*" >> %s/nmcli.log\n' "$work" > "$work/bin/nmcli"
+chmod +x "$work/bin/nmcli"
+WELLIX_NM_DIR="$work/nm" WELLIX_NMCLI="$work/bin/nmcli" \
+  "$hotspot" --name Vereinsplatz --password-file "$work/password" > /dev/null
+keyfile="$work/nm/system-connections/Wellix-Platz.nmconnection"
+grep -qx 'autoconnect=true' "$keyfile" || fail "the access point does not come back by itself"
+grep -qx 'psk=geheimes-passwort' "$keyfile" || fail "the password is not in its file"
+[ "$(stat -c %a "$keyfile")" = 600 ] || fail "the access point's file is $(stat -c %a "$keyfile")"
+expected_ini="[Init]
+Max=150
+
+[Web]
+Listen=9000
+PageUrl=http://10.42.0.1:9000/
+WifiName=Vereinsplatz
+
+[Board]
+Code=x"
+[ "$(cat "$WELLIX_STATION_INI")" = "$expected_ini" ] ||
+  fail "settings: $(diff <(echo "$expected_ini") "$WELLIX_STATION_INI")"
+grep -qx 'connection up Wellix-Platz' "$work/nmcli.log" || fail "not brought up: $(cat "$work/nmcli.log")"
+# Run again, nothing doubles.
+WELLIX_NM_DIR="$work/nm" WELLIX_NMCLI="$work/bin/nmcli" "$hotspot" --name Vereinsplatz > /dev/null
+[ "$(grep -c '^WifiName=' "$WELLIX_STATION_INI")" = 1 ] || fail "WifiName twice"
+
+# Its own words: German, the script's own, status 2.
+said() {
+  local expected="$1"
+  shift
+  local out status=0
+  out="$("$hotspot" --dry-run "$@" 2>&1)" || status=$?
+  [ "$status" = 2 ] || fail "$*: status $status"
+  [ "$out" = "$expected" ] || fail "$*: said '$out'"
+}
+said "wellix-hotspot: Passwortdatei $work/none kann nicht gelesen werden" --password-file "$work/none"
+said "wellix-hotspot: --name braucht einen Wert" --name
+said "wellix-hotspot: --channel braucht einen Wert" --channel --dry-run
+said "wellix-hotspot: unbekannte Angabe: --frobnicate (Hilfe: wellix-hotspot --help)" --frobnicate
+[ "$("$hotspot" -v)" = "wellix-hotspot $version" ] || fail "-v: $("$hotspot" -v)"
+"$hotspot" --help | grep -q '^Aufruf: sudo wellix-hotspot' || fail "--help is not German"
 
 # Refusals: status 2, nothing done.
 for bad in "--name a;b" "--channel 14" "--address 10.42.0" "--interface wlan0;reboot" "--frobnicate x"; do
