@@ -41,7 +41,8 @@ MonitorOptions ParseMonitorOptions(const QStringList& arguments) {
                        "melden, nicht nur die Ereignisse."));
     const QCommandLineOption board(
         QStringLiteral("board"),
-        QStringLiteral("Die Frequenztafel einschalten (wie [Board] On=True in Wellix.ini)."));
+        QStringLiteral("Die Frequenztafel einschalten (wie [Board] On=True in Wellix.ini); "
+                       "mit gesetztem Vereinscode ist sie ohnehin an."));
     const QCommandLineOption boardCode(
         QStringLiteral("board-code"),
         QStringLiteral("Den Vereinscode der Frequenztafel neu setzen: eine Zeile von der "

@@ -123,9 +123,13 @@ int main(int argc, char* argv[]) {
         "wellix-report",
         QStringLiteral("Zeigt einen aufgezeichneten Tag auf einen Blick: wie lange jeder Kanal "
                        "beobachtet und belegt war, Spitzenpegel, Warnungen, Bandwechsel und "
-                       "Empfangsausfälle."));
+                       "Empfangsausfälle.\n"
+                       "Eine Saison: wellix-report --season ORDNER (oder mehrere DATEIen)."));
     QCommandLineParser& parser = commandLine.parser();
-    parser.addPositionalArgument(QStringLiteral("DATEI"), QStringLiteral("Protokolldatei (.dat)"));
+    parser.addPositionalArgument(QStringLiteral("DATEI"),
+                                 QStringLiteral("Protokolldatei (.dat); mit --season ein Ordner "
+                                                "oder mehrere Dateien"),
+                                 QStringLiteral("DATEI|ORDNER…"));
     const QCommandLineOption warn(
         QStringLiteral("warn"),
         QStringLiteral("Belegt ab diesem Pegel (Standard %1, wie WellixView).")
