@@ -36,6 +36,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -576,13 +577,24 @@ void TestE2eMonitor::boardAtTheLaptop() {
     QCOMPARE(table->item(0, 2)->text(), QStringLiteral("Peter"));
     QVERIFY(claim(QStringLiteral("61"), QStringLiteral("Anna"))
                 .startsWith(QStringLiteral("35 MHz Kanal 61 ist belegt von Peter seit ")));
+    // A transmitter nobody claimed on 62: the alarm whole at the top of the board window.
+    pty.write("S:02 80\r\n");
+    auto* alarms = board->findChild<QLabel*>(QStringLiteral("alarmsLabel"));
+    QTRY_VERIFY2(
+        alarms->isVisible() &&
+            QRegularExpression(QStringLiteral("^⚠ 35 MHz Kanal 62 sendet seit \\d\\d:\\d\\d – "
+                                              "nicht angemeldet!$"))
+                .match(alarms->text())
+                .hasMatch(),
+        qPrintable(alarms->text()));
     table->doItemsLayout();  // the picture shows the table as it is now
     board->repaint();
     const QString shot = SaveScreenshot(QStringLiteral("monitor-board"), board);
     auto* events = window.findChild<QListWidget*>(QStringLiteral("lstErreignis"));
-    QVERIFY(events->item(events->count() - 1)
-                ->text()
-                .endsWith(QStringLiteral("  35 MHz Kanal 61  angemeldet: Peter")));
+    QVERIFY(
+        !events
+             ->findItems(QStringLiteral("  35 MHz Kanal 61  angemeldet: Peter"), Qt::MatchEndsWith)
+             .isEmpty());
     // The day's journal in the data folder.
     const QString journal = home.dataHome() + QStringLiteral("/Wellix/") +
                             QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +

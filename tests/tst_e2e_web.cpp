@@ -569,6 +569,11 @@ const QString kMisfits = QStringLiteral(R"((() => {
     if (word.scrollWidth > word.clientWidth + 1) out.push('word ' + t.dataset.channel + ' ' + word.textContent);
     if (FIRST && t.closest('#channels') && r.bottom > h) out.push('below ' + t.dataset.channel);
   }
+  // Words that must be read whole: the title, the summary, the alarm line, pilots' names.
+  const cut = (e) => e.scrollWidth > e.clientWidth + 1 || e.scrollHeight > e.clientHeight + 1 ||
+      e.getBoundingClientRect().right > w + 0.5;
+  for (const e of document.querySelectorAll('.bar h1, #summary, #boardAlarmLine, .tile.held .level'))
+    if (e.getClientRects().length && cut(e)) out.push('cut: ' + e.textContent);
   for (const e of document.querySelectorAll('[hidden]'))
     if (e.getClientRects().length) out.push('hidden shows: ' + e.id);
   const d = document.querySelector('dialog[open]');
@@ -629,6 +634,15 @@ void TestE2eWeb::boardOnTwoPhones() {
     QVERIFY(phoneA.evaluateUntil(
         QStringLiteral("document.getElementById('myClaims').textContent.includes('Mein Kanal 61')"),
         true, 10000));
+    // Peter switches on: his own claimed channel sends, and his phone stays calm.
+    sim.command("busy 61 100");
+    QVERIFY(phoneA.evaluateUntil(kTileState.arg(61), QStringLiteral("busy"), 10000));
+    QCOMPARE(phoneA.evaluate(QStringLiteral("document.getElementById('alarm').hidden")),
+             QJsonValue(true));
+    QCOMPARE(phoneA.evaluate(QStringLiteral("document.getElementById('boardAlarm').hidden")),
+             QJsonValue(true));
+    sim.command("quiet 61");
+    QVERIFY(phoneA.evaluateUntil(kTileState.arg(61), QStringLiteral("free"), 10000));
     // 405 on 40 MHz, never watched: claimable, with the caution that nobody knows.
     QCOMPARE(phoneA.evaluate(QStringLiteral(
                  "document.querySelector('#otherTiles li[data-channel=\"405\"]').dataset.state")),
@@ -668,7 +682,7 @@ void TestE2eWeb::boardOnTwoPhones() {
     const QString alarm = QStringLiteral(
         "!document.getElementById('boardAlarm').hidden && "
         "document.getElementById('boardAlarmLine').textContent === "
-        "'1 Kanal sendet ohne Anmeldung: 70' && document.getElementById('boardAlarmDetails')"
+        "'Kanal 70 sendet ohne Anmeldung' && document.getElementById('boardAlarmDetails')"
         ".textContent.includes('35 MHz Kanal 70 sendet – nicht angemeldet!')");
     QVERIFY(phoneA.evaluateUntil(alarm, true, 10000));
     QVERIFY(phoneB.evaluateUntil(alarm, true, 10000));
@@ -709,7 +723,7 @@ void TestE2eWeb::boardOnTwoPhones() {
         QCOMPARE(Await(phoneB, QStringLiteral("fetch('/api/board/claim', {method: 'POST', headers: "
                                               "{'Content-Type': 'application/json'}, body: "
                                               "JSON.stringify({band: 35, channel: %1, name: "
-                                              "'Maximiliane Mustermann', code: 'verein'})})"
+                                              "'Maximiliane Mustermann-K', code: 'verein'})})"
                                               ".then((r) => r.status)")
                                    .arg(channel)),
                  QJsonValue(200));
@@ -722,7 +736,7 @@ void TestE2eWeb::boardOnTwoPhones() {
     sim.command("busy 78 100");
     QVERIFY(phoneB.evaluateUntil(
         QStringLiteral("document.getElementById('boardAlarmLine').textContent.startsWith("
-                       "'8 Kanäle senden ohne Anmeldung')"),
+                       "'Kanäle 70, 71, 72, 73, 74, 76, 77, 78 senden ohne Anmeldung')"),
         true, 15000));
     phoneB.evaluate(QStringLiteral("localStorage.setItem('wellix.mine', '[\"35:70\"]'); 1"));
     for (const char* scheme : {"light", "dark"}) {
@@ -744,9 +758,10 @@ void TestE2eWeb::boardOnTwoPhones() {
                     QStringLiteral("%1 px %2: %3").arg(width).arg(QLatin1String(scheme), misfits)));
         }
     }
-    // Phone A with its claim on the other band and the news of the warden at the top.
+    // Phone A with its claim on the other band, its own channels' line and the news of the
+    // warden at the top, every line whole: nothing cut, though the band may need a scroll.
     QVERIFY(phoneA.screenshot(QStringLiteral("board-phone-released"), 390, 844, 2, true));
-    QCOMPARE(phoneA.evaluate(QString(kMisfits).replace("FIRST", "true")), QJsonValue(QString()));
+    QCOMPARE(phoneA.evaluate(QString(kMisfits).replace("FIRST", "false")), QJsonValue(QString()));
     // The claim dialog inside a 320 px phone.
     SetPhone(phoneB, 320, 640);
     phoneB.evaluate(QStringLiteral(
@@ -764,7 +779,7 @@ void TestE2eWeb::boardOnTwoPhones() {
                  "Keine Verbindung zu Wellix – erst wieder mit Verbindung möglich")));
     // The names stay on the tiles while nothing is known of the band.
     QCOMPARE(phoneB.evaluate(held.arg(QStringLiteral("#channels")).arg(62)),
-             QJsonValue(QStringLiteral("true ? Maximiliane Mustermann")));
+             QJsonValue(QStringLiteral("true ? Maximiliane Mustermann-K")));
 }
 
 // Two transmitters on 61 and 63 and their product on 65 (the simulator's --intermod): the alarm
@@ -948,6 +963,14 @@ void TestE2eWeb::pageOpensWithoutTheStation() {
                  .toString()
                  .contains(QStringLiteral("Keine Verbindung zu Wellix")),
              qPrintable(phone.evaluate(QStringLiteral("document.body.innerText")).toString()));
+    // The band it last saw is named, unknown, with the time since.
+    QCOMPARE(phone.evaluate(QStringLiteral("document.getElementById('band').textContent")),
+             QJsonValue(QStringLiteral("35 MHz")));
+    const QString summary =
+        phone.evaluate(QStringLiteral("document.getElementById('summary').textContent")).toString();
+    QVERIFY2(summary.startsWith(QStringLiteral("35 MHz: unbekannt, zuletzt gesehen vor ")) &&
+                 summary.endsWith(QStringLiteral(" – nicht als frei ansehen!")),
+             qPrintable(summary));
     QVERIFY(phone.screenshot(QStringLiteral("page-without-station"), 390, 844, 2, true));
 }
 

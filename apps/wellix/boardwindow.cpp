@@ -81,6 +81,13 @@ BoardWindow::BoardWindow(MonitorRuntime& runtime, QWidget* parent)
     releaseButton_->setObjectName(QStringLiteral("releaseButton"));
     clearButton_ = new QPushButton(QStringLiteral("Tafel &leeren …"), this);
     clearButton_->setObjectName(QStringLiteral("clearButton"));
+    // The open alarms above everything, each on a line of its own and never cut: the event
+    // list below the chart may be too narrow for them.
+    alarmsLabel_ = new QLabel(this);
+    alarmsLabel_->setObjectName(QStringLiteral("alarmsLabel"));
+    alarmsLabel_->setWordWrap(true);
+    alarmsLabel_->setStyleSheet(QStringLiteral("font-weight: bold; color: #b00000;"));
+    alarmsLabel_->hide();
     messageLabel_ = new QLabel(this);
     messageLabel_->setObjectName(QStringLiteral("messageLabel"));
     messageLabel_->setWordWrap(true);
@@ -121,6 +128,7 @@ BoardWindow::BoardWindow(MonitorRuntime& runtime, QWidget* parent)
     buttons->addStretch();
     buttons->addWidget(clearButton_);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(alarmsLabel_);
     layout->addWidget(claimsTable_);
     auto* formAndCode = new QHBoxLayout;
     formAndCode->addLayout(form, 1);
@@ -187,6 +195,17 @@ void BoardWindow::showAdvice() {
 
 void BoardWindow::refresh() {
     showAdvice();
+    QStringList alarms;
+    for (const FrequencyBoard::Alarm& a : board_.openAlarms()) {
+        const QString since = a.since.toString(QStringLiteral("HH:mm"));
+        alarms << (board_.knowsTransmitters(a.band)
+                       ? QStringLiteral("⚠ %1 sendet seit %2 – nicht angemeldet!")
+                       : QStringLiteral("⚠ %1 zuletzt gesendet %2 – nicht angemeldet!"))
+                          .arg(BoardChannelText(a.band, a.channel), since) +
+                      IntermodNote(a.intermod);
+    }
+    alarmsLabel_->setText(alarms.join(u'\n'));
+    alarmsLabel_->setVisible(!alarms.isEmpty());
     const std::vector<BoardClaim> claims = board_.claims();
     if (claimsTable_->rowCount() == int(claims.size())) {
         bool same = true;

@@ -46,5 +46,6 @@ private:
     QPushButton* releaseButton_ = nullptr;
     QPushButton* clearButton_ = nullptr;
     QLabel* messageLabel_ = nullptr;
+    QLabel* alarmsLabel_ = nullptr;  // the open alarms, each whole
     QLabel* adviceLabel_ = nullptr;
 };

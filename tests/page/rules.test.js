@@ -20,14 +20,14 @@ test("a claim holds its channel, a wide one its neighbours, in its band only", (
 test("the alarms in one line, the unwatched band's in the past", () => {
   const table = [
     [[], ""],
-    [[{band: 35, channel: 70, time: "14:02:05"}], "1 Kanal sendet ohne Anmeldung: 70"],
+    [[{band: 35, channel: 70, time: "14:02:05"}], "Kanal 70 sendet ohne Anmeldung"],
     [
       [
         {band: 35, channel: 61, time: "14:00:00", watched: true},
         {band: 35, channel: 70, time: "14:01:00", watched: true},
         {band: 40, channel: 83, time: "13:02:00", watched: false},
       ],
-      "2 Kanäle senden ohne Anmeldung: 61, 70 · zuletzt ohne Anmeldung gesendet: 40 MHz 83",
+      "Kanäle 61, 70 senden ohne Anmeldung · 40 MHz 83 zuletzt ohne Anmeldung gesendet",
     ],
   ];
   for (const [alarms, line] of table) assert.equal(rules.alarmLine(alarms), line);
@@ -175,4 +175,16 @@ test("the band kept for a page without the station has no levels", () => {
   assert.equal(rules.bandOutline(null), null);
   assert.equal(rules.bandOutline({band: 35}), null);
   assert.equal(rules.tileState(false, rules.bandOutline(band).channels[0]), "unknown");
+});
+
+test("a page without the station names the band it last saw, unknown, and when", () => {
+  const outline = {band: 40, channels: [{channel: 50}], seenAt: 1000000};
+  assert.deepEqual(rules.lastSeenSummary(outline, 1000000 + 5 * 60 * 1000), {
+    text: "40 MHz: unbekannt, zuletzt gesehen vor 5 min – nicht als frei ansehen!",
+    kind: "unknown",
+  });
+  assert.equal(
+      rules.lastSeenSummary({band: 35, channels: []}, 0).text,
+      "35 MHz: unbekannt – nicht als frei ansehen!");
+  assert.deepEqual(rules.lastSeenSummary(null, 0), {text: "–", kind: ""});
 });

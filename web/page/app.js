@@ -136,7 +136,10 @@ function render() {
   const reason = unknownReason();
   const live = reason === "";
   document.body.dataset.live = live ? "yes" : "no";
-  $("band").textContent = band ? band.band + " MHz" : "–";
+  const lastSeen = band ? null : JSON.parse(localStorage.getItem("wellix.lastBand") || "null");
+  const outline = WellixRules.bandOutline(lastSeen);
+  // Without the station the band last seen is named, as unknown.
+  $("band").textContent = band ? band.band + " MHz" : outline ? outline.band + " MHz" : "–";
 
   const status = $("status");
   status.className = "status " + (live ? "live" : "unknown");
@@ -147,10 +150,11 @@ function render() {
   $("age").textContent = !live && age !== null ? "· letzte gute Messung vor " + agoText(age) : "";
 
   // Without a message from the station, the band last seen, every channel unknown.
-  const shown = band ||
-      WellixRules.bandOutline(JSON.parse(localStorage.getItem("wellix.lastBand") || "null"));
+  const shown = band || outline;
   const channels = shown ? shown.channels : [];
-  const summary = WellixRules.summary(band, live);
+  const summary = band ?
+      WellixRules.summary(band, live) :
+      WellixRules.lastSeenSummary(outline && {...outline, seenAt: lastSeen.seenAt}, Date.now());
   $("summary").textContent = summary.text;
   $("summary").className = "summary" + (summary.kind ? " " + summary.kind : "");
 
@@ -344,7 +348,7 @@ async function sendClaim(sending = false) {
   const wide = $("claimWide").checked;
   localStorage.setItem("wellix.name", name);
   localStorage.setItem("wellix.code", code);
-  $("claimMessage").textContent = "Sende …";
+  $("claimMessage").textContent = "Code wird geprüft …";
   const result = await post("/api/board/claim", {band, channel, name, code, wide, sending});
   if (!result.ok) {
     $("claimMessage").textContent = failure(result, "Anmelden");
@@ -359,6 +363,11 @@ async function sendClaim(sending = false) {
   state.mine.add(key(band, channel));
   localStorage.setItem("wellix.mine", JSON.stringify([...state.mine]));
   if (result.answer.caution) {
+    // The caution stays to be read; the form is done (a second "Anmelden" would only be told
+    // that the pilot holds the channel himself), "Abmelden" is offered instead.
+    $("claimFields").hidden = true;
+    $("claimRelease").hidden = false;
+    $("claimHolder").textContent = "Gemeldet von " + name + (wide ? " (20 kHz)" : "");
     $("claimMessage").textContent = "Angemeldet. Achtung: " + result.answer.caution;
   } else {
     $("claim").close();
@@ -390,7 +399,7 @@ function ask(text, onYes) {
 
 async function wardenEnter() {
   const code = $("wardenCode").value;
-  $("wardenMessage").textContent = "Prüfe …";
+  $("wardenMessage").textContent = "Code wird geprüft …";
   const result = await post("/api/board/warden", {code});
   if (!result.ok) {
     $("wardenMessage").textContent = failure(result, "Flugleiter");
@@ -404,6 +413,7 @@ async function wardenEnter() {
 }
 
 async function wardenRelease(c) {
+  say("Code wird geprüft …");
   const result =
       await post("/api/board/release", {band: c.band, channel: c.channel, code: state.warden});
   say(result.ok ? channelText(c.band, c.channel) + " von " + c.pilot + " abgemeldet." :
@@ -412,6 +422,7 @@ async function wardenRelease(c) {
 }
 
 async function wardenClear() {
+  say("Code wird geprüft …");
   const result = await post("/api/board/clear", {code: state.warden});
   say(result.ok ? "Die Tafel ist leer." : failure(result, "Tafel leeren"));
   render();
@@ -508,7 +519,9 @@ function connect() {
     state.band = JSON.parse(event.data);
     // Which channels the band has, without a level: what the page shows, all unknown, when it
     // opens without the station.
-    localStorage.setItem("wellix.lastBand", JSON.stringify(WellixRules.bandOutline(state.band)));
+    localStorage.setItem(
+        "wellix.lastBand",
+        JSON.stringify({...WellixRules.bandOutline(state.band), seenAt: Date.now()}));
     state.receivedAt = performance.now();
     reconcileClaims();
     render();

@@ -33,6 +33,19 @@ rules.bandOutline = function(band) {
   return {band: band.band, channels: band.channels.map((c) => ({channel: c.channel}))};
 };
 
+// The summary of a page opened without the station, from the band it last saw (an outline with
+// `seenAt`, ms since 1970): which band, unknown, and since when nothing was heard.
+rules.lastSeenSummary = function(outline, now) {
+  if (!outline) return {text: "–", kind: ""};
+  const seen = outline.seenAt ?
+      ", zuletzt gesehen vor " + rules.agoText(Math.max(0, (now - outline.seenAt) / 1000)) :
+      "";
+  return {
+    text: outline.band + " MHz: unbekannt" + seen + " – nicht als frei ansehen!",
+    kind: "unknown"
+  };
+};
+
 // What a channel's tile shows: "unknown" unless the band is live, then "busy" or "free".
 rules.tileState = function(live, channel) {
   return !live ? "unknown" : channel.busy ? "busy" : "free";
@@ -125,14 +138,16 @@ rules.alarmLine = function(alarms) {
   const past = alarms.filter((a) => a.watched === false);
   const parts = [];
   if (now.length) {
+    // The channels first: on a small screen they are what must be read.
+    const channels = now.map((a) => a.channel).join(", ");
     parts.push(
-        (now.length === 1 ? "1 Kanal sendet" : now.length + " Kanäle senden") +
-        " ohne Anmeldung: " + now.map((a) => a.channel).join(", "));
+        now.length === 1 ? "Kanal " + channels + " sendet ohne Anmeldung" :
+                           "Kanäle " + channels + " senden ohne Anmeldung");
   }
   if (past.length) {
     parts.push(
-        "zuletzt ohne Anmeldung gesendet: " +
-        past.map((a) => a.band + " MHz " + a.channel).join(", "));
+        past.map((a) => a.band + " MHz " + a.channel).join(", ") +
+        " zuletzt ohne Anmeldung gesendet");
   }
   return parts.join(" · ");
 };
