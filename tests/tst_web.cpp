@@ -908,11 +908,24 @@ void TestWeb::boardHoldsOnAnOpenNetwork() {
     }
     QVERIFY(
         serveUntil([&] { return s.server.boardApi().checksPending() > 10; }, QDeadlineTimer(5000)));
+    // One check waits per address: each address's second and third guess is refused at once.
+    QVERIFY(serveUntil(
+        [&] {
+            int refused = 0;
+            for (const auto& socket : guesses)
+                refused += socket->peek(64).startsWith("HTTP/1.1 429") ? 1 : 0;
+            return refused == 2 * 39;
+        },
+        QDeadlineTimer(10000)));
+    QVERIFY(s.server.boardApi().checksPending() <= 39);
     answer = exchange(p, get("/api/band"), 2000, "127.0.0.9");
     QCOMPARE(answer.status, 200);
+    // The club's code, seen right before, is known at once: the claim is answered while the
+    // guesses still wait for their checks.
     answer = exchange(p, claim(82, "verein"), 20000, "127.0.0.9");
     QCOMPARE(answer.status, 200);
     QVERIFY(board.holderOf(Band::Mhz35, 82));
+    QVERIFY(s.server.boardApi().checksPending() > 0);
 }
 
 void TestWeb::hostAndPipelining_data() {

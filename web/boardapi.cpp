@@ -8,8 +8,11 @@
 #include "live/session.h"
 #include "web/httpanswer.h"
 
+#include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QUrl>
 #include <QUrlQuery>
@@ -36,6 +39,10 @@ const QMap<int, QByteArray> kStatusLines = {
 
 BoardApi::BoardApi(QObject* parent) : QObject(parent) {
     uptime_.start();
+    const quint64 key[4] = {
+        QRandomGenerator::system()->generate64(), QRandomGenerator::system()->generate64(),
+        QRandomGenerator::system()->generate64(), QRandomGenerator::system()->generate64()};
+    digestKey_ = QByteArray(reinterpret_cast<const char*>(key), sizeof key);
     checker_ = new QObject;
     checker_->moveToThread(&worker_);
     connect(&worker_, &QThread::finished, checker_, &QObject::deleteLater);
@@ -196,11 +203,40 @@ void BoardApi::handle(QTcpSocket* socket, const QByteArray& head, const QByteArr
         return refuse(socket, 429,
                       QStringLiteral("Zu viele falsche Codes im Netz; bitte eine Minute warten"),
                       "Retry-After: 60\r\n");
+    // The right code, seen right before: no slow check, no queue.
+    if (knownRight(request))
+        return afterCheck(request, true);
+    const bool pendingHere =
+        checkingAddress_ == request.address ||
+        std::any_of(waiting_.begin(), waiting_.end(),
+                    [&request](const Request& r) { return r.address == request.address; });
+    if (pendingHere)
+        return refuse(socket, 429, QStringLiteral("Ein Code wird schon geprüft; bitte warten"),
+                      "Retry-After: 2\r\n");
     if (int(waiting_.size()) >= kMaxWaitingChecks)
         return refuse(socket, 503,
                       QStringLiteral("Die Tafel ist ausgelastet; bitte gleich nochmal"),
                       "Retry-After: 5\r\n");
     enqueue(std::move(request));
+}
+
+QByteArray BoardApi::digest(const QString& code) const {
+    return QMessageAuthenticationCode::hash(code.toUtf8(), digestKey_, QCryptographicHash::Sha256);
+}
+
+bool BoardApi::knownRight(const Request& request) const {
+    const auto found = rightDigests_.find(request.stored);
+    if (found == rightDigests_.end() || request.code.isEmpty())
+        return false;
+    // Compared in constant time: how long it takes says nothing of how much was right.
+    const QByteArray given = digest(request.code);
+    const QByteArray& right = found->second;
+    if (given.size() != right.size())
+        return false;
+    char differs = 0;
+    for (qsizetype i = 0; i < given.size(); ++i)
+        differs = char(differs | (given[i] ^ right[i]));
+    return differs == 0;
 }
 
 // Addresses without a wrong code go before those with one, so guessing cannot crowd out a pilot.
@@ -222,12 +258,16 @@ void BoardApi::checkNext() {
         if (!request.socket)
             continue;  // the phone gave up meanwhile
         checking_ = true;
+        checkingAddress_ = request.address;
         QMetaObject::invokeMethod(checker_, [this, request] {
             const bool right = BoardCodes::Matches(request.code, request.stored);
             QMetaObject::invokeMethod(
                 this,
                 [this, request, right] {
                     checking_ = false;
+                    checkingAddress_.clear();
+                    if (right)
+                        rightDigests_[request.stored] = digest(request.code);
                     afterCheck(request, right);
                     checkNext();
                 },

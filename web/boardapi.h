@@ -27,7 +27,12 @@ class QTcpSocket;
 // lock that address out for the rest of the minute; beyond kWrongCodesPerMinute wrong codes a
 // minute from all addresses together, an address that already guessed wrong in that minute gets
 // 429 without a check, while an address with no wrong code is still checked, so a pilot's right
-// code is never refused for the others' guesses. Claims are limited per address too.
+// code is never refused for the others' guesses. An address has at most one code waiting for
+// its check (a second gets 429 at once), so a burst from one address cannot fill the queue. A
+// code the station has once found right is known again at once: its salted digest (HMAC with
+// a key made at start, kept in memory only, compared in constant time) stands beside the hash,
+// so a storm of guesses never delays a pilot who knows the code. Claims are limited per
+// address too.
 class BoardApi : public QObject {
     Q_OBJECT
 public:
@@ -82,6 +87,9 @@ private:
     void refuse(QTcpSocket* socket, int status, const QString& text,
                 const QByteArray& extraHeaders = QByteArray());
     void afterCheck(const Request& request, bool right);
+    // Whether a code is the one last found right against this stored hash.
+    bool knownRight(const Request& request) const;
+    QByteArray digest(const QString& code) const;
     void enqueue(Request request);
     void checkNext();
     void forget(std::map<QString, std::vector<qint64>>& times, qint64 window);
@@ -94,6 +102,10 @@ private:
     QObject* checker_ = nullptr;  // lives on worker_
     std::deque<Request> waiting_;
     bool checking_ = false;
+    QString checkingAddress_;  // whose code is being checked now
+    // The codes found right, by the stored hash they matched: their digests under digestKey_.
+    QByteArray digestKey_;
+    std::map<QString, QByteArray> rightDigests_;
     QElapsedTimer uptime_;
     std::map<QString, std::vector<qint64>> wrongCodes_;  // address -> times (ms) of wrong codes
     std::map<QString, std::vector<qint64>> claims_;      // address -> times (ms) of claims
