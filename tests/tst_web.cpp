@@ -820,6 +820,11 @@ void TestWeb::boardAnswers() {
                  5000, "127.0.0.8")
             .status,
         200);
+    // Anna's claim on 70 ended with the clearing while 70 still sends: its alarm at once, a
+    // second time after the one at the start.
+    QCOMPARE(s.session.recentEvents().count(
+                 QStringLiteral("12:34:56  35 MHz Kanal 70  nicht angemeldet!")),
+             2);
 
     // The alarm: 75 reaches the warning level and nobody holds it.
     s.session.feed("S:0F 7F\r\n");
