@@ -793,7 +793,12 @@ void TestWeb::boardAnswers() {
         QStringLiteral("12:34:56  35 MHz Kanal 61  angemeldet: Peter")));
     QVERIFY(s.session.recentEvents().contains(
         QStringLiteral("12:34:56  35 MHz Kanal 70  angemeldet: Anna (sendete schon)")));
-    const QJsonArray claims = snapshot(s).value(QStringLiteral("claims")).toArray();
+    const QJsonObject held = snapshot(s);
+    const QJsonArray openAlarms = held.value(QStringLiteral("alarms")).toArray();
+    QVERIFY2(std::none_of(openAlarms.begin(), openAlarms.end(),
+                          [](const QJsonValue& a) { return a[QStringLiteral("channel")] == 70; }),
+             "the sender's claim did not end the alarm on 70");
+    const QJsonArray claims = held.value(QStringLiteral("claims")).toArray();
     QVERIFY(std::any_of(claims.begin(), claims.end(), [](const QJsonValue& c) {
         return c[QStringLiteral("channel")].toInt() == 70 && c[QStringLiteral("sending")].toBool();
     }));
