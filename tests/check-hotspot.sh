@@ -25,6 +25,7 @@ export WELLIX_STATION_INI="$work/etc/Wellix/Wellix.ini"
 
 # On, with WPA2: the password from a file, never shown.
 printf 'geheimes-passwort\n' > "$work/password"
+chmod 600 "$work/password"
 on="$("$hotspot" --dry-run --name Vereinsplatz --password-file "$work/password" --channel 11 \
   --interface wlan1)"
 expected="$(cat <<TEXT
@@ -106,6 +107,12 @@ Code=x"
 [ "$(cat "$WELLIX_STATION_INI")" = "$expected_ini" ] ||
   fail "settings: $(diff <(echo "$expected_ini") "$WELLIX_STATION_INI")"
 grep -qx 'connection up Wellix-Platz' "$work/nmcli.log" || fail "not brought up: $(cat "$work/nmcli.log")"
+# Blanks and backslashes as the keyfile escapes them (NetworkManager reads them back as typed).
+printf ' mit Leer\\zeichen \n' > "$work/spaced"
+chmod 600 "$work/spaced"
+WELLIX_NM_DIR="$work/nm" WELLIX_NMCLI="$work/bin/nmcli" \
+  "$hotspot" --password-file "$work/spaced" > /dev/null
+grep -qxF 'psk=\smit\sLeer\\zeichen\s' "$keyfile" || fail "escaped: $(grep psk "$keyfile")"
 # Run again, nothing doubles.
 WELLIX_NM_DIR="$work/nm" WELLIX_NMCLI="$work/bin/nmcli" "$hotspot" --name Vereinsplatz > /dev/null
 [ "$(grep -c '^WifiName=' "$WELLIX_STATION_INI")" = 1 ] || fail "WifiName twice"
@@ -120,6 +127,16 @@ said() {
   [ "$out" = "$expected" ] || fail "$*: said '$out'"
 }
 said "wellix-hotspot: Passwortdatei $work/none kann nicht gelesen werden" --password-file "$work/none"
+printf 'geheimes-passwort\n' > "$work/open-to-all"
+chmod 644 "$work/open-to-all"
+said "wellix-hotspot: Passwortdatei $work/open-to-all ist für alle lesbar; erst: chmod 600 $work/open-to-all" \
+  --password-file "$work/open-to-all"
+printf 'Grüße-vom-Platz\n' > "$work/umlaut"
+chmod 600 "$work/umlaut"
+said "wellix-hotspot: Passwort: nur druckbare ASCII-Zeichen (keine Umlaute, keine Steuerzeichen)" \
+  --password-file "$work/umlaut"
+said "wellix-hotspot: Adresse: A.B.C.D, jede Zahl 0 bis 255" --address 999.999.999.999
+said "wellix-hotspot: Schnittstelle: ein Name wie wlan0" --interface ..
 said "wellix-hotspot: --name braucht einen Wert" --name
 said "wellix-hotspot: --channel braucht einen Wert" --channel --dry-run
 said "wellix-hotspot: unbekannte Angabe: --frobnicate (Hilfe: wellix-hotspot --help)" --frobnicate
