@@ -942,26 +942,31 @@ void TestWeb::hostAndPipelining_data() {
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("answers");
-    QTest::newRow("the station's address") << get("/api/band") << 200 << 1;
+    QTest::addColumn<int>("last");  // the last answer's status, when it matters
+    QTest::newRow("the station's address") << get("/api/band") << 200 << 1 << 200;
     QTest::newRow("localhost with a port")
-        << QByteArray("GET / HTTP/1.1\r\nHost: localhost:8035\r\n\r\n") << 200 << 1;
+        << QByteArray("GET / HTTP/1.1\r\nHost: localhost:8035\r\n\r\n") << 200 << 1 << 200;
     QTest::newRow("a name set in Wellix.ini")
-        << QByteArray("GET / HTTP/1.1\r\nHost: Wellix.Platz\r\n\r\n") << 200 << 1;
+        << QByteArray("GET / HTTP/1.1\r\nHost: Wellix.Platz\r\n\r\n") << 200 << 1 << 200;
     QTest::newRow("another name (DNS rebinding)")
-        << QByteArray("GET /api/band HTTP/1.1\r\nHost: evil.example\r\n\r\n") << 421 << 1;
+        << QByteArray("GET /api/band HTTP/1.1\r\nHost: evil.example\r\n\r\n") << 421 << 1 << 421;
     QTest::newRow("another name, a claim")
         << QByteArray(
                "POST /api/board/claim HTTP/1.1\r\nHost: evil.example\r\nOrigin: "
                "http://evil.example\r\nContent-Type: application/json\r\n"
                "Content-Length: 2\r\n\r\n{}")
-        << 421 << 1;
-    QTest::newRow("no Host") << QByteArray("GET / HTTP/1.0\r\n\r\n") << 421 << 1;
+        << 421 << 1 << 421;
+    QTest::newRow("no Host") << QByteArray("GET / HTTP/1.0\r\n\r\n") << 421 << 1 << 421;
     QTest::newRow("three pipelined requests")
-        << get("/api/band") + get("/style.css") + get("/app.js") << 200 << 1;
+        << get("/api/band") + get("/style.css") + get("/app.js") << 200 << 1 << 0;
+    // Every request on a kept connection is checked, not only its first.
+    QTest::newRow("another name on the second request")
+        << get("/api/band") + QByteArray("GET /api/band HTTP/1.1\r\nHost: evil.example\r\n\r\n")
+        << 200 << 2 << 421;
+    QTest::newRow("no Host on the second request")
+        << get("/style.css") + QByteArray("GET /api/band HTTP/1.1\r\n\r\n") << 200 << 2 << 421;
 }
 
-// The Host must name the station; pipelined requests are answered in order or the connection
-// ends at once after the first answer, never left silent.
 void TestWeb::hostAndPipelining() {
     QFETCH(QByteArray, request);
     QFETCH(int, status);
@@ -982,8 +987,11 @@ void TestWeb::hostAndPipelining() {
                  },
                  QDeadlineTimer(1500)),
              data.constData());
+    QFETCH(int, last);
     QCOMPARE(data.split(' ').value(1).toInt(), status);
     QVERIFY2(data.count("HTTP/1.1 ") >= answers, data.constData());
+    if (last)
+        QCOMPARE(data.mid(data.lastIndexOf("HTTP/1.1 ") + 9, 3).toInt(), last);
 }
 
 // The page installs on a phone's home screen: a manifest that is valid JSON with the

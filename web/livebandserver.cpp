@@ -188,6 +188,18 @@ static void WriteAnswer(QHttpServerResponder& responder, QHttpServerResponder::S
 }
 
 void LiveBandServer::answer(const QHttpServerRequest& request, QHttpServerResponder& responder) {
+    // Every request names the station, the later ones on a kept connection too (the guard
+    // sees only the first).
+    if (!hostAllowed(request.value("Host"))) {
+        responder.writeStatusLine(Status::MisdirectedRequest);
+        responder.writeHeaders(kSafetyHeaders);
+        responder.writeHeader("Content-Type", "text/plain; charset=utf-8");
+        responder.writeHeader("Connection", "close");
+        const QByteArray body = "Unbekannter Host\n";
+        responder.writeHeader("Content-Length", QByteArray::number(body.size()));
+        responder.writeBody(body);
+        return;
+    }
     const auto method = request.method();
     if (method != QHttpServerRequest::Method::Get && method != QHttpServerRequest::Method::Head) {
         WriteAnswer(responder, Status::MethodNotAllowed, "text/plain; charset=utf-8",
