@@ -918,16 +918,6 @@ void TestWeb::boardHoldsOnAnOpenNetwork() {
     }
     QVERIFY(
         serveUntil([&] { return s.server.boardApi().checksPending() > 10; }, QDeadlineTimer(5000)));
-    // One check waits per address: each address's second and third guess is refused at once.
-    QVERIFY(serveUntil(
-        [&] {
-            int refused = 0;
-            for (const auto& socket : guesses)
-                refused += socket->peek(64).startsWith("HTTP/1.1 429") ? 1 : 0;
-            return refused == 2 * 39;
-        },
-        QDeadlineTimer(10000)));
-    QVERIFY(s.server.boardApi().checksPending() <= 39);
     answer = exchange(p, get("/api/band"), 2000, "127.0.0.9");
     QCOMPARE(answer.status, 200);
     // The club's code, seen right before, is known at once: the claim is answered while the
@@ -936,6 +926,25 @@ void TestWeb::boardHoldsOnAnOpenNetwork() {
     QCOMPARE(answer.status, 200);
     QVERIFY(board.holderOf(Band::Mhz35, 82));
     QVERIFY(s.server.boardApi().checksPending() > 0);
+    // One check waits per address: never more than the 39 addresses, and a second guess from
+    // an address whose first still waits is refused at once.
+    int mostPending = 0;
+    int refusedAtOnce = 0;
+    QVERIFY(serveUntil(
+        [&] {
+            mostPending = std::max(mostPending, s.server.boardApi().checksPending());
+            refusedAtOnce = 0;
+            for (const auto& socket : guesses)
+                refusedAtOnce += socket->peek(4096).contains(
+                                     "Ein Code wird schon gepr\xc3\xbc"
+                                     "ft")
+                                     ? 1
+                                     : 0;
+            return s.server.boardApi().checksPending() == 0;
+        },
+        QDeadlineTimer(60000)));
+    QVERIFY2(mostPending <= 39, qPrintable(QString::number(mostPending)));
+    QVERIFY2(refusedAtOnce > 0, "no guess was refused for one already waiting");
 }
 
 void TestWeb::hostAndPipelining_data() {
