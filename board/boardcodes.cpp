@@ -41,14 +41,27 @@ QString Hash(const QString& code) {
              QString::fromLatin1(Derive(code, salt, kIterations).toBase64()));
 }
 
-bool Matches(const QString& code, const QString& stored) {
+bool IsHash(const QString& stored) {
     const QStringList parts = stored.split(u'$');
-    if (parts.size() != 4 || parts[0] != u"pbkdf2-sha256" || code.isEmpty())
+    if (parts.size() != 4 || parts[0] != u"pbkdf2-sha256")
         return false;
     bool ok = false;
     const int iterations = parts[1].toInt(&ok);
-    if (!ok || iterations < 1 || iterations > 10000000)
+    const auto decoded = [](const QString& text) {
+        return QByteArray::fromBase64Encoding(text.toLatin1(),
+                                              QByteArray::AbortOnBase64DecodingErrors);
+    };
+    const auto salt = decoded(parts[2]);
+    const auto hash = decoded(parts[3]);
+    return ok && iterations >= 1 && iterations <= 10000000 && salt && !salt.decoded.isEmpty() &&
+           hash && !hash.decoded.isEmpty();
+}
+
+bool Matches(const QString& code, const QString& stored) {
+    if (!IsHash(stored) || code.isEmpty())
         return false;
+    const QStringList parts = stored.split(u'$');
+    const int iterations = parts[1].toInt();
     const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
     const QByteArray expected = QByteArray::fromBase64(parts[3].toLatin1());
     const QByteArray derived = Derive(code, salt, iterations);

@@ -21,6 +21,10 @@ QString Hash(const QString& code);
 // without codes takes no claims: nobody set one up).
 bool Matches(const QString& code, const QString& stored);
 
+// Whether a stored value has the form Hash() gives (a code typed into Wellix.ini by hand has
+// not, and no code would ever match it).
+bool IsHash(const QString& stored);
+
 QString Stored(const SettingsStore& settings, Which which);
 // Stores the hash of a new code; false when Wellix.ini cannot be written.
 bool Store(SettingsStore& settings, Which which, const QString& code);

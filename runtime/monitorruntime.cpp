@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <tuple>
 
 namespace {
 // The days of recordings the board's advice ranks quiet channels by.
@@ -132,11 +133,23 @@ void MonitorRuntime::startBoard() {
             readRecentDays();
     });
     daily->start(std::chrono::minutes(10));
+    const QString setWith = options_.headless ? QStringLiteral("sudo Wellix --headless --")
+                                              : QStringLiteral("Wellix --");
     if (BoardCodes::Stored(settings_, BoardCodes::Which::Club).isEmpty())
         sayBoardTrouble(QStringLiteral("Die Tafel hat noch keinen Vereinscode; setzen mit: %1")
-                            .arg(options_.headless
-                                     ? QStringLiteral("sudo Wellix --headless --board-code")
-                                     : QStringLiteral("Wellix --board-code")));
+                            .arg(setWith + QStringLiteral("board-code")));
+    // A code typed into Wellix.ini by hand is no hash: no code would ever match it.
+    for (const auto& [which, key, option] :
+         {std::tuple(BoardCodes::Which::Club, "Code", "board-code"),
+          std::tuple(BoardCodes::Which::Warden, "WardenCode", "warden-code")}) {
+        const QString stored = BoardCodes::Stored(settings_, which);
+        if (!stored.isEmpty() && !BoardCodes::IsHash(stored))
+            sayBoardTrouble(
+                QStringLiteral("[Board] %1= in %2 ist kein gespeicherter Code (von Hand "
+                               "eingetragen?), kein Code passt dazu; setzen mit: %3")
+                    .arg(QLatin1String(key), settings_.filePath(),
+                         setWith + QLatin1String(option)));
+    }
 }
 
 // The board recommends the quietest channels of the field station's last days: their

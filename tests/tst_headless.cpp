@@ -3,6 +3,7 @@
 // the web view on 127.0.0.1 and recording a day's file.
 
 #include "apps/wellix-headless/headlessmonitor.h"
+#include "board/boardcodes.h"
 #include "board/frequencyboard.h"
 #include "common/channelplan.h"
 #include "common/chartstate.h"
@@ -18,6 +19,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
@@ -147,6 +149,7 @@ private slots:
     void boardCodes();
     void boardFollowsTheClubsSetup_data();
     void boardFollowsTheClubsSetup();
+    void codeSetUpTraps();
     void recordsServesAndEndsCleanly();
     void writeFailureIsReportedAndRecovers();
     void sigtermWhileWritesFailSaysWhatIsLost();
@@ -422,6 +425,45 @@ void TestHeadless::boardFollowsTheClubsSetup() {
              qPrintable(notice));
     station.finish();
     std::fclose(quiet);
+}
+
+// Two traps of setting up: a code typed into Wellix.ini by hand (no code would ever match it)
+// is said at the start with the command that sets it; the station's own program asked to set
+// a code asks for it and ends, never starting a station instead.
+void TestHeadless::codeSetUpTraps() {
+    TempHome home;
+    home.writeIni(QStringLiteral("Wellix"), "[Board]\nCode=verein1925\n");
+    QTemporaryDir records;
+    FakeClock clock;
+    std::FILE* quiet = std::fopen("/dev/null", "w");
+    {
+        HeadlessMonitor station(BoardStation(records.path()), &clock, quiet, quiet);
+        station.start();
+        const QString said = station.runtime().boardTroubles().join(u'\n');
+        QVERIFY2(said.contains(QStringLiteral("[Board] Code= in ") + home.iniPath("Wellix") +
+                               QStringLiteral(" ist kein gespeicherter Code (von Hand "
+                                              "eingetragen?), kein Code passt dazu; setzen mit: "
+                                              "sudo Wellix --headless --board-code")),
+                 qPrintable(said));
+        station.finish();
+    }
+    std::fclose(quiet);
+
+    const QString station = home.path() + QStringLiteral("/station");
+    QProcess set;
+    set.start(BinDir() + QStringLiteral("/wellix-headless"),
+              {QStringLiteral("--headless"), QStringLiteral("--board-code"),
+               QStringLiteral("--config"), station});
+    QVERIFY(set.waitForStarted(5000));
+    set.write("Verein 1925\n");
+    set.closeWriteChannel();
+    QVERIFY2(set.waitForFinished(20000), "wellix-headless started a station");
+    QCOMPARE(set.exitCode(), 0);
+    QVERIFY(QString::fromUtf8(set.readAll()).contains(QStringLiteral("Vereinscode gespeichert")));
+    QVERIFY(BoardCodes::IsHash(
+        QSettings(station + QStringLiteral("/Wellix/Wellix.ini"), QSettings::IniFormat)
+            .value(QStringLiteral("Board/Code"))
+            .toString()));
 }
 
 void TestHeadless::recordsServesAndEndsCleanly() {

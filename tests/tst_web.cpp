@@ -856,6 +856,11 @@ void TestWeb::boardCodesAreSaltedSlowHashes() {
     QVERIFY(!BoardCodes::Matches(QStringLiteral("Geheim"), first));
     QVERIFY(!BoardCodes::Matches(QStringLiteral("geheim"), QString()));  // none set: nobody
     QVERIFY(!BoardCodes::Matches(QString(), first));
+    // What a hand-typed code in Wellix.ini is not.
+    QVERIFY(BoardCodes::IsHash(first));
+    for (const char* stored : {"verein1925", "pbkdf2-sha256$100000$$", "pbkdf2-sha256$x$YWJj$YWJj",
+                               "pbkdf2-sha256$100000$!!$YWJj", "md5$1$YWJj$YWJj"})
+        QVERIFY2(!BoardCodes::IsHash(QString::fromLatin1(stored)), stored);
 }
 
 // The board against the field's network: no codes set, a pilot locked out releasing with his

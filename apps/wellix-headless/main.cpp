@@ -3,6 +3,7 @@
 // so a station loads neither Qt Widgets nor Qt Gui and their libraries.
 
 #include "apps/wellix-headless/headlessmonitor.h"
+#include "board/boardcodes.h"
 #include "live/monitoroptions.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,10 @@ int main(int argc, char* argv[]) {
         return FinishWithMessage(*options.exit);
     if (!options.configDir.isEmpty())
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(options.configDir));
+    // Setting a code asks for it and ends, here as in Wellix: never a station instead.
+    if (!options.setCode.isEmpty())
+        return BoardCodes::SetFromStandardInput(
+            options.setCode == u"warden" ? BoardCodes::Which::Warden : BoardCodes::Which::Club);
     if (!options.headless) {
         std::fputs("wellix-headless: nur mit --headless; das Fenster zeigt Wellix\n", stderr);
         return 2;
