@@ -150,11 +150,16 @@ QString BoardClaim::id() const {
 }
 
 std::optional<QString> BoardPilotName(const QString& text) {
-    const QString name = text.trimmed();
+    // Fullwidth and other compatibility forms become the letters they look like, and only
+    // Latin letters are taken: no name on the board can look like another one and be a
+    // different name (a Cyrillic "а" in "Peter").
+    const QString name = text.normalized(QString::NormalizationForm_KC).trimmed();
     if (name.isEmpty() || name.size() > 24)
         return std::nullopt;
     for (const QChar c : name) {
-        if (!(c.isLetter() || c.isDigit() || c == u' ' || c == u'.' || c == u'-' || c == u'\''))
+        const bool letter = c.isLetter() && c.script() == QChar::Script_Latin;
+        const bool digit = c >= u'0' && c <= u'9';
+        if (!(letter || digit || c == u' ' || c == u'.' || c == u'-' || c == u'\''))
             return std::nullopt;
     }
     return name;

@@ -51,8 +51,9 @@ inline const char* const kByMidnight = "Mitternacht";
 // claim's "durch" in the journal, and its mark on the lists).
 inline const char* const kWhileSending = "sendete schon";
 
-// A pilot's name as the board takes it: 1 to 24 characters of letters (umlauts too), digits,
-// blanks and . - ' after trimming; nothing when it is not one.
+// A pilot's name as the board takes it: 1 to 24 characters of Latin letters (umlauts and
+// accents too), digits 0-9, blanks and . - ' after trimming, in its compatibility form (a
+// fullwidth "Ｐｅｔｅｒ" is "Peter"); nothing when it is not one.
 std::optional<QString> BoardPilotName(const QString& text);
 // "35 MHz Kanal 83": every text of the board names the band (81 to 85 are in both).
 QString BoardChannelText(int band, int channel);

@@ -158,6 +158,24 @@ ClaimAnswer FrequencyBoard::claim(int band, int channel, const QString& pilot, b
     // Nobody holds it and it transmits: presumably a pilot who forgot the board (or lost his
     // claim), who may claim it as his own sender; anyone else must not switch on.
     const bool whileSending = transmits(band, channel);
+    // A wide claim must not cover a transmitter nobody holds: it would end that alarm unseen
+    // (unless the pilot's own wide sender spills there, weaker than on its channel).
+    if (wide && band == chart_.BandIndex) {
+        const std::optional<int> slot = ChannelPlan::slotOfChannel(band, channel);
+        const int own = whileSending && sending ? chart_.LevelTable.level(band, *slot) : -1;
+        for (int neighbour : near) {
+            const std::optional<int> at = ChannelPlan::slotOfChannel(band, neighbour);
+            if (!at || !transmits(band, neighbour) || holderOf(band, neighbour))
+                continue;
+            if (chart_.LevelTable.level(band, *at) < own)
+                continue;
+            answer.outcome = ClaimAnswer::Transmitting;
+            answer.message =
+                QStringLiteral("Nachbarkanal %1 sendet ohne Anmeldung – breit anmelden geht nicht")
+                    .arg(BoardChannelText(band, neighbour));
+            return answer;
+        }
+    }
     if (whileSending && !sending) {
         answer.outcome = ClaimAnswer::Transmitting;
         answer.message = QStringLiteral("%1 sendet gerade – nicht einschalten!")

@@ -103,6 +103,11 @@ void TestBoard::claimRules_data() {
         << ""
         << "62" << b35 << 61 << "Anna" << false << ClaimAnswer::Granted
         << "Nachbarkanal 35 MHz Kanal 62 ist belegt";
+    // A wide claim would cover the unclaimed transmitter on 62 and end its alarm unseen.
+    QTest::newRow("wide, a neighbour transmits unclaimed")
+        << ""
+        << "62" << b35 << 61 << "Anna" << true << ClaimAnswer::Transmitting
+        << "Nachbarkanal 35 MHz Kanal 62 sendet ohne Anmeldung – breit anmelden geht nicht";
     QTest::newRow("neighbour held: a caution")
         << "62"
         << "" << b35 << 61 << "Anna" << false << ClaimAnswer::Granted
@@ -121,6 +126,15 @@ void TestBoard::claimRules_data() {
     QTest::newRow("25 characters")
         << ""
         << "" << b35 << 61 << QString(25, u'x') << false << ClaimAnswer::Invalid << badName;
+    // Names that would look like another: fullwidth letters are the plain name, other scripts'
+    // letters are refused.
+    QTest::newRow("fullwidth letters")
+        << ""
+        << "" << b35 << 61 << QStringLiteral("\uFF30\uFF45\uFF54\uFF45\uFF52") << false
+        << ClaimAnswer::Granted << "";
+    QTest::newRow("a Cyrillic e in Peter") << ""
+                                           << "" << b35 << 61 << QStringLiteral("P\u0435ter")
+                                           << false << ClaimAnswer::Invalid << badName;
     QTest::newRow("blank name") << ""
                                 << "" << b35 << 61 << "   " << false << ClaimAnswer::Invalid
                                 << badName;
@@ -155,7 +169,8 @@ void TestBoard::claimRules() {
     if (granted) {
         const BoardClaim* holder = b.board.holderOf(band, channel);
         QVERIFY(holder);
-        QCOMPARE(holder->pilot, name.trimmed());
+        // As it looks: "Ｐｅｔｅｒ" is kept as "Peter".
+        QCOMPARE(holder->pilot, name.normalized(QString::NormalizationForm_KC).trimmed());
         QCOMPARE(holder->wide, wide);
         QCOMPARE(holder->tokenHash, FrequencyBoard::TokenHash(answer.token));
         QVERIFY(holder->tokenHash != answer.token.toLatin1());  // only the hash is kept

@@ -547,6 +547,33 @@ QJsonValue Await(Browser& browser, const QString& expression) {
         .value(QStringLiteral("value"));
 }
 
+// A claim with the club's code "verein" from a phone on the address `from` (127.0.0.0/8):
+// the answer's status, 0 when none came.
+int ClaimFrom(quint16 port, const QString& from, int channel, const char* name) {
+    QTcpSocket socket;
+    socket.bind(QHostAddress(from));
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    if (!ServeUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 2000))
+        return 0;
+    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("band"), 35},
+                                                      {QStringLiteral("channel"), channel},
+                                                      {QStringLiteral("name"), QLatin1String(name)},
+                                                      {QStringLiteral("code"), "verein"}})
+                                .toJson(QJsonDocument::Compact);
+    socket.write("POST /api/board/claim HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+                 "\r\nContent-Type: application/json\r\nContent-Length: " +
+                 QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    QByteArray answer;
+    ServeUntil(
+        [&] {
+            answer += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        20000);
+    answer += socket.readAll();
+    return answer.startsWith("HTTP/1.1 ") ? answer.mid(9, 3).toInt() : 0;
+}
+
 void SetPhone(Browser& browser, int width, int height) {
     browser.call(QStringLiteral("Emulation.setDeviceMetricsOverride"),
                  {{QStringLiteral("width"), width},
@@ -719,14 +746,11 @@ void TestE2eWeb::boardOnTwoPhones() {
     // Every width, light and dark, with eight claims (405 the eighth) and eight alarms: nothing
     // cut off, and at
     // 390 x 844 every tile of the watched band on the first screen.
+    // Seven pilots, each on a phone of his own (one phone holds at most two channels).
     for (int channel = 62; channel <= 68; ++channel)
-        QCOMPARE(Await(phoneB, QStringLiteral("fetch('/api/board/claim', {method: 'POST', headers: "
-                                              "{'Content-Type': 'application/json'}, body: "
-                                              "JSON.stringify({band: 35, channel: %1, name: "
-                                              "'Maximiliane Mustermann-K', code: 'verein'})})"
-                                              ".then((r) => r.status)")
-                                   .arg(channel)),
-                 QJsonValue(200));
+        QCOMPARE(ClaimFrom(port, QStringLiteral("127.0.2.%1").arg(channel), channel,
+                           "Maximiliane Mustermann-K"),
+                 200);
     sim.command("busy 71 100");
     sim.command("busy 72 100");
     sim.command("busy 73 100");

@@ -901,10 +901,31 @@ void TestWeb::boardHoldsOnAnOpenNetwork() {
                  .status,
              200);
 
-    // Ten claims a minute from one address, then 429.
-    for (int channel = 63; channel < 63 + BoardApi::kClaimsPerMinute; ++channel)
-        QCOMPARE(exchange(p, claim(channel, "verein"), 5000, "127.0.0.6").status, 200);
-    QCOMPARE(exchange(p, claim(80, "verein"), 5000, "127.0.0.6").status, 429);
+    // One phone holds at most two channels at once (a third is refused with the reason)...
+    const auto tokenOf = [](const Answer& a) {
+        return QJsonDocument::fromJson(a.body).object().value("token").toString();
+    };
+    const auto release = [p](int channel, const QString& own) {
+        return Post(p, "/api/board/release",
+                    Json({{"band", 35}, {"channel", channel}, {"token", own}}));
+    };
+    QString held63 = tokenOf(exchange(p, claim(63, "verein"), 5000, "127.0.0.6"));
+    QVERIFY(!held63.isEmpty());
+    QCOMPARE(exchange(p, claim(65, "verein"), 5000, "127.0.0.6").status, 200);
+    answer = exchange(p, claim(67, "verein"), 5000, "127.0.0.6");
+    QCOMPARE(answer.status, 409);
+    QVERIFY2(answer.body.contains("H\xc3\xb6"
+                                  "chstens 2 Kan\xc3\xa4le je Ger\xc3\xa4t"),
+             answer.body.constData());
+    QCOMPARE(exchange(p, claim(67, "verein"), 5000, "127.0.0.16").status, 200);  // another phone
+    // ... and ten claims a minute: claiming and releasing again and again ends in 429.
+    for (int i = 2; i < BoardApi::kClaimsPerMinute; ++i) {
+        QCOMPARE(exchange(p, release(63, held63), 5000, "127.0.0.6").status, 200);
+        held63 = tokenOf(exchange(p, claim(63, "verein"), 5000, "127.0.0.6"));
+        QVERIFY2(!held63.isEmpty(), qPrintable(QString::number(i)));
+    }
+    QCOMPARE(exchange(p, release(63, held63), 5000, "127.0.0.6").status, 200);
+    QCOMPARE(exchange(p, claim(63, "verein"), 5000, "127.0.0.6").status, 429);
 
     // 39 addresses guess at once; the band is answered meanwhile, and a pilot on an address
     // of his own gets his claim with the right code.

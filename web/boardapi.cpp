@@ -22,6 +22,11 @@
 
 namespace {
 
+QString HeldTooMany() {
+    return QStringLiteral("Höchstens %1 Kanäle je Gerät; erst einen abmelden")
+        .arg(BoardApi::kHeldPerAddress);
+}
+
 const QMap<int, QByteArray> kStatusLines = {
     {200, "200 OK"},
     {400, "400 Bad Request"},
@@ -84,6 +89,20 @@ int BoardApi::count(const std::map<QString, std::vector<qint64>>& times,
                     const QString& address) const {
     const auto found = times.find(address);
     return found == times.end() ? 0 : int(found->second.size());
+}
+
+int BoardApi::heldFrom(const QString& address) {
+    if (!board_)
+        return 0;
+    std::map<QString, QString> held;
+    for (const BoardClaim& claim : board_->claims()) {
+        const auto found = claimedFrom_.find(claim.id());
+        if (found != claimedFrom_.end())
+            held.insert(*found);
+    }
+    claimedFrom_.swap(held);
+    return int(std::count_if(claimedFrom_.begin(), claimedFrom_.end(),
+                             [&address](const auto& c) { return c.second == address; }));
 }
 
 int BoardApi::wrongCodesNow() const {
@@ -186,6 +205,8 @@ void BoardApi::handle(QTcpSocket* socket, const QByteArray& head, const QByteArr
             return refuse(socket, 429,
                           QStringLiteral("Zu viele Anmeldungen; bitte eine Minute warten"),
                           "Retry-After: 60\r\n");
+        if (heldFrom(request.address) >= kHeldPerAddress)
+            return refuse(socket, 409, HeldTooMany());
     }
 
     request.stored = stored_ ? stored_(request.warden) : QString();
@@ -305,12 +326,16 @@ void BoardApi::afterCheck(const Request& request, bool right) {
         case Request::Claim:
             break;
     }
+    if (heldFrom(request.address) >= kHeldPerAddress)
+        return refuse(request.socket, 409, HeldTooMany());
     claims_[request.address].push_back(uptime_.elapsed());
     const ClaimAnswer claimed =
         board->claim(request.band, request.channel, request.name, request.wide, request.sending);
     switch (claimed.outcome) {
         case ClaimAnswer::Granted: {
             const BoardClaim* made = board->holderOf(request.band, request.channel);
+            if (made)
+                claimedFrom_[made->id()] = request.address;
             return answer(request.socket, 200,
                           {{QStringLiteral("token"), claimed.token},
                            {QStringLiteral("id"), made ? made->id() : QString()},

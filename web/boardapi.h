@@ -40,6 +40,9 @@ public:
     static constexpr int kWrongCodesAllowed = 5;     // per address and minute
     static constexpr int kWrongCodesPerMinute = 30;  // all addresses together
     static constexpr int kClaimsPerMinute = 10;      // per address
+    // Channels one address (a phone on the field's network) may hold at once; the laptop's
+    // board window is not limited.
+    static constexpr int kHeldPerAddress = 2;
     static constexpr int kMaxWaitingChecks = 64;
 
     // The stored hash of the club's code (warden false) or the warden's; empty when none is set.
@@ -95,6 +98,8 @@ private:
     void forget(std::map<QString, std::vector<qint64>>& times, qint64 window);
     int count(const std::map<QString, std::vector<qint64>>& times, const QString& address) const;
     int wrongCodesNow() const;
+    // The claims an address holds now (forgetting those that ended).
+    int heldFrom(const QString& address);
 
     FrequencyBoard* board_ = nullptr;
     StoredCode stored_;
@@ -109,4 +114,5 @@ private:
     QElapsedTimer uptime_;
     std::map<QString, std::vector<qint64>> wrongCodes_;  // address -> times (ms) of wrong codes
     std::map<QString, std::vector<qint64>> claims_;      // address -> times (ms) of claims
+    std::map<QString, QString> claimedFrom_;             // claim id -> address, while held
 };
