@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 
 #include <cstddef>
+#include <set>
 
 namespace {
 
@@ -448,34 +449,70 @@ std::vector<FrequencyBoard::Alarm> FrequencyBoard::openAlarms() const {
     return open;
 }
 
-void FrequencyBoard::restore(const BoardEvent& event) {
+std::optional<QString> FrequencyBoard::restore(const BoardEvent& event) {
     const Key key{event.claim.band, event.claim.channel};
+    const auto knownBy = [](const QString& by) {
+        for (const char* known : {kByDevice, kByWarden, kByLaptop, kByMidnight}) {
+            if (by == QString::fromUtf8(known))
+                return true;
+        }
+        return false;
+    };
     switch (event.kind) {
-        case BoardEvent::Claimed:
+        case BoardEvent::Claimed: {
+            if (const BoardClaim* holder = holderOf(key.first, key.second))
+                return QStringLiteral("%1 war schon von %2 belegt")
+                    .arg(BoardChannelText(key.first, key.second), holder->pilot);
+            if (event.claim.wide) {
+                for (int neighbour : neighbours(key.first, key.second)) {
+                    if (const BoardClaim* holder = holderOf(key.first, neighbour))
+                        return QStringLiteral("Nachbarkanal %1 war schon von %2 belegt")
+                            .arg(BoardChannelText(key.first, neighbour), holder->pilot);
+                }
+            }
             claims_[key] = event.claim;
             alarms_.erase(key);
             restoredAlarms_.erase(key);
             break;
-        case BoardEvent::Released:
-            if (const auto found = claims_.find(key); found != claims_.end()) {
-                ended_.push_back({found->second.id(), event.claim.band, event.claim.channel,
-                                  event.by, event.time});
-                claims_.erase(found);
-            }
+        }
+        case BoardEvent::Released: {
+            const auto found = claims_.find(key);
+            if (found == claims_.end() || found->second.pilot != event.claim.pilot)
+                return QStringLiteral("%1 war nicht von %2 angemeldet")
+                    .arg(BoardChannelText(key.first, key.second), event.claim.pilot);
+            if (!knownBy(event.by))
+                return QStringLiteral("unbekannt, wer abgemeldet hat: „%1“").arg(event.by);
+            ended_.push_back(
+                {found->second.id(), event.claim.band, event.claim.channel, event.by, event.time});
+            claims_.erase(found);
             break;
+        }
         case BoardEvent::Cleared:
+            if (!knownBy(event.by))
+                return QStringLiteral("unbekannt, wer geleert hat: „%1“").arg(event.by);
             for (const auto& [held, claim] : claims_)
                 ended_.push_back({claim.id(), claim.band, claim.channel, event.by, event.time});
             claims_.clear();
             break;
-        case BoardEvent::Alarm:
+        case BoardEvent::Alarm: {
+            if (const BoardClaim* holder = holderOf(key.first, key.second))
+                return QStringLiteral("Alarm auf %1, das %2 angemeldet hatte")
+                    .arg(BoardChannelText(key.first, key.second), holder->pilot);
+            // A cause is two or three other channels of the band, each once.
+            const std::set<int> cause(event.intermod.begin(), event.intermod.end());
+            if (!event.intermod.empty() &&
+                (cause.size() != event.intermod.size() || cause.size() < 2 || cause.size() > 3 ||
+                 cause.count(key.second)))
+                return QStringLiteral("unmögliche Ursache „%1“").arg(IntermodCause(event.intermod));
             alarms_[key] = event.time;
             restoredAlarms_[key] = event.time;
             alarmCauses_[key] = event.intermod;
             break;
+        }
     }
     if (ended_.size() > kRecentlyEnded)
         ended_.erase(ended_.begin(), ended_.end() - std::ptrdiff_t(kRecentlyEnded));
+    return std::nullopt;
 }
 
 BoardEvent FrequencyBoard::eventOf(BoardEvent::Kind kind, const BoardClaim& claim,

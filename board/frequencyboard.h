@@ -114,7 +114,10 @@ public:
     // Rebuilding from the day's journal: a claim, a release, a clearing or an alarm as it was
     // recorded, without telling anyone. An alarm restored is not raised again when its channel
     // is still transmitting at the first reading after the restart.
-    void restore(const BoardEvent& event);
+    // A line the board's own rules would not have written (a claim on a held channel, a
+    // release of a claim that is not there or by somebody unknown, an alarm on a held channel
+    // or with an impossible cause) is not taken: the reason, in German.
+    std::optional<QString> restore(const BoardEvent& event);
     // The board's day begins anew at local midnight: claims end, and every channel of the band
     // watched that is transmitting raises its alarm for the new day.
     void followDay();

@@ -187,8 +187,12 @@ void MonitorRuntime::restoreBoard() {
             QStringLiteral("Tafel-Journal %1: letzte Zeile unvollständig, abgeschnitten")
                 .arg(path));
     const BoardJournal::Read read = journal_->read(today);
-    for (const BoardEvent& event : read.events)
-        board_->restore(event);
+    // Each line goes through the board's own rules; one they would not have written is named.
+    for (const BoardEvent& event : read.events) {
+        if (const std::optional<QString> why = board_->restore(event))
+            sayBoardTrouble(QStringLiteral("Tafel-Journal %1: Zeile von %2 übergangen: %3")
+                                .arg(path, event.time.toString(QStringLiteral("HH:mm:ss")), *why));
+    }
     if (read.skipped > 0)
         sayBoardTrouble(QStringLiteral("Tafel-Journal %1: %2 ungültige Zeilen übergangen")
                             .arg(path)

@@ -41,6 +41,13 @@ struct Board {
     }
 };
 
+// A day's journal as it lies on disk: the header, then `lines` as they are.
+bool WriteJournal(const BoardJournal& journal, const QDate& day, const QByteArray& lines) {
+    QFile file(journal.pathFor(day));
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(QByteArray(BoardJournal::kHeader) + '\n' + lines) > 0;
+}
+
 }  // namespace
 
 class TestBoard : public QObject {
@@ -65,6 +72,8 @@ private slots:
     void alarmOncePerCrossingOnUnclaimedChannels();
     void claimEndingWhileSendingRaisesTheAlarm();
     void journalRebuildsTheBoardAfterARestart();
+    void journalLinesGoThroughTheRules_data();
+    void journalLinesGoThroughTheRules();
 };
 
 // What is already on the board and in the air, one claim, and what the board answers.
@@ -599,11 +608,10 @@ void TestBoard::damagedJournal() {
     QTemporaryDir folder;
     const BoardJournal journal(folder.path());
     const QDate day(2026, 6, 13);
-    QFile file(journal.pathFor(day));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(BoardJournal::kHeader) + '\n' + line + '\n' +
-               "22:10:00;angemeldet;35;70;Anna;nein;" + QByteArray(64, 'b'));  // torn: no '\n'
-    file.close();
+    QVERIFY(WriteJournal(journal, day,
+                         line + '\n' + "22:10:00;angemeldet;35;70;Anna;nein;" +
+                             QByteArray(64, 'b')));  // torn: no '\n'
+
     QVERIFY(journal.cutTornEnd(day));
     QVERIFY(!journal.cutTornEnd(day));
     const BoardJournal::Read read = journal.read(day);
@@ -689,6 +697,70 @@ void TestBoard::journalRebuildsTheBoardAfterARestart() {
     QVERIFY(again.board.release(Band::Mhz35, 61, token));
     // Another day's journal is another file.
     QVERIFY(journal.read(again.clock.day.addDays(1)).events.empty());
+}
+
+// A journal's lines that are well formed but that the board's rules would not have written are
+// not taken, each with its reason; the board stays as the good lines left it.
+void TestBoard::journalLinesGoThroughTheRules_data() {
+    QTest::addColumn<QByteArray>("line");  // after Peter's claim on 61 (and its alarm-free day)
+    QTest::addColumn<QString>("why");      // "" when taken
+    QTest::addColumn<QString>("holder");   // who holds 61 afterwards, "" for nobody
+    const QByteArray hash(64, 'b');
+    QTest::newRow("a second claim on a held channel")
+        << "10:01:00;angemeldet;35;61;Mallory;nein;" + hash
+        << "35 MHz Kanal 61 war schon von Peter belegt"
+        << "Peter";
+    QTest::newRow("a wide claim beside a held channel")
+        << "10:01:00;angemeldet;35;62;Mallory;ja;" + hash
+        << "Nachbarkanal 35 MHz Kanal 61 war schon von Peter belegt"
+        << "Peter";
+    QTest::newRow("a release naming another pilot")
+        << QByteArray("10:01:00;abgemeldet;35;61;Mallory;nein;;Gerät")
+        << "35 MHz Kanal 61 war nicht von Mallory angemeldet"
+        << "Peter";
+    QTest::newRow("an unknown releaser")
+        << QByteArray("10:01:00;abgemeldet;35;61;Peter;nein;;Mallory")
+        << "unbekannt, wer abgemeldet hat: „Mallory“"
+        << "Peter";
+    QTest::newRow("an alarm on a held channel")
+        << QByteArray("10:01:00;nicht angemeldet;35;61;;;;")
+        << "Alarm auf 35 MHz Kanal 61, das Peter angemeldet hatte"
+        << "Peter";
+    QTest::newRow("an invented cause")
+        << QByteArray("10:01:00;nicht angemeldet;35;65;;;;Intermodulation von 61, 61 und 61")
+        << "unmögliche Ursache „Intermodulation von 61, 61 und 61“"
+        << "Peter";
+    QTest::newRow("the channel itself as its cause")
+        << QByteArray("10:01:00;nicht angemeldet;35;65;;;;Intermodulation von 63 und 65")
+        << "unmögliche Ursache „Intermodulation von 63 und 65“"
+        << "Peter";
+    QTest::newRow("a release by its phone")
+        << QByteArray("10:01:00;abgemeldet;35;61;Peter;nein;;Gerät") << ""
+        << "";
+    QTest::newRow("a true alarm")
+        << QByteArray("10:01:00;nicht angemeldet;35;65;;;;Intermodulation von 61 und 63") << ""
+        << "Peter";
+}
+
+void TestBoard::journalLinesGoThroughTheRules() {
+    QFETCH(QByteArray, line);
+    QFETCH(QString, why);
+    QFETCH(QString, holder);
+    QTemporaryDir folder;
+    const BoardJournal journal(folder.path());
+    const QDate day(2026, 6, 13);
+    QVERIFY(WriteJournal(
+        journal, day,
+        "10:00:00;angemeldet;35;61;Peter;nein;" + QByteArray(64, 'a') + "\n" + line + "\n"));
+    const BoardJournal::Read read = journal.read(day);
+    QCOMPARE(read.skipped, 0);  // well formed, every line
+    QCOMPARE(read.events.size(), size_t(2));
+    Board b;
+    QVERIFY(!b.board.restore(read.events[0]));
+    const std::optional<QString> refused = b.board.restore(read.events[1]);
+    QCOMPARE(refused.value_or(QString()), why);
+    const BoardClaim* held = b.board.holderOf(Band::Mhz35, 61);
+    QCOMPARE(held ? held->pilot : QString(), holder);
 }
 
 QTEST_GUILESS_MAIN(TestBoard)
