@@ -132,7 +132,8 @@ private slots:
     void answers();
     void webSocketPushesAtOnceAndCoalesced();
     void clientMessagesAreRefused();
-    void moreThan64ConnectionsGet503();
+    void fullServerGets503();
+    void aWholeNetworkOfPhonesFits();
     void onePhoneCannotTakeThePage();
     void connectionEndsWhenAsked_data();
     void connectionEndsWhenAsked();
@@ -349,13 +350,14 @@ std::vector<std::unique_ptr<QTcpSocket>> ConnectFrom(const char* from, quint16 p
     return sockets;
 }
 
-// 64 connections in all, at most 8 from one address: phones at the field each have their own.
-// Eight addresses hold eight connections each and fill the server. An address at its limit gets
+// kMaxConnections in all, at most 8 from one address: phones at the field each have their own.
+// Addresses holding eight connections each fill the server (their connects may wait in the
+// listen queue for a second or two: the timeouts allow it). An address at its limit gets
 // its newest request answered in the place of its own connection that waits with nothing asked
 // (a phone opening the page while its earlier connections linger), and is refused only while
 // all of its connections are asking; a phone on an address of its own takes the place of the
 // oldest connection of the busiest address, every time.
-void TestWeb::moreThan64ConnectionsGet503() {
+void TestWeb::fullServerGets503() {
     Served s;
     s.server.setRequestDeadline(60000);  // idle connections stay for the whole test
     // 127.0.0.10 begins a request on each of its connections, before the others come.
@@ -368,13 +370,16 @@ void TestWeb::moreThan64ConnectionsGet503() {
         5000);
     for (auto& socket : held)
         socket->write("GET /api/band HTTP/1.1\r\n");
+    // One address after the other, so that the connects never overflow the listen queue.
     for (int phone = 1; phone < LiveBandServer::kMaxConnections / LiveBandServer::kMaxPerAddress;
          ++phone) {
         const QByteArray from = "127.0.0." + QByteArray::number(10 + phone);
         for (auto& socket : ConnectFrom(from.constData(), s.port, LiveBandServer::kMaxPerAddress))
             held.push_back(std::move(socket));
+        QTRY_COMPARE_WITH_TIMEOUT(s.server.connectionCount(),
+                                  (phone + 1) * LiveBandServer::kMaxPerAddress, 5000);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(s.server.connectionCount(), LiveBandServer::kMaxConnections, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.server.connectionCount(), LiveBandServer::kMaxConnections, 20000);
     const Answer refused = exchange(s.port, get("/api/band"), 5000, "127.0.0.10");
     QCOMPARE(refused.status, 503);
     QVERIFY(refused.head.contains("X-Content-Type-Options: nosniff"));
@@ -384,7 +389,7 @@ void TestWeb::moreThan64ConnectionsGet503() {
                               5000);
     for (auto& socket : ConnectFrom("127.0.0.11", s.port, 1))
         held.push_back(std::move(socket));
-    QTRY_COMPARE_WITH_TIMEOUT(s.server.connectionCount(), LiveBandServer::kMaxConnections, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.server.connectionCount(), LiveBandServer::kMaxConnections, 20000);
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(exchange(s.port, get("/api/band"), 1000, "127.0.0.99").status, 200);
         QTRY_COMPARE_WITH_TIMEOUT(s.server.connectionCount(), LiveBandServer::kMaxConnections - 1,
@@ -396,7 +401,7 @@ void TestWeb::moreThan64ConnectionsGet503() {
                 held.push_back(std::move(socket));
         }
         QTRY_COMPARE_WITH_TIMEOUT(s.server.connectionCount(), LiveBandServer::kMaxConnections,
-                                  5000);
+                                  20000);
     }
 }
 
@@ -861,6 +866,71 @@ void TestWeb::boardCodesAreSaltedSlowHashes() {
     for (const char* stored : {"verein1925", "pbkdf2-sha256$100000$$", "pbkdf2-sha256$x$YWJj$YWJj",
                                "pbkdf2-sha256$100000$!!$YWJj", "md5$1$YWJj$YWJj"})
         QVERIFY2(!BoardCodes::IsHash(QString::fromLatin1(stored)), stored);
+}
+
+// A field network is one /24: 100 addresses each holding a live band (more than the old limit
+// of 64 connections) leave a new phone room to load the page, open its live band and claim; and
+// when live bands fill their share, an address holding two gives one up for a newcomer.
+void TestWeb::aWholeNetworkOfPhonesFits() {
+    Served s;
+    FrequencyBoard board(s.state, s.clock);
+    WireBoard(s.session, board);
+    s.server.setBoard(&board, [](bool warden) {
+        return warden ? QString() : BoardCodes::Hash(QStringLiteral("verein"));
+    });
+    const QByteArray upgrade =
+        "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+        "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+        "Sec-WebSocket-Version: 13\r\n\r\n";
+    std::vector<std::unique_ptr<QTcpSocket>> bands;
+    const auto openBands = [&](const QByteArray& net, int addresses, int each) {
+        for (int a = 1; a <= addresses; ++a) {
+            const QByteArray from = net + QByteArray::number(a);
+            for (auto& socket : ConnectFrom(from.constData(), s.port, each)) {
+                QTcpSocket* raw = socket.get();
+                QObject::connect(raw, &QTcpSocket::connected, raw,
+                                 [raw, upgrade] { raw->write(upgrade); });
+                bands.push_back(std::move(socket));
+            }
+            // A few at a time, as phones come: the listen queue never overflows.
+            if (a % 8 == 0 || a == addresses)
+                QTRY_COMPARE_WITH_TIMEOUT(s.server.webSocketCount(), int(bands.size()), 10000);
+        }
+    };
+    openBands("127.0.3.", 100, 1);
+    QCOMPARE(s.server.webSocketCount(), 100);
+    QCOMPARE(exchange(s.port, get("/"), 5000, "127.0.4.1").status, 200);
+    std::vector<std::unique_ptr<QTcpSocket>> mine = ConnectFrom("127.0.4.1", s.port, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(mine[0]->state() == QAbstractSocket::ConnectedState, 5000);
+    mine[0]->write(upgrade);
+    QTRY_VERIFY_WITH_TIMEOUT(mine[0]->peek(64).startsWith("HTTP/1.1 101"), 5000);
+    const Answer claimed = exchange(s.port,
+                                    Post(s.port, "/api/board/claim",
+                                         Json({{"band", 35},
+                                               {"channel", 61},
+                                               {"name", QStringLiteral("Peter")},
+                                               {"code", QStringLiteral("verein")}})),
+                                    20000, "127.0.4.1");
+    QCOMPARE(claimed.status, 200);
+    bands.push_back(std::move(mine[0]));
+
+    // Live bands up to their share: 78 more addresses with two each fill it (100 + 1 + 156 =
+    // 257 is one over, so one of the last is refused or takes a place).
+    openBands("127.0.5.", 77, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(s.server.webSocketCount(), 255, 10000);
+    // The last place, then a newcomer: an address holding two gives its oldest up.
+    std::vector<std::unique_ptr<QTcpSocket>> last = ConnectFrom("127.0.6.1", s.port, 1);
+    std::vector<std::unique_ptr<QTcpSocket>> next = ConnectFrom("127.0.6.2", s.port, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(last[0]->state() == QAbstractSocket::ConnectedState &&
+                                 next[0]->state() == QAbstractSocket::ConnectedState,
+                             5000);
+    last[0]->write(upgrade);
+    QTRY_COMPARE_WITH_TIMEOUT(s.server.webSocketCount(), LiveBandServer::kMaxLiveBands, 5000);
+    next[0]->write(upgrade);
+    QTRY_VERIFY_WITH_TIMEOUT(next[0]->peek(64).startsWith("HTTP/1.1 101"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.server.webSocketCount(), LiveBandServer::kMaxLiveBands, 5000);
+    // And the page still loads: requests have room of their own.
+    QCOMPARE(exchange(s.port, get("/"), 5000, "127.0.6.3").status, 200);
 }
 
 // The board against the field's network: no codes set, a pilot locked out releasing with his

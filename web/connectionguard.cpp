@@ -160,6 +160,38 @@ bool ConnectionGuard::makeRoomAt(const QHostAddress& peer) {
     return true;
 }
 
+int ConnectionGuard::liveBandCount() const {
+    return int(std::count_if(watched_.begin(), watched_.end(),
+                             [](const Watched& w) { return w.webSocket && w.socket; }));
+}
+
+bool ConnectionGuard::makeLiveRoomFor(const QHostAddress& peer) {
+    const auto liveOf = [this](const QHostAddress& address) {
+        return int(std::count_if(watched_.begin(), watched_.end(), [&address](const Watched& w) {
+            return w.webSocket && w.socket && w.peer == address;
+        }));
+    };
+    const int newcomer = liveOf(peer);
+    const Watched* oldest = nullptr;
+    int most = 0;
+    for (const Watched& w : watched_) {
+        if (!w.webSocket || !w.socket)
+            continue;
+        const int count = liveOf(w.peer);
+        if (count > most ||
+            (count == most && oldest && w.since.elapsed() > oldest->since.elapsed())) {
+            most = count;
+            oldest = &w;
+        }
+    }
+    if (!oldest || most <= newcomer + 1)
+        return false;
+    // The WebSocket server owns it: ended here, it is let go there.
+    oldest->socket->abort();
+    prune();
+    return true;
+}
+
 // Ends a connection at once; it deletes itself.
 void ConnectionGuard::cutOff(QTcpSocket* socket) {
     disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
@@ -258,6 +290,13 @@ void ConnectionGuard::arrived(QTcpSocket* socket) {
                 AnswerAndClose(socket, refusal,
                                refusal.startsWith("404") ? QByteArray("Nicht gefunden")
                                                          : QByteArray("Nicht erlaubt"));
+                return;
+            }
+            // Live bands never take the room requests need: at their limit, an address holding
+            // more of them than the newcomer gives up its oldest; else the newcomer waits.
+            if (liveBandCount() >= kMaxLiveBands && !makeLiveRoomFor(w.peer)) {
+                AnswerAndClose(socket, "503 Service Unavailable", "Zu viele Verbindungen",
+                               "Retry-After: 10\r\n");
                 return;
             }
             w.webSocket = true;

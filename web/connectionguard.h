@@ -14,8 +14,9 @@
 
 class QWebSocketServer;
 
-// Accepts connections up to the limits (64 in all, 8 from one address: a newcomer there takes the
-// place of the address's own idle connection or oldest live band) and watches each one
+// Accepts connections up to the limits (320 in all, of them at most 256 live bands, and 8 from
+// one address: a newcomer there takes the place of the address's own idle connection or oldest
+// live band) and watches each one
 // until it has become a WebSocket: a request that is larger than a request may be, or not
 // complete in time, ends its connection (431 for an oversized head). Connections over a limit
 // get a short 503. A page asked for under a name that is not the station's gets 421. A request
@@ -25,7 +26,11 @@ class QWebSocketServer;
 // memory.
 class ConnectionGuard : public QTcpServer {
 public:
-    static constexpr int kMaxConnections = 64;
+    // A field network is one /24: each of its 253 other addresses can hold its phone's live
+    // band, and 64 connections more stay for loading the page and claiming, so no set of
+    // addresses smaller than the network keeps one more out.
+    static constexpr int kMaxConnections = 320;
+    static constexpr int kMaxLiveBands = kMaxConnections - 64;
     // One phone (or one attacker) cannot take more than this many of them.
     static constexpr int kMaxPerAddress = 8;
     static constexpr qint64 kMaxRequestBytes = 16 * 1024;
@@ -55,6 +60,7 @@ public:
     void setRequestDeadline(int milliseconds) { requestDeadlineMs_ = milliseconds; }
 
     int liveCount();
+    int liveBandCount() const;
 
     // The HTTP server answered a request on this socket: the next request has its own time
     // and size. True when the connection is to end now.
@@ -91,6 +97,8 @@ private:
     // one waiting with nothing asked first, then its oldest live band. False when all of them
     // are being answered.
     bool makeRoomAt(const QHostAddress& peer);
+    // A live band of the address holding the most (more than `peer` would after its own) ends.
+    bool makeLiveRoomFor(const QHostAddress& peer);
 
     // Ends a connection at once; it deletes itself.
     static void cutOff(QTcpSocket* socket);

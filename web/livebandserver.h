@@ -27,6 +27,7 @@ class LiveBandServer : public QObject {
 public:
     static constexpr int kMaxConnections = ConnectionGuard::kMaxConnections;
     static constexpr int kMaxPerAddress = ConnectionGuard::kMaxPerAddress;
+    static constexpr int kMaxLiveBands = ConnectionGuard::kMaxLiveBands;
 
     explicit LiveBandServer(MonitorSession& session, QObject* parent = nullptr);
     ~LiveBandServer() override;
