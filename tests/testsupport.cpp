@@ -178,8 +178,11 @@ bool RunWithin(const QString& program, const QStringList& args, int deadlineMs, 
 }
 
 std::pair<int, QByteArray> LocalHttpRequest(quint16 port, const QByteArray& method,
-                                            const QByteArray& path, const QByteArray& json) {
+                                            const QByteArray& path, const QByteArray& json,
+                                            const QString& from, int deadlineMs) {
     QTcpSocket socket;
+    if (!from.isEmpty())
+        socket.bind(QHostAddress(from));
     socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
     if (!ServeUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 2000))
         return {0, {}};
@@ -197,7 +200,7 @@ std::pair<int, QByteArray> LocalHttpRequest(quint16 port, const QByteArray& meth
             data += socket.readAll();
             return socket.state() == QAbstractSocket::UnconnectedState;
         },
-        2000);
+        deadlineMs);
     data += socket.readAll();
     const qsizetype end = data.indexOf("\r\n\r\n");
     if (end < 0)

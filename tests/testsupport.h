@@ -126,10 +126,11 @@ quint16 FreeLocalPort();
 
 // One GET on 127.0.0.1; the body, or empty when nothing complete came within two seconds.
 QByteArray LocalHttpGet(quint16 port, const QByteArray& path);
-// One request with a JSON body on 127.0.0.1: the answer's status (0: none within two seconds)
-// and its body.
+// One request with a JSON body on 127.0.0.1, from the loopback address `from` when given (a
+// phone of its own): the answer's status (0: none within the deadline) and its body.
 std::pair<int, QByteArray> LocalHttpRequest(quint16 port, const QByteArray& method,
-                                            const QByteArray& path, const QByteArray& json = {});
+                                            const QByteArray& path, const QByteArray& json = {},
+                                            const QString& from = {}, int deadlineMs = 2000);
 
 // A running Wellix's band snapshot (/api/band), polled every 200 ms (at most 75 requests)
 // until `wanted` holds; the last one read goes to `last`.

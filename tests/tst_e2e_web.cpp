@@ -550,28 +550,12 @@ QJsonValue Await(Browser& browser, const QString& expression) {
 // A claim with the club's code "verein" from a phone on the address `from` (127.0.0.0/8):
 // the answer's status, 0 when none came.
 int ClaimFrom(quint16 port, const QString& from, int channel, const char* name) {
-    QTcpSocket socket;
-    socket.bind(QHostAddress(from));
-    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-    if (!ServeUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 2000))
-        return 0;
     const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("band"), 35},
                                                       {QStringLiteral("channel"), channel},
                                                       {QStringLiteral("name"), QLatin1String(name)},
                                                       {QStringLiteral("code"), "verein"}})
                                 .toJson(QJsonDocument::Compact);
-    socket.write("POST /api/board/claim HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
-                 "\r\nContent-Type: application/json\r\nContent-Length: " +
-                 QByteArray::number(body.size()) + "\r\n\r\n" + body);
-    QByteArray answer;
-    ServeUntil(
-        [&] {
-            answer += socket.readAll();
-            return socket.state() == QAbstractSocket::UnconnectedState;
-        },
-        20000);
-    answer += socket.readAll();
-    return answer.startsWith("HTTP/1.1 ") ? answer.mid(9, 3).toInt() : 0;
+    return LocalHttpRequest(port, "POST", "/api/board/claim", body, from, 20000).first;
 }
 
 void SetPhone(Browser& browser, int width, int height) {
