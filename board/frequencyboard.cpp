@@ -179,6 +179,7 @@ ClaimAnswer FrequencyBoard::claim(int band, int channel, const QString& pilot, b
     }
     if (whileSending && !sending) {
         answer.outcome = ClaimAnswer::Transmitting;
+        answer.senderMayClaim = true;
         answer.message = QStringLiteral("%1 sendet gerade – nicht einschalten!")
                              .arg(BoardChannelText(band, channel));
         return answer;

@@ -26,6 +26,9 @@ struct ClaimAnswer {
     Outcome outcome = Invalid;
     QString message;  // the refusal, or the caution of a granted claim
     QString token;    // granted: given to the claiming device once, kept only as a hash
+    // Transmitting: the channel itself sends with nobody holding it, so its own pilot may claim
+    // it by saying the sender is his (not so when only a neighbour sends).
+    bool senderMayClaim = false;
 };
 
 // The frequency board's rules: who holds which channel of which band, claims and releases, and

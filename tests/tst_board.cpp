@@ -172,6 +172,9 @@ void TestBoard::claimRules() {
     const ClaimAnswer answer = b.board.claim(band, channel, name, wide);
     QCOMPARE(answer.outcome, outcome);
     QCOMPARE(answer.message, message);
+    // Asked "Sendest du gerade selbst …?" only where the channel itself sends.
+    QCOMPARE(answer.senderMayClaim, outcome == ClaimAnswer::Transmitting &&
+                                        busy.split(u' ').contains(QString::number(channel)));
     const bool granted = outcome == ClaimAnswer::Granted;
     QCOMPARE(answer.token.isEmpty(), !granted);
     QCOMPARE(b.told.size(), size_t(granted ? 1 : 0));

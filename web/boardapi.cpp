@@ -344,6 +344,8 @@ void BoardApi::afterCheck(const Request& request, bool right) {
         case ClaimAnswer::Held:
             return refuse(request.socket, 409, claimed.message);
         case ClaimAnswer::Transmitting:
+            if (!claimed.senderMayClaim)
+                return refuse(request.socket, 409, claimed.message);
             // Nobody holds it: its own pilot may say so and claim it.
             return answer(
                 request.socket, 409,

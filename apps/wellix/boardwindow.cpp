@@ -246,7 +246,7 @@ void BoardWindow::claim() {
     const int channel = channelEdit_->text().trimmed().toInt();
     ClaimAnswer answer = board_.claim(band, channel, pilotEdit_->text(), wideBox_->isChecked());
     // Sending on a channel nobody holds: its own pilot may claim it.
-    if (answer.outcome == ClaimAnswer::Transmitting &&
+    if (answer.outcome == ClaimAnswer::Transmitting && answer.senderMayClaim &&
         QMessageBox::question(
             this, QStringLiteral("Tafel"),
             answer.message + QStringLiteral("\n\nSendest du gerade selbst auf %1?").arg(channel)) ==
