@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <cstdlib>
+
 namespace {
 
 const QString kClaimed = QStringLiteral("angemeldet");
@@ -115,6 +117,18 @@ std::optional<BoardEvent> ParseLine(const QString& line) {
         // An alarm's "durch" says what it probably was, or nothing.
         event.by.clear();
         if (!f.value(7).isEmpty()) {
+            static const QRegularExpression wideForm(
+                QStringLiteral("^breite Anmeldung von (.+) auf (\\d{1,3})$"));
+            const QRegularExpressionMatch wide = wideForm.match(f[7]);
+            if (wide.hasMatch()) {
+                const int near = wide.captured(2).toInt();
+                if (BoardPilotName(wide.captured(1)) != wide.captured(1) ||
+                    std::abs(near - channel) != 1 || !ChannelPlan::slotOfChannel(*band, near))
+                    return std::nullopt;
+                event.wideChannel = near;
+                event.widePilot = wide.captured(1);
+                return event;
+            }
             const std::optional<std::vector<int>> cause = IntermodCauseOf(f[7], *band);
             if (!cause)
                 return std::nullopt;
@@ -201,10 +215,20 @@ QString BoardEventLine(const BoardEvent& event) {
             what = QStringLiteral("  Frequenztafel geleert") + by;
             break;
         case BoardEvent::Alarm:
-            what = channel + QStringLiteral("  nicht angemeldet!") + IntermodNote(event.intermod);
+            what = channel + AlarmWhat(event);
             break;
     }
     return FixedTime(event.time) + what;
+}
+
+QString WideCause(int wideChannel, const QString& widePilot) {
+    return QStringLiteral("breite Anmeldung von %1 auf %2").arg(widePilot).arg(wideChannel);
+}
+
+QString AlarmWhat(const BoardEvent& event) {
+    if (event.wideChannel)
+        return QStringLiteral(" sendet – ") + WideCause(event.wideChannel, event.widePilot) + u'?';
+    return QStringLiteral("  nicht angemeldet!") + IntermodNote(event.intermod);
 }
 
 QString BoardJournal::pathFor(const QDate& day) const {
@@ -240,7 +264,9 @@ bool BoardJournal::append(const QDate& day, const BoardEvent& event, QString* er
         named ? c.pilot : QString(),
         named ? (c.wide ? QStringLiteral("ja") : QStringLiteral("nein")) : QString(),
         event.kind == BoardEvent::Claimed ? QString::fromLatin1(c.tokenHash) : QString(),
-        event.kind == BoardEvent::Alarm ? IntermodCause(event.intermod) : event.by};
+        event.kind != BoardEvent::Alarm ? event.by
+        : event.wideChannel             ? WideCause(event.wideChannel, event.widePilot)
+                                        : IntermodCause(event.intermod)};
     line += fields.join(u';').toUtf8() + '\n';
     if (file.write(line) != line.size() || !file.flush()) {
         if (error)

@@ -40,6 +40,10 @@ struct BoardEvent {
     // Alarm: the channels transmitting at that moment whose intermodulation product the
     // channel probably is (empty: none).
     std::vector<int> intermod;
+    // Alarm: the wide claim on a neighbour that covers the channel, whose pilot's sender it
+    // probably is not (0 and empty: none).
+    int wideChannel = 0;
+    QString widePilot;
 };
 
 // Who released a claim, as the journal and the pages say it.
@@ -62,6 +66,12 @@ QString BoardChannelText(int band, int channel);
 QString IntermodCause(const std::vector<int>& channels);
 // What an alarm probably is: " (vermutlich Intermodulation von 61 und 63)", or nothing.
 QString IntermodNote(const std::vector<int>& channels);
+// What a transmitter under a neighbour's wide claim raises: "breite Anmeldung von Mallory auf
+// 62" (as the journal's "durch" keeps it; the lists ask it with a "?").
+QString WideCause(int wideChannel, const QString& widePilot);
+// An alarm's channel and what it is, after the channel's name: "  nicht angemeldet!" with its
+// intermodulation, or " sendet – breite Anmeldung von Mallory auf 62?".
+QString AlarmWhat(const BoardEvent& event);
 // A change of the board as the event list shows it, with its time ("12:03:10  35 MHz Kanal 61
 // angemeldet: Anna").
 QString BoardEventLine(const BoardEvent& event);

@@ -233,6 +233,11 @@ ClaimAnswer FrequencyBoard::claim(int band, int channel, const QString& pilot, b
     claims_[{band, channel}] = made;
     alarms_.erase({band, channel});
     restoredAlarms_.erase({band, channel});
+    // Granted beside a neighbour's signal only where it is the pilot's own sender's spill.
+    if (wide && band == chart_.BandIndex) {
+        for (int neighbour : near)
+            alarms_.erase({band, neighbour});
+    }
     answer.outcome = ClaimAnswer::Granted;
     answer.message = cautions.join(QStringLiteral("; "));
     tell(event);
@@ -398,21 +403,62 @@ void FrequencyBoard::reading(int band, int channel, int level, int previous) {
     const Crossing crossing = WarningCrossing(level, previous, chart_.WarningLevel);
     const bool wasRestored = restoredAlarms_.erase(key) > 0;
     ++readings_;
-    if (!IsBusy(level, chart_.WarningLevel))
+    lastRead_[key] = readings_;
+    const bool busy = IsBusy(level, chart_.WarningLevel);
+    if (!busy)
         busySince_.erase(key);
     else if (!IsBusy(previous, chart_.WarningLevel))
         busySince_[key] = readings_;
-    if (crossing == Crossing::Down || !IsBusy(level, chart_.WarningLevel)) {
+    if (crossing == Crossing::Down || !busy) {
         alarms_.erase(key);
-        return;
+        alarmWide_.erase(key);
+    } else if (crossing == Crossing::Up && !holderOf(band, channel) &&
+               !(wasRestored && alarms_.count(key))) {
+        // The alarm the journal had open goes on, with its time, when the transmitter still
+        // sends.
+        raiseAlarm(band, channel, level);
     }
-    // The alarm the journal had open goes on, with its time, when the transmitter still sends.
-    if (crossing != Crossing::Up || holderOf(band, channel) || (wasRestored && alarms_.count(key)))
-        return;
-    raiseAlarm(band, channel, level);
+    // Under a wide claim: this channel's transmitter, or one beside this wide claim.
+    checkBesideWide(band, channel, channel, level);
+    if (const auto own = claims_.find(key); own != claims_.end() && own->second.wide) {
+        for (int neighbour : neighbours(band, channel))
+            checkBesideWide(band, neighbour, channel, level);
+    }
 }
 
-void FrequencyBoard::raiseAlarm(int band, int channel, std::optional<int> level) {
+int FrequencyBoard::levelOf(int band, int channel, int read, int level) const {
+    if (channel == read)
+        return level;
+    const std::optional<int> slot = ChannelPlan::slotOfChannel(band, channel);
+    return slot ? chart_.LevelTable.level(band, *slot) : 0;
+}
+
+void FrequencyBoard::checkBesideWide(int band, int channel, int read, int level) {
+    const Key key{band, channel};
+    const int own = levelOf(band, channel, read, level);
+    if (claims_.count(key) || alarms_.count(key) || !IsBusy(own, chart_.WarningLevel))
+        return;
+    const auto rose = busySince_.find(key);
+    const quint64 since = rose == busySince_.end() ? 0 : rose->second;
+    const BoardClaim* covering = nullptr;
+    for (int neighbour : neighbours(band, channel)) {
+        const auto wide = claims_.find({band, neighbour});
+        if (wide == claims_.end() || !wide->second.wide)
+            continue;
+        const auto seen = lastRead_.find(wide->first);
+        if (seen == lastRead_.end() || seen->second <= since)
+            return;  // not yet read since this channel rose: undecided
+        const int spill = levelOf(band, neighbour, read, level);
+        if (IsBusy(spill, chart_.WarningLevel) && spill >= own)
+            return;  // as strong on the wide claim's own channel: that pilot's spill
+        covering = &wide->second;
+    }
+    if (covering)
+        raiseAlarm(band, channel, own, covering);
+}
+
+void FrequencyBoard::raiseAlarm(int band, int channel, std::optional<int> level,
+                                const BoardClaim* wide) {
     alarms_[{band, channel}] = clock_.timeOfDay();
     BoardClaim where;
     where.band = band;
@@ -425,6 +471,13 @@ void FrequencyBoard::raiseAlarm(int band, int channel, std::optional<int> level)
     if (const auto found = products.find(channel); found != products.end())
         event.intermod = found->second;
     alarmCauses_[{band, channel}] = event.intermod;
+    if (wide) {
+        event.wideChannel = wide->channel;
+        event.widePilot = wide->pilot;
+        alarmWide_[{band, channel}] = {wide->channel, wide->pilot};
+    } else {
+        alarmWide_.erase({band, channel});
+    }
     if (keeper_)
         keeper_(event);
     tell(event);
@@ -445,7 +498,17 @@ std::vector<FrequencyBoard::Alarm> FrequencyBoard::openAlarms() const {
             const auto now = products->find(key.second);
             cause = now == products->end() ? std::vector<int>() : now->second;
         }
-        open.push_back({key.first, key.second, since, cause});
+        Alarm alarm{key.first, key.second, since, cause, 0, QString()};
+        // Beside a wide claim for as long as that claim stands.
+        if (const auto wide = alarmWide_.find(key); wide != alarmWide_.end()) {
+            const BoardClaim* holder = holderOf(key.first, key.second);
+            if (holder && holder->wide && holder->channel == wide->second.first &&
+                holder->pilot == wide->second.second) {
+                alarm.wideChannel = wide->second.first;
+                alarm.widePilot = wide->second.second;
+            }
+        }
+        open.push_back(alarm);
     }
     return open;
 }
@@ -496,7 +559,14 @@ std::optional<QString> FrequencyBoard::restore(const BoardEvent& event) {
             claims_.clear();
             break;
         case BoardEvent::Alarm: {
-            if (const BoardClaim* holder = holderOf(key.first, key.second))
+            const BoardClaim* holder = holderOf(key.first, key.second);
+            const bool besideWide = event.wideChannel != 0;
+            // Beside a wide claim: only under the very claim it names.
+            if (besideWide && (!holder || !holder->wide || holder->channel != event.wideChannel ||
+                               holder->pilot != event.widePilot))
+                return QStringLiteral("keine breite Anmeldung von %1 auf %2")
+                    .arg(event.widePilot, BoardChannelText(key.first, event.wideChannel));
+            if (holder && !besideWide)
                 return QStringLiteral("Alarm auf %1, das %2 angemeldet hatte")
                     .arg(BoardChannelText(key.first, key.second), holder->pilot);
             // A cause is two or three other channels of the band, each once.
@@ -508,6 +578,10 @@ std::optional<QString> FrequencyBoard::restore(const BoardEvent& event) {
             alarms_[key] = event.time;
             restoredAlarms_[key] = event.time;
             alarmCauses_[key] = event.intermod;
+            if (besideWide)
+                alarmWide_[key] = {event.wideChannel, event.widePilot};
+            else
+                alarmWide_.erase(key);
             break;
         }
     }

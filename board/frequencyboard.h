@@ -77,6 +77,10 @@ public:
         int channel;
         QTime since;
         std::vector<int> intermod;  // what it probably is (see BoardEvent::intermod)
+        // The wide claim on a neighbour that covers the channel and whose sender it is
+        // probably not, while that claim stands (0 and empty: none).
+        int wideChannel = 0;
+        QString widePilot;
     };
     std::vector<Alarm> openAlarms() const;
 
@@ -133,7 +137,15 @@ private:
     BoardEvent eventOf(BoardEvent::Kind kind, const BoardClaim& claim, const QString& by) const;
     void tell(const BoardEvent& event);
     // `level`: the channel's reading, not yet in the chart.
-    void raiseAlarm(int band, int channel, std::optional<int> level = std::nullopt);
+    void raiseAlarm(int band, int channel, std::optional<int> level = std::nullopt,
+                    const BoardClaim* wide = nullptr);
+    // A transmitter on a channel held only by a neighbour's wide claim is that pilot's spill
+    // while his own channel sends at least as strongly; else it is somebody else's, and an
+    // alarm. Decided only once the wide channel has been read since the channel rose, as the
+    // scanner may read the channel before the wide one in the sweep in which it switches on.
+    // `read` and `level`: the reading being taken (not yet in the chart).
+    void checkBesideWide(int band, int channel, int read, int level);
+    int levelOf(int band, int channel, int read, int level) const;
     void noteEnded(const BoardClaim& claim, const QString& by);
     // After a claim ended: its channels that still transmit with nobody holding them raise the
     // alarm at once.
@@ -153,6 +165,9 @@ private:
     // Since which reading each channel has been busy (absent: busy since before the board
     // knows, or quiet); readings are counted, as the time of day turns at midnight.
     std::map<Key, quint64> busySince_;
+    std::map<Key, quint64> lastRead_;  // the reading that last gave each channel's level
+    // The wide claim an open alarm's transmitter is probably not part of (band, channel).
+    std::map<Key, std::pair<int, QString>> alarmWide_;
     quint64 readings_ = 0;
     std::vector<Ended> ended_;
     QDate day_;

@@ -71,6 +71,9 @@ private slots:
     void unkeptClaimIsRefused();
     void alarmOncePerCrossingOnUnclaimedChannels();
     void claimEndingWhileSendingRaisesTheAlarm();
+    void transmitterBesideAWideClaim_data();
+    void transmitterBesideAWideClaim();
+    void besideAWideClaimKeptAndTold();
     void journalRebuildsTheBoardAfterARestart();
     void journalLinesGoThroughTheRules_data();
     void journalLinesGoThroughTheRules();
@@ -484,6 +487,84 @@ void TestBoard::claimEndingWhileSendingRaisesTheAlarm() {
     QCOMPARE(b.told.size(), size_t(4));  // the clearing, then the alarms
 }
 
+// Mallory holds 62 wide, so 61 and 63 count as his. A signal on 61 is his sender's spill only
+// while 62 sends at least as strongly; the scanner may read 61 before 62 in the sweep in which
+// he switches on, so nothing is decided until 62 has been read since 61 rose.
+void TestBoard::transmitterBesideAWideClaim_data() {
+    QTest::addColumn<QString>("readings");
+    QTest::addColumn<bool>("alarm");  // on 61, naming Mallory's wide claim
+    QTest::newRow("spill, read before the wide channel") << "61=60 62=90" << false;
+    QTest::newRow("spill, read after it") << "62=90 61=60 62=90" << false;
+    QTest::newRow("spill as strong as the channel") << "61=90 62=90" << false;
+    QTest::newRow("not yet decided") << "62=90 61=70" << false;
+    QTest::newRow("beside a quiet wide channel") << "61=70 62=0" << true;
+    QTest::newRow("stronger than the wide channel") << "61=91 62=90" << true;
+    QTest::newRow("stronger, read after it") << "62=90 61=91 62=90" << true;
+    QTest::newRow("goes on after the wide sender stops") << "61=60 62=90 61=60 62=0" << true;
+    QTest::newRow("grows stronger later") << "61=60 62=90 61=95" << true;
+    QTest::newRow("spill that stops with its sender") << "61=60 62=90 61=0 62=0" << false;
+}
+
+void TestBoard::transmitterBesideAWideClaim() {
+    QFETCH(QString, readings);
+    QFETCH(bool, alarm);
+    Board b;
+    b.chart.BandIndex = Band::Mhz35;
+    QCOMPARE(b.board.claim(Band::Mhz35, 62, "Mallory", true).outcome, ClaimAnswer::Granted);
+    for (const QString& r : readings.split(u' ')) {
+        const QStringList pair = r.split(u'=');
+        b.read(Band::Mhz35, pair[0].toInt(), pair[1].toInt());
+    }
+    const std::vector<FrequencyBoard::Alarm> open = b.board.openAlarms();
+    QCOMPARE(open.size(), size_t(alarm ? 1 : 0));
+    if (alarm) {
+        QCOMPARE(open[0].channel, 61);
+        QCOMPARE(open[0].wideChannel, 62);
+        QCOMPARE(open[0].widePilot, QStringLiteral("Mallory"));
+    }
+}
+
+// The alarm beside a wide claim says whose claim it is, in the list and the journal; a board
+// rebuilt from the journal has it; once the wide claim ends it is a plain alarm, and claiming the
+// channel itself ends it.
+void TestBoard::besideAWideClaimKeptAndTold() {
+    Board b;
+    b.chart.BandIndex = Band::Mhz35;
+    QCOMPARE(b.board.claim(Band::Mhz35, 62, "Mallory", true).outcome, ClaimAnswer::Granted);
+    b.clock.time = QTime(14, 2, 5);
+    b.read(Band::Mhz35, 61, 70);
+    b.read(Band::Mhz35, 62, 0);
+    QCOMPARE(b.told.size(), size_t(2));
+    QCOMPARE(BoardEventLine(b.told[1]),
+             QStringLiteral("14:02:05  35 MHz Kanal 61 sendet – breite Anmeldung von Mallory auf "
+                            "62?"));
+    // Reading on does not raise it again.
+    b.read(Band::Mhz35, 61, 72);
+    b.read(Band::Mhz35, 62, 0);
+    QCOMPARE(b.told.size(), size_t(2));
+
+    QTemporaryDir folder;
+    const BoardJournal journal(folder.path());
+    for (const BoardEvent& event : b.told)
+        QVERIFY(journal.append(b.clock.day, event));
+    QFile file(journal.pathFor(b.clock.day));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains(
+        ";nicht angemeldet;35;61;;;;breite Anmeldung von Mallory auf 62\n"));
+    const BoardJournal::Read read = journal.read(b.clock.day);
+    QCOMPARE(read.skipped, 0);
+    Board again;
+    for (const BoardEvent& event : read.events)
+        QVERIFY(!again.board.restore(event));
+    QCOMPARE(again.board.openAlarms().at(0).widePilot, QStringLiteral("Mallory"));
+    QCOMPARE(BoardEventLine(read.events[1]), BoardEventLine(b.told[1]));
+
+    QVERIFY(b.board.releaseByWarden(Band::Mhz35, 62));
+    QCOMPARE(b.board.openAlarms().at(0).wideChannel, 0);
+    QCOMPARE(b.board.claim(Band::Mhz35, 61, "Bernd", false, true).outcome, ClaimAnswer::Granted);
+    QVERIFY(b.board.openAlarms().empty());
+}
+
 // While the levels are not current, a claim is granted with the word that nobody knows whether
 // the channel transmits; a level last seen at the warning level still refuses it.
 void TestBoard::unknownReceptionIsNotFree() {
@@ -599,6 +680,15 @@ void TestBoard::damagedJournal_data() {
         << QByteArray("22:09:03;nicht angemeldet;35;65;;;;Intermodulation von 61 und 405") << false;
     QTest::newRow("any other text as cause")
         << QByteArray("22:09:03;nicht angemeldet;35;65;;;;<b>Peter</b>") << false;
+    QTest::newRow("beside a wide claim")
+        << QByteArray("22:09:03;nicht angemeldet;35;61;;;;breite Anmeldung von Mallory auf 62")
+        << true;
+    QTest::newRow("beside a wide claim that is no neighbour")
+        << QByteArray("22:09:03;nicht angemeldet;35;61;;;;breite Anmeldung von Mallory auf 64")
+        << false;
+    QTest::newRow("beside a wide claim of no name")
+        << QByteArray("22:09:03;nicht angemeldet;35;61;;;;breite Anmeldung von <b> auf 62")
+        << false;
     QTest::newRow("claimed while sending")
         << "22:09:03;angemeldet;35;61;Peter;nein;" + hash + ";sendete schon" << true;
     QTest::newRow("any other text on a claim")
@@ -736,6 +826,10 @@ void TestBoard::journalLinesGoThroughTheRules_data() {
     QTest::newRow("the channel itself as its cause")
         << QByteArray("10:01:00;nicht angemeldet;35;65;;;;Intermodulation von 63 und 65")
         << "unmögliche Ursache „Intermodulation von 63 und 65“"
+        << "Peter";
+    QTest::newRow("an alarm beside a wide claim that is not there")
+        << QByteArray("10:01:00;nicht angemeldet;35;62;;;;breite Anmeldung von Mallory auf 61")
+        << "keine breite Anmeldung von Mallory auf 35 MHz Kanal 61"
         << "Peter";
     QTest::newRow("a release by its phone")
         << QByteArray("10:01:00;abgemeldet;35;61;Peter;nein;;Gerät") << ""

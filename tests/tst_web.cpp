@@ -848,6 +848,20 @@ void TestWeb::boardAnswers() {
              QJsonDocument(band).toJson().constData());
     QVERIFY(s.session.recentEvents().contains(
         QStringLiteral("12:34:56  35 MHz Kanal 75  nicht angemeldet!")));
+
+    // Beside a wide claim on 63, 64 switches on while 63 stays quiet: somebody else's sender.
+    QCOMPARE(board.claim(Band::Mhz35, 63, QStringLiteral("Mallory"), true).outcome,
+             ClaimAnswer::Granted);
+    s.session.feed("S:04 7F\r\nS:03 00\r\n");
+    const QJsonArray beside = snapshot(s).value(QStringLiteral("alarms")).toArray();
+    const auto wide = std::find_if(beside.begin(), beside.end(), [](const QJsonValue& a) {
+        return a[QStringLiteral("channel")].toInt() == 64;
+    });
+    QVERIFY2(wide != beside.end(), QJsonDocument(beside).toJson().constData());
+    QCOMPARE(wide->toObject().value(QStringLiteral("wide")).toObject(),
+             QJsonObject({{QStringLiteral("channel"), 63}, {QStringLiteral("pilot"), "Mallory"}}));
+    QVERIFY(s.session.recentEvents().contains(
+        QStringLiteral("12:34:56  35 MHz Kanal 64 sendet – breite Anmeldung von Mallory auf 63?")));
 }
 
 void TestWeb::boardCodesAreSaltedSlowHashes() {

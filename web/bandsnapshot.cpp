@@ -72,6 +72,11 @@ QJsonArray Alarms(const FrequencyBoard* board, int watchedBand) {
                 intermod.append(channel);
             item.insert(QStringLiteral("intermod"), intermod);
         }
+        // Under a neighbour's wide claim: whose claim the transmitter is probably not part of.
+        if (alarm.wideChannel)
+            item.insert(QStringLiteral("wide"),
+                        QJsonObject{{QStringLiteral("channel"), alarm.wideChannel},
+                                    {QStringLiteral("pilot"), alarm.widePilot}});
         alarms.append(item);
     }
     return alarms;

@@ -198,6 +198,12 @@ void BoardWindow::refresh() {
     QStringList alarms;
     for (const FrequencyBoard::Alarm& a : board_.openAlarms()) {
         const QString since = a.since.toString(QStringLiteral("HH:mm"));
+        if (a.wideChannel) {
+            alarms << QStringLiteral("⚠ %1 sendet seit %2 – %3?")
+                          .arg(BoardChannelText(a.band, a.channel), since,
+                               WideCause(a.wideChannel, a.widePilot));
+            continue;
+        }
         alarms << (board_.knowsTransmitters(a.band)
                        ? QStringLiteral("⚠ %1 sendet seit %2 – nicht angemeldet!")
                        : QStringLiteral("⚠ %1 zuletzt gesendet %2 – nicht angemeldet!"))

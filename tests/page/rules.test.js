@@ -29,11 +29,22 @@ test("the alarms in one line, the unwatched band's in the past", () => {
       ],
       "Kanäle 61, 70 senden ohne Anmeldung · 40 MHz 83 zuletzt ohne Anmeldung gesendet",
     ],
+    [
+      [
+        {band: 35, channel: 61, time: "14:00:00", wide: {channel: 62, pilot: "Mallory"}},
+        {band: 35, channel: 70, time: "14:01:00"},
+      ],
+      "Kanal 70 sendet ohne Anmeldung · Kanal 61 sendet – breite Anmeldung von Mallory auf 62?",
+    ],
   ];
   for (const [alarms, line] of table) assert.equal(rules.alarmLine(alarms), line);
   assert.equal(
       rules.alarmDetail({band: 40, channel: 83, time: "13:02:00", watched: false}),
       "40 MHz Kanal 83: zuletzt gesendet 13:02 – nicht angemeldet!");
+  assert.equal(
+      rules.alarmDetail(
+          {band: 35, channel: 61, time: "14:00:00", wide: {channel: 62, pilot: "Mallory"}}),
+      "35 MHz Kanal 61 sendet – breite Anmeldung von Mallory auf 62? (seit 14:00:00)");
 });
 
 test("a claim the board no longer holds goes, and the pilot hears who ended it", () => {

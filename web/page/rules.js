@@ -134,7 +134,8 @@ rules.holderOf = function(claims, band, channel) {
 // The open alarms in one line ("3 Kanäle senden ohne Anmeldung: 61, 70, 183"); one of the band
 // not watched now speaks of the past.
 rules.alarmLine = function(alarms) {
-  const now = alarms.filter((a) => a.watched !== false);
+  const beside = alarms.filter((a) => a.watched !== false && a.wide);
+  const now = alarms.filter((a) => a.watched !== false && !a.wide);
   const past = alarms.filter((a) => a.watched === false);
   const parts = [];
   if (now.length) {
@@ -144,6 +145,8 @@ rules.alarmLine = function(alarms) {
         now.length === 1 ? "Kanal " + channels + " sendet ohne Anmeldung" :
                            "Kanäle " + channels + " senden ohne Anmeldung");
   }
+  // Under a neighbour's wide claim: somebody else's transmitter, or that pilot's after all.
+  for (const a of beside) parts.push("Kanal " + a.channel + " sendet – " + rules.wideCause(a.wide));
   if (past.length) {
     parts.push(
         past.map((a) => a.band + " MHz " + a.channel).join(", ") +
@@ -154,6 +157,10 @@ rules.alarmLine = function(alarms) {
 
 // One alarm in full, for the details behind the line.
 rules.alarmDetail = function(a) {
+  if (a.wide && a.watched !== false) {
+    return rules.channelText(a.band, a.channel) + " sendet – " + rules.wideCause(a.wide) +
+        " (seit " + a.time + ")";
+  }
   return (a.watched === false ? rules.channelText(a.band, a.channel) + ": zuletzt gesendet " +
                   a.time.slice(0, 5) + " – nicht angemeldet!" :
                                 rules.channelText(a.band, a.channel) +
@@ -195,6 +202,11 @@ rules.UNKNOWN_ADVICE = "(nur nach der Tafel – ob dort gesendet wird, ist unbek
 rules.listText = function(items, last) {
   if (items.length < 2) return items.join("");
   return items.slice(0, -1).join(", ") + last + items[items.length - 1];
+};
+
+// "breite Anmeldung von Mallory auf 62?" (names are only ever shown as text).
+rules.wideCause = function(wide) {
+  return "breite Anmeldung von " + wide.pilot + " auf " + wide.channel + "?";
 };
 
 // What an alarm probably is: " (vermutlich Intermodulation von 61 und 63)", or "".
