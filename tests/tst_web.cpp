@@ -875,6 +875,14 @@ void TestWeb::boardCodesAreSaltedSlowHashes() {
     QVERIFY(!BoardCodes::Matches(QStringLiteral("Geheim"), first));
     QVERIFY(!BoardCodes::Matches(QStringLiteral("geheim"), QString()));  // none set: nobody
     QVERIFY(!BoardCodes::Matches(QString(), first));
+    // Standard PBKDF2-HMAC-SHA256, so a hash stored by any earlier Wellix still matches: the
+    // RFC 7914 vector (its first 32 bytes), and a code with an umlaut taken as UTF-8.
+    QVERIFY(BoardCodes::Matches(
+        QStringLiteral("passwd"),
+        QStringLiteral("pbkdf2-sha256$1$c2FsdA==$VawEblbjCJ/sFpHCJUS2BflBhSFt3gRl5oudV8INrLw=")));
+    QVERIFY(BoardCodes::Matches(QStringLiteral("Flugplatz Süd"),
+                                QStringLiteral("pbkdf2-sha256$100000$MDEyMzQ1Njc4OWFiY2RlZg==$"
+                                               "F6CqvSkB3wWZfhqIugz0nruuXYvUV0uETYoLzSq+Gc4=")));
     // What a hand-typed code in Wellix.ini is not.
     QVERIFY(BoardCodes::IsHash(first));
     for (const char* stored : {"verein1925", "pbkdf2-sha256$100000$$", "pbkdf2-sha256$x$YWJj$YWJj",
