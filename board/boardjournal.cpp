@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "board/boardjournal.h"
 
+#include "board/transmittercheck.h"
 #include "common/channelplan.h"
 #include "common/chartstate.h"
 #include "common/textforms.h"
@@ -19,6 +20,7 @@ const QString kClaimed = QStringLiteral("angemeldet");
 const QString kReleased = QStringLiteral("abgemeldet");
 const QString kCleared = QStringLiteral("geleert");
 const QString kAlarm = QStringLiteral("nicht angemeldet");
+const QString kChecked = QStringLiteral("geprüft");
 
 QString KindText(BoardEvent::Kind kind) {
     switch (kind) {
@@ -30,6 +32,8 @@ QString KindText(BoardEvent::Kind kind) {
             return kCleared;
         case BoardEvent::Alarm:
             return kAlarm;
+        case BoardEvent::Checked:
+            return kChecked;
     }
     return QString();
 }
@@ -43,6 +47,8 @@ std::optional<BoardEvent::Kind> KindOf(const QString& text) {
         return BoardEvent::Cleared;
     if (text == kAlarm)
         return BoardEvent::Alarm;
+    if (text == kChecked)
+        return BoardEvent::Checked;
     return std::nullopt;
 }
 
@@ -119,6 +125,20 @@ std::optional<BoardEvent> ParseLine(const QString& line) {
         if (!f.value(7).isEmpty()) {
             static const QRegularExpression wideForm(
                 QStringLiteral("^breite Anmeldung von (.+) auf (\\d{1,3})$"));
+            static const QRegularExpression senderForm(QStringLiteral(
+                "^Sender von (.+) \\(angemeldet auf (\\d{1,3})\\) auf dem Kanal von (.+)$"));
+            const QRegularExpressionMatch sender = senderForm.match(f[7]);
+            if (sender.hasMatch()) {
+                const int from = sender.captured(2).toInt();
+                if (BoardPilotName(sender.captured(1)) != sender.captured(1) ||
+                    BoardPilotName(sender.captured(3)) != sender.captured(3) || from == channel ||
+                    !ChannelPlan::slotOfChannel(*band, from))
+                    return std::nullopt;
+                event.senderChannel = from;
+                event.senderPilot = sender.captured(1);
+                event.holderPilot = sender.captured(3);
+                return event;
+            }
             const QRegularExpressionMatch wide = wideForm.match(f[7]);
             if (wide.hasMatch()) {
                 const int near = wide.captured(2).toInt();
@@ -150,6 +170,10 @@ std::optional<BoardEvent> ParseLine(const QString& line) {
         event.claim.whileSending = !event.by.isEmpty();
     } else if (!f[6].isEmpty()) {
         return std::nullopt;
+    } else if (event.kind == BoardEvent::Checked) {
+        TransmitterCheck::Result result;
+        if (!CheckFromWord(event.by, *band, channel, &result))
+            return std::nullopt;
     }
     return event;
 }
@@ -183,15 +207,20 @@ QString BoardChannelText(int band, int channel) {
     return QStringLiteral("%1 MHz Kanal %2").arg(band == Band::Mhz40 ? 40 : 35).arg(channel);
 }
 
-QString IntermodCause(const std::vector<int>& channels) {
-    if (channels.size() < 2)
-        return QString();
+QString ChannelListText(const std::vector<int>& channels, const QString& last) {
     QStringList words;
     for (int channel : channels)
         words << QString::number(channel);
-    const QString last = words.takeLast();
-    return QStringLiteral("Intermodulation von %1 und %2")
-        .arg(words.join(QStringLiteral(", ")), last);
+    if (words.size() < 2)
+        return words.join(QString());
+    const QString end = words.takeLast();
+    return words.join(QStringLiteral(", ")) + last + end;
+}
+
+QString IntermodCause(const std::vector<int>& channels) {
+    if (channels.size() < 2)
+        return QString();
+    return QStringLiteral("Intermodulation von ") + ChannelListText(channels);
 }
 
 QString IntermodNote(const std::vector<int>& channels) {
@@ -217,6 +246,10 @@ QString BoardEventLine(const BoardEvent& event) {
         case BoardEvent::Alarm:
             what = channel + AlarmWhat(event);
             break;
+        case BoardEvent::Checked:
+            what = channel + QStringLiteral("  geprüft: ") + event.claim.pilot +
+                   QStringLiteral(" – ") + event.by;
+            break;
     }
     return FixedTime(event.time) + what;
 }
@@ -225,7 +258,17 @@ QString WideCause(int wideChannel, const QString& widePilot) {
     return QStringLiteral("breite Anmeldung von %1 auf %2").arg(widePilot).arg(wideChannel);
 }
 
+QString SenderCause(int senderChannel, const QString& senderPilot, const QString& holderPilot) {
+    return QStringLiteral("Sender von %1 (angemeldet auf %2) auf dem Kanal von %3")
+        .arg(senderPilot)
+        .arg(senderChannel)
+        .arg(holderPilot);
+}
+
 QString AlarmWhat(const BoardEvent& event) {
+    if (event.senderChannel)
+        return QStringLiteral("  ") +
+               SenderCause(event.senderChannel, event.senderPilot, event.holderPilot) + u'!';
     if (event.wideChannel)
         return QStringLiteral(" sendet – ") + WideCause(event.wideChannel, event.widePilot) + u'?';
     return QStringLiteral("  nicht angemeldet!") + IntermodNote(event.intermod);
@@ -253,7 +296,8 @@ bool BoardJournal::append(const QDate& day, const BoardEvent& event, QString* er
     if (fresh)
         line += QByteArray(kHeader) + '\n';
     const BoardClaim& c = event.claim;
-    const bool named = event.kind == BoardEvent::Claimed || event.kind == BoardEvent::Released;
+    const bool named = event.kind == BoardEvent::Claimed || event.kind == BoardEvent::Released ||
+                       event.kind == BoardEvent::Checked;
     const QStringList fields{
         event.time.toString(QStringLiteral("HH:mm:ss")),
         KindText(event.kind),
@@ -265,8 +309,10 @@ bool BoardJournal::append(const QDate& day, const BoardEvent& event, QString* er
         named ? (c.wide ? QStringLiteral("ja") : QStringLiteral("nein")) : QString(),
         event.kind == BoardEvent::Claimed ? QString::fromLatin1(c.tokenHash) : QString(),
         event.kind != BoardEvent::Alarm ? event.by
-        : event.wideChannel             ? WideCause(event.wideChannel, event.widePilot)
-                                        : IntermodCause(event.intermod)};
+        : event.senderChannel
+            ? SenderCause(event.senderChannel, event.senderPilot, event.holderPilot)
+        : event.wideChannel ? WideCause(event.wideChannel, event.widePilot)
+                            : IntermodCause(event.intermod)};
     line += fields.join(u';').toUtf8() + '\n';
     if (file.write(line) != line.size() || !file.flush()) {
         if (error)

@@ -29,7 +29,8 @@ struct BoardClaim {
 
 // A change of the board, as the event list and the day's journal keep it.
 struct BoardEvent {
-    enum Kind { Claimed, Released, Cleared, Alarm };
+    // Checked: a claim's transmitter check came to a result (`by` holds its word, CheckWord).
+    enum Kind { Claimed, Released, Cleared, Alarm, Checked };
     Kind kind = Claimed;
     QTime time;
     BoardClaim claim;  // Claimed, Released: the claim; Alarm: band and channel
@@ -44,6 +45,11 @@ struct BoardEvent {
     // probably is not (0 and empty: none).
     int wideChannel = 0;
     QString widePilot;
+    // Alarm: the claim whose transmitter its check found sending on this channel, held by
+    // another pilot (0 and empty: none).
+    int senderChannel = 0;
+    QString senderPilot;
+    QString holderPilot;
 };
 
 // Who released a claim, as the journal and the pages say it.
@@ -59,6 +65,9 @@ inline const char* const kWhileSending = "sendete schon";
 // accents too), digits 0-9, blanks and . - ' after trimming, in its compatibility form (a
 // fullwidth "Ｐｅｔｅｒ" is "Peter"); nothing when it is not one.
 std::optional<QString> BoardPilotName(const QString& text);
+// "61", "60 und 62", "61, 64 und 75" (`last` joins the last two: " und ", " oder ").
+QString ChannelListText(const std::vector<int>& channels,
+                        const QString& last = QStringLiteral(" und "));
 // "35 MHz Kanal 83": every text of the board names the band (81 to 85 are in both).
 QString BoardChannelText(int band, int channel);
 // What an alarm probably was, as the journal's "durch" keeps it: "Intermodulation von 61 und
@@ -66,6 +75,9 @@ QString BoardChannelText(int band, int channel);
 QString IntermodCause(const std::vector<int>& channels);
 // What an alarm probably is: " (vermutlich Intermodulation von 61 und 63)", or nothing.
 QString IntermodNote(const std::vector<int>& channels);
+// What a check that found a transmitter on somebody else's channel raises: "Sender von Peter
+// (angemeldet auf 61) auf dem Kanal von Anna".
+QString SenderCause(int senderChannel, const QString& senderPilot, const QString& holderPilot);
 // What a transmitter under a neighbour's wide claim raises: "breite Anmeldung von Mallory auf
 // 62" (as the journal's "durch" keeps it; the lists ask it with a "?").
 QString WideCause(int wideChannel, const QString& widePilot);

@@ -10,21 +10,12 @@
 #include <QJsonArray>
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <set>
 
 namespace {
-
-// "61, 62 und 70".
-QString ChannelList(const std::vector<int>& channels, const QString& last) {
-    QStringList words;
-    for (int channel : channels)
-        words << QString::number(channel);
-    if (words.size() < 2)
-        return words.join(QString());
-    const QString end = words.takeLast();
-    return words.join(QStringLiteral(", ")) + last + end;
-}
 
 // A claim's caution for an intermodulation conflict, with the channels recommended instead.
 QString IntermodCaution(const Coordination::Conflict& c, int channel,
@@ -37,12 +28,13 @@ QString IntermodCaution(const Coordination::Conflict& c, int channel,
     }
     // The window and the page say "Achtung: " before a claim's cautions.
     QString text = QStringLiteral("%1 erzeugen zusammen ein Störsignal auf %2 (Intermodulation).")
-                       .arg(ChannelList(makers, QStringLiteral(" und ")))
+                       .arg(ChannelListText(makers, QStringLiteral(" und ")))
                        .arg(victim);
     const std::vector<int> better(recommended.begin(),
                                   recommended.begin() + std::min<size_t>(3, recommended.size()));
     if (!better.empty())
-        text += QStringLiteral(" Besser: %1.").arg(ChannelList(better, QStringLiteral(" oder ")));
+        text +=
+            QStringLiteral(" Besser: %1.").arg(ChannelListText(better, QStringLiteral(" oder ")));
     return text;
 }
 
@@ -72,6 +64,8 @@ void FrequencyBoard::followDay() {
         tell(event);
     }
     claims_.clear();
+    checks_.clear();
+    checkQueue_.clear();
     restoredAlarms_.clear();
     // Alarms of the band watched begin anew with the day for every channel still transmitting
     // (those held yesterday included); the other band's stay as last known.
@@ -349,6 +343,7 @@ std::optional<BoardClaim> FrequencyBoard::releaseByWarden(int band, int channel,
         return std::nullopt;
     const BoardClaim released = found->second;
     claims_.erase(found);
+    dropCheck({band, channel});
     noteEnded(released, by);
     // Released even when the journal cannot say so: a restart then shows the claim again,
     // which errs on the safe side.
@@ -383,6 +378,8 @@ void FrequencyBoard::clear(const QString& by) {
         ended.push_back(claim);
     }
     claims_.clear();
+    checks_.clear();
+    checkQueue_.clear();
     const BoardEvent event = eventOf(BoardEvent::Cleared, BoardClaim{}, by);
     if (keeper_)
         keeper_(event);
@@ -412,6 +409,7 @@ void FrequencyBoard::reading(int band, int channel, int level, int previous) {
     if (crossing == Crossing::Down || !busy) {
         alarms_.erase(key);
         alarmWide_.erase(key);
+        alarmSender_.erase(key);
     } else if (crossing == Crossing::Up && !holderOf(band, channel) &&
                !(wasRestored && alarms_.count(key))) {
         // The alarm the journal had open goes on, with its time, when the transmitter still
@@ -424,6 +422,7 @@ void FrequencyBoard::reading(int band, int channel, int level, int previous) {
         for (int neighbour : neighbours(band, channel))
             checkBesideWide(band, neighbour, channel, level);
     }
+    feedChecks(band, channel, level);
 }
 
 int FrequencyBoard::levelOf(int band, int channel, int read, int level) const {
@@ -478,6 +477,7 @@ void FrequencyBoard::raiseAlarm(int band, int channel, std::optional<int> level,
     } else {
         alarmWide_.erase({band, channel});
     }
+    alarmSender_.erase({band, channel});
     if (keeper_)
         keeper_(event);
     tell(event);
@@ -498,7 +498,7 @@ std::vector<FrequencyBoard::Alarm> FrequencyBoard::openAlarms() const {
             const auto now = products->find(key.second);
             cause = now == products->end() ? std::vector<int>() : now->second;
         }
-        Alarm alarm{key.first, key.second, since, cause, 0, QString()};
+        Alarm alarm{key.first, key.second, since, cause, 0, QString(), 0, QString(), QString()};
         // Beside a wide claim for as long as that claim stands.
         if (const auto wide = alarmWide_.find(key); wide != alarmWide_.end()) {
             const BoardClaim* holder = holderOf(key.first, key.second);
@@ -507,6 +507,11 @@ std::vector<FrequencyBoard::Alarm> FrequencyBoard::openAlarms() const {
                 alarm.wideChannel = wide->second.first;
                 alarm.widePilot = wide->second.second;
             }
+        }
+        if (const auto sender = alarmSender_.find(key); sender != alarmSender_.end()) {
+            alarm.senderChannel = sender->second.channel;
+            alarm.senderPilot = sender->second.pilot;
+            alarm.holderPilot = sender->second.holder;
         }
         open.push_back(alarm);
     }
@@ -549,6 +554,7 @@ std::optional<QString> FrequencyBoard::restore(const BoardEvent& event) {
             ended_.push_back(
                 {found->second.id(), event.claim.band, event.claim.channel, event.by, event.time});
             claims_.erase(found);
+            checks_.erase(key);
             break;
         }
         case BoardEvent::Cleared:
@@ -557,9 +563,40 @@ std::optional<QString> FrequencyBoard::restore(const BoardEvent& event) {
             for (const auto& [held, claim] : claims_)
                 ended_.push_back({claim.id(), claim.band, claim.channel, event.by, event.time});
             claims_.clear();
+            checks_.clear();
             break;
+        case BoardEvent::Checked: {
+            const auto found = claims_.find(key);
+            TransmitterCheck::Result result;
+            if (found == claims_.end() || found->second.pilot != event.claim.pilot ||
+                !CheckFromWord(event.by, key.first, key.second, &result))
+                return QStringLiteral("%1 war nicht von %2 angemeldet")
+                    .arg(BoardChannelText(key.first, key.second), event.claim.pilot);
+            ClaimCheck& check = checks_[key];
+            check.last = result;
+            check.lastTime = event.time;
+            using State = TransmitterCheck::State;
+            if (result.state == State::Confirmed || result.state == State::Wide ||
+                result.state == State::Wrong)
+                check.checked = Checked{event.time, result};
+            break;
+        }
         case BoardEvent::Alarm: {
             const BoardClaim* holder = holderOf(key.first, key.second);
+            if (event.senderChannel) {
+                // Only on a channel its holder held while the sender's pilot held his own.
+                const auto sender = claims_.find({key.first, event.senderChannel});
+                if (!holder || holder->pilot != event.holderPilot || sender == claims_.end() ||
+                    sender->second.pilot != event.senderPilot)
+                    return QStringLiteral("kein Sender von %1 auf dem Kanal von %2")
+                        .arg(event.senderPilot, event.holderPilot);
+                alarms_[key] = event.time;
+                restoredAlarms_[key] = event.time;
+                alarmCauses_.erase(key);
+                alarmWide_.erase(key);
+                alarmSender_[key] = {event.senderChannel, event.senderPilot, event.holderPilot};
+                break;
+            }
             const bool besideWide = event.wideChannel != 0;
             // Beside a wide claim: only under the very claim it names.
             if (besideWide && (!holder || !holder->wide || holder->channel != event.wideChannel ||
@@ -604,4 +641,199 @@ BoardEvent FrequencyBoard::eventOf(BoardEvent::Kind kind, const BoardClaim& clai
 void FrequencyBoard::tell(const BoardEvent& event) {
     if (listener_)
         listener_(event);
+}
+
+FrequencyBoard::CheckStart FrequencyBoard::startCheck(int band, int channel, const QString& token) {
+    const auto found = claims_.find({band, channel});
+    if (found == claims_.end())
+        return CheckStart::NoClaim;
+    if (token.isEmpty() || TokenHash(token) != found->second.tokenHash)
+        return CheckStart::NotYours;
+    return queueCheck(found->first);
+}
+
+FrequencyBoard::CheckStart FrequencyBoard::startCheckByWarden(int band, int channel) {
+    const auto found = claims_.find({band, channel});
+    if (found == claims_.end())
+        return CheckStart::NoClaim;
+    return queueCheck(found->first);
+}
+
+FrequencyBoard::CheckStart FrequencyBoard::queueCheck(const Key& claim) {
+    startOfDay();
+    std::deque<Key>& queue = checkQueue_[claim.first];
+    const auto at = std::find(queue.begin(), queue.end(), claim);
+    if (at != queue.end())
+        return at == queue.begin() ? CheckStart::Started : CheckStart::Waiting;
+    queue.push_back(claim);
+    checks_[claim].since = clock_.timeOfDay();
+    checks_[claim].running.reset();
+    if (queue.size() > 1)
+        return CheckStart::Waiting;
+    beginCheck(claim.first);
+    return CheckStart::Started;
+}
+
+void FrequencyBoard::beginCheck(int band) {
+    std::deque<Key>& queue = checkQueue_[band];
+    if (queue.empty())
+        return;
+    const Key key = queue.front();
+    const BoardClaim& claim = claims_.at(key);
+    std::map<int, int> baseline;
+    QString impossible;
+    if (band != chart_.BandIndex)
+        impossible = QStringLiteral("%1 MHz wird gerade nicht beobachtet – keine Prüfung möglich.")
+                         .arg(band == Band::Mhz40 ? 40 : 35);
+    else if (receptionKnown_ && !receptionKnown_())
+        impossible = QStringLiteral("Kein aktueller Empfang – keine Prüfung möglich.");
+    else
+        for (int slot = ChannelPlan::firstSlot(band); slot <= ChannelPlan::lastSlot(band); ++slot) {
+            if (const std::optional<int> channel = ChannelPlan::channelOfSlot(band, slot))
+                baseline[*channel] = chart_.LevelTable.level(band, slot);
+        }
+    ClaimCheck& check = checks_[key];
+    check.since = clock_.timeOfDay();
+    check.running.emplace(band, key.second, claim.wide, chart_.WarningLevel, baseline,
+                          clock_.monotonicSeconds(), impossible);
+    if (check.running->decided())
+        finishCheck(band);
+}
+
+void FrequencyBoard::finishCheck(int band) {
+    std::deque<Key>& queue = checkQueue_[band];
+    const Key key = queue.front();
+    queue.pop_front();
+    ClaimCheck& check = checks_[key];
+    const TransmitterCheck::Result result = check.running->result();
+    check.running.reset();
+    check.last = result;
+    check.lastTime = clock_.timeOfDay();
+    using State = TransmitterCheck::State;
+    const bool says = result.state == State::Confirmed || result.state == State::Wide ||
+                      result.state == State::Wrong;
+    if (says)
+        check.checked = Checked{check.lastTime, result};
+    const BoardClaim claim = claims_.at(key);
+    if (result.state != State::Impossible) {
+        const BoardEvent event = eventOf(BoardEvent::Checked, claim, CheckWord(result));
+        if (keeper_)
+            keeper_(event);
+        tell(event);
+    }
+    // Sending on a channel another pilot holds: both are told at once.
+    if (result.state == State::Wrong) {
+        const BoardClaim* holder = holderOf(band, result.channel);
+        if (holder && holder->id() != claim.id()) {
+            alarms_[{band, result.channel}] = clock_.timeOfDay();
+            alarmCauses_.erase({band, result.channel});
+            alarmWide_.erase({band, result.channel});
+            BoardClaim where;
+            where.band = band;
+            where.channel = result.channel;
+            BoardEvent event = eventOf(BoardEvent::Alarm, where, QString());
+            event.senderChannel = claim.channel;
+            event.senderPilot = claim.pilot;
+            event.holderPilot = holder->pilot;
+            alarmSender_[{band, result.channel}] = {claim.channel, claim.pilot, holder->pilot};
+            if (keeper_)
+                keeper_(event);
+            tell(event);
+        }
+    }
+    beginCheck(band);
+}
+
+void FrequencyBoard::dropCheck(const Key& claim) {
+    checks_.erase(claim);
+    std::deque<Key>& queue = checkQueue_[claim.first];
+    const auto at = std::find(queue.begin(), queue.end(), claim);
+    if (at == queue.end())
+        return;
+    const bool running = at == queue.begin();
+    queue.erase(at);
+    if (running)
+        beginCheck(claim.first);
+}
+
+void FrequencyBoard::feedChecks(int band, int channel, int level) {
+    for (auto& [checkBand, queue] : checkQueue_) {
+        if (queue.empty())
+            continue;
+        std::optional<TransmitterCheck>& running = checks_[queue.front()].running;
+        if (!running)
+            continue;
+        running->reading(band, channel, level, clock_.monotonicSeconds());
+        if (running->decided())
+            finishCheck(checkBand);
+    }
+}
+
+void FrequencyBoard::tick() {
+    startOfDay();
+    for (auto& [band, queue] : checkQueue_) {
+        if (queue.empty())
+            continue;
+        std::optional<TransmitterCheck>& running = checks_[queue.front()].running;
+        if (!running)
+            continue;
+        if (receptionKnown_ && !receptionKnown_())
+            running->interrupted(QStringLiteral("Empfang verloren – keine Prüfung möglich."));
+        running->tick(clock_.monotonicSeconds());
+        if (running->decided())
+            finishCheck(band);
+    }
+}
+
+std::optional<FrequencyBoard::CheckView> FrequencyBoard::checkOf(int band, int channel) const {
+    const Key key{band, channel};
+    const auto found = checks_.find(key);
+    if (found == checks_.end())
+        return std::nullopt;
+    const ClaimCheck& check = found->second;
+    CheckView view;
+    const auto queue = checkQueue_.find(band);
+    const bool queued =
+        queue != checkQueue_.end() &&
+        std::find(queue->second.begin(), queue->second.end(), key) != queue->second.end();
+    const auto left = [this](const TransmitterCheck& running) {
+        return std::max(0, int(std::ceil(running.endsAt() - clock_.monotonicSeconds())));
+    };
+    if (check.running) {
+        view.state = QStringLiteral("running");
+        view.time = check.since;
+        view.secondsLeft = left(*check.running);
+        view.text =
+            QStringLiteral("Jetzt den Sender einschalten (noch %1 s)").arg(view.secondsLeft);
+        return view;
+    }
+    if (queued) {
+        view.state = QStringLiteral("waiting");
+        view.time = check.since;
+        const Key first = queue->second.front();
+        const auto runs = checks_.find(first);
+        if (runs != checks_.end() && runs->second.running) {
+            view.secondsLeft = left(*runs->second.running);
+            view.text = QStringLiteral("Warte auf die Prüfung von %1 (noch %2 s)")
+                            .arg(claims_.at(first).pilot)
+                            .arg(view.secondsLeft);
+        }
+        return view;
+    }
+    if (!check.last)
+        return std::nullopt;
+    static const char* const kStates[] = {"running",   "confirmed", "wrong",     "wide",
+                                          "ambiguous", "nothing",   "impossible"};
+    view.state = QString::fromLatin1(kStates[int(check.last->state)]);
+    view.channel = check.last->channel;
+    view.time = check.lastTime;
+    view.text = check.last->text;
+    return view;
+}
+
+std::optional<FrequencyBoard::Checked> FrequencyBoard::checkedOf(int band, int channel) const {
+    const auto found = checks_.find({band, channel});
+    if (found == checks_.end())
+        return std::nullopt;
+    return found->second.checked;
 }

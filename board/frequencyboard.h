@@ -3,6 +3,7 @@
 
 #include "board/boardjournal.h"
 #include "board/coordination.h"
+#include "board/transmittercheck.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QTime>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -81,8 +83,39 @@ public:
         // probably not, while that claim stands (0 and empty: none).
         int wideChannel = 0;
         QString widePilot;
+        // A checked transmitter found sending on this held channel (see BoardEvent).
+        int senderChannel = 0;
+        QString senderPilot;
+        QString holderPilot;
     };
     std::vector<Alarm> openAlarms() const;
+
+    // The transmitter check of a claim (TransmitterCheck): one at a time in each band, the
+    // others wait their turn and start by themselves. Asked with the claim's own token (a pilot
+    // checks only his own transmitter), or by the warden and the laptop.
+    enum class CheckStart { Started, Waiting, NoClaim, NotYours };
+    CheckStart startCheck(int band, int channel, const QString& token);
+    CheckStart startCheckByWarden(int band, int channel);
+    // What a claim's check is doing or came to, for the phones and the board window.
+    struct CheckView {
+        QString state;  // waiting, running, confirmed, wrong, wide, ambiguous, nothing, impossible
+        int channel = 0;      // where the transmitter sends (confirmed, wide, wrong)
+        QTime time;           // since when it waits or runs, or when it was decided
+        QString text;         // what the pilot is told
+        int secondsLeft = 0;  // waiting and running: until the window ends (waiting: the one
+                              // before it)
+    };
+    std::optional<CheckView> checkOf(int band, int channel) const;
+    // The claim's last check that said where its transmitter sends (confirmed, wide or the wrong
+    // channel), kept until the claim ends; a wrong channel is replaced only by a confirmation.
+    struct Checked {
+        QTime time;
+        TransmitterCheck::Result result;
+    };
+    std::optional<Checked> checkedOf(int band, int channel) const;
+    // The time passes: a check's window ends, reception lost ends it; the runtime calls it
+    // about twice a second.
+    void tick();
 
     // The band's channels in use: claimed, and transmitting now when the band is watched (a
     // signal that is probably an intermodulation product is no transmitter).
@@ -145,6 +178,11 @@ private:
     // scanner may read the channel before the wide one in the sweep in which it switches on.
     // `read` and `level`: the reading being taken (not yet in the chart).
     void checkBesideWide(int band, int channel, int read, int level);
+    CheckStart queueCheck(const Key& claim);
+    void beginCheck(int band);
+    void finishCheck(int band);
+    void dropCheck(const Key& claim);
+    void feedChecks(int band, int channel, int level);
     int levelOf(int band, int channel, int read, int level) const;
     void noteEnded(const BoardClaim& claim, const QString& by);
     // After a claim ended: its channels that still transmit with nobody holding them raise the
@@ -168,7 +206,23 @@ private:
     std::map<Key, quint64> lastRead_;  // the reading that last gave each channel's level
     // The wide claim an open alarm's transmitter is probably not part of (band, channel).
     std::map<Key, std::pair<int, QString>> alarmWide_;
+    // The claim whose checked transmitter an open alarm's held channel carries.
+    struct SenderOnHeld {
+        int channel;
+        QString pilot;
+        QString holder;
+    };
+    std::map<Key, SenderOnHeld> alarmSender_;
     quint64 readings_ = 0;
     std::vector<Ended> ended_;
     QDate day_;
+    struct ClaimCheck {
+        std::optional<TransmitterCheck> running;
+        QTime since;  // queued or started
+        std::optional<TransmitterCheck::Result> last;
+        QTime lastTime;
+        std::optional<Checked> checked;
+    };
+    std::map<Key, ClaimCheck> checks_;
+    std::map<int, std::deque<Key>> checkQueue_;  // by band; the first runs
 };

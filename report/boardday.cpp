@@ -110,6 +110,8 @@ bool ApplyBoardJournal(RecordingAnalysis& analysis, const QString& journalPath) 
             case BoardEvent::Alarm:
                 ++analysis.alarms;
                 break;
+            case BoardEvent::Checked:
+                break;
         }
     }
     for (const auto& [k, held] : open)

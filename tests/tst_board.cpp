@@ -2,6 +2,7 @@
 #include "board/boardjournal.h"
 #include "board/coordination.h"
 #include "board/frequencyboard.h"
+#include "board/transmittercheck.h"
 #include "common/channelplan.h"
 #include "common/chartstate.h"
 #include "tests/testsupport.h"
@@ -71,6 +72,9 @@ private slots:
     void unkeptClaimIsRefused();
     void alarmOncePerCrossingOnUnclaimedChannels();
     void claimEndingWhileSendingRaisesTheAlarm();
+    void transmitterCheck_data();
+    void transmitterCheck();
+    void checksOnTheBoard();
     void transmitterBesideAWideClaim_data();
     void transmitterBesideAWideClaim();
     void besideAWideClaimKeptAndTold();
@@ -485,6 +489,250 @@ void TestBoard::claimEndingWhileSendingRaisesTheAlarm() {
         alarmed.push_back(a.channel);
     QCOMPARE(alarmed, std::vector<int>({63, 65, 66}));
     QCOMPARE(b.told.size(), size_t(4));  // the clearing, then the alarms
+}
+
+// The transmitter check as a rule. `air`: what the band carries before the check (every other
+// channel 0). `steps`: "ch=level" puts a level on the air and reads it at once, "ch~level" only
+// puts it on the air (the scanner reads it later), "|" reads one whole sweep of the band as the
+// air is (what rises is decided once every channel has been read after it: within two), "other" is
+// a reading of the other band, "+25" lets 25 seconds pass.
+void TestBoard::transmitterCheck_data() {
+    QTest::addColumn<int>("claimed");
+    QTest::addColumn<bool>("wide");
+    QTest::addColumn<QString>("air");
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("state");  // confirmed, wrong, wide, ambiguous, nothing, impossible
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QString>("also");
+    QTest::newRow("confirmed") << 61 << false << ""
+                               << "61~80 | |"
+                               << "confirmed" << 61 << "";
+    QTest::newRow("at the warning level") << 61 << false << ""
+                                          << "61~50 | |"
+                                          << "confirmed" << 61 << "";
+    QTest::newRow("just below it") << 61 << false << ""
+                                   << "61~49 | +25"
+                                   << "nothing" << 0 << "";
+    QTest::newRow("the wrong crystal") << 61 << false << ""
+                                       << "63~80 | |"
+                                       << "wrong" << 63 << "";
+    QTest::newRow("wide") << 70 << false << ""
+                          << "69~60 70~90 71~60 | |"
+                          << "wide" << 70 << "69,71";
+    QTest::newRow("wide, claimed wide") << 70 << true << ""
+                                        << "69~60 70~90 71~60 | |"
+                                        << "confirmed" << 70 << "";
+    QTest::newRow("wide, as strong on the neighbour") << 70 << false << ""
+                                                      << "70~90 71~90 | |"
+                                                      << "wide" << 70 << "71";
+    QTest::newRow("stronger on the neighbour") << 70 << false << ""
+                                               << "70~60 71~90 | |"
+                                               << "wrong" << 71 << "";
+    QTest::newRow("wrong and wide") << 61 << false << ""
+                                    << "72~60 73~90 74~60 | |"
+                                    << "wrong" << 73 << "";
+    QTest::newRow("two at once") << 61 << false << ""
+                                 << "61~80 75~80 | |"
+                                 << "ambiguous" << 0 << "61,75";
+    QTest::newRow("wrong, and another at once") << 61 << false << ""
+                                                << "63~80 75~70 | |"
+                                                << "ambiguous" << 0 << "63,75";
+    QTest::newRow("a neighbour busy before") << 70 << false << "71=80"
+                                             << "70~90 | |"
+                                             << "confirmed" << 70 << "";
+    QTest::newRow("another busy before") << 61 << false << "75=90"
+                                         << "61~80 | |"
+                                         << "confirmed" << 61 << "";
+    // Switched on between the scanner's readings of 61 and 62: 61's spill is seen a sweep later.
+    QTest::newRow("on in mid-sweep") << 62 << false << ""
+                                     << "61~60 62=90 63=60 |"
+                                     << "wide" << 62 << "61,63";
+    QTest::newRow("one sweep is not yet enough") << 62 << false << ""
+                                                 << "62=90 63=60"
+                                                 << "running" << 0 << "";
+    QTest::newRow("already sending") << 61 << false << "61=80"
+                                     << "|"
+                                     << "impossible" << 0 << "";
+    QTest::newRow("nothing in the window") << 61 << false << ""
+                                           << "| | +25"
+                                           << "nothing" << 0 << "";
+    QTest::newRow("after the window") << 61 << false << ""
+                                      << "+25 61~80 | |"
+                                      << "nothing" << 0 << "";
+    QTest::newRow("across a band change") << 61 << false << ""
+                                          << "| other 61~80 |"
+                                          << "impossible" << 0 << "";
+}
+
+void TestBoard::transmitterCheck() {
+    QFETCH(int, claimed);
+    QFETCH(bool, wide);
+    QFETCH(QString, air);
+    QFETCH(QString, steps);
+    QFETCH(QString, state);
+    QFETCH(int, channel);
+    QFETCH(QString, also);
+    std::map<int, int> levels;
+    for (int slot = ChannelPlan::firstSlot(Band::Mhz35); slot <= ChannelPlan::lastSlot(Band::Mhz35);
+         ++slot)
+        levels[*ChannelPlan::channelOfSlot(Band::Mhz35, slot)] = 0;
+    for (const QString& set : air.split(u' ', Qt::SkipEmptyParts))
+        levels[set.section(u'=', 0, 0).toInt()] = set.section(u'=', 1).toInt();
+    double now = 100;
+    TransmitterCheck check(Band::Mhz35, claimed, wide, 50, levels, now);
+    for (const QString& step : steps.split(u' ', Qt::SkipEmptyParts)) {
+        if (step == u"|") {
+            for (const auto& [at, level] : levels)
+                check.reading(Band::Mhz35, at, level, now += 0.01);
+        } else if (step.startsWith(u'+')) {
+            check.tick(now += step.mid(1).toDouble());
+        } else if (step == u"other") {
+            check.reading(Band::Mhz40, 401, 0, now);
+        } else if (step.contains(u'~')) {
+            levels[step.section(u'~', 0, 0).toInt()] = step.section(u'~', 1).toInt();
+        } else {
+            const int at = step.section(u'=', 0, 0).toInt();
+            levels[at] = step.section(u'=', 1).toInt();
+            check.reading(Band::Mhz35, at, levels[at], now += 0.01);
+        }
+    }
+    static const char* const kStates[] = {"running",   "confirmed", "wrong",     "wide",
+                                          "ambiguous", "nothing",   "impossible"};
+    const TransmitterCheck::Result& result = check.result();
+    QCOMPARE(QString::fromLatin1(kStates[int(result.state)]), state);
+    QCOMPARE(result.channel, channel);
+    QStringList alsoSeen;
+    for (int at : result.also)
+        alsoSeen << QString::number(at);
+    QCOMPARE(alsoSeen.join(u','), also);
+    // What was decided survives the journal's word (an impossible check is not written).
+    if (result.state != TransmitterCheck::State::Running &&
+        result.state != TransmitterCheck::State::Impossible) {
+        TransmitterCheck::Result back;
+        QVERIFY(CheckFromWord(CheckWord(result), Band::Mhz35, claimed, &back));
+        QCOMPARE(int(back.state), int(result.state));
+        QCOMPARE(back.channel, result.channel);
+        QCOMPARE(back.also, result.also);
+        QCOMPARE(back.text, result.text);
+    }
+}
+
+// Checks on the board: one at a time in a band, the next starting by itself; only the claim's
+// own token starts one; what the pilot is told; the wrong channel held by another pilot is an
+// alarm naming both at once, kept in the journal; the claim stays marked until a confirmation.
+void TestBoard::checksOnTheBoard() {
+    Board b;
+    b.chart.BandIndex = Band::Mhz35;
+    // Two sweeps of the band as the air is: what rises is decided within them.
+    const auto sweep = [&b] {
+        for (int slot = ChannelPlan::firstSlot(Band::Mhz35);
+             slot <= ChannelPlan::lastSlot(Band::Mhz35); ++slot) {
+            const int at = *ChannelPlan::channelOfSlot(Band::Mhz35, slot);
+            b.read(Band::Mhz35, at, b.chart.LevelTable.level(Band::Mhz35, slot));
+        }
+        for (int slot = ChannelPlan::firstSlot(Band::Mhz35);
+             slot <= ChannelPlan::lastSlot(Band::Mhz35); ++slot) {
+            const int at = *ChannelPlan::channelOfSlot(Band::Mhz35, slot);
+            b.read(Band::Mhz35, at, b.chart.LevelTable.level(Band::Mhz35, slot));
+        }
+    };
+    const ClaimAnswer peter = b.board.claim(Band::Mhz35, 61, "Peter", false);
+    const ClaimAnswer anna = b.board.claim(Band::Mhz35, 63, "Anna", false);
+    const ClaimAnswer bernd = b.board.claim(Band::Mhz35, 70, "Bernd", false);
+    using Start = FrequencyBoard::CheckStart;
+    QCOMPARE(b.board.startCheck(Band::Mhz35, 61, anna.token), Start::NotYours);
+    QCOMPARE(b.board.startCheck(Band::Mhz35, 62, peter.token), Start::NoClaim);
+    QCOMPARE(b.board.startCheck(Band::Mhz35, 61, peter.token), Start::Started);
+    QCOMPARE(b.board.startCheck(Band::Mhz35, 70, bernd.token), Start::Waiting);
+    QCOMPARE(b.board.checkOf(Band::Mhz35, 61)->state, QStringLiteral("running"));
+    b.clock.seconds += 8;
+    QCOMPARE(b.board.checkOf(Band::Mhz35, 70)->text,
+             QStringLiteral("Warte auf die Prüfung von Peter (noch 12 s)"));
+
+    // Peter's transmitter has Anna's crystal.
+    b.told.clear();
+    b.clock.time = QTime(14, 2, 5);
+    b.level(Band::Mhz35, 63, 90);
+    sweep();
+    const auto peterCheck = b.board.checkOf(Band::Mhz35, 61);
+    QCOMPARE(peterCheck->state, QStringLiteral("wrong"));
+    QCOMPARE(peterCheck->channel, 63);
+    QCOMPARE(peterCheck->text,
+             QStringLiteral("Achtung: Dein Sender sendet auf Kanal 63, nicht auf 61! Schalte ihn "
+                            "aus und prüfe Quarz oder Einstellung."));
+    QCOMPARE(b.board.checkedOf(Band::Mhz35, 61)->result.state, TransmitterCheck::State::Wrong);
+    QStringList lines;
+    for (const BoardEvent& event : b.told)
+        lines << BoardEventLine(event);
+    QCOMPARE(lines, QStringList({"14:02:05  35 MHz Kanal 61  geprüft: Peter – sendet auf 63",
+                                 "14:02:05  35 MHz Kanal 63  Sender von Peter (angemeldet auf 61) "
+                                 "auf dem Kanal von Anna!"}));
+    const auto open = b.board.openAlarms();
+    QCOMPARE(open.size(), size_t(1));
+    QCOMPARE(open[0].senderPilot, QStringLiteral("Peter"));
+    QCOMPARE(open[0].holderPilot, QStringLiteral("Anna"));
+
+    // Bernd's check has started by itself, with what the band carries now as its baseline.
+    QCOMPARE(b.board.checkOf(Band::Mhz35, 70)->state, QStringLiteral("running"));
+    b.level(Band::Mhz35, 70, 80);
+    sweep();
+    QCOMPARE(b.board.checkOf(Band::Mhz35, 70)->state, QStringLiteral("confirmed"));
+    QCOMPARE(b.board.checkOf(Band::Mhz35, 70)->text,
+             QStringLiteral("Geprüft: Dein Sender sendet auf 35 MHz Kanal 70."));
+
+    // Peter switches off; the alarm ends with the signal. The journal keeps the checks and the
+    // alarm, and a board rebuilt from it has the marks.
+    b.level(Band::Mhz35, 63, 0);
+    sweep();
+    QVERIFY(b.board.openAlarms().empty());
+    QTemporaryDir folder;
+    const BoardJournal journal(folder.path());
+    for (const BoardEvent& event : b.told)
+        QVERIFY(journal.append(b.clock.day, event));
+    const BoardJournal::Read read = journal.read(b.clock.day);
+    QCOMPARE(read.skipped, 0);
+    Board again;
+    for (const BoardClaim& claim : b.board.claims()) {
+        BoardEvent claimed;
+        claimed.time = QTime(14, 0);
+        claimed.claim = claim;
+        QVERIFY(!again.board.restore(claimed));
+    }
+    for (const BoardEvent& event : read.events)
+        QVERIFY2(!again.board.restore(event), qPrintable(BoardEventLine(event)));
+    QCOMPARE(again.board.checkedOf(Band::Mhz35, 61)->result.channel, 63);
+    QCOMPARE(again.board.checkedOf(Band::Mhz35, 70)->result.state,
+             TransmitterCheck::State::Confirmed);
+
+    // Without current reception a check cannot run; a later confirmation replaces the mark.
+    bool known = false;
+    b.board.setReceptionKnown([&known] { return known; });
+    QCOMPARE(b.board.startCheck(Band::Mhz35, 61, peter.token), Start::Started);
+    QCOMPARE(b.board.checkOf(Band::Mhz35, 61)->state, QStringLiteral("impossible"));
+    QCOMPARE(b.board.checkedOf(Band::Mhz35, 61)->result.state, TransmitterCheck::State::Wrong);
+    known = true;
+    QCOMPARE(b.board.startCheckByWarden(Band::Mhz35, 61), Start::Started);
+    known = false;
+    b.board.tick();  // reception lost while it runs
+    QCOMPARE(b.board.checkOf(Band::Mhz35, 61)->text,
+             QStringLiteral("Empfang verloren – keine Prüfung möglich."));
+    known = true;
+    QCOMPARE(b.board.startCheckByWarden(Band::Mhz35, 61), Start::Started);
+    b.level(Band::Mhz35, 61, 85);
+    sweep();
+    QCOMPARE(b.board.checkedOf(Band::Mhz35, 61)->result.state, TransmitterCheck::State::Confirmed);
+    // The window: 20 seconds, then "nothing".
+    b.level(Band::Mhz35, 61, 0);
+    b.level(Band::Mhz35, 70, 0);
+    sweep();
+    QCOMPARE(b.board.startCheckByWarden(Band::Mhz35, 70), Start::Started);
+    sweep();
+    b.clock.seconds += 21;
+    b.board.tick();
+    QCOMPARE(b.board.checkOf(Band::Mhz35, 70)->state, QStringLiteral("nothing"));
+    // A released claim's check is gone with it.
+    QVERIFY(b.board.release(Band::Mhz35, 70, bernd.token));
+    QVERIFY(!b.board.checkOf(Band::Mhz35, 70));
 }
 
 // Mallory holds 62 wide, so 61 and 63 count as his. A signal on 61 is his sender's spill only
