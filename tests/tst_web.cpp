@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "board/boardcodes.h"
 #include "board/frequencyboard.h"
+#include "common/channelplan.h"
 #include "live/monitorstate.h"
 #include "live/session.h"
 #include "runtime/boardwiring.h"
@@ -148,6 +149,7 @@ private slots:
     void boardAnswers();
     void boardCodesAreSaltedSlowHashes();
     void boardHoldsOnAnOpenNetwork();
+    void transmitterChecks();
     void hostAndPipelining_data();
     void hostAndPipelining();
     void manifestAndIcons();
@@ -1063,6 +1065,106 @@ void TestWeb::boardHoldsOnAnOpenNetwork() {
         QDeadlineTimer(60000)));
     QVERIFY2(mostPending <= 39, qPrintable(QString::number(mostPending)));
     QVERIFY2(refusedAtOnce > 0, "no guess was refused for one already waiting");
+}
+
+// One sweep of the 35 MHz band as the receiver sends it: every channel quiet but those given.
+QByteArray Sweep(const std::map<int, int>& on) {
+    QByteArray lines;
+    for (int slot = ChannelPlan::firstSlot(Band::Mhz35); slot <= ChannelPlan::lastSlot(Band::Mhz35);
+         ++slot) {
+        const auto level = on.find(*ChannelPlan::channelOfSlot(Band::Mhz35, slot));
+        lines += QStringLiteral("S:%1 %2\r\n")
+                     .arg(slot, 2, 16, QLatin1Char('0'))
+                     .arg(level == on.end() ? 0 : level->second, 2, 16, QLatin1Char('0'))
+                     .toUpper()
+                     .toLatin1();
+    }
+    return lines;
+}
+
+// Transmitter checks over HTTP: started with the claim's own token (another claim's is refused),
+// queued while another runs, decided from the readings, shown with every claim in /api/band; the
+// wrong crystal raises the alarm on the channel it hits; the warden checks any claim.
+void TestWeb::transmitterChecks() {
+    Served s;
+    FrequencyBoard board(s.state, s.clock);
+    WireBoard(s.session, board);
+    const QString club = BoardCodes::Hash(QStringLiteral("verein"));
+    const QString warden = BoardCodes::Hash(QStringLiteral("flugleiter"));
+    s.server.setBoard(&board, [&](bool forWarden) { return forWarden ? warden : club; });
+    const quint16 p = s.port;
+    s.session.feed("<\r\n" + Sweep({}));
+    std::map<int, QString> tokens;
+    // Each pilot on a phone of his own.
+    for (const auto& [channel, name, from] : {std::tuple(61, "Peter", "127.0.0.21"),
+                                              {63, "Anna", "127.0.0.22"},
+                                              {70, "Bernd", "127.0.0.23"}}) {
+        const Answer claimed = exchange(p,
+                                        Post(p, "/api/board/claim",
+                                             Json({{"band", 35},
+                                                   {"channel", channel},
+                                                   {"name", QString::fromLatin1(name)},
+                                                   {"code", QStringLiteral("verein")}})),
+                                        5000, from);
+        QCOMPARE(claimed.status, 200);
+        tokens[channel] = QJsonDocument::fromJson(claimed.body).object().value("token").toString();
+    }
+    const auto check = [p](int channel, const QString& token, const char* key = "token") {
+        return exchange(p, Post(p, "/api/board/check",
+                                Json({{"band", 35}, {"channel", channel}, {key, token}})));
+    };
+    const auto claimOf = [&s](int channel) {
+        for (const QJsonValue& c : snapshot(s).value(QStringLiteral("claims")).toArray()) {
+            if (c[QStringLiteral("channel")].toInt() == channel)
+                return c.toObject();
+        }
+        return QJsonObject();
+    };
+    QCOMPARE(check(61, tokens[63]).status, 403);
+    QCOMPARE(check(62, tokens[61]).status, 404);
+    Answer answer = check(61, tokens[61]);
+    QCOMPARE(answer.status, 202);
+    QCOMPARE(QJsonDocument::fromJson(answer.body).object().value("state").toString(),
+             QStringLiteral("running"));
+    answer = check(70, tokens[70]);
+    QCOMPARE(answer.status, 202);
+    QVERIFY2(answer.body.contains("Warte auf die Pr\xc3\xbc"
+                                  "fung von Peter (noch 20 s)"),
+             answer.body.constData());
+    QCOMPARE(claimOf(70).value("check").toObject().value("state").toString(),
+             QStringLiteral("waiting"));
+
+    // Peter's transmitter sends on Anna's 63.
+    s.session.feed(Sweep({{63, 0x7f}}) + Sweep({{63, 0x7f}}));
+    QJsonObject peter = claimOf(61);
+    QCOMPARE(peter.value("check").toObject().value("state").toString(), QStringLiteral("wrong"));
+    QCOMPARE(peter.value("check").toObject().value("channel").toInt(), 63);
+    QCOMPARE(peter.value("checked").toObject().value("state").toString(), QStringLiteral("wrong"));
+    const QJsonArray alarms = snapshot(s).value(QStringLiteral("alarms")).toArray();
+    QCOMPARE(alarms.size(), 1);
+    QCOMPARE(alarms[0][QStringLiteral("channel")].toInt(), 63);
+    QCOMPARE(alarms[0][QStringLiteral("sender")].toObject(),
+             QJsonObject({{"channel", 61}, {"pilot", "Peter"}, {"holder", "Anna"}}));
+    QVERIFY(s.session.recentEvents().contains(
+        QStringLiteral("12:34:56  35 MHz Kanal 63  Sender von Peter (angemeldet auf 61) auf dem "
+                       "Kanal von Anna!")));
+    // Bernd's check began by itself; his transmitter is right.
+    QCOMPARE(claimOf(70).value("check").toObject().value("state").toString(),
+             QStringLiteral("running"));
+    s.session.feed(Sweep({{70, 0x7f}}) + Sweep({{70, 0x7f}}));
+    const QJsonObject bernd = claimOf(70);
+    QCOMPARE(bernd.value("check").toObject().value("text").toString(),
+             QStringLiteral("Geprüft: Dein Sender sendet auf 35 MHz Kanal 70."));
+    QCOMPARE(bernd.value("checked").toObject().value("time").toString(), QStringLiteral("12:34"));
+
+    // The warden checks Peter's claim again with the right crystal: the mark is replaced.
+    s.session.feed(Sweep({}));
+    QCOMPARE(check(61, QStringLiteral("falsch"), "code").status, 403);
+    QCOMPARE(check(61, QStringLiteral("flugleiter"), "code").status, 202);
+    s.session.feed(Sweep({{61, 0x7f}}) + Sweep({{61, 0x7f}}));
+    peter = claimOf(61);
+    QCOMPARE(peter.value("checked").toObject().value("state").toString(),
+             QStringLiteral("confirmed"));
 }
 
 void TestWeb::hostAndPipelining_data() {

@@ -72,6 +72,12 @@ QJsonArray Alarms(const FrequencyBoard* board, int watchedBand) {
                 intermod.append(channel);
             item.insert(QStringLiteral("intermod"), intermod);
         }
+        // A checked transmitter on this held channel: whose, and whose channel it is.
+        if (alarm.senderChannel)
+            item.insert(QStringLiteral("sender"),
+                        QJsonObject{{QStringLiteral("channel"), alarm.senderChannel},
+                                    {QStringLiteral("pilot"), alarm.senderPilot},
+                                    {QStringLiteral("holder"), alarm.holderPilot}});
         // Under a neighbour's wide claim: whose claim the transmitter is probably not part of.
         if (alarm.wideChannel)
             item.insert(QStringLiteral("wide"),
@@ -87,15 +93,40 @@ QJsonArray Claims(const FrequencyBoard* board) {
     QJsonArray claims;
     if (!board)
         return claims;
-    for (const BoardClaim& claim : board->claims())
-        claims.append(
-            QJsonObject{{QStringLiteral("band"), BandNumber(claim.band)},
-                        {QStringLiteral("channel"), claim.channel},
-                        {QStringLiteral("pilot"), claim.pilot},
-                        {QStringLiteral("wide"), claim.wide},
-                        {QStringLiteral("since"), claim.since.toString(QStringLiteral("HH:mm"))},
-                        {QStringLiteral("sending"), claim.whileSending},
-                        {QStringLiteral("id"), claim.id()}});
+    for (const BoardClaim& claim : board->claims()) {
+        QJsonObject item{{QStringLiteral("band"), BandNumber(claim.band)},
+                         {QStringLiteral("channel"), claim.channel},
+                         {QStringLiteral("pilot"), claim.pilot},
+                         {QStringLiteral("wide"), claim.wide},
+                         {QStringLiteral("since"), claim.since.toString(QStringLiteral("HH:mm"))},
+                         {QStringLiteral("sending"), claim.whileSending},
+                         {QStringLiteral("id"), claim.id()}};
+        // The transmitter check: what it does or came to, and where it found the transmitter.
+        if (const auto check = board->checkOf(claim.band, claim.channel)) {
+            QJsonObject view{
+                {QStringLiteral("state"), check->state},
+                {QStringLiteral("time"), check->time.toString(QStringLiteral("HH:mm:ss"))},
+                {QStringLiteral("text"), check->text}};
+            if (check->channel)
+                view.insert(QStringLiteral("channel"), check->channel);
+            if (check->state == u"waiting" || check->state == u"running")
+                view.insert(QStringLiteral("left"), check->secondsLeft);
+            item.insert(QStringLiteral("check"), view);
+        }
+        if (const auto checked = board->checkedOf(claim.band, claim.channel)) {
+            using State = TransmitterCheck::State;
+            const State state = checked->result.state;
+            item.insert(
+                QStringLiteral("checked"),
+                QJsonObject{
+                    {QStringLiteral("time"), checked->time.toString(QStringLiteral("HH:mm"))},
+                    {QStringLiteral("state"), state == State::Wrong  ? QStringLiteral("wrong")
+                                              : state == State::Wide ? QStringLiteral("wide")
+                                                                     : QStringLiteral("confirmed")},
+                    {QStringLiteral("channel"), checked->result.channel}});
+        }
+        claims.append(item);
+    }
     return claims;
 }
 

@@ -29,6 +29,7 @@ QString HeldTooMany() {
 
 const QMap<int, QByteArray> kStatusLines = {
     {200, "200 OK"},
+    {202, "202 Accepted"},
     {400, "400 Bad Request"},
     {403, "403 Forbidden"},
     {404, "404 Not Found"},
@@ -136,7 +137,8 @@ void BoardApi::handle(QTcpSocket* socket, const QByteArray& head, const QByteArr
         return answer(socket, status, json);
     }
     const bool known = path == "/api/board/claim" || path == "/api/board/release" ||
-                       path == "/api/board/clear" || path == "/api/board/warden";
+                       path == "/api/board/clear" || path == "/api/board/warden" ||
+                       path == "/api/board/check";
     if (!board || !known)
         return refuse(socket, 404, QStringLiteral("Nicht gefunden"));
     if (method != "POST")
@@ -165,16 +167,29 @@ void BoardApi::handle(QTcpSocket* socket, const QByteArray& head, const QByteArr
     forget(wrongCodes_, 60000);
     forget(claims_, 60000);
 
-    if (path == "/api/board/release") {
+    const auto channelOf = [&in, &request] {
         const int bandNumber = in.value(QStringLiteral("band")).toInt();
         request.band = bandNumber == 40 ? Band::Mhz40 : Band::Mhz35;
         request.channel = in.value(QStringLiteral("channel")).toInt(-1);
-        if ((bandNumber != 35 && bandNumber != 40) ||
-            !ChannelPlan::slotOfChannel(request.band, request.channel))
+        return (bandNumber == 35 || bandNumber == 40) &&
+               ChannelPlan::slotOfChannel(request.band, request.channel);
+    };
+    const QString token = in.value(QStringLiteral("token")).toString();
+    if (path == "/api/board/check") {
+        if (!channelOf())
+            return refuse(socket, 400,
+                          QStringLiteral("Diesen Kanal gibt es in diesem Band nicht."));
+        // A pilot checks his own transmitter with his claim's token; the warden any claim.
+        if (!token.isEmpty() || request.code.isEmpty())
+            return startedCheck(socket, request.band, request.channel,
+                                board->startCheck(request.band, request.channel, token));
+        request.kind = Request::Check;
+        request.warden = true;
+    } else if (path == "/api/board/release") {
+        if (!channelOf())
             return refuse(socket, 400,
                           QStringLiteral("Diesen Kanal gibt es in diesem Band nicht."));
         // A claim's own token always releases it: it is no guess, and cheap to check.
-        const QString token = in.value(QStringLiteral("token")).toString();
         if (!token.isEmpty() && board->release(request.band, request.channel, token))
             return answer(socket, 200, {{QStringLiteral("ok"), true}});
         if (request.code.isEmpty())
@@ -297,6 +312,26 @@ void BoardApi::checkNext() {
     }
 }
 
+void BoardApi::startedCheck(QTcpSocket* socket, int band, int channel,
+                            FrequencyBoard::CheckStart started) {
+    switch (started) {
+        case FrequencyBoard::CheckStart::Started:
+        case FrequencyBoard::CheckStart::Waiting: {
+            const std::optional<FrequencyBoard::CheckView> check = board_->checkOf(band, channel);
+            return answer(socket, 202,
+                          {{QStringLiteral("state"), check ? check->state : QString()},
+                           {QStringLiteral("text"), check ? check->text : QString()}});
+        }
+        case FrequencyBoard::CheckStart::NotYours:
+            return refuse(socket, 403,
+                          QStringLiteral("Nur das Gerät, das angemeldet hat, oder der Flugleiter"));
+        case FrequencyBoard::CheckStart::NoClaim:
+            break;
+    }
+    return refuse(socket, 404,
+                  QStringLiteral("%1 ist nicht angemeldet").arg(BoardChannelText(band, channel)));
+}
+
 void BoardApi::afterCheck(const Request& request, bool right) {
     FrequencyBoard* board = board_;
     if (!right) {
@@ -317,6 +352,9 @@ void BoardApi::afterCheck(const Request& request, bool right) {
         case Request::Clear:
             board->clear(QString::fromUtf8(kByWarden));
             return answer(request.socket, 200, {{QStringLiteral("ok"), true}});
+        case Request::Check:
+            return startedCheck(request.socket, request.band, request.channel,
+                                board->startCheckByWarden(request.band, request.channel));
         case Request::Release:
             if (!board->releaseByWarden(request.band, request.channel))
                 return refuse(request.socket, 404,

@@ -14,11 +14,12 @@
 #include <utility>
 #include <vector>
 
-class FrequencyBoard;
+#include "board/frequencyboard.h"
+
 class QTcpSocket;
 
-// The frequency board's HTTP API: POST /api/board/claim, release, clear and warden, JSON of at
-// most 1 KB from the station's own page (or from no browser). Each request is answered on its
+// The frequency board's HTTP API: POST /api/board/claim, release, clear, warden and check, JSON of
+// at most 1 KB from the station's own page (or from no browser). Each request is answered on its
 // own connection, which then ends. The codes are slow hashes: they are checked on a thread of
 // their own, one at a time, so that guessing never holds up the live band; a claim's own token
 // releases it at once, whatever else happens.
@@ -71,7 +72,7 @@ public:
 private:
     // What a request asks once its code has been checked.
     struct Request {
-        enum Kind { Claim, Release, Clear, Warden };
+        enum Kind { Claim, Release, Clear, Warden, Check };
         Kind kind = Claim;
         QPointer<QTcpSocket> socket;
         QString address;
@@ -90,6 +91,9 @@ private:
     void refuse(QTcpSocket* socket, int status, const QString& text,
                 const QByteArray& extraHeaders = QByteArray());
     void afterCheck(const Request& request, bool right);
+    // The answer to a transmitter check asked for: 202 with its state, or why not.
+    void startedCheck(QTcpSocket* socket, int band, int channel,
+                      FrequencyBoard::CheckStart started);
     // Whether a code is the one last found right against this stored hash.
     bool knownRight(const Request& request) const;
     QByteArray digest(const QString& code) const;
