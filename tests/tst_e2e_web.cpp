@@ -222,6 +222,7 @@ private slots:
     void reportPageInChromium();
     void boardOnTwoPhones();
     void intermodulationOnTheBoard();
+    void transmitterCheckOnAPhone();
     void noticeAndQrCodeForTheBoard();
     void pageOpensWithoutTheStation();
 };
@@ -788,6 +789,92 @@ void TestE2eWeb::boardOnTwoPhones() {
     // The names stay on the tiles while nothing is known of the band.
     QCOMPARE(phoneB.evaluate(held.arg(QStringLiteral("#channels")).arg(62)),
              QJsonValue(QStringLiteral("true ? Maximiliane Mustermann-K")));
+}
+
+// Peter checks his transmitter on a 360 px phone: "Sender prüfen", the question, and his
+// transmitter comes on with Anna's crystal (63). His phone says so in plain words and marks the
+// claim "falscher Kanal"; Anna's phone, holding 63, shows the alarm naming both.
+void TestE2eWeb::transmitterCheckOnAPhone() {
+    TempHome home;
+    home.writeIni(QStringLiteral("Wellix"), kPhoneHosts);
+    QVERIFY(SetCode("--board-code", "verein"));
+    Simulator sim({QStringLiteral("--commands"), QStringLiteral("--noise"), QStringLiteral("0")});
+    QVERIFY(!sim.devicePath().isEmpty());
+    const quint16 port = FreeLocalPort();
+    QProcess wellix;
+    StartBoardStation(wellix, sim.devicePath(), port);
+    QVERIFY(wellix.waitForStarted(5000));
+    QVERIFY(SnapshotUntil(port, [](const QJsonObject& b) {
+        return b.value(QStringLiteral("reception")) == QStringLiteral("ok") &&
+               b.value(QStringLiteral("board")).toBool();
+    }));
+    Browser peter(port, QString()), anna(port, QString());
+    const auto claim = [](Browser& phone, int channel, const char* name) {
+        phone.evaluate(QStringLiteral("document.querySelector('#channels li[data-channel=\"%1\"] "
+                                      "button').click();"
+                                      "document.getElementById('claimName').value = '%2';"
+                                      "document.getElementById('claimCode').value = 'verein';"
+                                      "document.getElementById('claimSend').click()")
+                           .arg(channel)
+                           .arg(QLatin1String(name)));
+        return phone.evaluateUntil(
+            QStringLiteral("document.getElementById('myClaims').textContent.includes("
+                           "'Mein Kanal %1')")
+                .arg(channel),
+            true, 10000);
+    };
+    for (Browser* phone : {&peter, &anna}) {
+        QVERIFY(phone->attach());
+        SetPhone(*phone, 360, 740);
+        QVERIFY(phone->evaluateUntil(QStringLiteral("document.body.dataset.live"),
+                                     QStringLiteral("yes"), 15000));
+    }
+    QVERIFY2(claim(peter, 61, "Peter"),
+             qPrintable(peter
+                            .evaluate(QStringLiteral("document.getElementById('claimMessage')"
+                                                     ".textContent"))
+                            .toString()));
+    QVERIFY(claim(anna, 63, "Anna"));
+    peter.evaluate(QStringLiteral("document.getElementById('claim').close()"));
+
+    peter.evaluate(
+        QStringLiteral("[...document.querySelectorAll('#myClaims button')].find((b) => "
+                       "b.textContent === 'Sender prüfen').click()"));
+    QCOMPARE(peter.evaluate(QStringLiteral("document.getElementById('confirmText').textContent")),
+             QJsonValue(QStringLiteral(
+                 "Ist dein Sender aus? Nach „Ja“ hast du 20 Sekunden, um ihn einzuschalten.")));
+    peter.evaluate(QStringLiteral("document.getElementById('confirmYes').click()"));
+    QVERIFY(peter.evaluateUntil(
+        QStringLiteral("document.querySelector('#myClaims .check.running') !== null && "
+                       "document.querySelector('#myClaims .check').textContent.startsWith("
+                       "'Jetzt den Sender einschalten (noch ')"),
+        true, 10000));
+    sim.command("busy 63 100");
+    const QString wrong = QStringLiteral(
+        "Achtung: Dein Sender sendet auf Kanal 63, nicht auf 61! Schalte ihn aus und prüfe Quarz "
+        "oder Einstellung.");
+    QVERIFY2(
+        peter.evaluateUntil(
+            QStringLiteral("(document.querySelector('#myClaims .check.wrong') || {}).textContent"),
+            wrong, 10000),
+        qPrintable(peter
+                       .evaluate(QStringLiteral("document.getElementById('myClaims')."
+                                                "textContent"))
+                       .toString()));
+    QVERIFY(peter.evaluate(QStringLiteral("document.getElementById('myClaims').textContent"))
+                .toString()
+                .contains(QStringLiteral("Mein Kanal 61 (35 MHz) – falscher Kanal")));
+    QCOMPARE(peter.evaluate(
+                 QStringLiteral("document.querySelector('#channels li[data-channel=\"61\"] button')"
+                                ".getAttribute('aria-label')")),
+             QJsonValue(QStringLiteral(
+                 "35 MHz Kanal 61: frei, gemeldet von Peter, falscher Kanal, mein Kanal")));
+    QVERIFY(anna.evaluateUntil(
+        QStringLiteral("document.getElementById('boardAlarmLine').textContent"),
+        QStringLiteral("Kanal 63: Sender von Peter (angemeldet auf 61) auf dem Kanal von Anna!"),
+        10000));
+    QCOMPARE(peter.evaluate(QString(kMisfits).replace("FIRST", "false")), QJsonValue(QString()));
+    QVERIFY(peter.screenshot(QStringLiteral("check-wrong-crystal"), 360, 740, 2, true));
 }
 
 // Two transmitters on 61 and 63 and their product on 65 (the simulator's --intermod): the alarm

@@ -1192,6 +1192,13 @@ void TestWeb::hostAndPipelining_data() {
     QTest::newRow("another name on the second request")
         << get("/api/band") + QByteArray("GET /api/band HTTP/1.1\r\nHost: evil.example\r\n\r\n")
         << 200 << 2 << 421;
+    // A board request reaches the board only as a connection's first: on a kept connection the
+    // browser is sent to ask again on another (its own), and this one ends.
+    QTest::newRow("a claim on a kept connection")
+        << get("/api/band") + QByteArray(
+                                  "POST /api/board/claim HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                  "Content-Type: application/json\r\nContent-Length: 2\r\n\r\n{}")
+        << 200 << 2 << 307;
     QTest::newRow("no Host on the second request")
         << get("/style.css") + QByteArray("GET /api/band HTTP/1.1\r\n\r\n") << 200 << 2 << 421;
 }

@@ -59,13 +59,14 @@ private:
 };
 
 void LiveBandServer::HttpFront::respond(const QHttpServerRequest& request, QTcpSocket* socket) {
+    bool end = false;
     {
         QHttpServerResponder responder = makeResponder(request, socket);
-        owner_.answer(request, responder);
+        end = owner_.answer(request, responder);
     }
     // The request is answered: its limits start anew for the next one, or the connection ends
     // when the client asked for that.
-    if (owner_.tcp_->requestAnswered(socket))
+    if (owner_.tcp_->requestAnswered(socket) || end)
         socket->disconnectFromHost();
 }
 
@@ -187,7 +188,7 @@ static void WriteAnswer(QHttpServerResponder& responder, QHttpServerResponder::S
     responder.writeBody(headOnly ? QByteArray() : body);
 }
 
-void LiveBandServer::answer(const QHttpServerRequest& request, QHttpServerResponder& responder) {
+bool LiveBandServer::answer(const QHttpServerRequest& request, QHttpServerResponder& responder) {
     // Every request names the station, the later ones on a kept connection too (the guard
     // sees only the first).
     if (!hostAllowed(request.value("Host"))) {
@@ -198,15 +199,28 @@ void LiveBandServer::answer(const QHttpServerRequest& request, QHttpServerRespon
         const QByteArray body = "Unbekannter Host\n";
         responder.writeHeader("Content-Length", QByteArray::number(body.size()));
         responder.writeBody(body);
-        return;
+        return true;
     }
     const auto method = request.method();
+    const QString path = request.url().path();
+    // The board's requests reach the board only as a connection's first (the guard hands it
+    // those): one on a connection a browser kept open after the page's files is sent to ask
+    // again, and the connection ends, so the browser asks on another (307 keeps the method
+    // and the body; each answer retires one kept connection).
+    if (method == QHttpServerRequest::Method::Post && path.startsWith(u"/api/board/")) {
+        responder.writeStatusLine(Status::TemporaryRedirect);
+        responder.writeHeaders(kSafetyHeaders);
+        responder.writeHeader("Location", request.url().path(QUrl::FullyEncoded).toLatin1());
+        responder.writeHeader("Connection", "close");
+        responder.writeHeader("Content-Length", "0");
+        responder.writeBody(QByteArray());
+        return true;
+    }
     if (method != QHttpServerRequest::Method::Get && method != QHttpServerRequest::Method::Head) {
         WriteAnswer(responder, Status::MethodNotAllowed, "text/plain; charset=utf-8",
                     "Nur GET und HEAD\n", false, "GET, HEAD");
-        return;
+        return false;
     }
-    const QString path = request.url().path();
     Resource resource;
     if (path == u"/" || path == u"/index.html")
         resource = {pageFile("index.html"), "text/html; charset=utf-8"};
@@ -238,15 +252,16 @@ void LiveBandServer::answer(const QHttpServerRequest& request, QHttpServerRespon
         WriteAnswer(responder, status == 200 ? Status::Ok : Status::BadRequest, "application/json",
                     QJsonDocument(json).toJson(QJsonDocument::Compact),
                     method == QHttpServerRequest::Method::Head);
-        return;
+        return false;
     }
     if (resource.type.isEmpty()) {
         WriteAnswer(responder, Status::NotFound, "text/plain; charset=utf-8", "Nicht gefunden\n",
                     method == QHttpServerRequest::Method::Head);
-        return;
+        return false;
     }
     WriteAnswer(responder, Status::Ok, resource.type, resource.body,
                 method == QHttpServerRequest::Method::Head);
+    return false;
 }
 
 std::unique_ptr<LiveBandServer> StartLiveBandServer(const QString& listen,

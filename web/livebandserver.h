@@ -71,7 +71,8 @@ public:
 private:
     class HttpFront;
 
-    void answer(const QHttpServerRequest& request, QHttpServerResponder& responder);
+    // Answers a request; true when its connection is to end with the answer.
+    bool answer(const QHttpServerRequest& request, QHttpServerResponder& responder);
     bool hostAllowed(const QByteArray& hostHeader) const;
 
     MonitorSession& session_;

@@ -38,6 +38,23 @@ unsigned LineSource::nextRandom() {
     return noiseState_ >> 16;
 }
 
+void LineSource::setWide(int channel, int level) {
+    busy_[channel] = level;
+    wide_[channel] = band_;
+    for (int neighbour : {channel - 1, channel + 1}) {
+        if (ChannelPlan::slotOfChannel(band_, neighbour))
+            busy_[neighbour] = level * 2 / 3;
+    }
+}
+
+void LineSource::setQuiet(int channel) {
+    busy_.remove(channel);
+    if (wide_.remove(channel)) {
+        busy_.remove(channel - 1);
+        busy_.remove(channel + 1);
+    }
+}
+
 QByteArray LineSource::nextLine() {
     // 35 MHz: its slots as raw positions. 40 MHz: every raw position that carries a channel.
     static const QVector<int> raw35 = [] {

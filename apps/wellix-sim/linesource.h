@@ -19,7 +19,11 @@ public:
     // A new band starts at its first slot.
     void setBand(int band);
     void setBusy(int channel, int level) { busy_[channel] = level; }
-    void setQuiet(int channel) { busy_.remove(channel); }
+    // A wide transmitter: its channel at `level`, its neighbours at two thirds of it (a
+    // transmitter that needs 20 kHz spacing).
+    void setWide(int channel, int level);
+    // Quiet again, with a wide transmitter's neighbours.
+    void setQuiet(int channel);
     void setIntermod(int level) { intermod_ = level; }
 
     QByteArray nextLine();
@@ -32,6 +36,7 @@ private:
 
     int band_;
     QMap<int, int> busy_;  // channel number -> level as sent
+    QMap<int, int> wide_;  // a wide transmitter's channel -> its band
     int noise_;
     int intermod_;
     int stepIndex_ = 0;

@@ -36,10 +36,13 @@ std::variant<SimOptions, CommandLineExit> ParseSimOptions(const QStringList& arg
             "Rohplatz und Pegel hexadezimal) im Takt einer 4800-Baud-Leitung.\n"
             "Pegel gehen so hinaus, wie angegeben; Wellix zieht seine Dämpfung ab.\n\n"
             "Befehle auf der Standardeingabe mit --commands, einer je Zeile:\n"
-            "  band 35|40, busy KANAL PEGEL, quiet KANAL, intermod PEGEL (0: aus),\n"
+            "  band 35|40, busy KANAL PEGEL, wide KANAL PEGEL (ein breiter Sender: die Nachbarn\n"
+            "  mit zwei Dritteln des Pegels), quiet KANAL, intermod PEGEL (0: aus),\n"
             "  pause SEKUNDEN,\n"
             "  line TEXT (TEXT als eine Zeile senden), greet (\"<\" senden),\n"
-            "  garbage on|off (Zufallsbytes statt Zeilen), quit"));
+            "  garbage on|off (Zufallsbytes statt Zeilen), quit\n"
+            "Ein Sender mit falschem Quarz sendet auf einem anderen Kanal als dem angemeldeten:\n"
+            "busy oder wide auf dem Kanal, auf dem er wirklich sendet."));
     QCommandLineParser& parser = commandLine.parser();
     const QCommandLineOption deviceOpt(
         QStringLiteral("device"),
@@ -57,6 +60,11 @@ std::variant<SimOptions, CommandLineExit> ParseSimOptions(const QStringList& arg
     const QCommandLineOption busyOpt(
         QStringLiteral("busy"),
         QStringLiteral("Belegte Kanäle mit ihren Pegeln (0..255), z. B. 61=80,70=50,405=120."),
+        QStringLiteral("LISTE"));
+    const QCommandLineOption wideOpt(
+        QStringLiteral("wide"),
+        QStringLiteral("Breite Sender mit ihren Pegeln (die Nachbarkanäle mit zwei Dritteln "
+                       "davon), z. B. 70=120."),
         QStringLiteral("LISTE"));
     const QCommandLineOption noiseOpt(
         QStringLiteral("noise"),
@@ -98,9 +106,9 @@ std::variant<SimOptions, CommandLineExit> ParseSimOptions(const QStringList& arg
     const QCommandLineOption garbageOpt(
         QStringLiteral("garbage"),
         QStringLiteral("Nach dem Gruß Zufallsbytes mit voller Leitungsrate senden statt Zeilen."));
-    parser.addOptions({garbageOpt, powerOnOpt, deviceOpt, greetingOpt, bandOpt, busyOpt, noiseOpt,
-                       intermodOpt, switchOpt, pauseEveryOpt, pauseForOpt, linesOpt, durationOpt,
-                       logOpt, commandsOpt});
+    parser.addOptions({garbageOpt, powerOnOpt, deviceOpt, greetingOpt, bandOpt, busyOpt, wideOpt,
+                       noiseOpt, intermodOpt, switchOpt, pauseEveryOpt, pauseForOpt, linesOpt,
+                       durationOpt, logOpt, commandsOpt});
     if (const std::optional<CommandLineExit> exit = commandLine.parse(arguments))
         return *exit;
 
@@ -118,6 +126,9 @@ std::variant<SimOptions, CommandLineExit> ParseSimOptions(const QStringList& arg
     o.band = band == u"40" ? Band::Mhz40 : Band::Mhz35;
     if (parser.isSet(busyOpt) && !parseBusy(parser.value(busyOpt), o.busy)) {
         return commandLine.usageError(QStringLiteral("--busy nimmt KANAL=PEGEL[,KANAL=PEGEL...]"));
+    }
+    if (parser.isSet(wideOpt) && !parseBusy(parser.value(wideOpt), o.wide)) {
+        return commandLine.usageError(QStringLiteral("--wide nimmt KANAL=PEGEL[,KANAL=PEGEL...]"));
     }
     o.noise = std::clamp(parser.value(noiseOpt).toInt(), 0, 255);
     if (parser.isSet(intermodOpt)) {

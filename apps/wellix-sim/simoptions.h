@@ -16,6 +16,7 @@ struct SimOptions {
     bool greetUntilReply = true;
     int band = Band::Mhz35;
     QMap<int, int> busy;  // channel number -> level as sent
+    QMap<int, int> wide;  // wide transmitters: channel number -> level as sent
     int noise = 3;
     int intermod = 0;  // the busy channels' products at this level (0: none)
     double switchBandEvery = 0;

@@ -48,7 +48,10 @@ constexpr double kSecondsPerChar = 10.0 / 4800.0;
 class Simulator {
 public:
     explicit Simulator(SimOptions options)
-        : o_(std::move(options)), source_(o_.band, o_.busy, o_.noise, o_.intermod) {}
+        : o_(std::move(options)), source_(o_.band, o_.busy, o_.noise, o_.intermod) {
+        for (auto wide = o_.wide.cbegin(); wide != o_.wide.cend(); ++wide)
+            source_.setWide(wide.key(), wide.value());
+    }
 
     int run();
 
@@ -162,6 +165,8 @@ void Simulator::handleCommand(const QString& command) {
         source_.setBand(words[1] == u"40" ? Band::Mhz40 : Band::Mhz35);
     } else if (verb == u"busy" && words.size() == 3) {
         source_.setBusy(words[1].toInt(), words[2].toInt());
+    } else if (verb == u"wide" && words.size() == 3) {
+        source_.setWide(words[1].toInt(), words[2].toInt());
     } else if (verb == u"quiet" && words.size() == 2) {
         source_.setQuiet(words[1].toInt());
     } else if (verb == u"intermod" && words.size() == 2) {

@@ -199,3 +199,33 @@ test("a page without the station names the band it last saw, unknown, and when",
       "35 MHz: unbekannt – nicht als frei ansehen!");
   assert.deepEqual(rules.lastSeenSummary(null, 0), {text: "–", kind: ""});
 });
+
+test("a transmitter check: its mark, its words, and the wrong channel as an alarm", () => {
+  assert.equal(
+      rules.checkMark({checked: {time: "14:02", state: "confirmed", channel: 61}}),
+      "geprüft 14:02");
+  assert.equal(
+      rules.checkMark({checked: {time: "14:02", state: "wide", channel: 61}}), "geprüft 14:02");
+  assert.equal(
+      rules.checkMark({checked: {time: "14:02", state: "wrong", channel: 63}}), "falscher Kanal");
+  assert.equal(rules.checkMark({}), "");
+  assert.equal(rules.checkMark(null), "");
+  assert.equal(
+      rules.checkLine(
+          {check: {state: "running", text: "Jetzt den Sender einschalten (noch 17 s)"}}),
+      "Jetzt den Sender einschalten (noch 17 s)");
+  assert.equal(rules.checkLine(undefined), "");
+  const wrong = {
+    band: 35,
+    channel: 63,
+    time: "14:02:05",
+    sender: {channel: 61, pilot: "Peter", holder: "Anna"},
+  };
+  assert.equal(
+      rules.alarmLine([{band: 35, channel: 70, time: "14:01:00"}, wrong]),
+      "Kanal 63: Sender von Peter (angemeldet auf 61) auf dem Kanal von Anna! · " +
+          "Kanal 70 sendet ohne Anmeldung");
+  assert.equal(
+      rules.alarmDetail(wrong),
+      "35 MHz Kanal 63: Sender von Peter (angemeldet auf 61) auf dem Kanal von Anna! (seit 14:02:05)");
+});

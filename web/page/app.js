@@ -96,8 +96,11 @@ function tile(band, channel, tileState, level, mine) {
                                             "?";
   const value = document.createElement("span");
   value.className = "level";
-  // A claim does not depend on reception: the name stays while the band is unknown.
-  value.textContent = holder  ? holder.pilot + (holder.wide ? " ↔" : "") :
+  // A claim does not depend on reception: the name stays while the band is unknown; a check's
+  // mark follows it (✓ checked, ✗ the transmitter sent on another channel).
+  const mark = WellixRules.checkMark(holder);
+  value.textContent = holder ? holder.pilot + (holder.wide ? " ↔" : "") +
+          (mark ? (holder.checked.state === "wrong" ? " ✗" : " ✓") : "") :
       tileState === "unknown" ? "–" :
                                 String(level);
   button.append(number, word, value);
@@ -113,7 +116,8 @@ function tile(band, channel, tileState, level, mine) {
           (tileState === "busy"     ? "belegt" :
                tileState === "free" ? "frei" :
                                       "unbekannt") +
-          (holder ? ", gemeldet von " + holder.pilot : "") + (mine ? ", mein Kanal" : ""));
+          (holder ? ", gemeldet von " + holder.pilot : "") + (mark ? ", " + mark : "") +
+          (mine ? ", mein Kanal" : ""));
   button.addEventListener(
       "click", () => boardOn() ? openClaim(band, channel) : toggleMine(band, channel));
   item.append(button);
@@ -200,7 +204,22 @@ function renderBoard() {
   mine.hidden = held.length === 0;
   mine.replaceChildren(...held.map((c) => {
     const part = document.createElement("span");
-    part.textContent = "Mein Kanal " + c.channel + " (" + c.band + " MHz) ";
+    const onBoard = (state.band.claims || []).find((b) => b.id === c.id);
+    const mark = WellixRules.checkMark(onBoard);
+    part.textContent =
+        "Mein Kanal " + c.channel + " (" + c.band + " MHz)" + (mark ? " – " + mark : "") + " ";
+    const check = document.createElement("button");
+    check.type = "button";
+    check.textContent = "Sender prüfen";
+    const checking = onBoard && onBoard.check &&
+        (onBoard.check.state === "running" || onBoard.check.state === "waiting");
+    check.disabled = !!offline || !!checking;
+    check.addEventListener(
+        "click",
+        () =>
+            ask("Ist dein Sender aus? Nach „Ja“ hast du 20 Sekunden, um ihn einzuschalten.",
+                () => startCheck(c.band, c.channel, {token: c.token})));
+    part.append(check, " ");
     const release = document.createElement("button");
     release.type = "button";
     release.textContent = "Abmelden";
@@ -208,6 +227,14 @@ function renderBoard() {
     release.title = offline;
     release.addEventListener("click", () => releaseClaim(c.band, c.channel));
     part.append(release);
+    const line = WellixRules.checkLine(onBoard);
+    if (line) {
+      const said = document.createElement("span");
+      said.className = "check " + onBoard.check.state;
+      said.setAttribute("role", "status");
+      said.textContent = line;
+      part.append(said);
+    }
     return part;
   }));
   renderWarden(on);
@@ -245,8 +272,15 @@ function renderWarden(on) {
   const claims = state.band.claims || [];
   $("wardenClaims").replaceChildren(...claims.map((c) => {
     const item = document.createElement("li");
+    const mark = WellixRules.checkMark(c);
     item.textContent = channelText(c.band, c.channel) + " – " + c.pilot + " (seit " + c.since +
-        (c.sending ? ", sendete schon" : "") + ") ";
+        (c.sending ? ", sendete schon" : "") + (mark ? ", " + mark : "") + ") ";
+    // The warden checks transmitters at check-in.
+    const check = document.createElement("button");
+    check.type = "button";
+    check.textContent = "Prüfen";
+    check.disabled = !!offline;
+    check.addEventListener("click", () => startCheck(c.band, c.channel, {code: state.warden}));
     const release = document.createElement("button");
     release.type = "button";
     release.textContent = "Abmelden";
@@ -256,7 +290,14 @@ function renderWarden(on) {
         () =>
             ask(channelText(c.band, c.channel) + " von " + c.pilot + " abmelden?",
                 () => wardenRelease(c)));
-    item.append(release);
+    item.append(release, " ", check);
+    const line = WellixRules.checkLine(c);
+    if (line) {
+      const said = document.createElement("div");
+      said.className = "check " + c.check.state;
+      said.textContent = line;
+      item.append(said);
+    }
     return item;
   }));
   $("wardenClear").disabled = !!offline || claims.length === 0;
@@ -387,6 +428,16 @@ async function releaseClaim(band, channel) {
   }
   say(result.ok ? channelText(band, channel) + " abgemeldet." : failure(result, "Abmelden"));
   if ($("claim").open) $("claim").close();
+  render();
+}
+
+// A transmitter check of a claim, with its token or the warden's code; what follows comes with
+// the band (the countdown, then the result).
+async function startCheck(band, channel, credential) {
+  if (credential.code) say("Code wird geprüft …");
+  const result = await post("/api/board/check", Object.assign({band, channel}, credential));
+  // The countdown and the result stand beside the claim.
+  say(result.ok ? "" : failure(result, "Prüfen"));
   render();
 }
 

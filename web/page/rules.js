@@ -134,10 +134,12 @@ rules.holderOf = function(claims, band, channel) {
 // The open alarms in one line ("3 Kanäle senden ohne Anmeldung: 61, 70, 183"); one of the band
 // not watched now speaks of the past.
 rules.alarmLine = function(alarms) {
-  const beside = alarms.filter((a) => a.watched !== false && a.wide);
-  const now = alarms.filter((a) => a.watched !== false && !a.wide);
+  const sender = alarms.filter((a) => a.watched !== false && a.sender);
+  const beside = alarms.filter((a) => a.watched !== false && a.wide && !a.sender);
+  const now = alarms.filter((a) => a.watched !== false && !a.wide && !a.sender);
   const past = alarms.filter((a) => a.watched === false);
-  const parts = [];
+  // A checked transmitter on another pilot's channel comes first: both pilots must act.
+  const parts = sender.map((a) => "Kanal " + a.channel + ": " + rules.senderCause(a.sender));
   if (now.length) {
     // The channels first: on a small screen they are what must be read.
     const channels = now.map((a) => a.channel).join(", ");
@@ -157,6 +159,10 @@ rules.alarmLine = function(alarms) {
 
 // One alarm in full, for the details behind the line.
 rules.alarmDetail = function(a) {
+  if (a.sender && a.watched !== false) {
+    return rules.channelText(a.band, a.channel) + ": " + rules.senderCause(a.sender) + " (seit " +
+        a.time + ")";
+  }
   if (a.wide && a.watched !== false) {
     return rules.channelText(a.band, a.channel) + " sendet – " + rules.wideCause(a.wide) +
         " (seit " + a.time + ")";
@@ -202,6 +208,27 @@ rules.UNKNOWN_ADVICE = "(nur nach der Tafel – ob dort gesendet wird, ist unbek
 rules.listText = function(items, last) {
   if (items.length < 2) return items.join("");
   return items.slice(0, -1).join(", ") + last + items[items.length - 1];
+};
+
+// "Sender von Peter (angemeldet auf 61) auf dem Kanal von Anna!": a transmitter check found
+// Peter's transmitter on Anna's channel.
+rules.senderCause = function(sender) {
+  return "Sender von " + sender.pilot + " (angemeldet auf " + sender.channel +
+      ") auf dem Kanal von " + sender.holder + "!";
+};
+
+// A claim's mark from its transmitter check: "geprüft 14:02", "falscher Kanal" (until released
+// or confirmed), or "".
+rules.checkMark = function(claim) {
+  const checked = claim && claim.checked;
+  if (!checked) return "";
+  return checked.state === "wrong" ? "falscher Kanal" : "geprüft " + checked.time;
+};
+
+// What a claim's transmitter check says now: the countdown while it runs or waits, then its
+// result in plain words ("" when it has none).
+rules.checkLine = function(claim) {
+  return (claim && claim.check && claim.check.text) || "";
 };
 
 // "breite Anmeldung von Mallory auf 62?" (names are only ever shown as text).
