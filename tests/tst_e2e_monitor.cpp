@@ -601,6 +601,30 @@ void TestE2eMonitor::boardAtTheLaptop() {
                             QStringLiteral(".tafel.csv");
     QVERIFY2(QFile(journal).exists(), qPrintable(journal));
 
+    // The warden checks Peter's transmitter at the laptop: the countdown, then the result, in
+    // the message line and the table.
+    table->selectRow(0);
+    QTest::mouseClick(board->findChild<QPushButton*>(QStringLiteral("checkButton")),
+                      Qt::LeftButton);
+    auto* message = board->findChild<QLabel*>(QStringLiteral("messageLabel"));
+    QCOMPARE(message->text(),
+             QStringLiteral("35 MHz Kanal 61: Jetzt den Sender einschalten (noch 20 s)"));
+    QByteArray sweep;
+    for (int slot = ChannelPlan::firstSlot(Band::Mhz35); slot <= ChannelPlan::lastSlot(Band::Mhz35);
+         ++slot) {
+        const int channel = *ChannelPlan::channelOfSlot(Band::Mhz35, slot);
+        sweep += QStringLiteral("S:%1 %2\r\n")
+                     .arg(slot, 2, 16, QLatin1Char('0'))
+                     .arg(channel == 61 || channel == 62 ? 0x80 : 0, 2, 16, QLatin1Char('0'))
+                     .toUpper()
+                     .toLatin1();
+    }
+    pty.write(sweep + sweep);
+    QTRY_COMPARE(
+        message->text(),
+        QStringLiteral("35 MHz Kanal 61: Geprüft: Dein Sender sendet auf 35 MHz Kanal 61."));
+    QVERIFY(table->item(0, 5)->text().startsWith(QStringLiteral("geprüft ")));
+
     // Releasing asks first, naming band, channel and pilot; "No" keeps the claim.
     table->selectRow(0);
     QString asked;
@@ -621,9 +645,11 @@ void TestE2eMonitor::boardAtTheLaptop() {
     QCOMPARE(table->rowCount(), 0);
     // Nothing selected afterwards: a second click releases nobody else.
     QCOMPARE(table->currentRow(), -1);
-    QVERIFY(events->item(events->count() - 1)
-                ->text()
-                .endsWith(QStringLiteral("  35 MHz Kanal 61  abgemeldet: Peter (Laptop)")));
+    // (61 still sends after the check: its alarm follows the release.)
+    QVERIFY(!events
+                 ->findItems(QStringLiteral("  35 MHz Kanal 61  abgemeldet: Peter (Laptop)"),
+                             Qt::MatchEndsWith)
+                 .isEmpty());
     window.close();
     if (!shot.isEmpty())
         qInfo("screenshot: %s", qPrintable(shot));

@@ -52,11 +52,11 @@ BoardWindow::BoardWindow(MonitorRuntime& runtime, QWidget* parent)
     setObjectName(QStringLiteral("BoardWindow"));
     setWindowTitle(QStringLiteral("Frequenztafel"));
 
-    claimsTable_ = new QTableWidget(0, 5, this);
+    claimsTable_ = new QTableWidget(0, 6, this);
     claimsTable_->setObjectName(QStringLiteral("claimsTable"));
     claimsTable_->setHorizontalHeaderLabels({QStringLiteral("Band"), QStringLiteral("Kanal"),
                                              QStringLiteral("Pilot"), QStringLiteral("20 kHz"),
-                                             QStringLiteral("seit")});
+                                             QStringLiteral("seit"), QStringLiteral("Sender")});
     claimsTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     claimsTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
     claimsTable_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -79,6 +79,8 @@ BoardWindow::BoardWindow(MonitorRuntime& runtime, QWidget* parent)
     claimButton_->setObjectName(QStringLiteral("claimButton"));
     releaseButton_ = new QPushButton(QStringLiteral("A&bmelden"), this);
     releaseButton_->setObjectName(QStringLiteral("releaseButton"));
+    checkButton_ = new QPushButton(QStringLiteral("Sender &prüfen"), this);
+    checkButton_->setObjectName(QStringLiteral("checkButton"));
     clearButton_ = new QPushButton(QStringLiteral("Tafel &leeren …"), this);
     clearButton_->setObjectName(QStringLiteral("clearButton"));
     // The open alarms above everything, each on a line of its own and never cut: the event
@@ -124,6 +126,7 @@ BoardWindow::BoardWindow(MonitorRuntime& runtime, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(claimButton_);
     buttons->addWidget(releaseButton_);
+    buttons->addWidget(checkButton_);
     buttons->addWidget(phoneViewButton_);
     buttons->addStretch();
     buttons->addWidget(clearButton_);
@@ -140,6 +143,7 @@ BoardWindow::BoardWindow(MonitorRuntime& runtime, QWidget* parent)
 
     connect(claimButton_, &QPushButton::clicked, this, &BoardWindow::claim);
     connect(releaseButton_, &QPushButton::clicked, this, &BoardWindow::release);
+    connect(checkButton_, &QPushButton::clicked, this, &BoardWindow::check);
     connect(clearButton_, &QPushButton::clicked, this, &BoardWindow::clear);
     // Every change of the board (here, on a phone, an alarm) is an event of the session.
     connect(&runtime_.session(), &MonitorSession::liveChanged, this, [this] {
@@ -198,6 +202,12 @@ void BoardWindow::refresh() {
     QStringList alarms;
     for (const FrequencyBoard::Alarm& a : board_.openAlarms()) {
         const QString since = a.since.toString(QStringLiteral("HH:mm"));
+        if (a.senderChannel) {
+            alarms << QStringLiteral("⚠ %1 seit %2: %3!")
+                          .arg(BoardChannelText(a.band, a.channel), since,
+                               SenderCause(a.senderChannel, a.senderPilot, a.holderPilot));
+            continue;
+        }
         if (a.wideChannel) {
             alarms << QStringLiteral("⚠ %1 sendet seit %2 – %3?")
                           .arg(BoardChannelText(a.band, a.channel), since,
@@ -212,15 +222,39 @@ void BoardWindow::refresh() {
     }
     alarmsLabel_->setText(alarms.join(u'\n'));
     alarmsLabel_->setVisible(!alarms.isEmpty());
+    // The check started here says how it goes, then what it came to.
+    if (const auto running = board_.checkOf(checking_.first, checking_.second))
+        messageLabel_->setText(BoardChannelText(checking_.first, checking_.second) +
+                               QStringLiteral(": ") + running->text);
     const std::vector<BoardClaim> claims = board_.claims();
+    // What the transmitter check says of a claim: running or waiting, or where it found it.
+    const auto checkCell = [this](const BoardClaim& c) {
+        const auto now = board_.checkOf(c.band, c.channel);
+        if (now && (now->state == u"running" || now->state == u"waiting"))
+            return now->state == u"running"
+                       ? QStringLiteral("wird geprüft (noch %1 s)").arg(now->secondsLeft)
+                       : QStringLiteral("wartet auf Prüfung");
+        const auto checked = board_.checkedOf(c.band, c.channel);
+        if (!checked)
+            return QString();
+        return checked->result.state == TransmitterCheck::State::Wrong
+                   ? QStringLiteral("falscher Kanal (%1)").arg(checked->result.channel)
+                   : QStringLiteral("geprüft ") + checked->time.toString(QStringLiteral("HH:mm"));
+    };
     if (claimsTable_->rowCount() == int(claims.size())) {
         bool same = true;
         for (int row = 0; row < int(claims.size()) && same; ++row)
             same = claimsTable_->item(row, 1)->text() ==
                        QString::number(claims[size_t(row)].channel) &&
                    claimsTable_->item(row, 2)->text() == claims[size_t(row)].pilot;
-        if (same)
-            return;  // unchanged: the selection stays
+        if (same) {  // unchanged: the selection stays, the checks' words follow
+            for (int row = 0; row < int(claims.size()); ++row) {
+                const QString cell = checkCell(claims[size_t(row)]);
+                if (claimsTable_->item(row, 5)->text() != cell)
+                    claimsTable_->item(row, 5)->setText(cell);
+            }
+            return;
+        }
     }
     // The selection stays on its claim while others come and go, and goes with its claim:
     // it never moves on to another pilot by itself.
@@ -236,10 +270,12 @@ void BoardWindow::refresh() {
         const BoardClaim& c = claims[size_t(row)];
         const QStringList cells{
             c.band == Band::Mhz40 ? QStringLiteral("40 MHz") : QStringLiteral("35 MHz"),
-            QString::number(c.channel), c.pilot,
+            QString::number(c.channel),
+            c.pilot,
             c.wide ? QStringLiteral("ja") : QStringLiteral("nein"),
             c.since.toString(QStringLiteral("HH:mm")) +
-                (c.whileSending ? QStringLiteral(" (sendete schon)") : QString())};
+                (c.whileSending ? QStringLiteral(" (sendete schon)") : QString()),
+            checkCell(c)};
         for (int column = 0; column < cells.size(); ++column)
             claimsTable_->setItem(row, column, new QTableWidgetItem(cells[column]));
         if (!selectedKey.isEmpty() && cells[0] + u'/' + cells[1] == selectedKey)
@@ -290,6 +326,20 @@ void BoardWindow::release() {
     board_.releaseByWarden(band, channel, QString::fromUtf8(kByLaptop));
     messageLabel_->setText(
         QStringLiteral("%1 von %2 abgemeldet.").arg(BoardChannelText(band, channel), pilot));
+    refresh();
+}
+
+void BoardWindow::check() {
+    const int row = claimsTable_->currentRow();
+    if (row < 0) {
+        messageLabel_->setText(QStringLiteral("Bitte erst eine Anmeldung in der Liste wählen."));
+        return;
+    }
+    const int band =
+        claimsTable_->item(row, 0)->text().startsWith(u"40") ? Band::Mhz40 : Band::Mhz35;
+    const int channel = claimsTable_->item(row, 1)->text().toInt();
+    checking_ = {band, channel};
+    board_.startCheckByWarden(band, channel);
     refresh();
 }
 

@@ -3,6 +3,8 @@
 
 #include <QDialog>
 
+#include <utility>
+
 class FrequencyBoard;
 class MonitorRuntime;
 class QCheckBox;
@@ -32,6 +34,8 @@ private:
     void claim();
     void release();
     void clear();
+    // The transmitter check of the claim chosen (the warden checks transmitters at check-in).
+    void check();
 
     MonitorRuntime& runtime_;
     FrequencyBoard& board_;
@@ -44,6 +48,9 @@ private:
     QPushButton* phoneViewButton_ = nullptr;
     QLabel* qrLabel_ = nullptr;
     QPushButton* releaseButton_ = nullptr;
+    QPushButton* checkButton_ = nullptr;
+    // The claim whose check was started here (band, channel): its words in the message line.
+    std::pair<int, int> checking_{-1, -1};
     QPushButton* clearButton_ = nullptr;
     QLabel* messageLabel_ = nullptr;
     QLabel* alarmsLabel_ = nullptr;  // the open alarms, each whole
