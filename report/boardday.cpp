@@ -65,12 +65,23 @@ bool ApplyBoardJournal(RecordingAnalysis& analysis, const QString& journalPath) 
         qint64 from;
     };
     std::map<std::pair<int, int>, Open> open;
+    // A claim's last check so far: the pilot's name in the list says when and what it found.
+    std::map<std::pair<int, int>, RecordingAnalysis::TransmitterChecked> lastCheck;
     const auto close = [&](const Open& held, qint64 until) {
         const BoardClaim& c = held.claim;
+        QString checked;
+        if (const auto found = lastCheck.find({c.band, c.channel});
+            found != lastCheck.end() && found->second.pilot == c.pilot)
+            checked = QStringLiteral(" (geprüft %1%2)")
+                          .arg(Protokoll::TimeOfDayText(found->second.time).left(5),
+                               found->second.result == u"bestätigt"
+                                   ? QString()
+                                   : QStringLiteral(": ") + found->second.result);
+        lastCheck.erase({c.band, c.channel});
         if (std::min(until, end) > std::max(held.from, begin))
             analysis.claims.push_back(
                 {c.pilot, c.band, c.channel, std::max(held.from, begin), std::min(until, end)});
-        std::vector<std::pair<int, QString>> holds{{c.channel, c.pilot}};
+        std::vector<std::pair<int, QString>> holds{{c.channel, c.pilot + checked}};
         if (c.wide) {
             for (int neighbour : {c.channel - 1, c.channel + 1}) {
                 if (ChannelPlan::slotOfChannel(c.band, neighbour))
@@ -110,8 +121,13 @@ bool ApplyBoardJournal(RecordingAnalysis& analysis, const QString& journalPath) 
             case BoardEvent::Alarm:
                 ++analysis.alarms;
                 break;
-            case BoardEvent::Checked:
+            case BoardEvent::Checked: {
+                const RecordingAnalysis::TransmitterChecked check{
+                    event.claim.pilot, event.claim.band, event.claim.channel, at, event.by};
+                analysis.checks.push_back(check);
+                lastCheck[key] = check;
                 break;
+            }
         }
     }
     for (const auto& [k, held] : open)

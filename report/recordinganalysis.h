@@ -88,6 +88,16 @@ struct RecordingAnalysis {
         qint64 to = 0;
     };
     std::vector<HeldClaim> claims;
+    // Each transmitter check the board decided, with its word as the journal keeps it
+    // ("bestätigt", "sendet auf 63", …).
+    struct TransmitterChecked {
+        QString pilot;
+        int band = 0;
+        int channel = 0;
+        qint64 time = 0;
+        QString result;
+    };
+    std::vector<TransmitterChecked> checks;
     int alarms = 0;
     int bandChanges = 0;
     // Times earlier than the line before by less than twelve hours: the clock was set back

@@ -183,6 +183,15 @@ DayResult AnalyseDay(const QString& path, int warnLevel) {
         pilot.claimedSeconds += claim.to - claim.from;
         pilot.channels.insert({claim.band, claim.channel});
     }
+    for (const Protokoll::RecordingAnalysis::TransmitterChecked& check : analysis.checks) {
+        PilotTotals& pilot = pilots[check.pilot];
+        pilot.pilot = check.pilot;
+        if (!pilot.lastCheckDay.isValid() || check.time >= pilot.lastCheckTime) {
+            pilot.lastCheckDay = day.date;
+            pilot.lastCheckTime = check.time;
+            pilot.lastCheckResult = check.result;
+        }
+    }
     for (auto& [name, pilot] : pilots)
         result.pilots.push_back(std::move(pilot));
     result.day = std::move(day);
@@ -247,6 +256,12 @@ SeasonAnalysis Combine(const std::vector<DayResult>& days, int warnLevel) {
             sum.days += p.days;
             sum.claimedSeconds += p.claimedSeconds;
             sum.channels.insert(p.channels.begin(), p.channels.end());
+            if (p.lastCheckDay.isValid() && std::pair(p.lastCheckDay, p.lastCheckTime) >=
+                                                std::pair(sum.lastCheckDay, sum.lastCheckTime)) {
+                sum.lastCheckDay = p.lastCheckDay;
+                sum.lastCheckTime = p.lastCheckTime;
+                sum.lastCheckResult = p.lastCheckResult;
+            }
         }
         for (size_t w = 0; w < 7; ++w) {
             for (size_t h = 0; h < 24; ++h) {

@@ -57,6 +57,11 @@ struct PilotTotals {
     int days = 0;
     qint64 claimedSeconds = 0;
     std::set<std::pair<int, int>> channels;  // band, channel
+    // His transmitter's last check: the day, the time of day and what it found (no day:
+    // never checked).
+    QDate lastCheckDay;
+    qint64 lastCheckTime = 0;
+    QString lastCheckResult;
 };
 
 // A file the season could not use, and why, in German.

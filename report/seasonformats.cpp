@@ -140,10 +140,17 @@ std::vector<Table> Tables(const SeasonAnalysis& season, bool forCsv) {
     Table pilots;
     pilots.title = QStringLiteral("Piloten");
     pilots.columns = QStringList{QStringLiteral("Pilot"), QStringLiteral("Tage"),
-                                 QStringLiteral("angemeldet") + unit, QStringLiteral("Kanäle")};
+                                 QStringLiteral("angemeldet") + unit, QStringLiteral("Kanäle"),
+                                 QStringLiteral("Sender zuletzt geprüft")};
     for (const Season::PilotTotals& p : season.pilots) {
+        const QString checked =
+            p.lastCheckDay.isValid()
+                ? QStringLiteral("%1 %2: %3")
+                      .arg(DayText(p.lastCheckDay, forCsv),
+                           Protokoll::TimeOfDayText(p.lastCheckTime).left(5), p.lastCheckResult)
+                : QString();
         pilots.rows.push_back({p.pilot, QString::number(p.days), duration(p.claimedSeconds),
-                               ChannelsText(p.channels)});
+                               ChannelsText(p.channels), checked});
     }
     tables.push_back(pilots);
 

@@ -281,6 +281,7 @@ void TestReport::boardJournalBesideTheRecording() {
         "10:05:00;angemeldet;35;61;Peter;nein;" +
         QByteArray(64, 'c') +
         "\n"
+        "10:06:00;geprüft;35;61;Peter;nein;;sendet auf 63\n"
         "10:20:00;abgemeldet;35;61;Peter;nein;\n"
         "10:25:00;nicht angemeldet;35;70;;;\n");
     journal.close();
@@ -297,7 +298,9 @@ void TestReport::boardJournalBesideTheRecording() {
         return QStringList();
     };
     // 61 busy 10:00-10:10, held from 10:05: 300 s without a claim; 70 never held: 600 s.
-    QCOMPARE(row(61).mid(9, 2), (QStringList{QStringLiteral("Peter"), QStringLiteral("300")}));
+    // Peter's transmitter was checked: when, and that it sent on another channel.
+    QCOMPARE(row(61).mid(9, 2), (QStringList{QStringLiteral("Peter (geprüft 10:06: sendet auf 63)"),
+                                             QStringLiteral("300")}));
     QCOMPARE(row(70).mid(9, 2), (QStringList{QString(), QStringLiteral("600")}));
     // A wide claim holds the neighbours too.
     QCOMPARE(row(76).value(9), QStringLiteral("Anna (20 kHz)"));
@@ -308,7 +311,7 @@ void TestReport::boardJournalBesideTheRecording() {
     QVERIFY(!Report({day, QStringLiteral("--csv")}).out.contains(QStringLiteral("Piloten")));
     const Run named =
         Report({day, QStringLiteral("--csv"), QStringLiteral("--board-journal"), elsewhere});
-    QVERIFY(named.out.contains(QStringLiteral("Peter;300")));
+    QVERIFY(named.out.contains(QStringLiteral("Peter (geprüft 10:06: sendet auf 63);300")));
     const QString page = dir.filePath(QStringLiteral("tag.html"));
     QCOMPARE(
         Report({day, QStringLiteral("--html"), page, QStringLiteral("--tafel"), elsewhere}).status,
@@ -327,7 +330,8 @@ void TestReport::boardJournalBesideTheRecording() {
     QVERIFY(QFile::copy(elsewhere, home.dataHome() + QStringLiteral("/Wellix/") +
                                        QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
                                        QStringLiteral(".tafel.csv")));
-    QVERIFY(Report({laptop, QStringLiteral("--csv")}).out.contains(QStringLiteral("Peter;300")));
+    QVERIFY(Report({laptop, QStringLiteral("--csv")})
+                .out.contains(QStringLiteral("Peter (geprüft 10:06: sendet auf 63);300")));
 }
 
 // A season worked out by hand (tests/data/season): Friday 12 June with the board's journal,
@@ -364,8 +368,9 @@ void TestReport::seasonOfThreeDays() {
         QStringLiteral("2026-06-12;Fr;7200;3600;1;0;1;2026-06-12.dat"),
         QStringLiteral("2026-06-14;So;7200;3660;2;0;;2026-06-14.dat"),
         // The pilots.
-        QStringLiteral("Piloten"), QStringLiteral("Pilot;Tage;angemeldet (s);Kanäle"),
-        QStringLiteral("Peter;1;3600;35 MHz: 61"),
+        QStringLiteral("Piloten"),
+        QStringLiteral("Pilot;Tage;angemeldet (s);Kanäle;Sender zuletzt geprüft"),
+        QStringLiteral("Peter;1;3600;35 MHz: 61;2026-06-12 10:31: bestätigt"),
         // The quietest: every channel but the busy ones, in the band's order.
         QStringLiteral("35;62, 63, 64, 65, 66, 67, 68, 69, 70, 71"),
         QStringLiteral("40;51, 53, 54, 55, 56, 57, 58, 59, 81, 82"),
