@@ -21,6 +21,7 @@ const QString kReleased = QStringLiteral("abgemeldet");
 const QString kCleared = QStringLiteral("geleert");
 const QString kAlarm = QStringLiteral("nicht angemeldet");
 const QString kChecked = QStringLiteral("geprüft");
+const QString kWidened = QStringLiteral("breit angemeldet");
 
 QString KindText(BoardEvent::Kind kind) {
     switch (kind) {
@@ -34,6 +35,8 @@ QString KindText(BoardEvent::Kind kind) {
             return kAlarm;
         case BoardEvent::Checked:
             return kChecked;
+        case BoardEvent::Widened:
+            return kWidened;
     }
     return QString();
 }
@@ -49,6 +52,8 @@ std::optional<BoardEvent::Kind> KindOf(const QString& text) {
         return BoardEvent::Alarm;
     if (text == kChecked)
         return BoardEvent::Checked;
+    if (text == kWidened)
+        return BoardEvent::Widened;
     return std::nullopt;
 }
 
@@ -174,6 +179,8 @@ std::optional<BoardEvent> ParseLine(const QString& line) {
         TransmitterCheck::Result result;
         if (!CheckFromWord(event.by, *band, channel, &result))
             return std::nullopt;
+    } else if (event.kind == BoardEvent::Widened && (!event.claim.wide || !event.by.isEmpty())) {
+        return std::nullopt;
     }
     return event;
 }
@@ -250,6 +257,9 @@ QString BoardEventLine(const BoardEvent& event) {
             what = channel + QStringLiteral("  geprüft: ") + event.claim.pilot +
                    QStringLiteral(" – ") + event.by;
             break;
+        case BoardEvent::Widened:
+            what = channel + QStringLiteral("  breit angemeldet (20 kHz): ") + event.claim.pilot;
+            break;
     }
     return FixedTime(event.time) + what;
 }
@@ -297,7 +307,7 @@ bool BoardJournal::append(const QDate& day, const BoardEvent& event, QString* er
         line += QByteArray(kHeader) + '\n';
     const BoardClaim& c = event.claim;
     const bool named = event.kind == BoardEvent::Claimed || event.kind == BoardEvent::Released ||
-                       event.kind == BoardEvent::Checked;
+                       event.kind == BoardEvent::Checked || event.kind == BoardEvent::Widened;
     const QStringList fields{
         event.time.toString(QStringLiteral("HH:mm:ss")),
         KindText(event.kind),

@@ -30,7 +30,8 @@ struct BoardClaim {
 // A change of the board, as the event list and the day's journal keep it.
 struct BoardEvent {
     // Checked: a claim's transmitter check came to a result (`by` holds its word, CheckWord).
-    enum Kind { Claimed, Released, Cleared, Alarm, Checked };
+    // Widened: a claim now holds its neighbours too (its check found a wide transmitter).
+    enum Kind { Claimed, Released, Cleared, Alarm, Checked, Widened };
     Kind kind = Claimed;
     QTime time;
     BoardClaim claim;  // Claimed, Released: the claim; Alarm: band and channel

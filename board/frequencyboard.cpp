@@ -565,6 +565,19 @@ std::optional<QString> FrequencyBoard::restore(const BoardEvent& event) {
             claims_.clear();
             checks_.clear();
             break;
+        case BoardEvent::Widened: {
+            const auto found = claims_.find(key);
+            if (found == claims_.end() || found->second.pilot != event.claim.pilot)
+                return QStringLiteral("%1 war nicht von %2 angemeldet")
+                    .arg(BoardChannelText(key.first, key.second), event.claim.pilot);
+            for (int neighbour : neighbours(key.first, key.second)) {
+                if (const BoardClaim* holder = holderOf(key.first, neighbour))
+                    return QStringLiteral("Nachbarkanal %1 war schon von %2 belegt")
+                        .arg(BoardChannelText(key.first, neighbour), holder->pilot);
+            }
+            found->second.wide = true;
+            break;
+        }
         case BoardEvent::Checked: {
             const auto found = claims_.find(key);
             TransmitterCheck::Result result;
@@ -641,6 +654,51 @@ BoardEvent FrequencyBoard::eventOf(BoardEvent::Kind kind, const BoardClaim& clai
 void FrequencyBoard::tell(const BoardEvent& event) {
     if (listener_)
         listener_(event);
+}
+
+std::pair<FrequencyBoard::WidenRefusal, QString> FrequencyBoard::widen(int band, int channel,
+                                                                       const QString& token) {
+    startOfDay();
+    const auto found = claims_.find({band, channel});
+    if (found == claims_.end())
+        return {WidenRefusal::NoClaim,
+                QStringLiteral("%1 ist nicht angemeldet").arg(BoardChannelText(band, channel))};
+    if (token.isEmpty() || TokenHash(token) != found->second.tokenHash)
+        return {WidenRefusal::NotYours,
+                QStringLiteral("Nur das Gerät, das angemeldet hat, oder der Flugleiter")};
+    BoardClaim& claim = found->second;
+    if (claim.wide)
+        return {WidenRefusal::None, QString()};
+    // What the claim's last check saw rise with it is its own transmitter's spill.
+    std::vector<int> ownSpill;
+    if (const auto check = checks_.find(found->first);
+        check != checks_.end() && check->second.checked &&
+        check->second.checked->result.state == TransmitterCheck::State::Wide)
+        ownSpill = check->second.checked->result.also;
+    for (int neighbour : neighbours(band, channel)) {
+        if (const BoardClaim* holder = holderOf(band, neighbour))
+            return {WidenRefusal::Refused,
+                    QStringLiteral("Nachbarkanal %1 ist belegt von %2 seit %3")
+                        .arg(BoardChannelText(band, neighbour), holder->pilot,
+                             holder->since.toString(QStringLiteral("HH:mm")))};
+        const bool own = std::find(ownSpill.begin(), ownSpill.end(), neighbour) != ownSpill.end();
+        if (band == chart_.BandIndex && transmits(band, neighbour) && !own)
+            return {WidenRefusal::Refused,
+                    QStringLiteral("Nachbarkanal %1 sendet ohne Anmeldung – breit anmelden geht "
+                                   "nicht")
+                        .arg(BoardChannelText(band, neighbour))};
+    }
+    BoardClaim wide = claim;
+    wide.wide = true;
+    const BoardEvent event = eventOf(BoardEvent::Widened, wide, QString());
+    if (keeper_ && !keeper_(event))
+        return {WidenRefusal::Refused, QStringLiteral("Die Tafel kann nicht gespeichert werden")};
+    claim.wide = true;
+    // The pilot's own spill raised no alarm of its own from here on.
+    for (int neighbour : neighbours(band, channel))
+        alarms_.erase({band, neighbour});
+    tell(event);
+    return {WidenRefusal::None, QString()};
 }
 
 FrequencyBoard::CheckStart FrequencyBoard::startCheck(int band, int channel, const QString& token) {

@@ -90,6 +90,13 @@ public:
     };
     std::vector<Alarm> openAlarms() const;
 
+    // A claim made wide afterwards (its check found a wide transmitter), with the claim's own
+    // token: granted when no neighbour is held by another pilot or sends with nobody holding it
+    // (the pilot's own spill, seen by his check, does not count); the reason in German, or
+    // nothing when it is done.
+    enum class WidenRefusal { None, NoClaim, NotYours, Refused };
+    std::pair<WidenRefusal, QString> widen(int band, int channel, const QString& token);
+
     // The transmitter check of a claim (TransmitterCheck): one at a time in each band, the
     // others wait their turn and start by themselves. Asked with the claim's own token (a pilot
     // checks only his own transmitter), or by the warden and the laptop.

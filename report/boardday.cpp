@@ -77,7 +77,6 @@ bool ApplyBoardJournal(RecordingAnalysis& analysis, const QString& journalPath) 
                                found->second.result == u"bestätigt"
                                    ? QString()
                                    : QStringLiteral(": ") + found->second.result);
-        lastCheck.erase({c.band, c.channel});
         if (std::min(until, end) > std::max(held.from, begin))
             analysis.claims.push_back(
                 {c.pilot, c.band, c.channel, std::max(held.from, begin), std::min(until, end)});
@@ -112,14 +111,24 @@ bool ApplyBoardJournal(RecordingAnalysis& analysis, const QString& journalPath) 
                     close(found->second, at);
                     open.erase(found);
                 }
+                lastCheck.erase(key);
                 break;
             case BoardEvent::Cleared:
                 for (const auto& [k, held] : open)
                     close(held, at);
                 open.clear();
+                lastCheck.clear();
                 break;
             case BoardEvent::Alarm:
                 ++analysis.alarms;
+                break;
+            case BoardEvent::Widened:
+                // Narrow until now, wide from here.
+                if (const auto found = open.find(key); found != open.end()) {
+                    close(found->second, at);
+                    found->second.claim.wide = true;
+                    found->second.from = at;
+                }
                 break;
             case BoardEvent::Checked: {
                 const RecordingAnalysis::TransmitterChecked check{

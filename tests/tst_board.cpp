@@ -75,6 +75,7 @@ private slots:
     void transmitterCheck_data();
     void transmitterCheck();
     void checksOnTheBoard();
+    void wideTransmitterWidensItsClaim();
     void transmitterBesideAWideClaim_data();
     void transmitterBesideAWideClaim();
     void besideAWideClaimKeptAndTold();
@@ -733,6 +734,72 @@ void TestBoard::checksOnTheBoard() {
     // A released claim's check is gone with it.
     QVERIFY(b.board.release(Band::Mhz35, 70, bernd.token));
     QVERIFY(!b.board.checkOf(Band::Mhz35, 70));
+}
+
+// A check that finds a wide transmitter lets its pilot widen the claim with his token: his own
+// spill on the neighbours does not stand in the way, another pilot's claim or an unclaimed
+// transmitter there does. The journal keeps it.
+void TestBoard::wideTransmitterWidensItsClaim() {
+    Board b;
+    b.chart.BandIndex = Band::Mhz35;
+    // Two sweeps of the band with these channels on the air, the rest quiet.
+    const auto sweeps = [&b](const std::map<int, int>& air) {
+        for (int i = 0; i < 2; ++i) {
+            for (int slot = ChannelPlan::firstSlot(Band::Mhz35);
+                 slot <= ChannelPlan::lastSlot(Band::Mhz35); ++slot) {
+                const int at = *ChannelPlan::channelOfSlot(Band::Mhz35, slot);
+                b.read(Band::Mhz35, at, air.count(at) ? air.at(at) : 0);
+            }
+        }
+    };
+    const ClaimAnswer peter = b.board.claim(Band::Mhz35, 70, "Peter", false);
+    const ClaimAnswer anna = b.board.claim(Band::Mhz35, 73, "Anna", false);
+    using Refusal = FrequencyBoard::WidenRefusal;
+    QCOMPARE(b.board.widen(Band::Mhz35, 70, anna.token).first, Refusal::NotYours);
+    QCOMPARE(b.board.widen(Band::Mhz35, 71, peter.token).first, Refusal::NoClaim);
+    QCOMPARE(b.board.startCheck(Band::Mhz35, 70, peter.token), FrequencyBoard::CheckStart::Started);
+    sweeps({{69, 60}, {70, 90}, {71, 60}});
+    QCOMPARE(b.board.checkOf(Band::Mhz35, 70)->text,
+             QStringLiteral("Geprüft: Dein Sender sendet auf 35 MHz Kanal 70. Dein Sender strahlt "
+                            "auch auf 69 und 71 – bitte breit anmelden (20 kHz)."));
+    // 69 and 71 are his own spill (their alarms were raised, nobody held them).
+    QCOMPARE(b.board.openAlarms().size(), size_t(2));
+    b.told.clear();
+    QCOMPARE(b.board.widen(Band::Mhz35, 70, peter.token), std::pair(Refusal::None, QString()));
+    QVERIFY(b.board.holderOf(Band::Mhz35, 70)->wide);
+    QCOMPARE(b.board.holderOf(Band::Mhz35, 71)->pilot, QStringLiteral("Peter"));
+    QVERIFY(b.board.openAlarms().empty());
+    QCOMPARE(BoardEventLine(b.told.at(0)),
+             QStringLiteral("12:34:56  35 MHz Kanal 70  breit angemeldet (20 kHz): Peter"));
+
+    // The journal keeps it; a restart has the wide claim.
+    QTemporaryDir folder;
+    const BoardJournal journal(folder.path());
+    BoardEvent claimed;
+    claimed.time = QTime(12, 0);
+    claimed.claim = *b.board.holderOf(Band::Mhz35, 70);
+    claimed.claim.wide = false;
+    QVERIFY(journal.append(b.clock.day, claimed));
+    QVERIFY(journal.append(b.clock.day, b.told.at(0)));
+    const BoardJournal::Read read = journal.read(b.clock.day);
+    QCOMPARE(read.skipped, 0);
+    Board again;
+    for (const BoardEvent& event : read.events)
+        QVERIFY(!again.board.restore(event));
+    QVERIFY(again.board.holderOf(Band::Mhz35, 71));
+
+    // Beside Anna's claim, or beside a transmitter nobody holds, it cannot be widened.
+    const ClaimAnswer bernd = b.board.claim(Band::Mhz35, 75, "Bernd", false);
+    QCOMPARE(b.board.widen(Band::Mhz35, 75, bernd.token),
+             std::pair(Refusal::None, QString()));  // 74 and 76 free and quiet
+    const ClaimAnswer clara = b.board.claim(Band::Mhz35, 78, "Clara", false);
+    sweeps({{69, 60}, {70, 90}, {71, 60}, {79, 80}});
+    QCOMPARE(b.board.widen(Band::Mhz35, 78, clara.token).second,
+             QStringLiteral("Nachbarkanal 35 MHz Kanal 79 sendet ohne Anmeldung – breit anmelden "
+                            "geht nicht"));
+    const ClaimAnswer dora = b.board.claim(Band::Mhz35, 72, "Dora", false);
+    QCOMPARE(b.board.widen(Band::Mhz35, 72, dora.token).second,
+             QStringLiteral("Nachbarkanal 35 MHz Kanal 71 ist belegt von Peter seit 12:34"));
 }
 
 // Mallory holds 62 wide, so 61 and 63 count as his. A signal on 61 is his sender's spill only

@@ -1165,6 +1165,22 @@ void TestWeb::transmitterChecks() {
     peter = claimOf(61);
     QCOMPARE(peter.value("checked").toObject().value("state").toString(),
              QStringLiteral("confirmed"));
+
+    // Widening a claim: only with its own token.
+    const auto widen = [p](int channel, const QString& token) {
+        return exchange(p, Post(p, "/api/board/widen",
+                                Json({{"band", 35}, {"channel", channel}, {"token", token}})));
+    };
+    QCOMPARE(widen(70, tokens[61]).status, 403);
+    QCOMPARE(widen(70, tokens[70]).status, 200);
+    QVERIFY(claimOf(70).value("wide").toBool());
+    answer = widen(61, tokens[61]);  // 62 lies between Peter's 61 and Anna's 63: free
+    QCOMPARE(answer.status, 200);
+    answer = exchange(p, Post(p, "/api/board/widen",
+                              Json({{"band", 35}, {"channel", 63}, {"token", tokens[63]}})));
+    QCOMPARE(answer.status, 409);
+    QVERIFY2(answer.body.contains("Nachbarkanal 35 MHz Kanal 62 ist belegt von Peter"),
+             answer.body.constData());
 }
 
 void TestWeb::hostAndPipelining_data() {

@@ -138,7 +138,7 @@ void BoardApi::handle(QTcpSocket* socket, const QByteArray& head, const QByteArr
     }
     const bool known = path == "/api/board/claim" || path == "/api/board/release" ||
                        path == "/api/board/clear" || path == "/api/board/warden" ||
-                       path == "/api/board/check";
+                       path == "/api/board/check" || path == "/api/board/widen";
     if (!board || !known)
         return refuse(socket, 404, QStringLiteral("Nicht gefunden"));
     if (method != "POST")
@@ -175,6 +175,24 @@ void BoardApi::handle(QTcpSocket* socket, const QByteArray& head, const QByteArr
                ChannelPlan::slotOfChannel(request.band, request.channel);
     };
     const QString token = in.value(QStringLiteral("token")).toString();
+    if (path == "/api/board/widen") {
+        if (!channelOf())
+            return refuse(socket, 400,
+                          QStringLiteral("Diesen Kanal gibt es in diesem Band nicht."));
+        // Only with the claim's own token: the pilot whose check found a wide transmitter.
+        const auto [refusal, why] = board->widen(request.band, request.channel, token);
+        switch (refusal) {
+            case FrequencyBoard::WidenRefusal::None:
+                return answer(socket, 200, {{QStringLiteral("ok"), true}});
+            case FrequencyBoard::WidenRefusal::NoClaim:
+                return refuse(socket, 404, why);
+            case FrequencyBoard::WidenRefusal::NotYours:
+                return refuse(socket, 403, why);
+            case FrequencyBoard::WidenRefusal::Refused:
+                break;
+        }
+        return refuse(socket, 409, why);
+    }
     if (path == "/api/board/check") {
         if (!channelOf())
             return refuse(socket, 400,

@@ -235,6 +235,15 @@ function renderBoard() {
       said.textContent = line;
       part.append(said);
     }
+    // A wide transmitter: one tap makes the claim wide, where the neighbours are free.
+    if (onBoard && !onBoard.wide && onBoard.check && onBoard.check.state === "wide") {
+      const widen = document.createElement("button");
+      widen.type = "button";
+      widen.textContent = "Breit anmelden (20 kHz)";
+      widen.disabled = !!offline;
+      widen.addEventListener("click", () => widenClaim(c));
+      part.append(widen);
+    }
     return part;
   }));
   renderWarden(on);
@@ -438,6 +447,13 @@ async function startCheck(band, channel, credential) {
   const result = await post("/api/board/check", Object.assign({band, channel}, credential));
   // The countdown and the result stand beside the claim.
   say(result.ok ? "" : failure(result, "Prüfen"));
+  render();
+}
+
+async function widenClaim(c) {
+  const result = await post("/api/board/widen", {band: c.band, channel: c.channel, token: c.token});
+  say(result.ok ? channelText(c.band, c.channel) + " ist jetzt breit angemeldet (20 kHz)." :
+                  failure(result, "Breit anmelden"));
   render();
 }
 
