@@ -293,15 +293,15 @@ bool BoardApi::knownRight(const Request& request) const {
     return differs == 0;
 }
 
-// Addresses without a wrong code go before those with one, so guessing cannot crowd out a pilot.
+// Addresses without a wrong code go before those with one, so guessing cannot crowd out a pilot;
+// among them the newest goes first. Each address is clean at most once a minute, so a storm from
+// many fresh addresses comes as a burst: a pilot who asks after it is checked next instead of
+// after every guess of the burst, and one a burst overtakes waits only while it arrives.
 void BoardApi::enqueue(Request request) {
-    if (request.clean) {
-        const auto firstGuesser = std::find_if(waiting_.begin(), waiting_.end(),
-                                               [](const Request& r) { return !r.clean; });
-        waiting_.insert(firstGuesser, std::move(request));
-    } else {
+    if (request.clean)
+        waiting_.push_front(std::move(request));
+    else
         waiting_.push_back(std::move(request));
-    }
     checkNext();
 }
 

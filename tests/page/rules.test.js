@@ -229,3 +229,29 @@ test("a transmitter check: its mark, its words, and the wrong channel as an alar
       rules.alarmDetail(wrong),
       "35 MHz Kanal 63: Sender von Peter (angemeldet auf 61) auf dem Kanal von Anna! (seit 14:02:05)");
 });
+
+test("a message that only moves levels and times needs no new rendering", () => {
+  const band = {
+    band: 35,
+    updated: "14:02:05",
+    readingAge: 0.2,
+    reception: "ok",
+    channels: [
+      {channel: 61, busy: true, level: 95, pilot: "Peter"}, {channel: 62, busy: false, level: 12}
+    ],
+    other: {band: 40, lastSeenAgo: 12, channels: []},
+  };
+  const moved = JSON.parse(JSON.stringify(band));
+  moved.updated = "14:02:06";
+  moved.readingAge = 0.1;
+  moved.channels[0].level = 99;
+  moved.channels[1].level = 30;
+  moved.other.lastSeenAgo = 13;
+  assert.equal(rules.renderKey(moved), rules.renderKey(band));
+  const busy = JSON.parse(JSON.stringify(moved));
+  busy.channels[1].busy = true;
+  assert.notEqual(rules.renderKey(busy), rules.renderKey(band));
+  const lost = JSON.parse(JSON.stringify(moved));
+  lost.reception = "lost";
+  assert.notEqual(rules.renderKey(lost), rules.renderKey(band));
+});

@@ -25,6 +25,11 @@ const state = {
   warden: null,            // the warden's code while the warden mode is on (never stored)
   confirmed: null,         // what the confirmation dialog does on "Ja"
   noticeTimer: 0,
+  levelsDue: false,  // the beat that shows the levels that moved (once a second)
+  beat: false,
+  renderKey: "",  // what of the last message was rendered (WellixRules.renderKey)
+  outline: "",    // the band's outline last kept for a start without the station
+  outlineAt: 0,
 };
 
 function $(id) {
@@ -77,13 +82,29 @@ function say(text) {
   if (text) state.noticeTimer = setTimeout(() => say(""), 60000);
 }
 
-function tile(band, channel, tileState, level, mine) {
-  const holder = boardOn() ? holderOf(band, channel) : null;
+// Text and attributes are set only when they change: a message that changes nothing on the page
+// costs no style, layout or paint, and a level that changes repaints its number alone.
+function setText(element, text) {
+  if (element.textContent !== text) element.textContent = text;
+}
+
+function setAttribute(element, name, value) {
+  if (element.getAttribute(name) !== value) element.setAttribute(name, value);
+}
+
+function setClass(element, className) {
+  if (element.className !== className) element.className = className;
+}
+
+function setHidden(element, hidden) {
+  if (element.hidden !== hidden) element.hidden = hidden;
+}
+
+// A tile's parts, made once; fillTile() brings them up to date.
+function makeTile(band, channel) {
   const item = document.createElement("li");
   item.dataset.channel = channel;
   item.dataset.band = band;
-  item.dataset.state = tileState;
-  item.className = "tile " + tileState + (mine ? " mine" : "") + (holder ? " held" : "");
   const button = document.createElement("button");
   button.type = "button";
   const number = document.createElement("span");
@@ -91,37 +112,78 @@ function tile(band, channel, tileState, level, mine) {
   number.textContent = channel;
   const word = document.createElement("span");
   word.className = "word";
-  word.textContent = tileState === "busy" ? "BELEGT" :
-      tileState === "free"                ? (holder ? "GEMELDET" : "frei") :
-                                            "?";
   const value = document.createElement("span");
   value.className = "level";
+  const star = document.createElement("span");
+  star.className = "star";
+  star.textContent = "★";
+  button.append(number, word, value);
+  button.addEventListener(
+      "click", () => boardOn() ? openClaim(band, channel) : toggleMine(band, channel));
+  item.append(button);
+  item.parts = {button, word, value, star};
+  return item;
+}
+
+function fillTile(item, band, channel, tileState, level, mine) {
+  const holder = boardOn() ? holderOf(band, channel) : null;
+  const {button, word, value, star} = item.parts;
+  if (item.dataset.state !== tileState) item.dataset.state = tileState;
+  const className = "tile " + tileState + (mine ? " mine" : "") + (holder ? " held" : "");
+  if (item.className !== className) item.className = className;
+  setText(
+      word,
+      tileState === "busy"     ? "BELEGT" :
+          tileState === "free" ? (holder ? "GEMELDET" : "frei") :
+                                 "?");
   // A claim does not depend on reception: the name stays while the band is unknown; a check's
   // mark follows it (✓ checked, ✗ the transmitter sent on another channel).
   const mark = WellixRules.checkMark(holder);
-  value.textContent = holder ? holder.pilot + (holder.wide ? " ↔" : "") +
+  const text = holder ? holder.pilot + (holder.wide ? " ↔" : "") +
           (mark ? (holder.checked.state === "wrong" ? " ✗" : " ✓") : "") :
       tileState === "unknown" ? "–" :
                                 String(level);
-  button.append(number, word, value);
-  if (mine) {
-    const star = document.createElement("span");
-    star.className = "star";
-    star.textContent = "★";
-    button.append(star);
+  // A level that moves while its channel stays on the same side of busy is shown once a second,
+  // not with every message: numbers that change ten times a second cannot be read, and each
+  // change costs the phone a paint. Anything else (busy or free, a claim) shows at once.
+  const shown = tileState + ":" + (holder ? "held" : "");
+  if (holder || tileState === "unknown" || state.levelsDue || item.parts.shown !== shown) {
+    setText(value, text);
+    item.parts.shown = shown;
   }
-  button.setAttribute(
-      "aria-label",
+  if (mine !== (star.parentNode === button)) {
+    if (mine)
+      button.append(star);
+    else
+      star.remove();
+  }
+  setAttribute(
+      button, "aria-label",
       channelText(band, channel) + ": " +
           (tileState === "busy"     ? "belegt" :
                tileState === "free" ? "frei" :
                                       "unbekannt") +
           (holder ? ", gemeldet von " + holder.pilot : "") + (mark ? ", " + mark : "") +
           (mine ? ", mein Kanal" : ""));
-  button.addEventListener(
-      "click", () => boardOn() ? openClaim(band, channel) : toggleMine(band, channel));
-  item.append(button);
-  return item;
+}
+
+// A list of tiles brought up to date in place; made anew only when its channels change (the
+// band changes, a channel is marked as mine).
+function syncTiles(list, entries) {
+  const keys = entries.map((e) => key(e.band, e.channel)).join(" ");
+  if (list.dataset.keys !== keys) {
+    list.replaceChildren(...entries.map((e) => makeTile(e.band, e.channel)));
+    list.dataset.keys = keys;
+  }
+  entries.forEach(
+      (e, i) => fillTile(list.children[i], e.band, e.channel, e.state, e.level, e.mine));
+}
+
+// A list whose items are made anew only when what they say changes (`signature`).
+function syncList(list, signature, build) {
+  if (list.signature === signature) return;
+  list.signature = signature;
+  list.replaceChildren(...build());
 }
 
 function toggleMine(band, channel) {
@@ -139,19 +201,20 @@ function render() {
   const band = state.band;
   const reason = unknownReason();
   const live = reason === "";
-  document.body.dataset.live = live ? "yes" : "no";
+  const liveWord = live ? "yes" : "no";
+  if (document.body.dataset.live !== liveWord) document.body.dataset.live = liveWord;
   const lastSeen = band ? null : JSON.parse(localStorage.getItem("wellix.lastBand") || "null");
   const outline = WellixRules.bandOutline(lastSeen);
   // Without the station the band last seen is named, as unknown.
-  $("band").textContent = band ? band.band + " MHz" : outline ? outline.band + " MHz" : "–";
+  setText($("band"), band ? band.band + " MHz" : outline ? outline.band + " MHz" : "–");
 
   const status = $("status");
-  status.className = "status " + (live ? "live" : "unknown");
-  $("reason").textContent = live ? "Empfang OK – live" : reason;
+  setClass(status, "status " + (live ? "live" : "unknown"));
+  setText($("reason"), live ? "Empfang OK – live" : reason);
   const age = band && band.readingAge !== null && band.readingAge !== undefined ?
       band.readingAge + sinceMessage() :
       null;
-  $("age").textContent = !live && age !== null ? "· letzte gute Messung vor " + agoText(age) : "";
+  setText($("age"), !live && age !== null ? "· letzte gute Messung vor " + agoText(age) : "");
 
   // Without a message from the station, the band last seen, every channel unknown.
   const shown = band || outline;
@@ -159,27 +222,36 @@ function render() {
   const summary = band ?
       WellixRules.summary(band, live) :
       WellixRules.lastSeenSummary(outline && {...outline, seenAt: lastSeen.seenAt}, Date.now());
-  $("summary").textContent = summary.text;
-  $("summary").className = "summary" + (summary.kind ? " " + summary.kind : "");
+  setText($("summary"), summary.text);
+  setClass($("summary"), "summary" + (summary.kind ? " " + summary.kind : ""));
 
-  const tiles = channels.map(
-      (c) => tile(
-          shown.band, c.channel, WellixRules.tileState(live, c), c.level,
-          state.mine.has(key(shown.band, c.channel))));
+  syncTiles($("channels"), channels.map((c) => ({
+                                          band: shown.band,
+                                          channel: c.channel,
+                                          state: WellixRules.tileState(live, c),
+                                          level: c.level,
+                                          mine: state.mine.has(key(shown.band, c.channel)),
+                                        })));
   // My channels first, those of the band not watched now as unknown.
-  const mineTiles = WellixRules.myChannels(state.mine, band, live, reason)
-                        .map((m) => tile(m.band, m.channel, m.state, m.level, true));
-  $("channels").replaceChildren(...tiles);
-  $("mine").replaceChildren(...mineTiles);
-  $("mine").hidden = mineTiles.length === 0;
-  document.body.dataset.columns = channels.length > 35 ? "wide" : "narrow";
+  const mineTiles = WellixRules.myChannels(state.mine, band, live, reason);
+  syncTiles($("mine"), mineTiles.map((m) => ({
+                                       band: m.band,
+                                       channel: m.channel,
+                                       state: m.state,
+                                       level: m.level,
+                                       mine: true,
+                                     })));
+  setHidden($("mine"), mineTiles.length === 0);
+  const columns = channels.length > 35 ? "wide" : "narrow";
+  if (document.body.dataset.columns !== columns) document.body.dataset.columns = columns;
 
   renderOther();
   if (band) {
-    $("updated").textContent = band.updated || "–";
-    $("warn").textContent = band.warnLevel;
+    setText($("updated"), band.updated || "–");
+    setText($("warn"), String(band.warnLevel));
     // What happened, not every recorded reading ("Kanal 70  Pegel 55").
-    $("events").replaceChildren(...WellixRules.shownEvents(band.events).map((line) => {
+    const lines = WellixRules.shownEvents(band.events);
+    syncList($("events"), lines.join("\n"), () => lines.map((line) => {
       const item = document.createElement("li");
       item.textContent = line;
       return item;
@@ -192,19 +264,23 @@ function render() {
 // The board's part of the page: the alarms, this phone's claims, the warden's list.
 function renderBoard() {
   const on = boardOn();
-  $("hint").textContent = on ?
-      "Kanal antippen: anmelden, abmelden oder als meinen Kanal markieren." :
-      "Kanal antippen: als meinen Kanal markieren (nur auf diesem Gerät).";
-  $("wardenButton").hidden = !on;
+  setText(
+      $("hint"),
+      on ? "Kanal antippen: anmelden, abmelden oder als meinen Kanal markieren." :
+           "Kanal antippen: als meinen Kanal markieren (nur auf diesem Gerät).");
+  setHidden($("wardenButton"), !on);
   renderBoardAlarms(on ? state.band.alarms || [] : []);
 
   const offline = offlineReason();
   const mine = $("myClaims");
   const held = on ? state.claims : [];
-  mine.hidden = held.length === 0;
-  mine.replaceChildren(...held.map((c) => {
+  setHidden(mine, held.length === 0);
+  const onBoardOf = (c) => (state.band.claims || []).find((b) => b.id === c.id);
+  // Made anew only when what it says changes (a check's countdown: once a second).
+  const signature = JSON.stringify([offline, held.map((c) => [c.id, onBoardOf(c)])]);
+  syncList(mine, signature, () => held.map((c) => {
     const part = document.createElement("span");
-    const onBoard = (state.band.claims || []).find((b) => b.id === c.id);
+    const onBoard = onBoardOf(c);
     const mark = WellixRules.checkMark(onBoard);
     part.textContent =
         "Mein Kanal " + c.channel + " (" + c.band + " MHz)" + (mark ? " – " + mark : "") + " ";
@@ -253,14 +329,14 @@ function renderBoard() {
 // behind a tap; an alarm of the band not watched now speaks of the past.
 function renderBoardAlarms(alarms) {
   const banner = $("boardAlarm");
-  banner.hidden = alarms.length === 0;
+  setHidden(banner, alarms.length === 0);
   const stale = !!unknownReason();
   // Without a live connection or reception the alarms are the last ones Wellix knew of.
-  $("boardAlarmLine").textContent =
-      (stale ? "Zuletzt bekannt: " : "") + WellixRules.alarmLine(alarms);
-  $("boardAlarmDetails").replaceChildren(...alarms.map((a) => {
+  setText($("boardAlarmLine"), (stale ? "Zuletzt bekannt: " : "") + WellixRules.alarmLine(alarms));
+  const details = alarms.map((a) => WellixRules.alarmDetail(a));
+  syncList($("boardAlarmDetails"), details.join("\n"), () => details.map((text) => {
     const item = document.createElement("li");
-    item.textContent = WellixRules.alarmDetail(a);
+    item.textContent = text;
     return item;
   }));
   let fresh = false;
@@ -274,12 +350,12 @@ function renderBoardAlarms(alarms) {
 // The warden's list: every claim of both bands, each released after a confirmation.
 function renderWarden(on) {
   const active = on && state.warden !== null;
-  $("wardenPanel").hidden = !active;
-  $("wardenButton").setAttribute("aria-pressed", active ? "true" : "false");
+  setHidden($("wardenPanel"), !active);
+  setAttribute($("wardenButton"), "aria-pressed", active ? "true" : "false");
   if (!active) return;
   const offline = offlineReason();
   const claims = state.band.claims || [];
-  $("wardenClaims").replaceChildren(...claims.map((c) => {
+  syncList($("wardenClaims"), JSON.stringify([offline, claims]), () => claims.map((c) => {
     const item = document.createElement("li");
     const mark = WellixRules.checkMark(c);
     item.textContent = channelText(c.band, c.channel) + " – " + c.pilot + " (seit " + c.since +
@@ -309,7 +385,8 @@ function renderWarden(on) {
     }
     return item;
   }));
-  $("wardenClear").disabled = !!offline || claims.length === 0;
+  const clearOff = !!offline || claims.length === 0;
+  if ($("wardenClear").disabled !== clearOff) $("wardenClear").disabled = clearOff;
 }
 
 // The claims this phone made, as the board holds them: one the board no longer holds goes, and
@@ -500,28 +577,34 @@ async function wardenClear() {
 function renderOther() {
   const other = state.band && state.band.other;
   const line = $("other");
-  $("otherBand").hidden = !other || !boardOn();
+  setHidden($("otherBand"), !other || !boardOn());
   if (!other) {
-    line.textContent = "–";
+    setText(line, "–");
     return;
   }
   let title;
   if (other.lastSeen === null) {
-    line.textContent = other.band + " MHz: noch nie beobachtet";
+    setText(line, other.band + " MHz: noch nie beobachtet");
     title = other.band + " MHz – noch nie beobachtet";
   } else {
     const ago = agoText(other.lastSeenAgo + sinceMessage());
     const busy = other.channels.filter((c) => c.busy).map((c) => c.channel);
-    line.textContent = other.band + " MHz: nicht beobachtet – zuletzt vor " + ago + ": " +
-        (busy.length ? busy.join(", ") + " belegt" : "keiner belegt");
+    setText(
+        line,
+        other.band + " MHz: nicht beobachtet – zuletzt vor " + ago + ": " +
+            (busy.length ? busy.join(", ") + " belegt" : "keiner belegt"));
     title = other.band + " MHz – nicht beobachtet – zuletzt vor " + ago;
   }
-  $("otherTitle").textContent = title;
+  setText($("otherTitle"), title);
   if (boardOn()) {
-    $("otherTiles")
-        .replaceChildren(...other.channels.map(
-            (c) => tile(
-                other.band, c.channel, "unknown", 0, state.mine.has(key(other.band, c.channel)))));
+    syncTiles(
+        $("otherTiles"), other.channels.map((c) => ({
+                                              band: other.band,
+                                              channel: c.channel,
+                                              state: "unknown",
+                                              level: 0,
+                                              mine: state.mine.has(key(other.band, c.channel)),
+                                            })));
   }
 }
 
@@ -544,8 +627,8 @@ function watchMine(live, reason) {
     }
   }
   const banner = $("alarm");
-  banner.hidden = said.length === 0;
-  banner.textContent = said.join(" · ");
+  setHidden(banner, said.length === 0);
+  setText(banner, said.join(" · "));
 }
 
 function alarm() {
@@ -585,13 +668,23 @@ function connect() {
     state.connected = true;
     state.band = JSON.parse(event.data);
     // Which channels the band has, without a level: what the page shows, all unknown, when it
-    // opens without the station.
-    localStorage.setItem(
-        "wellix.lastBand",
-        JSON.stringify({...WellixRules.bandOutline(state.band), seenAt: Date.now()}));
+    // opens without the station (written when it changes, and every 10 s for its time).
+    const outline = JSON.stringify(WellixRules.bandOutline(state.band));
+    if (outline !== state.outline || Date.now() - state.outlineAt > 10000) {
+      state.outline = outline;
+      state.outlineAt = Date.now();
+      localStorage.setItem(
+          "wellix.lastBand",
+          JSON.stringify({...WellixRules.bandOutline(state.band), seenAt: Date.now()}));
+    }
     state.receivedAt = performance.now();
     reconcileClaims();
-    render();
+    // A message that only moves levels and times waits for the page's beat (half a second).
+    const renderKey = WellixRules.renderKey(state.band);
+    if (renderKey !== state.renderKey || !wasConnected) {
+      state.renderKey = renderKey;
+      render();
+    }
     if (!wasConnected && $("claim").open) renderClaimDialog();
   };
   socket.onclose = () => {
@@ -616,7 +709,10 @@ setInterval(() => {
     setTimeout(connect, RECONNECT_MS);
     return;
   }
+  state.beat = !state.beat;
+  state.levelsDue = state.beat;
   render();
+  state.levelsDue = false;
 }, 500);
 
 $("sun").addEventListener("click", () => setSun(!document.body.classList.contains("sun")));

@@ -231,6 +231,14 @@ rules.checkLine = function(claim) {
   return (claim && claim.check && claim.check.text) || "";
 };
 
+// What of a message the page shows at once: all of it but the levels and the times that move
+// on by themselves (those the page shows with its own beat). Two messages with the same key
+// need no new rendering.
+rules.renderKey = function(band) {
+  const moving = new Set(["level", "updated", "readingAge", "lastSeenAgo"]);
+  return JSON.stringify(band, (name, value) => moving.has(name) ? undefined : value);
+};
+
 // "breite Anmeldung von Mallory auf 62?" (names are only ever shown as text).
 rules.wideCause = function(wide) {
   return "breite Anmeldung von " + wide.pilot + " auf " + wide.channel + "?";
