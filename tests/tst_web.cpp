@@ -149,6 +149,7 @@ private slots:
     void boardAnswers();
     void boardCodesAreSaltedSlowHashes();
     void boardHoldsOnAnOpenNetwork();
+    void firstRightCodeOvertakesABurst();
     void transmitterChecks();
     void hostAndPipelining_data();
     void hostAndPipelining();
@@ -1181,6 +1182,48 @@ void TestWeb::transmitterChecks() {
     QCOMPARE(answer.status, 409);
     QVERIFY2(answer.body.contains("Nachbarkanal 35 MHz Kanal 62 ist belegt von Peter"),
              answer.body.constData());
+}
+
+// A station that has not yet seen the right code must check it slowly: a pilot who asks just
+// after a burst of guesses from 20 fresh addresses is checked before them, not after. The club's
+// code "verein" is stored with ten times the usual iterations, so that the guesses queue.
+void TestWeb::firstRightCodeOvertakesABurst() {
+    Served s;
+    FrequencyBoard board(s.state, s.clock);
+    WireBoard(s.session, board);
+    const QString club = QStringLiteral(
+        "pbkdf2-sha256$1000000$d2VsbGl4LXRlc3Qtc2FsdA==$"
+        "yS9ADxIU5tCOAqvaPPy0ctsQWspvqeoKjKncXKTagjs=");
+    s.server.setBoard(&board, [&](bool warden) { return warden ? QString() : club; });
+    const quint16 p = s.port;
+    const auto claim = [p](int channel, const char* code) {
+        return Post(p, "/api/board/claim",
+                    Json({{"band", 35},
+                          {"channel", channel},
+                          {"name", QStringLiteral("Peter")},
+                          {"code", QString::fromLatin1(code)}}));
+    };
+    std::vector<std::unique_ptr<QTcpSocket>> guesses;
+    for (int address = 1; address <= 20; ++address) {
+        for (int i = 0; i < 8; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->bind(QHostAddress(QStringLiteral("127.0.3.%1").arg(address)));
+            socket->connectToHost(QHostAddress(QHostAddress::LocalHost), p);
+            QTcpSocket* raw = socket.get();
+            const QByteArray request = claim(81, "000000");
+            QObject::connect(raw, &QTcpSocket::connected, raw,
+                             [raw, request] { raw->write(request); });
+            guesses.push_back(std::move(socket));
+        }
+    }
+    QVERIFY(serveUntil([&] { return s.server.boardApi().checksPending() >= 15; },
+                       QDeadlineTimer(10000)));
+    const Answer answer = exchange(p, claim(82, "verein"), 20000, "127.0.0.9");
+    QCOMPARE(answer.status, 200);
+    QVERIFY2(
+        s.server.boardApi().checksPending() >= 10,
+        qPrintable(
+            QStringLiteral("%1 guesses still waiting").arg(s.server.boardApi().checksPending())));
 }
 
 void TestWeb::hostAndPipelining_data() {
