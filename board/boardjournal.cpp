@@ -337,10 +337,14 @@ BoardJournal::Read BoardJournal::read(const QDate& day) const {
 }
 
 BoardJournal::Read BoardJournal::ReadFile(const QString& path) {
-    Read result;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return result;
+        return Read();
+    return ReadDevice(file);
+}
+
+BoardJournal::Read BoardJournal::ReadDevice(QIODevice& file) {
+    Read result;
     bool first = true;
     while (!file.atEnd()) {
         const QByteArray raw = file.readLine(4096);

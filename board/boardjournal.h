@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QIODevice>
 #include <QString>
 #include <QTime>
 
@@ -113,6 +114,8 @@ public:
     };
     Read read(const QDate& day) const;
     static Read ReadFile(const QString& path);
+    // The same from a device open for reading (a file, a buffer).
+    static Read ReadDevice(QIODevice& device);
     // A last line without its line end is cut off the file, so that the next event does not
     // join it; true when one was.
     bool cutTornEnd(const QDate& day) const;

@@ -102,16 +102,19 @@ void LivePush::push() {
 }
 
 void LivePush::sendTo(Client& client, const QString& json) {
+    // Aborting or sending may end the connection and drop the client at once (its socket is
+    // deleted later): nothing of `client` is used after either.
+    QWebSocket* socket = client.socket.get();
     // A client that does not read its messages is dropped before its queue grows further.
-    if (client.socket->bytesToWrite() > kMaxQueuedBytes) {
-        client.socket->abort();
-        dropClient(client.socket.get());
+    if (socket->bytesToWrite() > kMaxQueuedBytes) {
+        socket->abort();
+        dropClient(socket);
         return;
     }
-    client.socket->sendTextMessage(json);
+    socket->sendTextMessage(json);
     // Hand the message to the kernel now: one write per client and push, instead of a write
     // notifier per client and another turn of the event loop.
-    client.socket->flush();
+    socket->flush();
 }
 
 void LivePush::dropClient(QWebSocket* socket) {
