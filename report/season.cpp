@@ -284,4 +284,15 @@ QFuture<DayResult> AnalyseDays(const QStringList& files, int warnLevel) {
         files, [warnLevel](const QString& path) { return AnalyseDay(path, warnLevel); });
 }
 
+SeasonAnalysis CombineFinished(const QFuture<DayResult>& days, int warnLevel) {
+    const QList<DayResult> results = days.results();
+    return Combine(std::vector<DayResult>(results.begin(), results.end()), warnLevel);
+}
+
+SeasonAnalysis AnalyseSeason(const QStringList& files, int warnLevel) {
+    QFuture<DayResult> days = AnalyseDays(files, warnLevel);
+    days.waitForFinished();
+    return CombineFinished(days, warnLevel);
+}
+
 }  // namespace Season

@@ -113,5 +113,9 @@ SeasonAnalysis Combine(const std::vector<DayResult>& days, int warnLevel);
 // Every file analysed in parallel on the global thread pool (as many at once as there are
 // cores); the future reports days read as its progress and can be cancelled.
 QFuture<DayResult> AnalyseDays(const QStringList& files, int warnLevel);
+// The season of a finished AnalyseDays: its days' results combined.
+SeasonAnalysis CombineFinished(const QFuture<DayResult>& days, int warnLevel);
+// Files to days to the season in one call, waiting for the days to be read.
+SeasonAnalysis AnalyseSeason(const QStringList& files, int warnLevel);
 
 }  // namespace Season

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
+
 // The monitor's main window as the session's view: its event list and the recorder's boxes.
 class TestMonitor : public QObject {
     Q_OBJECT
@@ -40,6 +42,30 @@ void TestMonitor::windowEventListKeeps101() {
     QCOMPARE(list->item(0)->text(), QStringLiteral("2"));
     QCOMPARE(list->currentRow(), 100);
     QCOMPARE(list->currentItem()->text(), QStringLiteral("102"));
+
+    // The newest line is drawn where the list shows it, its text on the selection's colour
+    // (the lines are painted from text laid out once).
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect row = list->visualItemRect(list->currentItem());
+    QVERIFY(list->viewport()->rect().contains(row));
+    const QImage shown = list->viewport()->grab(row).toImage();
+    const QColor highlight = list->palette().color(QPalette::Highlight);
+    int background = 0;
+    int text = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            const int distance = std::abs(c.red() - highlight.red()) +
+                                 std::abs(c.green() - highlight.green()) +
+                                 std::abs(c.blue() - highlight.blue());
+            background += distance < 30;
+            text += distance > 200;
+        }
+    }
+    QVERIFY2(background > shown.width() * shown.height() / 2,
+             qPrintable(QString::number(background)));
+    QVERIFY2(text > 10, qPrintable(QString::number(text)));
 }
 
 void TestMonitor::windowErrorBoxAndCloseWritesAll() {

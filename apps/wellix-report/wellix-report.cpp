@@ -93,9 +93,7 @@ int ReportSeason(const QStringList& arguments, int warnLevel, bool csv, const QS
     watcher.waitForFinished();
     if (terminal)
         Put(stderr, "\n");
-    const QList<Season::DayResult> results = watcher.future().results();
-    const Season::SeasonAnalysis season =
-        Season::Combine(std::vector<Season::DayResult>(results.begin(), results.end()), warnLevel);
+    const Season::SeasonAnalysis season = Season::CombineFinished(watcher.future(), warnLevel);
     for (const Season::Skipped& skipped : season.skipped)
         Complain(QStringLiteral("%1: %2 – übergangen").arg(skipped.path, skipped.reason));
 
@@ -214,9 +212,11 @@ int main(int argc, char* argv[]) {
         Complain(QStringLiteral("%1: %2").arg(path, Reason(file, false)));
         return 1;
     }
-    // The whole file, however long, read as it streams by.
+    // The whole file, however long, read as it streams by; the levels over time only for the
+    // picture, so that the table's memory does not grow with the lines.
     Protokoll::ScanOutcome read;
-    Protokoll::RecordingAnalysis analysis = Protokoll::AnalyseProtokoll(file, warnLevel, &read);
+    Protokoll::RecordingAnalysis analysis =
+        Protokoll::AnalyseProtokoll(file, warnLevel, &read, paints);
     if (read.empty) {
         Complain(QStringLiteral("%1: enthält keine Zeile").arg(path));
         return 2;

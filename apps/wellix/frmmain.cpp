@@ -15,6 +15,7 @@
 #include "widgets/appicon.h"
 #include "widgets/chartcanvas.h"
 #include "widgets/colourchooser.h"
+#include "widgets/eventlistdelegate.h"
 #include "widgets/filedialog.h"
 #include "widgets/framepacer.h"
 #include "widgets/frminfo.h"
@@ -87,6 +88,7 @@ void frmMain::createControls() {
     // Every line is one line of text in the same font: the list lays out a new line without
     // measuring all the others again (warnings may come many times a second).
     status_.lstErreignis->setUniformItemSizes(true);
+    status_.lstErreignis->setItemDelegate(new EventListDelegate(status_.lstErreignis));
 
     fraDateiname = new QFrame(chartArea_);
     fraDateiname->setObjectName(QStringLiteral("fraDateiname"));
@@ -166,10 +168,7 @@ void frmMain::showReading(const QString& levelText, const QString& timeText) {
 }
 
 void frmMain::addEvent(const QString& text) {
-    while (status_.lstErreignis->count() > 100)
-        delete status_.lstErreignis->takeItem(0);
-    status_.lstErreignis->addItem(text);
-    status_.lstErreignis->setCurrentRow(status_.lstErreignis->count() - 1);
+    AppendEventLine(status_.lstErreignis, text);
 }
 
 void frmMain::drawChannel(int slot, int level, int previous) {

@@ -116,9 +116,7 @@ void SeasonWindow::finished() {
                               .arg(files_.size()));
         return;
     }
-    const QList<Season::DayResult> results = watcher_.future().results();
-    season_ =
-        Season::Combine(std::vector<Season::DayResult>(results.begin(), results.end()), warnLevel_);
+    season_ = Season::CombineFinished(watcher_.future(), warnLevel_);
     progress_->setVisible(false);
     cancel_->setVisible(false);
     summary_->setText(SeasonReport::SummaryLines(season_).join(QLatin1Char('\n')));
