@@ -41,7 +41,21 @@ QString IntermodCaution(const Coordination::Conflict& c, int channel,
 }  // namespace
 
 FrequencyBoard::FrequencyBoard(const ChartState& chart, const Clock& clock)
-    : chart_(chart), clock_(clock), day_(clock.today()) {}
+    : ownBands_(std::make_unique<LiveBands>(
+          LiveBands::Receiver{QStringLiteral("Empfänger 1"), &chart, nullptr, nullptr})),
+      bands_(*ownBands_),
+      clock_(clock),
+      day_(clock.today()) {}
+
+FrequencyBoard::FrequencyBoard(const LiveBands& bands, const Clock& clock)
+    : bands_(bands), clock_(clock), day_(clock.today()) {}
+
+FrequencyBoard::~FrequencyBoard() = default;
+
+void FrequencyBoard::setReceptionKnown(std::function<bool()> known) {
+    if (ownBands_)
+        ownBands_->receiver(0).current = std::move(known);
+}
 
 QByteArray FrequencyBoard::TokenHash(const QString& token) {
     return QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex();
@@ -71,14 +85,18 @@ void FrequencyBoard::followDay() {
     // (those held yesterday included); the other band's stay as last known.
     std::map<Key, QTime> kept;
     for (const auto& [key, since] : alarms_) {
-        if (key.first != chart_.BandIndex)
+        if (!bands_.watched(key.first))
             kept[key] = since;
     }
     alarms_ = kept;
-    for (int slot = 0; slot < kSlotsPerBand; ++slot) {
-        const std::optional<int> channel = ChannelPlan::channelOfSlot(chart_.BandIndex, slot);
-        if (channel && transmits(chart_.BandIndex, *channel))
-            raiseAlarm(chart_.BandIndex, *channel);
+    for (int band : {Band::Mhz35, Band::Mhz40}) {
+        if (!bands_.watched(band))
+            continue;
+        for (int slot = 0; slot < kSlotsPerBand; ++slot) {
+            const std::optional<int> channel = ChannelPlan::channelOfSlot(band, slot);
+            if (channel && transmits(band, *channel))
+                raiseAlarm(band, *channel);
+        }
     }
 }
 
@@ -93,7 +111,7 @@ std::vector<int> FrequencyBoard::neighbours(int band, int channel) const {
 
 bool FrequencyBoard::transmits(int band, int channel) const {
     const std::optional<int> slot = ChannelPlan::slotOfChannel(band, channel);
-    return slot && IsBusy(chart_.LevelTable.level(band, *slot), chart_.WarningLevel);
+    return slot && IsBusy(bands_.level(band, *slot), bands_.warningLevel());
 }
 
 const BoardClaim* FrequencyBoard::holderOf(int band, int channel) const {
@@ -155,14 +173,14 @@ ClaimAnswer FrequencyBoard::claim(int band, int channel, const QString& pilot, b
     const bool whileSending = transmits(band, channel);
     // A wide claim must not cover a transmitter nobody holds: it would end that alarm unseen
     // (unless the pilot's own wide sender spills there, weaker than on its channel).
-    if (wide && band == chart_.BandIndex) {
+    if (wide && bands_.watched(band)) {
         const std::optional<int> slot = ChannelPlan::slotOfChannel(band, channel);
-        const int own = whileSending && sending ? chart_.LevelTable.level(band, *slot) : -1;
+        const int own = whileSending && sending ? bands_.level(band, *slot) : -1;
         for (int neighbour : near) {
             const std::optional<int> at = ChannelPlan::slotOfChannel(band, neighbour);
             if (!at || !transmits(band, neighbour) || holderOf(band, neighbour))
                 continue;
-            if (chart_.LevelTable.level(band, *at) < own)
+            if (bands_.level(band, *at) < own)
                 continue;
             answer.outcome = ClaimAnswer::Transmitting;
             answer.message =
@@ -181,15 +199,15 @@ ClaimAnswer FrequencyBoard::claim(int band, int channel, const QString& pilot, b
     QStringList cautions;
     // What the board does not know it does not call free: the band not being watched, or no
     // current reception.
-    if (band != chart_.BandIndex)
+    if (!bands_.watched(band))
         cautions << QStringLiteral("%1 MHz wird nicht beobachtet – ob %2 sendet, ist unbekannt")
                         .arg(band == Band::Mhz40 ? 40 : 35)
                         .arg(BoardChannelText(band, channel));
-    else if (receptionKnown_ && !receptionKnown_())
+    else if (!bands_.current(band))
         cautions << QStringLiteral("Empfang nicht aktuell – ob %1 sendet, ist unbekannt")
                         .arg(BoardChannelText(band, channel));
     for (int neighbour : near) {
-        if (holderOf(band, neighbour) || (band == chart_.BandIndex && transmits(band, neighbour)))
+        if (holderOf(band, neighbour) || (bands_.watched(band) && transmits(band, neighbour)))
             cautions << QStringLiteral("Nachbarkanal %1 ist belegt")
                             .arg(BoardChannelText(band, neighbour));
     }
@@ -228,7 +246,7 @@ ClaimAnswer FrequencyBoard::claim(int band, int channel, const QString& pilot, b
     alarms_.erase({band, channel});
     restoredAlarms_.erase({band, channel});
     // Granted beside a neighbour's signal only where it is the pilot's own sender's spill.
-    if (wide && band == chart_.BandIndex) {
+    if (wide && bands_.watched(band)) {
         for (int neighbour : near)
             alarms_.erase({band, neighbour});
     }
@@ -245,7 +263,7 @@ Coordination::BandUse FrequencyBoard::use(int band) const {
         if (key.first == band)
             use.claimed[key.second] = claim.wide;
     }
-    if (band == chart_.BandIndex) {
+    if (bands_.watched(band)) {
         const std::map<int, std::vector<int>> products = likelyProducts(band);
         for (int slot = ChannelPlan::firstSlot(band); slot <= ChannelPlan::lastSlot(band); ++slot) {
             const std::optional<int> channel = ChannelPlan::channelOfSlot(band, slot);
@@ -262,15 +280,15 @@ std::map<int, std::vector<int>> FrequencyBoard::likelyProducts(int band) const {
 
 std::map<int, std::vector<int>> FrequencyBoard::likelyProducts(int band, int reading,
                                                                int readLevel) const {
-    if (band != chart_.BandIndex)
+    if (!bands_.watched(band))
         return {};
     std::vector<Coordination::Heard> heard;
     for (int slot = ChannelPlan::firstSlot(band); slot <= ChannelPlan::lastSlot(band); ++slot) {
         const std::optional<int> channel = ChannelPlan::channelOfSlot(band, slot);
         if (!channel)
             continue;
-        const int level = *channel == reading ? readLevel : chart_.LevelTable.level(band, slot);
-        if (!IsBusy(level, chart_.WarningLevel))
+        const int level = *channel == reading ? readLevel : bands_.level(band, slot);
+        if (!IsBusy(level, bands_.warningLevel()))
             continue;
         const auto since = busySince_.find({band, *channel});
         heard.push_back({*channel, level, since == busySince_.end() ? -1 : qint64(since->second),
@@ -290,7 +308,7 @@ void FrequencyBoard::setBusyShares(int band, Coordination::BusyShares shares) {
 }
 
 bool FrequencyBoard::knowsTransmitters(int band) const {
-    return band == chart_.BandIndex && (!receptionKnown_ || receptionKnown_());
+    return bands_.current(band);
 }
 
 QJsonObject FrequencyBoard::advice(int band) const {
@@ -356,7 +374,7 @@ std::optional<BoardClaim> FrequencyBoard::releaseByWarden(int band, int channel,
 }
 
 void FrequencyBoard::alarmWhereStillSending(const BoardClaim& ended) {
-    if (ended.band != chart_.BandIndex)
+    if (!bands_.watched(ended.band))
         return;
     std::vector<int> channels{ended.channel};
     if (ended.wide) {
@@ -397,14 +415,14 @@ void FrequencyBoard::noteEnded(const BoardClaim& claim, const QString& by) {
 void FrequencyBoard::reading(int band, int channel, int level, int previous) {
     startOfDay();
     const Key key{band, channel};
-    const Crossing crossing = WarningCrossing(level, previous, chart_.WarningLevel);
+    const Crossing crossing = WarningCrossing(level, previous, bands_.warningLevel());
     const bool wasRestored = restoredAlarms_.erase(key) > 0;
     ++readings_;
     lastRead_[key] = readings_;
-    const bool busy = IsBusy(level, chart_.WarningLevel);
+    const bool busy = IsBusy(level, bands_.warningLevel());
     if (!busy)
         busySince_.erase(key);
-    else if (!IsBusy(previous, chart_.WarningLevel))
+    else if (!IsBusy(previous, bands_.warningLevel()))
         busySince_[key] = readings_;
     if (crossing == Crossing::Down || !busy) {
         alarms_.erase(key);
@@ -429,13 +447,13 @@ int FrequencyBoard::levelOf(int band, int channel, int read, int level) const {
     if (channel == read)
         return level;
     const std::optional<int> slot = ChannelPlan::slotOfChannel(band, channel);
-    return slot ? chart_.LevelTable.level(band, *slot) : 0;
+    return slot ? bands_.level(band, *slot) : 0;
 }
 
 void FrequencyBoard::checkBesideWide(int band, int channel, int read, int level) {
     const Key key{band, channel};
     const int own = levelOf(band, channel, read, level);
-    if (claims_.count(key) || alarms_.count(key) || !IsBusy(own, chart_.WarningLevel))
+    if (claims_.count(key) || alarms_.count(key) || !IsBusy(own, bands_.warningLevel()))
         return;
     const auto rose = busySince_.find(key);
     const quint64 since = rose == busySince_.end() ? 0 : rose->second;
@@ -448,7 +466,7 @@ void FrequencyBoard::checkBesideWide(int band, int channel, int read, int level)
         if (seen == lastRead_.end() || seen->second <= since)
             return;  // not yet read since this channel rose: undecided
         const int spill = levelOf(band, neighbour, read, level);
-        if (IsBusy(spill, chart_.WarningLevel) && spill >= own)
+        if (IsBusy(spill, bands_.warningLevel()) && spill >= own)
             return;  // as strong on the wide claim's own channel: that pilot's spill
         covering = &wide->second;
     }
@@ -492,7 +510,7 @@ std::vector<FrequencyBoard::Alarm> FrequencyBoard::openAlarms() const {
             recorded == alarmCauses_.end() ? std::vector<int>() : recorded->second;
         // A signal taken for a product that outlives its parents (or grows as strong) is a
         // transmitter after all: the alarm no longer says otherwise.
-        if (!cause.empty() && key.first == chart_.BandIndex && !restoredAlarms_.count(key)) {
+        if (!cause.empty() && bands_.watched(key.first) && !restoredAlarms_.count(key)) {
             if (!products)
                 products = likelyProducts(key.first);
             const auto now = products->find(key.second);
@@ -682,7 +700,7 @@ std::pair<FrequencyBoard::WidenRefusal, QString> FrequencyBoard::widen(int band,
                         .arg(BoardChannelText(band, neighbour), holder->pilot,
                              holder->since.toString(QStringLiteral("HH:mm")))};
         const bool own = std::find(ownSpill.begin(), ownSpill.end(), neighbour) != ownSpill.end();
-        if (band == chart_.BandIndex && transmits(band, neighbour) && !own)
+        if (bands_.watched(band) && transmits(band, neighbour) && !own)
             return {WidenRefusal::Refused,
                     QStringLiteral("Nachbarkanal %1 sendet ohne Anmeldung – breit anmelden geht "
                                    "nicht")
@@ -740,19 +758,19 @@ void FrequencyBoard::beginCheck(int band) {
     const BoardClaim& claim = claims_.at(key);
     std::map<int, int> baseline;
     QString impossible;
-    if (band != chart_.BandIndex)
+    if (!bands_.watched(band))
         impossible = QStringLiteral("%1 MHz wird gerade nicht beobachtet – keine Prüfung möglich.")
                          .arg(band == Band::Mhz40 ? 40 : 35);
-    else if (receptionKnown_ && !receptionKnown_())
+    else if (!bands_.current(band))
         impossible = QStringLiteral("Kein aktueller Empfang – keine Prüfung möglich.");
     else
         for (int slot = ChannelPlan::firstSlot(band); slot <= ChannelPlan::lastSlot(band); ++slot) {
             if (const std::optional<int> channel = ChannelPlan::channelOfSlot(band, slot))
-                baseline[*channel] = chart_.LevelTable.level(band, slot);
+                baseline[*channel] = bands_.level(band, slot);
         }
     ClaimCheck& check = checks_[key];
     check.since = clock_.timeOfDay();
-    check.running.emplace(band, key.second, claim.wide, chart_.WarningLevel, baseline,
+    check.running.emplace(band, key.second, claim.wide, bands_.warningLevel(), baseline,
                           clock_.monotonicSeconds(), impossible);
     if (check.running->decided())
         finishCheck(band);
@@ -835,7 +853,7 @@ void FrequencyBoard::tick() {
         std::optional<TransmitterCheck>& running = checks_[queue.front()].running;
         if (!running)
             continue;
-        if (receptionKnown_ && !receptionKnown_())
+        if (bands_.watched(band) ? !bands_.current(band) : !bands_.anyCurrent())
             running->interrupted(QStringLiteral("Empfang verloren – keine Prüfung möglich."));
         running->tick(clock_.monotonicSeconds());
         if (running->decided())

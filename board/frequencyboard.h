@@ -3,6 +3,7 @@
 
 #include "board/boardjournal.h"
 #include "board/coordination.h"
+#include "board/livebands.h"
 #include "board/transmittercheck.h"
 
 #include <QByteArray>
@@ -14,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -39,11 +41,16 @@ struct ClaimAnswer {
 // Claims never expire on their own; at local midnight the board starts empty.
 class FrequencyBoard {
 public:
+    // One receiver: its chart's band and levels are what the board knows.
     FrequencyBoard(const ChartState& chart, const Clock& clock);
+    // The station's receivers together (they outlive the board).
+    FrequencyBoard(const LiveBands& bands, const Clock& clock);
+    ~FrequencyBoard();
 
-    // Whether the levels are current (reception OK); while they are not, a claim is told that
-    // nobody knows whether its channel transmits. Current when not set.
-    void setReceptionKnown(std::function<bool()> known) { receptionKnown_ = std::move(known); }
+    // With one receiver: whether its levels are current (reception OK); while they are not, a
+    // claim is told that nobody knows whether its channel transmits. Current when not set.
+    void setReceptionKnown(std::function<bool()> known);
+    const LiveBands& bands() const { return bands_; }
 
     // Every change goes here at once (the event list, the pages).
     void setListener(std::function<void(const BoardEvent&)> listener) {
@@ -196,11 +203,11 @@ private:
     // alarm at once.
     void alarmWhereStillSending(const BoardClaim& ended);
 
-    const ChartState& chart_;
+    std::unique_ptr<LiveBands> ownBands_;  // one receiver's, when made from its chart
+    const LiveBands& bands_;
     const Clock& clock_;
     std::function<void(const BoardEvent&)> listener_;
     Keeper keeper_;
-    std::function<bool()> receptionKnown_;
     std::map<Key, BoardClaim> claims_;
     std::map<int, Coordination::BusyShares> busyShares_;  // by band
     std::map<Key, QTime> alarms_;

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <set>
+
 Q_DECLARE_METATYPE(ClaimAnswer::Outcome)
 
 namespace {
@@ -49,6 +51,45 @@ bool WriteJournal(const BoardJournal& journal, const QDate& day, const QByteArra
            file.write(QByteArray(BoardJournal::kHeader) + '\n' + lines) > 0;
 }
 
+// Two receivers on one board: each with its own chart (band and levels) and reception, merged.
+struct TwoReceivers {
+    ChartState first;
+    ChartState second;
+    bool firstCurrent = true;
+    bool secondCurrent = true;
+    bool secondWatching = true;
+    FakeClock clock;
+    LiveBands bands{
+        {QStringLiteral("Empfänger 1"), &first, [this] { return firstCurrent; }, nullptr}};
+    FrequencyBoard board{bands, clock};
+    std::vector<BoardEvent> told;
+    TwoReceivers() {
+        first.WarningLevel = 50;
+        second.WarningLevel = 50;
+        second.BandIndex = Band::Mhz40;
+        bands.add({QStringLiteral("Empfänger 2"), &second, [this] { return secondCurrent; },
+                   [this] { return secondWatching; }});
+        board.setListener([this](const BoardEvent& e) { told.push_back(e); });
+    }
+    ChartState& chart(int receiver) { return receiver == 0 ? first : second; }
+    // A reading of one receiver as the runtime passes it on: merged with what the others see.
+    void read(int receiver, int channel, int value) {
+        ChartState& c = chart(receiver);
+        const int band = c.BandIndex;
+        const int slot = *ChannelPlan::slotOfChannel(band, channel);
+        const int previous = bands.level(band, slot);
+        const int merged = bands.levelWith(receiver, band, slot, value);
+        board.reading(band, channel, merged, previous);
+        c.LevelTable.setLevel(band, slot, qint16(value));
+    }
+    std::set<std::pair<int, int>> alarms() const {
+        std::set<std::pair<int, int>> open;
+        for (const FrequencyBoard::Alarm& a : board.openAlarms())
+            open.insert({a.band, a.channel});
+        return open;
+    }
+};
+
 }  // namespace
 
 class TestBoard : public QObject {
@@ -82,6 +123,9 @@ private slots:
     void journalRebuildsTheBoardAfterARestart();
     void journalLinesGoThroughTheRules_data();
     void journalLinesGoThroughTheRules();
+    void receiversMerge_data();
+    void receiversMerge();
+    void boardWatchesBothBands();
 };
 
 // What is already on the board and in the air, one claim, and what the board answers.
@@ -1176,4 +1220,127 @@ void TestBoard::journalLinesGoThroughTheRules() {
 }
 
 QTEST_GUILESS_MAIN(TestBoard)
+// The merge of two receivers: which band is watched and current, the level shown, and why a
+// band is unknown. Receiver 1 reads 35 MHz channel 61 at `level1`; receiver 2 watches `band2`
+// (or nothing yet) and reads channel 61 (35 MHz) or 50 (40 MHz) at `level2`.
+void TestBoard::receiversMerge_data() {
+    QTest::addColumn<int>("band2");  // -1: receiver 2 has not spoken yet
+    QTest::addColumn<bool>("current1");
+    QTest::addColumn<bool>("current2");
+    QTest::addColumn<int>("level1");
+    QTest::addColumn<int>("level2");
+    QTest::addColumn<bool>("watched35");
+    QTest::addColumn<bool>("current35");
+    QTest::addColumn<bool>("watched40");
+    QTest::addColumn<bool>("current40");
+    QTest::addColumn<int>("shown61");  // the level of 35 MHz channel 61
+    QTest::addColumn<int>("shown50");  // the level of 40 MHz channel 50
+    QTest::addColumn<QString>("trouble40");
+    QTest::addColumn<QString>("trouble35");
+    QTest::newRow("one receiver so far")
+        << -1 << true << true << 70 << 90 << true << true << false << false << 70 << 0 << ""
+        << "";
+    QTest::newRow("both bands live") << int(Band::Mhz40) << true << true << 70 << 90 << true << true
+                                     << true << true << 70 << 90 << ""
+                                     << "";
+    QTest::newRow("second receiver lost: its band unknown, with why")
+        << int(Band::Mhz40) << true << false << 70 << 90 << true << true << true << false << 70
+        << 90 << "Empfänger 2 getrennt"
+        << "";
+    QTest::newRow("first receiver lost: the other band goes on")
+        << int(Band::Mhz40) << false << true << 70 << 90 << true << false << true << true << 70
+        << 90 << ""
+        << "";
+    QTest::newRow("same band twice: the higher level")
+        << int(Band::Mhz35) << true << true << 30 << 80 << true << true << false << false << 80 << 0
+        << ""
+        << "";
+    QTest::newRow("same band twice, the louder one lost: the current one's level")
+        << int(Band::Mhz35) << true << false << 30 << 80 << true << true << false << false << 30
+        << 0 << ""
+        << "";
+    QTest::newRow("same band twice, the first lost: the second keeps it current")
+        << int(Band::Mhz35) << false << true << 30 << 80 << true << true << false << false << 80
+        << 0 << ""
+        << "";
+    QTest::newRow("same band twice, both lost: unknown, the last levels kept")
+        << int(Band::Mhz35) << false << false << 30 << 80 << true << false << false << false << 80
+        << 0 << ""
+        << "Empfänger 2 getrennt";
+}
+
+void TestBoard::receiversMerge() {
+    QFETCH(int, band2);
+    QFETCH(bool, current1);
+    QFETCH(bool, current2);
+    QFETCH(int, level1);
+    QFETCH(int, level2);
+    QFETCH(bool, watched35);
+    QFETCH(bool, current35);
+    QFETCH(bool, watched40);
+    QFETCH(bool, current40);
+    QFETCH(int, shown61);
+    QFETCH(int, shown50);
+    QFETCH(QString, trouble40);
+    QFETCH(QString, trouble35);
+    TwoReceivers r;
+    r.secondWatching = band2 >= 0;
+    r.second.BandIndex = qint16(band2 >= 0 ? band2 : Band::Mhz40);
+    r.firstCurrent = current1;
+    r.secondCurrent = current2;
+    const int slot61 = *ChannelPlan::slotOfChannel(Band::Mhz35, 61);
+    const int slot50 = *ChannelPlan::slotOfChannel(Band::Mhz40, 50);
+    r.first.LevelTable.setLevel(Band::Mhz35, slot61, qint16(level1));
+    if (r.second.BandIndex == Band::Mhz35)
+        r.second.LevelTable.setLevel(Band::Mhz35, slot61, qint16(level2));
+    else
+        r.second.LevelTable.setLevel(Band::Mhz40, slot50, qint16(level2));
+    if (band2 < 0)
+        r.second.LevelTable.setLevel(Band::Mhz40, slot50, 0);  // nothing heard yet
+
+    QCOMPARE(r.bands.watched(Band::Mhz35), watched35);
+    QCOMPARE(r.bands.current(Band::Mhz35), current35);
+    QCOMPARE(r.bands.watched(Band::Mhz40), watched40);
+    QCOMPARE(r.bands.current(Band::Mhz40), current40);
+    QCOMPARE(r.bands.level(Band::Mhz35, slot61), shown61);
+    QCOMPARE(r.bands.level(Band::Mhz40, slot50), shown50);
+    QCOMPARE(r.bands.trouble(Band::Mhz40), trouble40);
+    QCOMPARE(r.bands.trouble(Band::Mhz35), trouble35);
+    // What a board over them knows: transmitters only where a band is current.
+    QCOMPARE(r.board.knowsTransmitters(Band::Mhz40), current40);
+}
+
+// One board over both bands: an unclaimed transmitter on either raises its alarm, a claim on a
+// band whose receiver is lost is told that nobody knows, and on one band watched twice a
+// channel is busy while either receiver sees it busy.
+void TestBoard::boardWatchesBothBands() {
+    TwoReceivers r;
+    r.read(0, 61, 90);
+    r.read(1, 50, 90);
+    QCOMPARE(r.alarms(), (std::set<std::pair<int, int>>{{Band::Mhz35, 61}, {Band::Mhz40, 50}}));
+    const ClaimAnswer held = r.board.claim(Band::Mhz40, 50, QStringLiteral("Peter"), false);
+    QCOMPARE(held.outcome, ClaimAnswer::Transmitting);
+    QCOMPARE(r.board.claim(Band::Mhz40, 52, QStringLiteral("Anna"), false).message, QString());
+
+    // Receiver 2 lost: its band is unknown to the board, 35 MHz goes on.
+    r.secondCurrent = false;
+    QCOMPARE(r.board.claim(Band::Mhz40, 54, QStringLiteral("Hans"), false).message,
+             QStringLiteral("Empfang nicht aktuell – ob 40 MHz Kanal 54 sendet, ist unbekannt"));
+    QCOMPARE(r.board.claim(Band::Mhz35, 65, QStringLiteral("Uwe"), false).message, QString());
+    QVERIFY(r.board.knowsTransmitters(Band::Mhz35));
+    QVERIFY(!r.board.knowsTransmitters(Band::Mhz40));
+
+    // Both on 35 MHz: receiver 2 hears 70 loudly, receiver 1 barely; busy, and quiet only once
+    // both are below the warning level.
+    r.secondCurrent = true;
+    r.second.BandIndex = Band::Mhz35;
+    r.read(0, 70, 20);
+    r.read(1, 70, 80);
+    QVERIFY(r.alarms().count({Band::Mhz35, 70}));
+    r.read(0, 70, 10);
+    QVERIFY2(r.alarms().count({Band::Mhz35, 70}), "quiet at one receiver is not quiet");
+    r.read(1, 70, 10);
+    QVERIFY(!r.alarms().count({Band::Mhz35, 70}));
+}
+
 #include "tst_board.moc"
