@@ -80,6 +80,7 @@ void ProtokollRecorder::startDaily(const QString& folder) {
 
 QString ProtokollRecorder::dayFile(const QDate& day) const {
     return QDir(folder_).filePath(day.toString(QStringLiteral("yyyy-MM-dd")) +
+                                  (daySuffix_.isEmpty() ? QString() : u'.' + daySuffix_) +
                                   QStringLiteral(".dat"));
 }
 

@@ -89,6 +89,9 @@ public:
     // (RecorderHost::writeFailed); the waiting lines are kept, at most kBufferLast of them
     // (later ones are dropped and counted), and tick() tries again.
     void startDaily(const QString& folder);
+    // A further receiver's day files sort beside the first's: FOLDER/YYYY-MM-DD.2.dat for
+    // suffix "2" (empty: the first receiver's YYYY-MM-DD.dat).
+    void setDayFileSuffix(const QString& suffix) { daySuffix_ = suffix; }
     // Every watchdog tick: begins the next day's file after midnight (unattended) and every
     // kWriteSeconds writes what waits (or, unattended, tries again after a failure).
     void tick();
@@ -202,6 +205,7 @@ private:
 
     // Unattended (daily) recording.
     QString folder_;  // the day files' folder; empty: recording into the file the user chose
+    QString daySuffix_;
     QDate day_;
     bool failing_ = false;
     int dropped_ = 0;

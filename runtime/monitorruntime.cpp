@@ -2,10 +2,13 @@
 #include "runtime/monitorruntime.h"
 
 #include "runtime/boardwiring.h"
+#include "runtime/receivers.h"
+#include "runtime/stationsettings.h"
 
 #include "board/boardcodes.h"
 #include "board/boardjournal.h"
 #include "board/frequencyboard.h"
+#include "board/livebands.h"
 #include "common/infotext.h"
 #include "common/settingkeys.h"
 #include "common/setupvalues.h"
@@ -40,8 +43,9 @@ MonitorRuntime::~MonitorRuntime() {
     recentDays_.waitForFinished();
     // The web view listens to the session; the session uses the port and the board.
     web_.reset();
-    session_.reset();
     board_.reset();
+    receivers_.clear();
+    session_.reset();
 }
 
 int MonitorRuntime::stationPortNumber() const {
@@ -70,14 +74,92 @@ void MonitorRuntime::load() {
         session_->onData(
             [this]() { return port_->bytesAvailable() > 0 ? port_->readAll() : QByteArray(); });
     });
+
+    // Further receivers, each its own session; the board and the pages see them all.
+    bands_ = std::make_unique<LiveBands>(
+        LiveBands::Receiver{QStringLiteral("Empfänger 1"), &state_,
+                            [this] { return session_->reception() == Reception::Ok; }, nullptr});
+    const StationSettings::Receivers further = StationSettings::ReadReceivers(options_, settings_);
+    for (const QString& device : further.devices) {
+        auto receiver = std::make_unique<FurtherReceiver>(int(receivers_.size()) + 2, device,
+                                                          settings_, state_, *clock_, beeper_);
+        FurtherReceiver* r = receiver.get();
+        bands_->add(
+            {r->name(), &r->state(), [r] { return r->current(); }, [r] { return r->watching(); }});
+        receivers_.push_back(std::move(receiver));
+        receiverStates_.push_back(FurtherState::Starting);
+    }
     startBoard();
+}
+
+void MonitorRuntime::startFurtherReceivers(const QString& recordFolder) {
+    if (receivers_.empty())
+        return;
+    for (const auto& receiver : receivers_) {
+        if (!recordFolder.isEmpty()) {
+            receiver->session().recorder().setDayFileSuffix(QString::number(receiver->number()));
+            receiver->session().recorder().startDaily(recordFolder);
+        }
+        if (!receiver->open())
+            std::fprintf(stderr, "Wellix: %s an %s nicht nutzbar: %s; neuer Versuch jede Sekunde\n",
+                         qPrintable(receiver->name()), qPrintable(receiver->device()),
+                         qPrintable(receiver->port().lastError()));
+        else
+            std::fprintf(stdout, "Wellix: %s wartet auf den Empfänger an %s\n",
+                         qPrintable(receiver->name()), qPrintable(receiver->device()));
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // A receiver lost or back is said once, as it happens (its session tells every reading and
+    // every change of its reception; its port when it is unplugged).
+    for (size_t i = 0; i < receivers_.size(); ++i) {
+        FurtherReceiver& receiver = *receivers_[i];
+        QObject::connect(&receiver.session(), &MonitorSession::liveChanged, session_.get(),
+                         [this, i] { sayFurtherReception(i); });
+        QObject::connect(&receiver.port(), &ReceiverPort::lost, session_.get(),
+                         [this, i] { sayFurtherReception(i); });
+    }
+    // Once a second: a device not there yet.
+    auto* watch = new QTimer(session_.get());
+    watch->callOnTimeout(session_.get(), [this] {
+        for (size_t i = 0; i < receivers_.size(); ++i) {
+            const ReceiverPort& port = receivers_[i]->port();
+            if (!port.isOpen() && !port.isLost())
+                receivers_[i]->open();
+            sayFurtherReception(i);
+        }
+    });
+    watch->start(std::chrono::seconds(1));
+}
+
+void MonitorRuntime::sayFurtherReception(size_t i) {
+    FurtherReceiver& receiver = *receivers_[i];
+    const bool current = receiver.current();
+    // Lost once it has spoken (its band counts), back once it was said lost.
+    const FurtherState now = current               ? FurtherState::Current
+                             : receiver.watching() ? FurtherState::Lost
+                                                   : receiverStates_[i];
+    if (now == receiverStates_[i])
+        return;
+    const bool wasLost = receiverStates_[i] == FurtherState::Lost;
+    receiverStates_[i] = now;
+    const QString band =
+        receiver.state().BandIndex == Band::Mhz40 ? QStringLiteral("40") : QStringLiteral("35");
+    const QString time = FixedTime(clock_->timeOfDay()) + QStringLiteral("  ");
+    if (current && wasLost)
+        session_->announce(time +
+                           QStringLiteral("%1 wieder da (%2 MHz)").arg(receiver.name(), band));
+    else if (!current && bands_->current(receiver.state().BandIndex))
+        session_->announce(time + QStringLiteral("%1 getrennt").arg(receiver.name()));
+    else if (!current)
+        session_->announce(
+            time + QStringLiteral("%1 getrennt – %2 MHz unbekannt").arg(receiver.name(), band));
 }
 
 void MonitorRuntime::startBoard() {
     // A club that set its code wants the board: on unless Wellix.ini says otherwise, and then
     // loudly, as pilots would otherwise be told to claim where nobody keeps their claims.
-    const std::optional<bool> setting = TruthValue(
-        settings_.read(QStringLiteral("On"), QString(), QStringLiteral("Board")).trimmed());
+    const std::optional<bool> setting = StationSettings::ReadBoard(settings_).on;
     const bool clubCode = !BoardCodes::Stored(settings_, BoardCodes::Which::Club).isEmpty();
     bool on = false;
     if (options_.board) {
@@ -110,8 +192,7 @@ void MonitorRuntime::startBoard() {
             : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                   QStringLiteral("/Wellix");
     journal_ = std::make_unique<BoardJournal>(folder);
-    board_ = std::make_unique<FrequencyBoard>(state_, *clock_);
-    board_->setReceptionKnown([this] { return session_->reception() == Reception::Ok; });
+    board_ = std::make_unique<FrequencyBoard>(*bands_, *clock_);
     restoreBoard();
     // Kept first, so that what the event list shows is in the journal, too; a claim the journal
     // cannot take is refused.
@@ -124,7 +205,10 @@ void MonitorRuntime::startBoard() {
                 .arg(journal_->pathFor(event.day.isValid() ? event.day : clock_->today()), error));
         return false;
     });
-    WireBoard(*session_, *board_);
+    std::vector<MonitorSession*> sessions{session_.get()};
+    for (const auto& receiver : receivers_)
+        sessions.push_back(&receiver->session());
+    WireBoard(sessions, *bands_, *board_);
     readRecentDays();
     // A station that runs for days reads them again once the day has changed.
     auto* daily = new QTimer(session_.get());
@@ -208,17 +292,17 @@ void MonitorRuntime::sayBoardTrouble(const QString& text) {
 }
 
 void MonitorRuntime::startWebView() {
-    const QString listen = WebListenSetting(options_, settings_);
-    if (!listen.isEmpty())
-        web_ = StartLiveBandServer(listen, *session_);
-    if (web_)
-        web_->setHostNames(settings_.read(QStringLiteral("Hosts"), QString(), QStringLiteral("Web"))
-                               .split(u',', Qt::SkipEmptyParts));
+    const StationSettings::Web web = StationSettings::ReadWeb(options_, settings_);
+    if (!web.listen.isEmpty())
+        web_ = StartLiveBandServer(web.listen, *session_);
     if (web_) {
-        web_->setPageUrl(
-            settings_.read(QStringLiteral("PageUrl"), QString(), QStringLiteral("Web")));
-        web_->setWifiName(
-            settings_.read(QStringLiteral("WifiName"), QString(), QStringLiteral("Web")));
+        web_->setHostNames(web.hosts);
+        web_->setPageUrl(web.pageUrl);
+        web_->setWifiName(web.wifiName);
+        std::vector<const MonitorSession*> further;
+        for (const auto& receiver : receivers_)
+            further.push_back(&receiver->session());
+        web_->setReceivers(bands_.get(), further);
     }
     if (web_ && board_) {
         // The codes as Wellix.ini holds them now (a code set meanwhile counts at once).
@@ -234,6 +318,8 @@ void MonitorRuntime::applySetup(const SetupValues& values) {
     values.applyToChart(state_);
     state_.Damping = qint16(values.Damping);
     state_.SaveDifference = qint16(values.SaveDifference);
+    for (const auto& receiver : receivers_)
+        receiver->follow(state_);
     WriteSettings(settings_, SettingsVariant::Monitor, values);
     OpenPort(*port_, state_.PortNumber);
 }
@@ -244,6 +330,11 @@ int MonitorRuntime::shutdown(BandOnExit band) {
     shutDown_ = true;
     session_->setWatchdogRunning(false);
     unwritten_ = session_->recorder().finish();
+    for (const auto& receiver : receivers_) {
+        receiver->session().setWatchdogRunning(false);
+        unwritten_ += receiver->session().recorder().finish();
+        receiver->port().close();
+    }
     if (band == BandOnExit::Store)
         SaveBand(settings_, state_);
     port_->close();

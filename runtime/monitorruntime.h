@@ -3,18 +3,21 @@
 
 #include "common/clock.h"
 #include "common/settingsstore.h"
-#include "live/monitoroptions.h"
 #include "live/monitorstate.h"
 #include "report/busyshares.h"
+#include "runtime/monitoroptions.h"
 
 #include <QDate>
 #include <QFuture>
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class Beeper;
 class BoardJournal;
+class FurtherReceiver;
+class LiveBands;
 class FrequencyBoard;
 class LiveBandServer;
 class MonitorSession;
@@ -38,6 +41,9 @@ public:
     void load();
     // Starts the web view when the command line or Wellix.ini ask for one.
     void startWebView();
+    // Opens the further receivers' devices (those not there yet are tried once a second) and,
+    // with a folder, records each into its own day files beside the first's.
+    void startFurtherReceivers(const QString& recordFolder = QString());
 
     // Takes the settings the settings dialog saved: the state, Wellix.ini and the port in use.
     void applySetup(const SetupValues& values);
@@ -58,6 +64,12 @@ public:
     ReceiverPort& port() { return *port_; }
     const ReceiverPort& port() const { return *port_; }
     MonitorSession& session() { return *session_; }
+    // The receivers after the first ([Receivers] Devices= or --receiver), and what all of them
+    // together know of the bands.
+    const std::vector<std::unique_ptr<FurtherReceiver>>& furtherReceivers() const {
+        return receivers_;
+    }
+    const LiveBands& bands() const { return *bands_; }
     // The web view, when one listens.
     LiveBandServer* webServer() { return web_.get(); }
     // The frequency board, when it is on (--board, [Board] On=True, or a club code set without
@@ -78,6 +90,8 @@ private:
     void restoreBoard();
     void sayBoardTrouble(const QString& text);
     void readRecentDays();
+    // Says a further receiver's reception lost or back, once per change.
+    void sayFurtherReception(size_t index);
 
     MonitorOptions options_;
     MonitorState state_;
@@ -87,6 +101,11 @@ private:
     Beeper& beeper_;
     std::unique_ptr<ReceiverPort> port_;
     std::unique_ptr<MonitorSession> session_;
+    std::vector<std::unique_ptr<FurtherReceiver>> receivers_;
+    std::unique_ptr<LiveBands> bands_;
+    // Each further receiver's reception as last said.
+    enum class FurtherState { Starting, Current, Lost };
+    std::vector<FurtherState> receiverStates_;
     std::unique_ptr<FrequencyBoard> board_;
     std::unique_ptr<BoardJournal> journal_;
     std::unique_ptr<LiveBandServer> web_;

@@ -169,16 +169,17 @@ void ReceiverPort::onError(QSerialPort::SerialPortError error) {
     if (recovering_)
         return;
     recovering_ = true;
-    std::fprintf(stderr, "Wellix: Verbindung zu %s (Com %d) verloren: %s\n",
-                 qPrintable(map_.devicePath(portNumber_)), portNumber_, qPrintable(lossReason_));
+    std::fprintf(stderr, "Wellix: Verbindung zu %s (%s) verloren: %s\n",
+                 qPrintable(map_.devicePath(portNumber_)), qPrintable(label()),
+                 qPrintable(lossReason_));
     emit lost();
 }
 
 void ReceiverPort::onReadyRead() {
     if (recovering_) {
         recovering_ = false;
-        std::fprintf(stderr, "Wellix: %s (Com %d) wieder geöffnet\n",
-                     qPrintable(map_.devicePath(portNumber_)), portNumber_);
+        std::fprintf(stderr, "Wellix: %s (%s) wieder geöffnet\n",
+                     qPrintable(map_.devicePath(portNumber_)), qPrintable(label()));
         emit reopened();
     }
     emit dataArrived();
@@ -190,6 +191,10 @@ void ReceiverPort::tryReopen() {
         return;
     reopenTimer_.stop();
     lost_ = false;
+}
+
+QString ReceiverPort::label() const {
+    return label_.isEmpty() ? QStringLiteral("Com %1").arg(portNumber_) : label_;
 }
 
 QByteArray ReceiverPort::readAll() {

@@ -50,6 +50,9 @@ public:
     bool isOpen() const { return port_.isOpen(); }
     // The port number last set, also when opening it failed.
     int portNumber() const { return portNumber_; }
+    // How its messages name it: "Com 3", or a label of its own ("Empfänger 2").
+    void setLabel(const QString& label) { label_ = label; }
+    QString label() const;
     // Why the last open failed (empty after a success).
     QString lastError() const { return lastError_; }
 
@@ -82,6 +85,7 @@ private:
     QTimer reopenTimer_;
     int portNumber_ = 0;
     bool lost_ = false;
+    QString label_;
     bool recovering_ = false;  // lost, and no data since
     QString lastError_;
     QString lossReason_;

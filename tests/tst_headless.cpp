@@ -2,21 +2,26 @@
 // The field station end to end: Wellix --headless with no display, fed by wellix-sim, serving
 // the web view on 127.0.0.1 and recording a day's file.
 
-#include "apps/wellix-headless/headlessmonitor.h"
 #include "board/boardcodes.h"
 #include "board/frequencyboard.h"
+#include "board/livebands.h"
 #include "common/channelplan.h"
 #include "common/chartstate.h"
 #include "live/recorder.h"
 #include "live/session.h"
 #include "protocol/cp1252.h"
 #include "protocol/protocolformat.h"
+#include "runtime/headlessmonitor.h"
+#include "runtime/receivers.h"
 #include "tests/testsupport.h"
+#include "web/bandsnapshot.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -154,6 +159,7 @@ private slots:
     void writeFailureIsReportedAndRecovers();
     void sigtermWhileWritesFailSaysWhatIsLost();
     void restartAfterAChannelWentQuiet();
+    void twoReceiversOneBoard();
 };
 
 void TestHeadless::commandLine_data() {
@@ -739,4 +745,95 @@ void TestHeadless::restartAfterAChannelWentQuiet() {
 }
 
 QTEST_GUILESS_MAIN(TestHeadless)
+// A station with two receivers, one on each band: one board sees both, the page shows both
+// live, each receiver records its own day file, and a receiver unplugged turns its band unknown
+// with the reason, said once, while the other band goes on.
+void TestHeadless::twoReceiversOneBoard() {
+    TempHome home;
+    QTemporaryDir records;
+    FakeClock clock;
+    Simulator first{{QStringLiteral("--noise"), QStringLiteral("0"), QStringLiteral("--busy"),
+                     QStringLiteral("61=90")}};
+    auto second = std::make_unique<Simulator>(
+        QStringList{QStringLiteral("--band"), QStringLiteral("40"), QStringLiteral("--noise"),
+                    QStringLiteral("0"), QStringLiteral("--busy"), QStringLiteral("50=90")});
+    MonitorOptions options;
+    options.headless = true;
+    options.board = true;
+    options.device = first.devicePath();
+    options.receivers = {second->devicePath()};
+    options.recordDir = records.path();
+    QTemporaryFile out;
+    QVERIFY(out.open());
+    std::FILE* outFile = ::fdopen(::dup(out.handle()), "w");
+    std::FILE* quiet = std::fopen("/dev/null", "w");
+    const auto said = [&out] {
+        out.seek(0);
+        return QString::fromUtf8(out.readAll());
+    };
+    {
+        HeadlessMonitor station(options, &clock, outFile, quiet);
+        station.start();
+        QVERIFY(first.waitForOutput(QStringLiteral("reply received"), 15000));
+        QVERIFY(second->waitForOutput(QStringLiteral("reply received"), 15000));
+        FrequencyBoard* board = station.runtime().board();
+        QVERIFY(board);
+        const auto alarmed = [board](int band, int channel) {
+            for (const FrequencyBoard::Alarm& a : board->openAlarms())
+                if (a.band == band && a.channel == channel)
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(alarmed(Band::Mhz35, 61) && alarmed(Band::Mhz40, 50), 10000);
+
+        const LiveBands& bands = station.runtime().bands();
+        const FurtherReceiver& receiver2 = *station.runtime().furtherReceivers().front();
+        const auto snapshot = [&] {
+            return BandSnapshot(station.session(), board, {&bands, {&receiver2.session()}});
+        };
+        const auto channel = [](const QJsonObject& band, int number) {
+            for (const QJsonValue& c : band.value(QStringLiteral("channels")).toArray())
+                if (c[QStringLiteral("channel")].toInt() == number)
+                    return c.toObject();
+            return QJsonObject();
+        };
+        QJsonObject now = snapshot();
+        QCOMPARE(now.value(QStringLiteral("band")).toInt(), 35);
+        QCOMPARE(now.value(QStringLiteral("receiver")).toString(), QStringLiteral("Empfänger 1"));
+        QJsonObject other = now.value(QStringLiteral("other")).toObject();
+        QCOMPARE(other.value(QStringLiteral("band")).toInt(), 40);
+        QCOMPARE(other.value(QStringLiteral("live")).toBool(), true);
+        QCOMPARE(other.value(QStringLiteral("receiver")).toString(), QStringLiteral("Empfänger 2"));
+        QCOMPARE(channel(other, 50).value(QStringLiteral("busy")).toBool(), true);
+        QCOMPARE(channel(now, 61).value(QStringLiteral("busy")).toBool(), true);
+        QCOMPARE(now.value(QStringLiteral("receivers")).toArray().size(), 2);
+
+        // Receiver 2 unplugged: its band unknown with the reason, said once; 35 MHz goes on.
+        second.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!bands.current(Band::Mhz40), 5000);
+        other = snapshot().value(QStringLiteral("other")).toObject();
+        QCOMPARE(other.value(QStringLiteral("live")).toBool(), false);
+        QCOMPARE(other.value(QStringLiteral("why")).toString(),
+                 QStringLiteral("Empfänger 2 getrennt"));
+        QVERIFY(bands.current(Band::Mhz35));
+        QVERIFY(!board->knowsTransmitters(Band::Mhz40));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            said().contains(QStringLiteral("Empfänger 2 getrennt – 40 MHz unbekannt")),
+            qPrintable(said()), 5000);
+        QCOMPARE(said().count(QStringLiteral("Empfänger 2 getrennt")), 1);
+        QVERIFY(station.finish());
+    }
+    std::fclose(outFile);
+    std::fclose(quiet);
+    // Each receiver's day file beside the other's, each with its own band's readings.
+    const QString day = clock.day.toString(QStringLiteral("yyyy-MM-dd"));
+    const QStringList firstLines = FileLines(records.filePath(day + QStringLiteral(".dat")));
+    const QStringList secondLines = FileLines(records.filePath(day + QStringLiteral(".2.dat")));
+    QVERIFY2(firstLines.contains(QRegularExpression(QStringLiteral("^\\S+    61     \\d+$"))),
+             qPrintable(firstLines.join(u'|')));
+    QVERIFY2(secondLines.contains(QRegularExpression(QStringLiteral("^\\S+    50     \\d+$"))),
+             qPrintable(secondLines.join(u'|')));
+    QVERIFY(!secondLines.contains(QRegularExpression(QStringLiteral("^\\S+    61 "))));
+}
+
 #include "tst_headless.moc"

@@ -2,6 +2,7 @@
 #include "web/bandsnapshot.h"
 
 #include "board/frequencyboard.h"
+#include "board/livebands.h"
 #include "common/channelplan.h"
 #include "common/warninglevel.h"
 #include "live/monitorstate.h"
@@ -29,15 +30,15 @@ QString receptionWord(Reception reception) {
 }
 
 // A band's channels; for a band never watched, level and busy are null: nobody knows them.
-QJsonArray Channels(const MonitorSession& session, const FrequencyBoard* board, int band,
-                    bool known = true) {
+QJsonArray Channels(const MonitorSession& session, const FrequencyBoard* board,
+                    const LiveBands* bands, int band, bool known = true) {
     const MonitorState& state = session.state();
     QJsonArray channels;
     for (int slot = 0; slot < kSlotsPerBand; ++slot) {
         const std::optional<int> channel = ChannelPlan::channelOfSlot(band, slot);
         if (!channel)
             continue;
-        const int level = state.LevelTable.level(band, slot);
+        const int level = bands ? bands->level(band, slot) : state.LevelTable.level(band, slot);
         QJsonObject entry{{QStringLiteral("channel"), *channel},
                           {QStringLiteral("level"), known ? QJsonValue(level) : QJsonValue()},
                           {QStringLiteral("busy"),
@@ -56,7 +57,7 @@ int BandNumber(int band) {
 }
 
 // Open alarms; one of the band not watched now is what was last known of it.
-QJsonArray Alarms(const FrequencyBoard* board, int watchedBand) {
+QJsonArray Alarms(const FrequencyBoard* board, const LiveBands* bands, int watchedBand) {
     QJsonArray alarms;
     if (!board)
         return alarms;
@@ -64,7 +65,8 @@ QJsonArray Alarms(const FrequencyBoard* board, int watchedBand) {
         QJsonObject item{{QStringLiteral("band"), BandNumber(alarm.band)},
                          {QStringLiteral("channel"), alarm.channel},
                          {QStringLiteral("time"), alarm.since.toString(QStringLiteral("HH:mm:ss"))},
-                         {QStringLiteral("watched"), alarm.band == watchedBand}};
+                         {QStringLiteral("watched"),
+                          bands ? bands->watched(alarm.band) : alarm.band == watchedBand}};
         // What it probably is: a product of these channels transmitting when it came.
         if (!alarm.intermod.empty()) {
             QJsonArray intermod;
@@ -151,41 +153,90 @@ QJsonValue SecondsAgo(const MonitorSession& session, const MonitorSession::BandS
     return qRound(std::max(0.0, session.secondsSince(seen.at)) * 10.0) / 10.0;
 }
 
+// The session a receiver's band is shown from: the first receiver's, or a further one's.
+const MonitorSession& SessionOf(const MonitorSession& first, const SnapshotReceivers& receivers,
+                                int index) {
+    return index <= 0 ? first : *receivers.further[size_t(index - 1)];
+}
+
+// Every receiver: its name, the band it watches (null before its first line) and its reception.
+QJsonArray Receivers(const MonitorSession& first, const SnapshotReceivers& receivers) {
+    QJsonArray list;
+    for (int i = 0; i < receivers.bands->count(); ++i) {
+        const std::optional<int> band = receivers.bands->bandOf(i);
+        list.append(QJsonObject{
+            {QStringLiteral("name"), receivers.bands->receiver(i).name},
+            {QStringLiteral("band"), band ? QJsonValue(BandNumber(*band)) : QJsonValue()},
+            {QStringLiteral("reception"),
+             receptionWord(SessionOf(first, receivers, i).reception())},
+            {QStringLiteral("current"), receivers.bands->currentAt(i)}});
+    }
+    return list;
+}
+
 }  // namespace
 
-QJsonObject BandSnapshot(const MonitorSession& session, const FrequencyBoard* board) {
+QJsonObject BandSnapshot(const MonitorSession& session, const FrequencyBoard* board,
+                         const SnapshotReceivers& receivers) {
     const MonitorState& state = session.state();
+    const LiveBands* bands = receivers.bands;
     const int band = state.BandIndex;
     const int otherBand = band == Band::Mhz40 ? Band::Mhz35 : Band::Mhz40;
     const QString updated = session.lastReadingTime();
-    // The band not watched now: the levels it had when it was, and when that was.
-    const MonitorSession::BandSeen& otherSeen = session.bandSeen(otherBand);
-    const QJsonObject other{
+    // The band not watched by the first receiver: live while a further one watches it, else
+    // the levels it had when it was watched, and when that was.
+    const int otherShownBy = bands ? bands->shownBy(otherBand).value_or(-1) : -1;
+    const MonitorSession& otherSession =
+        otherShownBy >= 0 ? SessionOf(session, receivers, otherShownBy) : session;
+    const MonitorSession::BandSeen& otherSeen = otherSession.bandSeen(otherBand);
+    QJsonObject other{
         {QStringLiteral("band"), otherBand == Band::Mhz40 ? 40 : 35},
         {QStringLiteral("lastSeen"),
          otherSeen.time.isEmpty() ? QJsonValue() : QJsonValue(otherSeen.time)},
-        {QStringLiteral("lastSeenAgo"), SecondsAgo(session, otherSeen)},
-        // Its channels always, with their claims; a page shows them as unknown.
+        {QStringLiteral("lastSeenAgo"), SecondsAgo(otherSession, otherSeen)},
+        // Its channels always, with their claims; a page shows them as unknown unless live.
         {QStringLiteral("channels"),
-         Channels(session, board, otherBand, !otherSeen.time.isEmpty())},
+         Channels(session, board, bands, otherBand, !otherSeen.time.isEmpty())},
     };
-    return QJsonObject{
+    if (otherShownBy >= 0) {
+        const bool live = bands->current(otherBand);
+        other.insert(QStringLiteral("receiver"), bands->receiver(otherShownBy).name);
+        other.insert(QStringLiteral("live"), live);
+        other.insert(QStringLiteral("reception"),
+                     live ? QStringLiteral("ok") : receptionWord(otherSession.reception()));
+        other.insert(QStringLiteral("why"), live ? QString() : bands->trouble(otherBand));
+        other.insert(QStringLiteral("updated"),
+                     otherSeen.time.isEmpty() ? QJsonValue() : QJsonValue(otherSeen.time));
+        other.insert(QStringLiteral("readingAge"), SecondsAgo(otherSession, otherSeen));
+    }
+    // The first receiver's band is current while any receiver watching it is.
+    QString reception = receptionWord(session.reception());
+    if (bands && reception != u"ok" && bands->current(band))
+        reception = QStringLiteral("ok");
+    QJsonObject snapshot{
         {QStringLiteral("band"), band == Band::Mhz40 ? 40 : 35},
-        {QStringLiteral("reception"), receptionWord(session.reception())},
+        {QStringLiteral("reception"), reception},
         {QStringLiteral("updated"), updated.isEmpty() ? QJsonValue() : QJsonValue(updated)},
         {QStringLiteral("maxLevel"), state.MaxLevel},
         {QStringLiteral("warnLevel"), state.WarningLevel},
         {QStringLiteral("readingAge"), SecondsAgo(session, session.bandSeen(band))},
-        {QStringLiteral("channels"), Channels(session, board, band)},
+        {QStringLiteral("channels"), Channels(session, board, bands, band)},
         {QStringLiteral("other"), other},
         {QStringLiteral("events"), QJsonArray::fromStringList(session.recentEvents())},
         {QStringLiteral("board"), board != nullptr},
-        {QStringLiteral("alarms"), Alarms(board, band)},
+        {QStringLiteral("alarms"), Alarms(board, bands, band)},
         {QStringLiteral("claims"), Claims(board)},
         {QStringLiteral("ended"), Ended(board)},
     };
+    if (bands && bands->count() > 1) {
+        snapshot.insert(QStringLiteral("receiver"),
+                        bands->receiver(bands->shownBy(band).value_or(0)).name);
+        snapshot.insert(QStringLiteral("receivers"), Receivers(session, receivers));
+    }
+    return snapshot;
 }
 
-QByteArray BandSnapshotJson(const MonitorSession& session, const FrequencyBoard* board) {
-    return QJsonDocument(BandSnapshot(session, board)).toJson(QJsonDocument::Compact);
+QByteArray BandSnapshotJson(const MonitorSession& session, const FrequencyBoard* board,
+                            const SnapshotReceivers& receivers) {
+    return QJsonDocument(BandSnapshot(session, board, receivers)).toJson(QJsonDocument::Compact);
 }

@@ -4,12 +4,28 @@
 #include <QByteArray>
 #include <QJsonObject>
 
+#include <vector>
+
 class FrequencyBoard;
+class LiveBands;
 class MonitorSession;
+
+// The station's receivers beside the first one's session: what they together know of the
+// bands (null: the first receiver alone) and the further receivers' sessions, in the order of
+// `bands`.
+struct SnapshotReceivers {
+    const LiveBands* bands = nullptr;
+    std::vector<const MonitorSession*> further;
+};
 
 // The live band as the chart, the status labels and the event list show it: band, reception,
 // time of the last reading, maximum and warning level, every channel of the current band in
 // chart order with its level and whether its lamp is lit, and the newest event lines; with the
 // frequency board (null: none), its claims and alarms.
-QJsonObject BandSnapshot(const MonitorSession& session, const FrequencyBoard* board = nullptr);
-QByteArray BandSnapshotJson(const MonitorSession& session, const FrequencyBoard* board = nullptr);
+// With further receivers, each band says which receiver it is shown from, the band the first
+// receiver is not on is live while another receiver watches it, and levels are the receivers'
+// merged ones.
+QJsonObject BandSnapshot(const MonitorSession& session, const FrequencyBoard* board = nullptr,
+                         const SnapshotReceivers& receivers = {});
+QByteArray BandSnapshotJson(const MonitorSession& session, const FrequencyBoard* board = nullptr,
+                            const SnapshotReceivers& receivers = {});

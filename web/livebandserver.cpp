@@ -73,12 +73,20 @@ void LiveBandServer::HttpFront::respond(const QHttpServerRequest& request, QTcpS
 LiveBandServer::LiveBandServer(MonitorSession& session, QObject* parent)
     : QObject(parent),
       session_(session),
-      push_([this] { return BandSnapshotJson(session_, frequencyBoard_); }) {
+      push_([this] { return BandSnapshotJson(session_, frequencyBoard_, receivers_); }) {
     http_ = new HttpFront(*this);
     connect(&session_, &MonitorSession::liveChanged, &push_, &LivePush::changed);
 }
 
 LiveBandServer::~LiveBandServer() = default;
+
+void LiveBandServer::setReceivers(const LiveBands* bands,
+                                  std::vector<const MonitorSession*> further) {
+    receivers_.bands = bands;
+    receivers_.further = std::move(further);
+    for (const MonitorSession* session : receivers_.further)
+        connect(session, &MonitorSession::liveChanged, &push_, &LivePush::changed);
+}
 
 std::optional<quint16> LiveBandServer::listen(const ListenAddress& where, QString* error) {
     if (!tcp_) {
@@ -245,7 +253,7 @@ bool LiveBandServer::answer(const QHttpServerRequest& request, QHttpServerRespon
         resource = {NoticePage(pageUrl(), wifiName_, frequencyBoard_ != nullptr),
                     "text/html; charset=utf-8"};
     else if (path == u"/api/band")
-        resource = {BandSnapshotJson(session_, frequencyBoard_), "application/json"};
+        resource = {BandSnapshotJson(session_, frequencyBoard_, receivers_), "application/json"};
     else if (path == u"/api/board/advice" && frequencyBoard_) {
         // A connection kept open after the page's files brings the advice here.
         const auto [status, json] = BoardApi::Advice(*frequencyBoard_, request.url().query());

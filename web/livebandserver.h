@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "web/bandsnapshot.h"
 #include "web/boardapi.h"
 #include "web/connectionguard.h"
 #include "web/listenaddress.h"
@@ -63,6 +64,8 @@ public:
         board_.setBoard(board, std::move(stored));
     }
     const BoardApi& boardApi() const { return board_; }
+    // The station's further receivers: their bands in the snapshot, their changes pushed.
+    void setReceivers(const LiveBands* bands, std::vector<const MonitorSession*> further);
 
     // Open TCP connections (page and API requests and WebSockets) and WebSocket clients.
     int connectionCount() const;
@@ -77,6 +80,7 @@ private:
 
     MonitorSession& session_;
     FrequencyBoard* frequencyBoard_ = nullptr;
+    SnapshotReceivers receivers_;
     HttpFront* http_ = nullptr;
     LivePush push_;
     ConnectionGuard* tcp_ = nullptr;

@@ -1,24 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "apps/wellix-headless/headlessmonitor.h"
 #include "apps/wellix/wellixmain.h"
-#include "board/boardcodes.h"
 #include "common/clock.h"
-#include "live/monitoroptions.h"
+#include "runtime/headlessmonitor.h"
+#include "runtime/monitoroptions.h"
 #include "widgets/displayguard.h"
 
 #include <QApplication>
-#include <QFile>
 
 int main(int argc, char* argv[]) {
     // Help and version need no display.
     const MonitorOptions options = ParseMonitorOptions(argc, argv);
-    if (options.exit)
-        return FinishWithMessage(*options.exit);
-    if (!options.configDir.isEmpty())
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(options.configDir));
-    if (!options.setCode.isEmpty())
-        return BoardCodes::SetFromStandardInput(
-            options.setCode == u"warden" ? BoardCodes::Which::Warden : BoardCodes::Which::Club);
+    if (const std::optional<int> status = FinishBeforeMonitor(options))
+        return *status;
     if (options.headless) {
         // No widget is ever made: the field station runs without a display, best as its own
         // program that does not even load the window libraries; here when that is missing.

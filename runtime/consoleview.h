@@ -34,6 +34,8 @@ public:
 
     // Recorded readings' lines too.
     void setVerbose(bool verbose) { verbose_ = verbose; }
+    // A further receiver's view: its lines say whose they are ("Empfänger 2").
+    void setReceiverName(const QString& name) { receiverName_ = name; }
     // Whether an event-list line is a recorded reading's.
     static bool isReadingLine(const QString& text);
 
@@ -47,4 +49,5 @@ private:
     std::FILE* err_;
     bool greeted_ = false;
     bool verbose_ = false;
+    QString receiverName_;
 };

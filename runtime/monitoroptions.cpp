@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "live/monitoroptions.h"
+#include "runtime/monitoroptions.h"
 
+#include "board/boardcodes.h"
 #include "common/programcommandline.h"
-#include "common/settingsstore.h"
+
+#include <QFile>
 
 namespace {
 
@@ -28,6 +30,12 @@ MonitorOptions ParseMonitorOptions(const QStringList& arguments) {
         QStringLiteral("device"),
         QStringLiteral("Mit --headless: der Empfänger hängt an diesem Gerät statt an der "
                        "Schnittstelle aus Wellix.ini."),
+        QStringLiteral("GERÄT"));
+    const QCommandLineOption receiver(
+        QStringLiteral("receiver"),
+        QStringLiteral("Ein weiterer Empfänger an diesem Gerät (etwa für das zweite Band); "
+                       "mehrmals angeben für mehrere; ersetzt [Receivers] Devices= in "
+                       "Wellix.ini."),
         QStringLiteral("GERÄT"));
     const QCommandLineOption record(
         QStringLiteral("record"),
@@ -65,6 +73,7 @@ MonitorOptions ParseMonitorOptions(const QStringList& arguments) {
     parser.addOption(wardenCode);
     parser.addOption(headless);
     parser.addOption(device);
+    parser.addOption(receiver);
     parser.addOption(record);
     parser.addOption(verbose);
 
@@ -75,6 +84,7 @@ MonitorOptions ParseMonitorOptions(const QStringList& arguments) {
     options.webListen = parser.value(web);
     options.headless = parser.isSet(headless);
     options.device = parser.value(device);
+    options.receivers = parser.values(receiver);
     options.recordDir = parser.value(record);
     options.verbose = parser.isSet(verbose);
     options.board = parser.isSet(board);
@@ -103,8 +113,14 @@ MonitorOptions ParseMonitorOptions(int argc, char* argv[]) {
     return ParseMonitorOptions(ArgumentsOf(argc, argv));
 }
 
-QString WebListenSetting(const MonitorOptions& options, const SettingsStore& settings) {
-    if (!options.webListen.isEmpty())
-        return options.webListen;
-    return settings.read(QStringLiteral("Listen"), QString(), QStringLiteral("Web")).trimmed();
+std::optional<int> FinishBeforeMonitor(const MonitorOptions& options) {
+    if (options.exit)
+        return FinishWithMessage(*options.exit);
+    if (!options.configDir.isEmpty())
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(options.configDir));
+    // Setting a code asks for it and ends: never a monitor instead.
+    if (!options.setCode.isEmpty())
+        return BoardCodes::SetFromStandardInput(
+            options.setCode == u"warden" ? BoardCodes::Which::Warden : BoardCodes::Which::Club);
+    return std::nullopt;
 }

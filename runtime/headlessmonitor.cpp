@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "apps/wellix-headless/headlessmonitor.h"
+#include "runtime/headlessmonitor.h"
 
 #include "common/clock.h"
 #include "common/terminationsignals.h"
 #include "live/recorder.h"
 #include "live/session.h"
+#include "runtime/receivers.h"
 #include "serial/receiverport.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,8 @@ HeadlessMonitor::~HeadlessMonitor() {
     signals_.reset();
     if (runtime_.loaded())
         runtime_.session().setView(nullptr);
+    for (const auto& receiver : runtime_.furtherReceivers())
+        receiver->session().setView(nullptr);
 }
 
 QString HeadlessMonitor::devicePath() const {
@@ -50,8 +53,17 @@ void HeadlessMonitor::start() {
     });
 
     runtime_.startWebView();
-    if (!options.recordDir.isEmpty())
-        session.recorder().startDaily(QDir(options.recordDir).absolutePath());
+    const QString folder =
+        options.recordDir.isEmpty() ? QString() : QDir(options.recordDir).absolutePath();
+    if (!folder.isEmpty())
+        session.recorder().startDaily(folder);
+    for (const auto& receiver : runtime_.furtherReceivers()) {
+        auto view = std::make_unique<ConsoleView>(view_);
+        view->setReceiverName(receiver->name());
+        receiver->session().setView(view.get());
+        furtherViews_.push_back(std::move(view));
+    }
+    runtime_.startFurtherReceivers(folder);
 
     openDevice();
     // Once a second: a device not there yet.

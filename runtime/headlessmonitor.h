@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "apps/wellix-headless/consoleview.h"
 #include "common/beeper.h"
+#include "runtime/consoleview.h"
 #include "runtime/monitorruntime.h"
 
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 
 class QCoreApplication;
 class TerminationSignals;
@@ -48,6 +49,7 @@ private:
     SilentBeeper beeper_;
     MonitorRuntime runtime_;
     ConsoleView view_;
+    std::vector<std::unique_ptr<ConsoleView>> furtherViews_;  // one per further receiver
     std::unique_ptr<TerminationSignals> signals_;
     QTimer tick_;
     int portNumber_ = 1;

@@ -14,6 +14,8 @@ struct MonitorOptions {
     QString webListen;
     bool headless = false;
     QString device;
+    // Further receivers' devices (--receiver, repeatable), in place of [Receivers] Devices=.
+    QStringList receivers;
     QString recordDir;
     bool verbose = false;  // the field station also prints every recorded reading
     bool board = false;    // the frequency board, whatever Wellix.ini says
@@ -34,6 +36,7 @@ inline constexpr char kStationConfigDir[] = "/etc";
 MonitorOptions ParseMonitorOptions(const QStringList& arguments);
 MonitorOptions ParseMonitorOptions(int argc, char* argv[]);
 
-// The [Web] Listen setting when the command line gave none.
-class SettingsStore;
-QString WebListenSetting(const MonitorOptions& options, const SettingsStore& settings);
+// What both faces of the monitor do first with their command line: help, version and a wrong
+// option end here, the settings folder is taken, and a board code to set is asked for. The
+// exit status then, or nothing when the monitor is to start.
+std::optional<int> FinishBeforeMonitor(const MonitorOptions& options);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "apps/wellix-headless/consoleview.h"
+#include "runtime/consoleview.h"
 
 #include "common/textforms.h"
 #include "live/recorder.h"
@@ -19,7 +19,7 @@ void PutLine(std::FILE* stream, const QString& text) {
 
 void ConsoleView::addEvent(const QString& text) {
     if (verbose_ || !isReadingLine(text))
-        PutLine(out_, text);
+        PutLine(out_, receiverName_.isEmpty() ? text : receiverName_ + QStringLiteral(": ") + text);
 }
 
 bool ConsoleView::isReadingLine(const QString& text) {
@@ -32,11 +32,14 @@ void ConsoleView::endStartPhase(bool) {
     if (greeted_)
         return;
     greeted_ = true;
-    say(QStringLiteral("Wellix: Empfänger meldet sich"));
+    say(receiverName_.isEmpty() ? QStringLiteral("Wellix: Empfänger meldet sich")
+                                : QStringLiteral("Wellix: %1 meldet sich").arg(receiverName_));
 }
 
 void ConsoleView::setProtokollLabel(const QString& text) {
-    say(QStringLiteral("Wellix: Protokoll:") + text);
+    say((receiverName_.isEmpty() ? QStringLiteral("Wellix: Protokoll:")
+                                 : QStringLiteral("Wellix: Protokoll %1:").arg(receiverName_)) +
+        text);
 }
 
 void ConsoleView::writeFailed(const QString& error) {
