@@ -225,6 +225,7 @@ private slots:
     void transmitterCheckOnAPhone();
     void noticeAndQrCodeForTheBoard();
     void pageOpensWithoutTheStation();
+    void bothBandsOnOnePhone();
 };
 
 namespace {
@@ -1070,4 +1071,93 @@ void TestE2eWeb::pageOpensWithoutTheStation() {
 }
 
 QTEST_GUILESS_MAIN(TestE2eWeb)
+// A station with two receivers, one on each band: an unclaimed transmitter on each raises both
+// alarms at once on a phone, both bands' tiles are live; the second receiver unplugged turns its
+// band unknown with the reason while the first goes on; each receiver keeps its own day file,
+// and the report of one day names both bands.
+void TestE2eWeb::bothBandsOnOnePhone() {
+    TempHome home;
+    home.writeIni(QStringLiteral("Wellix"), kPhoneHosts);
+    QVERIFY(SetCode("--board-code", "verein"));
+    QTemporaryDir records;
+    Simulator first({QStringLiteral("--noise"), QStringLiteral("0"), QStringLiteral("--busy"),
+                     QStringLiteral("61=100")});
+    auto second = std::make_unique<Simulator>(
+        QStringList{QStringLiteral("--band"), QStringLiteral("40"), QStringLiteral("--noise"),
+                    QStringLiteral("0"), QStringLiteral("--busy"), QStringLiteral("50=100")});
+    QVERIFY(!first.devicePath().isEmpty() && !second->devicePath().isEmpty());
+    const quint16 port = FreeLocalPort();
+    QProcess wellix;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    wellix.setProcessEnvironment(env);
+    wellix.start(
+        BinDir() + QStringLiteral("/Wellix"),
+        {QStringLiteral("--headless"), QStringLiteral("--device"), first.devicePath(),
+         QStringLiteral("--receiver"), second->devicePath(), QStringLiteral("--record"),
+         records.path(), QStringLiteral("--web"), QStringLiteral("127.0.0.1:%1").arg(port)});
+    QVERIFY(wellix.waitForStarted(5000));
+    QJsonObject band;
+    QVERIFY2(SnapshotUntil(
+                 port,
+                 [](const QJsonObject& b) {
+                     return b.value(QStringLiteral("reception")) == QStringLiteral("ok") &&
+                            b[QStringLiteral("other")][QStringLiteral("live")].toBool() &&
+                            b.value(QStringLiteral("alarms")).toArray().size() == 2;
+                 },
+                 &band),
+             QJsonDocument(band).toJson());
+    QCOMPARE(band[QStringLiteral("other")][QStringLiteral("receiver")].toString(),
+             QStringLiteral("Empfänger 2"));
+
+    Browser phone(port, QString());
+    QVERIFY(phone.attach());
+    SetPhone(phone, 390, 844);
+    QVERIFY(phone.evaluateUntil(QStringLiteral("document.body.dataset.live"), QStringLiteral("yes"),
+                                15000));
+    QVERIFY(phone.evaluateUntil(
+        QStringLiteral("!document.getElementById('boardAlarm').hidden && "
+                       "document.getElementById('boardAlarmLine').textContent"),
+        QStringLiteral("Kanäle 35 MHz 61, 40 MHz 50 senden ohne Anmeldung"), 15000));
+    const QString otherTile = QStringLiteral(
+        "document.querySelector('#otherTiles li[data-channel=\"%1\"]').dataset.state");
+    QVERIFY(phone.evaluateUntil(otherTile.arg(50), QStringLiteral("busy"), 10000));
+    QVERIFY(phone.evaluateUntil(otherTile.arg(52), QStringLiteral("free"), 10000));
+    QVERIFY(phone.evaluateUntil(kTileState.arg(61), QStringLiteral("busy"), 10000));
+    QVERIFY(phone.evaluateUntil(QStringLiteral("document.getElementById('summary').textContent"),
+                                QStringLiteral("35 MHz belegt: 61 · 40 MHz belegt: 50"), 10000));
+    QVERIFY(phone.evaluateUntil(QString(kMisfits).replace("FIRST", "true"), QString(), 5000));
+    QVERIFY(phone.screenshot(QStringLiteral("both-bands"), 390, 844, 2, true));
+
+    // Receiver 2 unplugged: 40 MHz unknown with the reason, 35 MHz live as before.
+    second.reset();
+    QVERIFY(phone.evaluateUntil(otherTile.arg(50), QStringLiteral("unknown"), 10000));
+    QVERIFY(phone.evaluateUntil(otherTile.arg(52), QStringLiteral("unknown"), 10000));
+    QVERIFY(
+        phone.evaluateUntil(QStringLiteral("document.getElementById('other').textContent.includes("
+                                           "'Empfänger 2 getrennt')"),
+                            true, 10000));
+    QCOMPARE(phone.evaluate(kTileState.arg(61)), QJsonValue(QStringLiteral("busy")));
+    QCOMPARE(phone.evaluate(QStringLiteral("document.body.dataset.live")),
+             QJsonValue(QStringLiteral("yes")));
+    QVERIFY(phone.screenshot(QStringLiteral("both-bands-second-lost"), 390, 844, 2, true));
+
+    ::kill(pid_t(wellix.processId()), SIGTERM);
+    QVERIFY(wellix.waitForFinished(10000));
+    QCOMPARE(wellix.exitCode(), 0);
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    QVERIFY(QFile::exists(records.filePath(day + QStringLiteral(".dat"))));
+    QVERIFY(QFile::exists(records.filePath(day + QStringLiteral(".2.dat"))));
+    // One day file named, both receivers' bands in its report.
+    QProcess report;
+    report.start(BinDir() + QStringLiteral("/wellix-report"),
+                 {QStringLiteral("--csv"), records.filePath(day + QStringLiteral(".dat"))});
+    QVERIFY(report.waitForFinished(20000));
+    const QString csv = QString::fromUtf8(report.readAllStandardOutput());
+    QVERIFY2(csv.contains(QRegularExpression(QStringLiteral("\\n61;35 MHz;\\d+;[1-9]"))),
+             qPrintable(csv));
+    QVERIFY2(csv.contains(QRegularExpression(QStringLiteral("\\n50;40 MHz;\\d+;[1-9]"))),
+             qPrintable(csv));
+}
+
 #include "tst_e2e_web.moc"

@@ -36,6 +36,13 @@ test("the alarms in one line, the unwatched band's in the past", () => {
       ],
       "Kanal 70 sendet ohne Anmeldung · Kanal 61 sendet – breite Anmeldung von Mallory auf 62?",
     ],
+    [
+      [
+        {band: 35, channel: 61, time: "14:00:00", watched: true},
+        {band: 40, channel: 50, time: "14:00:01", watched: true},
+      ],
+      "Kanäle 35 MHz 61, 40 MHz 50 senden ohne Anmeldung",
+    ],
   ];
   for (const [alarms, line] of table) assert.equal(rules.alarmLine(alarms), line);
   assert.equal(
@@ -126,6 +133,53 @@ test("my channels: the other band and a band not live are unknown, with the reas
   const lost = rules.myChannels(mine, band, false, "Empfang gestört!");
   assert.ok(lost.every((m) => m.state === "unknown" && m.why === "Empfang gestört!"));
   assert.deepEqual(rules.myChannels(mine, null, false, "Keine Verbindung zu Wellix"), []);
+});
+
+test("a further receiver on the other band: both bands live, or the other unknown with why", () => {
+  const other = (live, why, busy) => ({
+    band: 40,
+    receiver: "Empfänger 2",
+    live,
+    reception: live ? "ok" : "disturbed",
+    why,
+    channels: [{channel: 50, level: busy ? 90 : 3, busy}, {channel: 52, level: 0, busy: false}],
+  });
+  const band = (reception, second) => ({
+    band: 35,
+    reception,
+    channels: [{channel: 61, level: 90, busy: true}],
+    other: second,
+  });
+  const table = [
+    // the message, connected, live, the summary, its kind, my 40 MHz channel 50
+    [band("ok", other(true, "", true)), true, true,
+     "35 MHz belegt: 61 · 40 MHz belegt: 50", "busy", "busy"],
+    [band("ok", other(false, "Empfänger 2 getrennt", true)), true, true,
+     "35 MHz belegt: 61 · 40 MHz: unbekannt (Empfänger 2 getrennt) – nicht als frei ansehen!",
+     "unknown", "unknown"],
+    // The first receiver lost: the other band is live all the same.
+    [band("disturbed", other(true, "", false)), true, false,
+     "35 MHz: unbekannt – nicht als frei ansehen! · 40 MHz: kein Kanal belegt", "unknown",
+     "free"],
+    // No connection: nothing is live.
+    [band("ok", other(true, "", false)), false, false,
+     "35 MHz: unbekannt – nicht als frei ansehen! · 40 MHz: unbekannt – nicht als frei ansehen!",
+     "unknown", "unknown"],
+    // One receiver: the other band is not watched, as before.
+    [band("ok", {band: 40, lastSeen: null, channels: []}), true, true, "35 MHz belegt: 61",
+     "busy", "unknown"],
+  ];
+  for (const [message, connected, live, text, kind, mine50] of table) {
+    const summary = rules.summary(message, live, connected);
+    assert.equal(summary.text, text);
+    assert.equal(summary.kind, kind);
+    const mine = rules.myChannels(new Set(["40:50"]), message, live, "Empfang gestört!", connected);
+    assert.equal(mine.length ? mine[0].state : "unknown", mine50, text);
+  }
+  assert.equal(
+      rules.myChannels(new Set(["40:50"]), band("ok", other(false, "Empfänger 2 getrennt", true)),
+                       true, "", true)[0].why,
+      "Empfänger 2 getrennt");
 });
 
 test("my own claimed channel sending is calm; only marked, it stays a warning", () => {

@@ -220,7 +220,7 @@ function render() {
   const shown = band || outline;
   const channels = shown ? shown.channels : [];
   const summary = band ?
-      WellixRules.summary(band, live) :
+      WellixRules.summary(band, live, state.connected) :
       WellixRules.lastSeenSummary(outline && {...outline, seenAt: lastSeen.seenAt}, Date.now());
   setText($("summary"), summary.text);
   setClass($("summary"), "summary" + (summary.kind ? " " + summary.kind : ""));
@@ -233,7 +233,7 @@ function render() {
                                           mine: state.mine.has(key(shown.band, c.channel)),
                                         })));
   // My channels first, those of the band not watched now as unknown.
-  const mineTiles = WellixRules.myChannels(state.mine, band, live, reason);
+  const mineTiles = WellixRules.myChannels(state.mine, band, live, reason, state.connected);
   syncTiles($("mine"), mineTiles.map((m) => ({
                                        band: m.band,
                                        channel: m.channel,
@@ -421,13 +421,18 @@ function failure(result, what) {
 }
 
 function openClaim(band, channel) {
-  const watched = state.band.band === band;
-  const c = watched ? state.band.channels.find((x) => x.channel === channel) || {} : {};
+  const other = WellixRules.otherState(state.band);
+  const onOther = state.band.other && state.band.other.band === band && other.watched;
+  const watched = state.band.band === band || onOther;
+  const shown = onOther ? state.band.other : state.band;
+  const c = watched ? shown.channels.find((x) => x.channel === channel) || {} : {};
   const holder = holderOf(band, channel);
   state.open = {band, channel};
   $("claimTitle").textContent = channelText(band, channel);
   const mine = myClaim(band, channel);
-  const reason = !watched ? band + " MHz wird nicht beobachtet" : unknownReason();
+  const reason = !watched ? band + " MHz wird nicht beobachtet" :
+      onOther ? (state.connected ? other.why : unknownReason()) :
+                unknownReason();
   $("claimHolder").textContent = holder ?
       "Gemeldet von " + holder.pilot + (holder.wide ? " (20 kHz)" : "") :
       reason ? "Unbekannt: " + reason + " – ob er sendet, weiß niemand" :
@@ -572,18 +577,30 @@ async function wardenClear() {
   render();
 }
 
-// The band not being watched: its tiles, unknown, with every claim on it; and what it showed
-// when it was watched, and how long ago.
+// The band the first receiver is not on: live while a further receiver watches it, else its
+// tiles unknown, with every claim on it, and what it showed when it was watched, and how long
+// ago.
 function renderOther() {
   const other = state.band && state.band.other;
   const line = $("other");
-  setHidden($("otherBand"), !other || !boardOn());
+  const watch = WellixRules.otherState(state.band);
+  setHidden($("otherBand"), !other || !(boardOn() || watch.watched));
   if (!other) {
     setText(line, "–");
     return;
   }
+  const live = watch.live && state.connected;
   let title;
-  if (other.lastSeen === null) {
+  if (watch.watched) {
+    const why = state.connected ? watch.why : "Keine Verbindung zu Wellix";
+    const ago = other.readingAge !== null && other.readingAge !== undefined ?
+        " – letzte gute Messung vor " + agoText(other.readingAge + sinceMessage()) :
+        "";
+    title = other.band + " MHz – " + (live ? "live" : "unbekannt: " + why) + " (" +
+        other.receiver + ")";
+    setText(line, other.band + " MHz: " + (live ? "Empfang OK – live" : why + ago) + " (" +
+        other.receiver + ")");
+  } else if (other.lastSeen === null) {
     setText(line, other.band + " MHz: noch nie beobachtet");
     title = other.band + " MHz – noch nie beobachtet";
   } else {
@@ -596,13 +613,14 @@ function renderOther() {
     title = other.band + " MHz – nicht beobachtet – zuletzt vor " + ago;
   }
   setText($("otherTitle"), title);
-  if (boardOn()) {
+  setClass($("otherBand"), live ? "live" : "unknown");
+  if (boardOn() || watch.watched) {
     syncTiles(
         $("otherTiles"), other.channels.map((c) => ({
                                               band: other.band,
                                               channel: c.channel,
-                                              state: "unknown",
-                                              level: 0,
+                                              state: WellixRules.tileState(live, c),
+                                              level: live ? c.level : 0,
                                               mine: state.mine.has(key(other.band, c.channel)),
                                             })));
   }
@@ -615,7 +633,7 @@ function watchMine(live, reason) {
   if (!state.band) return;
   const said = [];
   const boardClaims = state.band.claims || [];
-  for (const m of WellixRules.myChannels(state.mine, state.band, live, reason)) {
+  for (const m of WellixRules.myChannels(state.mine, state.band, live, reason, state.connected)) {
     if (m.state === "free" || WellixRules.ownSender(m, state.claims, boardClaims)) {
       state.alarmed.delete(m.key);
       continue;

@@ -51,24 +51,72 @@ rules.tileState = function(live, channel) {
   return !live ? "unknown" : channel.busy ? "busy" : "free";
 };
 
-// The line above the tiles: its text and how it looks ("", "busy" or "unknown").
-rules.summary = function(band, live) {
-  if (!band) return {text: "–", kind: ""};
-  if (!live)
-    return {text: band.band + " MHz: unbekannt – nicht als frei ansehen!", kind: "unknown"};
+// The band the first receiver is not on, as a further receiver watches it: {watched, live,
+// why}; not watched without such a receiver (the station has one receiver).
+rules.otherState = function(band) {
+  const other = band && band.other;
+  if (!other || other.receiver === undefined) return {watched: false, live: false, why: ""};
+  const live = other.live === true;
+  return {
+    watched: true,
+    live,
+    why: live ? "" : other.why || receptionReasons[other.reception] || "Empfang gestört!",
+  };
+};
+
+// One band's part of the summary line.
+function bandSummary(band, live, why) {
+  if (!live) {
+    return {
+      text: band.band + " MHz: unbekannt" + (why ? " (" + why + ")" : "") +
+          " – nicht als frei ansehen!",
+      kind: "unknown",
+    };
+  }
   const busy = band.channels.filter((c) => c.busy).map((c) => c.channel);
   if (busy.length) return {text: band.band + " MHz belegt: " + busy.join(", "), kind: "busy"};
   return {text: band.band + " MHz: kein Kanal belegt", kind: ""};
+}
+
+// The line above the tiles: its text and how it looks ("", "busy" or "unknown"); with a
+// further receiver on the other band, both bands (live while the page is `connected`, whatever
+// the first receiver's band does).
+rules.summary = function(band, live, connected = live) {
+  if (!band) return {text: "–", kind: ""};
+  const own = live ? bandSummary(band, true, "") :
+                     {text: band.band + " MHz: unbekannt – nicht als frei ansehen!", kind: "unknown"};
+  const other = rules.otherState(band);
+  if (!other.watched) return own;
+  const second =
+      bandSummary(band.other, connected && other.live, connected ? other.why : "");
+  const rank = (kind) => ({unknown: 2, busy: 1})[kind] || 0;
+  return {
+    text: own.text + " · " + second.text,
+    kind: rank(own.kind) >= rank(second.kind) ? own.kind : second.kind,
+  };
 };
 
 // The pilot's own channels ("band:channel" keys) as the band shows them: unknown with the
 // reason when the band is not live, unknown for the band not watched now.
-rules.myChannels = function(mine, band, live, reason) {
+rules.myChannels = function(mine, band, live, reason, connected = live) {
   const result = [];
   if (!band) return result;
   for (const k of [...mine].sort()) {
     const [bandOf, channel] = k.split(":").map(Number);
-    if (!live) {
+    const other = rules.otherState(band);
+    if (bandOf !== band.band && other.watched && connected) {
+      const c = band.other.channels.find((x) => x.channel === channel);
+      if (c) {
+        result.push({
+          key: k,
+          band: bandOf,
+          channel,
+          state: rules.tileState(other.live, c),
+          level: c.level,
+          why: other.why,
+        });
+      }
+    } else if (!live) {
       result.push({key: k, band: bandOf, channel, state: "unknown", level: 0, why: reason});
     } else if (bandOf !== band.band) {
       result.push({
@@ -141,8 +189,10 @@ rules.alarmLine = function(alarms) {
   // A checked transmitter on another pilot's channel comes first: both pilots must act.
   const parts = sender.map((a) => "Kanal " + a.channel + ": " + rules.senderCause(a.sender));
   if (now.length) {
-    // The channels first: on a small screen they are what must be read.
-    const channels = now.map((a) => a.channel).join(", ");
+    // The channels first: on a small screen they are what must be read. With both bands
+    // watched each names its band (channels 61 to 80 are in both).
+    const bothBands = new Set(now.map((a) => a.band)).size > 1;
+    const channels = now.map((a) => (bothBands ? a.band + " MHz " : "") + a.channel).join(", ");
     parts.push(
         now.length === 1 ? "Kanal " + channels + " sendet ohne Anmeldung" :
                            "Kanäle " + channels + " senden ohne Anmeldung");
