@@ -152,22 +152,31 @@ test("a further receiver on the other band: both bands live, or the other unknow
   });
   const table = [
     // the message, connected, live, the summary, its kind, my 40 MHz channel 50
-    [band("ok", other(true, "", true)), true, true,
-     "35 MHz belegt: 61 · 40 MHz belegt: 50", "busy", "busy"],
-    [band("ok", other(false, "Empfänger 2 getrennt", true)), true, true,
-     "35 MHz belegt: 61 · 40 MHz: unbekannt (Empfänger 2 getrennt) – nicht als frei ansehen!",
-     "unknown", "unknown"],
+    [
+      band("ok", other(true, "", true)), true, true, "35 MHz belegt: 61 · 40 MHz belegt: 50",
+      "busy", "busy"
+    ],
+    [
+      band("ok", other(false, "Empfänger 2 getrennt", true)), true, true,
+      "35 MHz belegt: 61 · 40 MHz: unbekannt (Empfänger 2 getrennt) – nicht als frei ansehen!",
+      "unknown", "unknown"
+    ],
     // The first receiver lost: the other band is live all the same.
-    [band("disturbed", other(true, "", false)), true, false,
-     "35 MHz: unbekannt – nicht als frei ansehen! · 40 MHz: kein Kanal belegt", "unknown",
-     "free"],
+    [
+      band("disturbed", other(true, "", false)), true, false,
+      "35 MHz: unbekannt – nicht als frei ansehen! · 40 MHz: kein Kanal belegt", "unknown", "free"
+    ],
     // No connection: nothing is live.
-    [band("ok", other(true, "", false)), false, false,
-     "35 MHz: unbekannt – nicht als frei ansehen! · 40 MHz: unbekannt – nicht als frei ansehen!",
-     "unknown", "unknown"],
+    [
+      band("ok", other(true, "", false)), false, false,
+      "35 MHz: unbekannt – nicht als frei ansehen! · 40 MHz: unbekannt – nicht als frei ansehen!",
+      "unknown", "unknown"
+    ],
     // One receiver: the other band is not watched, as before.
-    [band("ok", {band: 40, lastSeen: null, channels: []}), true, true, "35 MHz belegt: 61",
-     "busy", "unknown"],
+    [
+      band("ok", {band: 40, lastSeen: null, channels: []}), true, true, "35 MHz belegt: 61", "busy",
+      "unknown"
+    ],
   ];
   for (const [message, connected, live, text, kind, mine50] of table) {
     const summary = rules.summary(message, live, connected);
@@ -177,8 +186,11 @@ test("a further receiver on the other band: both bands live, or the other unknow
     assert.equal(mine.length ? mine[0].state : "unknown", mine50, text);
   }
   assert.equal(
-      rules.myChannels(new Set(["40:50"]), band("ok", other(false, "Empfänger 2 getrennt", true)),
-                       true, "", true)[0].why,
+      rules
+          .myChannels(
+              new Set(["40:50"]), band("ok", other(false, "Empfänger 2 getrennt", true)), true, "",
+              true)[0]
+          .why,
       "Empfänger 2 getrennt");
 });
 

@@ -431,8 +431,8 @@ function openClaim(band, channel) {
   $("claimTitle").textContent = channelText(band, channel);
   const mine = myClaim(band, channel);
   const reason = !watched ? band + " MHz wird nicht beobachtet" :
-      onOther ? (state.connected ? other.why : unknownReason()) :
-                unknownReason();
+      onOther             ? (state.connected ? other.why : unknownReason()) :
+                            unknownReason();
   $("claimHolder").textContent = holder ?
       "Gemeldet von " + holder.pilot + (holder.wide ? " (20 kHz)" : "") :
       reason ? "Unbekannt: " + reason + " – ob er sendet, weiß niemand" :
@@ -596,10 +596,12 @@ function renderOther() {
     const ago = other.readingAge !== null && other.readingAge !== undefined ?
         " – letzte gute Messung vor " + agoText(other.readingAge + sinceMessage()) :
         "";
-    title = other.band + " MHz – " + (live ? "live" : "unbekannt: " + why) + " (" +
-        other.receiver + ")";
-    setText(line, other.band + " MHz: " + (live ? "Empfang OK – live" : why + ago) + " (" +
-        other.receiver + ")");
+    title = other.band + " MHz – " + (live ? "live" : "unbekannt: " + why) + " (" + other.receiver +
+        ")";
+    setText(
+        line,
+        other.band + " MHz: " + (live ? "Empfang OK – live" : why + ago) + " (" + other.receiver +
+            ")");
   } else if (other.lastSeen === null) {
     setText(line, other.band + " MHz: noch nie beobachtet");
     title = other.band + " MHz – noch nie beobachtet";

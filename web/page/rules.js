@@ -83,12 +83,12 @@ function bandSummary(band, live, why) {
 // the first receiver's band does).
 rules.summary = function(band, live, connected = live) {
   if (!band) return {text: "–", kind: ""};
-  const own = live ? bandSummary(band, true, "") :
-                     {text: band.band + " MHz: unbekannt – nicht als frei ansehen!", kind: "unknown"};
+  const own = live ?
+      bandSummary(band, true, "") :
+      {text: band.band + " MHz: unbekannt – nicht als frei ansehen!", kind: "unknown"};
   const other = rules.otherState(band);
   if (!other.watched) return own;
-  const second =
-      bandSummary(band.other, connected && other.live, connected ? other.why : "");
+  const second = bandSummary(band.other, connected && other.live, connected ? other.why : "");
   const rank = (kind) => ({unknown: 2, busy: 1})[kind] || 0;
   return {
     text: own.text + " · " + second.text,
