@@ -9,6 +9,9 @@
 #include "protocol/lineeffect.h"
 #include "protocol/protocollines.h"
 #include "protocol/protocolreader.h"
+#include "report/recordingdate.h"
+
+#include <QFile>
 
 #include <QTime>
 #include <QtAlgorithms>
@@ -537,6 +540,161 @@ RecordingAnalysis AnalyseProtokoll(QIODevice& device, int warnLevel, ScanOutcome
     if (outcome)
         *outcome = scan;
     return analyser.finish();
+}
+
+namespace {
+
+// What one channel's stretches say at a moment: observed, at a level; nothing where they end.
+struct StretchState {
+    bool covered = false;
+    bool observed = false;
+    qint16 level = 0;
+};
+
+StretchState StateAt(const std::vector<LevelStretch>& stretches, size_t& at, qint32 from) {
+    while (at < stretches.size() && stretches[at].to <= from)
+        ++at;
+    if (at < stretches.size() && stretches[at].from <= from)
+        return {true, stretches[at].observed, stretches[at].level};
+    return {};
+}
+
+// One channel seen by two receivers: observed where either observed it, at the higher level of
+// those that observed it.
+void MergeChannel(ChannelFigures& into, const ChannelFigures& other, int warnLevel) {
+    std::vector<qint32> times;
+    for (const std::vector<LevelStretch>* list :
+         std::array<const std::vector<LevelStretch>*, 2>{&into.stretches, &other.stretches}) {
+        for (const LevelStretch& s : *list) {
+            times.push_back(s.from);
+            times.push_back(s.to);
+        }
+    }
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    std::vector<LevelStretch> merged;
+    size_t a = 0;
+    size_t b = 0;
+    for (size_t i = 0; i + 1 < times.size(); ++i) {
+        const StretchState x = StateAt(into.stretches, a, times[i]);
+        const StretchState y = StateAt(other.stretches, b, times[i]);
+        if (!x.covered && !y.covered)
+            continue;
+        const bool observed = x.observed || y.observed;
+        qint16 level = 0;
+        if (observed)
+            level = std::max(x.observed ? x.level : qint16(0), y.observed ? y.level : qint16(0));
+        else
+            level = std::max(x.level, y.level);
+        if (!merged.empty() && merged.back().to == times[i] &&
+            merged.back().observed == observed && merged.back().level == level)
+            merged.back().to = times[i + 1];
+        else
+            merged.push_back({times[i], times[i + 1], level, observed});
+    }
+    into.stretches = std::move(merged);
+    into.observedSeconds = 0;
+    into.busySeconds = 0;
+    into.busyStretches.clear();
+    into.firstBusyStart.reset();
+    into.lastBusyEnd.reset();
+    for (const LevelStretch& s : into.stretches) {
+        if (!s.observed)
+            continue;
+        into.observedSeconds += s.to - s.from;
+        if (!IsBusy(s.level, warnLevel))
+            continue;
+        into.busySeconds += s.to - s.from;
+        if (!into.firstBusyStart)
+            into.firstBusyStart = s.from;
+        into.lastBusyEnd = s.to;
+        if (!into.busyStretches.empty() && into.busyStretches.back().to == s.from)
+            into.busyStretches.back() = {into.busyStretches.back().from, s.to,
+                                         std::max<int>(into.busyStretches.back().peakLevel, s.level)};
+        else
+            into.busyStretches.push_back({s.from, s.to, s.level});
+    }
+    into.peakLevel = std::max(into.peakLevel, other.peakLevel);
+    // Both receivers hear the same transmitter switch on: not two warnings.
+    into.warnings = std::max(into.warnings, other.warnings);
+}
+
+std::optional<qint64> Earlier(std::optional<qint64> a, std::optional<qint64> b) {
+    return !a ? b : !b ? a : std::min(*a, *b);
+}
+
+std::optional<qint64> Later(std::optional<qint64> a, std::optional<qint64> b) {
+    return !a ? b : !b ? a : std::max(*a, *b);
+}
+
+}  // namespace
+
+RecordingAnalysis CombineReceivers(std::vector<RecordingAnalysis> parts) {
+    RecordingAnalysis all = std::move(parts.front());
+    for (size_t i = 1; i < parts.size(); ++i) {
+        const RecordingAnalysis& p = parts[i];
+        all.lineCount += p.lineCount;
+        all.linesRead += p.linesRead;
+        all.linesPassedOver += p.linesPassedOver;
+        all.bandChanges += p.bandChanges;
+        all.clockSteps += p.clockSteps;
+        all.clockStepSeconds += p.clockStepSeconds;
+        if (!all.firstClockStep)
+            all.firstClockStep = p.firstClockStep;
+        all.receptionLosses += p.receptionLosses;
+        all.lostSeconds += p.lostSeconds;
+        all.lostStretches.insert(all.lostStretches.end(), p.lostStretches.begin(),
+                                 p.lostStretches.end());
+        all.firstTime = Earlier(all.firstTime, p.firstTime);
+        all.lastTime = Later(all.lastTime, p.lastTime);
+        for (const ChannelFigures& c : p.channels) {
+            const auto same = std::find_if(
+                all.channels.begin(), all.channels.end(),
+                [&c](const ChannelFigures& x) { return x.band == c.band && x.slot == c.slot; });
+            if (same == all.channels.end())
+                all.channels.push_back(c);
+            else
+                MergeChannel(*same, c, all.warnLevel);
+        }
+    }
+    std::sort(all.lostStretches.begin(), all.lostStretches.end());
+    std::sort(all.channels.begin(), all.channels.end(),
+              [](const ChannelFigures& a, const ChannelFigures& b) {
+                  return std::pair(a.band, a.slot) < std::pair(b.band, b.slot);
+              });
+    if (parts.size() > 1)
+        CountProductTime(all);
+    return all;
+}
+
+DayRecording AnalyseDayRecording(QIODevice& device, const QString& path, int warnLevel,
+                                 bool keepLevels) {
+    DayRecording day;
+    std::vector<RecordingAnalysis> parts;
+    parts.push_back(AnalyseProtokoll(device, warnLevel, &day.read, keepLevels));
+    day.files << path;
+    if (day.read.status != ReadOutcome::Read)
+        return {std::move(parts.front()), day.read, day.files, {}};
+    for (const QString& sibling : Report::DayFileSiblings(path)) {
+        QFile file(sibling);
+        ScanOutcome read;
+        if (!file.open(QIODevice::ReadOnly)) {
+            day.troubles << QStringLiteral("%1: %2").arg(sibling, Report::WhyUnreadable(file));
+            continue;
+        }
+        RecordingAnalysis part = AnalyseProtokoll(file, warnLevel, &read, keepLevels);
+        if (read.status != ReadOutcome::Read) {
+            day.troubles << QStringLiteral("%1: %2").arg(
+                sibling, read.status == ReadOutcome::NotProtokoll
+                             ? QStringLiteral("keine Wellix Datei")
+                             : Report::WhyUnreadable(file));
+            continue;
+        }
+        parts.push_back(std::move(part));
+        day.files << sibling;
+    }
+    day.analysis = CombineReceivers(std::move(parts));
+    return day;
 }
 
 QString TimeOfDayText(qint64 seconds) {

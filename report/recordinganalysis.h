@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "protocol/protocolreader.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
@@ -122,7 +124,6 @@ struct RecordingAnalysis {
 };
 
 class LineStore;
-struct ScanOutcome;
 
 // Counts each channel's `productBusySeconds` anew from its stretches and, once the board's
 // journal is applied, its held stretches (a claimed channel is a transmitter).
@@ -160,6 +161,24 @@ RecordingAnalysis AnalyseRecording(const LineStore& lines, qsizetype first, qsiz
 // A whole protocol file read from `device` (the header checked), without keeping its lines.
 RecordingAnalysis AnalyseProtokoll(QIODevice& device, int warnLevel, ScanOutcome* outcome,
                                    bool keepLevels = true);
+
+// The recordings of one day by a station's receivers as one: per band a channel is observed
+// while any receiver watched its band and busy while any saw it busy, at the highest level any
+// read; counts of lines, band changes and losses are summed, the span is the widest. Line
+// times are the first recording's. The journal is applied to the result, not to the parts.
+RecordingAnalysis CombineReceivers(std::vector<RecordingAnalysis> parts);
+
+// A day file read from `device` (its name `path`) with the day files the station's other
+// receivers wrote beside it (Report::DayFileSiblings), combined; `read` is the named file's
+// outcome, `files` every file taken, `troubles` why a sibling was passed over.
+struct DayRecording {
+    RecordingAnalysis analysis;
+    ScanOutcome read;
+    QStringList files;
+    QStringList troubles;
+};
+DayRecording AnalyseDayRecording(QIODevice& device, const QString& path, int warnLevel,
+                                 bool keepLevels);
 
 // "HH:MM:SS" of a time's time of day.
 QString TimeOfDayText(qint64 seconds);

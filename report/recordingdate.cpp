@@ -5,7 +5,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <vector>
 
 namespace Report {
 
@@ -15,6 +19,47 @@ QDate DateInName(const QString& path) {
     if (!match.hasMatch())
         return QDate();
     return QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+}
+
+namespace {
+
+const QRegularExpression& DayFileName() {
+    static const QRegularExpression name(
+        QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})(?:\\.([1-9]\\d{0,2}))?\\.dat$"));
+    return name;
+}
+
+}  // namespace
+
+std::optional<int> ReceiverOfDayFile(const QString& path) {
+    const QRegularExpressionMatch match = DayFileName().match(QFileInfo(path).fileName());
+    if (!match.hasMatch() || !DateInName(path).isValid())
+        return std::nullopt;
+    if (match.captured(2).isEmpty())
+        return 1;
+    const int n = match.captured(2).toInt();
+    return n >= 2 ? std::optional<int>(n) : std::nullopt;
+}
+
+QStringList DayFileSiblings(const QString& path) {
+    const std::optional<int> own = ReceiverOfDayFile(path);
+    if (!own)
+        return {};
+    const QFileInfo info(path);
+    const QString day = DayFileName().match(info.fileName()).captured(1);
+    const QDir dir = info.dir();
+    std::vector<std::pair<int, QString>> found;
+    for (const QString& name : dir.entryList({day + QStringLiteral("*.dat")}, QDir::Files)) {
+        const std::optional<int> receiver = ReceiverOfDayFile(dir.filePath(name));
+        if (receiver && *receiver != *own &&
+            DayFileName().match(name).captured(1) == day)
+            found.emplace_back(*receiver, dir.filePath(name));
+    }
+    std::sort(found.begin(), found.end());
+    QStringList siblings;
+    for (const auto& [receiver, file] : found)
+        siblings << file;
+    return siblings;
 }
 
 QDate RecordingDate(const QString& path) {

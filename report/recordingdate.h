@@ -3,6 +3,9 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 class QFile;
 
@@ -14,6 +17,12 @@ QDate DateInName(const QString& path);
 // The day a recording is of: the date in its file name (YYYY-MM-DD, as the field station names
 // its files), else the day it was last written; invalid when neither is known.
 QDate RecordingDate(const QString& path);
+// Which receiver of a field station wrote a day file: 1 for YYYY-MM-DD.dat, N for
+// YYYY-MM-DD.N.dat (a further receiver, N from 2); nothing for any other name.
+std::optional<int> ReceiverOfDayFile(const QString& path);
+// The day files the station's other receivers wrote on the same day, beside `path` in its
+// folder, by receiver; empty for a name that is no day file.
+QStringList DayFileSiblings(const QString& path);
 // "13.06.2026", or an empty text for an invalid date.
 QString DateText(const QDate& date);
 // Why a recording could not be opened or read, in German: "Datei nicht gefunden", "ist ein

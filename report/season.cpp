@@ -83,8 +83,16 @@ QStringList DayFiles(const QString& folder) {
     // Unreadable files are listed too, so that the season says why it passed them over.
     const QDir dir(folder);
     QStringList files;
-    for (const QString& name : dir.entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name))
-        files << dir.filePath(name);
+    // A further receiver's file of a day is read with the day's first file (the one of the
+    // lowest receiver there is), not as a day of its own.
+    for (const QString& name : dir.entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name)) {
+        const QString path = dir.filePath(name);
+        const std::optional<int> receiver = Report::ReceiverOfDayFile(path);
+        const QStringList siblings = receiver ? Report::DayFileSiblings(path) : QStringList();
+        if (!siblings.isEmpty() && Report::ReceiverOfDayFile(siblings.first()) < receiver)
+            continue;
+        files << path;
+    }
     return InDateOrder(files);
 }
 
@@ -107,9 +115,10 @@ DayResult AnalyseDay(const QString& path, int warnLevel) {
         result.skipped = SkippedFile(path, Report::WhyUnreadable(file));
         return result;
     }
-    Protokoll::ScanOutcome read;
-    Protokoll::RecordingAnalysis analysis =
-        Protokoll::AnalyseProtokoll(file, warnLevel, &read, false);
+    // The day's files of the station's other receivers are the same day.
+    Protokoll::DayRecording recording = Protokoll::AnalyseDayRecording(file, path, warnLevel, false);
+    const Protokoll::ScanOutcome& read = recording.read;
+    Protokoll::RecordingAnalysis& analysis = recording.analysis;
     if (read.empty) {
         result.skipped = SkippedFile(path, QStringLiteral("enthält keine Zeile"));
         return result;

@@ -60,6 +60,8 @@ private slots:
     void busyAsAProduct();
     void clockStepsAndMidnight_data();
     void clockStepsAndMidnight();
+    void receiversOfOneDay_data();
+    void receiversOfOneDay();
 };
 
 void TestAnalysis::recordingFigures() {
@@ -296,4 +298,66 @@ void TestAnalysis::clockStepsAndMidnight() {
 }
 
 QTEST_GUILESS_MAIN(TestAnalysis)
+// Two receivers' recordings of one day as one: a channel is observed while either watched its
+// band, busy while either saw it busy, at the higher level. Each recording begins with its
+// band line; the last line ends it.
+void TestAnalysis::receiversOfOneDay_data() {
+    QTest::addColumn<QStringList>("first");
+    QTest::addColumn<QStringList>("second");
+    QTest::addColumn<int>("band");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<int>("observed");
+    QTest::addColumn<int>("busy");
+    QTest::addColumn<int>("peak");
+    QTest::newRow("one band each: 40 MHz from the second")
+        << QStringList{"10:00:00  [35MHz]", "10:00:00    61     90", "10:01:00    61      0"}
+        << QStringList{"10:00:00  [40MHz]", "10:00:00    50     80", "10:00:30    50      0",
+                       "10:01:00    52      0"}
+        << int(Band::Mhz40) << 50 << 60 << 30 << 80;
+    QTest::newRow("one band each: 35 MHz from the first")
+        << QStringList{"10:00:00  [35MHz]", "10:00:00    61     90", "10:01:00    61      0"}
+        << QStringList{"10:00:00  [40MHz]", "10:00:00    50     80", "10:01:00    50      0"}
+        << int(Band::Mhz35) << 61 << 60 << 60 << 90;
+    QTest::newRow("same band: busy while either saw it busy")
+        << QStringList{"10:00:00  [35MHz]", "10:00:00    61     90", "10:00:20    61     10",
+                       "10:01:00    62      0"}
+        << QStringList{"10:00:10  [35MHz]", "10:00:10    61     70", "10:00:40    61      0",
+                       "10:01:00    62      0"}
+        << int(Band::Mhz35) << 61 << 60 << 40 << 90;
+    // The first loses reception from 10:00:17 (noticed at :20) to :40, the second watches from
+    // :10 to :30: observed 0–30 and 40–60.
+    QTest::newRow("same band: observed while either watched it")
+        << QStringList{"10:00:00  [35MHz]",          "10:00:00    61      0",
+                       "10:00:20  Empfang gestört!", "10:00:40  Empfang OK",
+                       "10:00:40    61      0",      "10:01:00    62      0"}
+        << QStringList{"10:00:10  [35MHz]", "10:00:10    61      0", "10:00:30    62      0"}
+        << int(Band::Mhz35) << 61 << 50 << 0 << 0;
+}
+
+void TestAnalysis::receiversOfOneDay() {
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    QFETCH(int, band);
+    QFETCH(int, channel);
+    std::vector<RecordingAnalysis> parts;
+    parts.push_back(AnalyseRecording(first, 50));
+    parts.push_back(AnalyseRecording(second, 50));
+    const int lines = int(first.size() + second.size());
+    const RecordingAnalysis all = Protokoll::CombineReceivers(std::move(parts));
+    const ChannelFigures* c = Find(all, band, channel);
+    QVERIFY(c);
+    QFETCH(int, observed);
+    QFETCH(int, busy);
+    QFETCH(int, peak);
+    QCOMPARE(c->observedSeconds, qint64(observed));
+    QCOMPARE(c->busySeconds, qint64(busy));
+    QCOMPARE(c->peakLevel, peak);
+    // The busy stretches say the same as the busy time.
+    qint64 inStretches = 0;
+    for (const Protokoll::BusyStretch& s : c->busyStretches)
+        inStretches += s.to - s.from;
+    QCOMPARE(inStretches, qint64(busy));
+    QCOMPARE(all.lineCount, lines);
+}
+
 #include "tst_analysis.moc"

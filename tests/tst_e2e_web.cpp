@@ -1154,9 +1154,9 @@ void TestE2eWeb::bothBandsOnOnePhone() {
                  {QStringLiteral("--csv"), records.filePath(day + QStringLiteral(".dat"))});
     QVERIFY(report.waitForFinished(20000));
     const QString csv = QString::fromUtf8(report.readAllStandardOutput());
-    QVERIFY2(csv.contains(QRegularExpression(QStringLiteral("\\n61;35 MHz;\\d+;[1-9]"))),
+    QVERIFY2(csv.contains(QRegularExpression(QStringLiteral("\\n61;35;\\d+;[1-9]"))),
              qPrintable(csv));
-    QVERIFY2(csv.contains(QRegularExpression(QStringLiteral("\\n50;40 MHz;\\d+;[1-9]"))),
+    QVERIFY2(csv.contains(QRegularExpression(QStringLiteral("\\n50;40;\\d+;[1-9]"))),
              qPrintable(csv));
 }
 

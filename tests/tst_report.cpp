@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // wellix-report as the warden runs it: its formats, files and exit statuses.
 
+#include "protocol/protocolformat.h"
 #include "tests/testsupport.h"
 
 #include <QDir>
@@ -57,6 +58,7 @@ private slots:
     void seasonOfThreeDays();
     void seasonPageAndPicture();
     void seasonCountsOneDayOnce();
+    void aDaysReceiversAreOneDay();
     void pictureWithoutRuntimeFolderSaysNothing();
 
 private:
@@ -468,6 +470,39 @@ void TestReport::seasonCountsOneDayOnce() {
           dir.filePath(QStringLiteral("aufnahme.dat")) +
               QStringLiteral(";kein gültiges Datum im Namen")})
         QVERIFY2(lines.contains(passed), qPrintable(passed + QStringLiteral("\n") + run.out));
+}
+
+// A station with a second receiver on 40 MHz wrote 2026-06-12.2.dat beside the day's file (the
+// fixture's 2026-06-14 watched 40 MHz itself): the
+// day's report and the season take both files as one day, with both bands; a further
+// receiver's file of a day without the first's is that day.
+void TestReport::aDaysReceiversAreOneDay() {
+    QTemporaryDir dir;
+    const QDir season(QStringLiteral(WELLIX_TEST_DATA "/season"));
+    for (const QString& name : season.entryList(QDir::Files))
+        QVERIFY(QFile::copy(season.filePath(name), dir.filePath(name)));
+    const QByteArray second = Protokoll::kHeader.toLatin1() +
+                              "\r\n10:00:00  [40MHz]\r\n10:00:00    50    100\r\n"
+                              "10:30:00    50      0\r\n12:00:00    52      0\r\n";
+    for (const char* name : {"2026-06-12.2.dat", "2026-06-15.2.dat"}) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(second) == second.size());
+    }
+    const Run day =
+        Report({dir.filePath(QStringLiteral("2026-06-12.dat")), QStringLiteral("--csv")});
+    QCOMPARE(day.status, 0);
+    QVERIFY2(day.out.contains(QStringLiteral("\r\n61;35;7200;3600;")), qPrintable(day.out));
+    QVERIFY2(day.out.contains(QStringLiteral("\r\n50;40;7200;1800;")), qPrintable(day.out));
+
+    const Run run = Report({QStringLiteral("--season"), dir.path(), QStringLiteral("--csv")});
+    QCOMPARE(run.status, 0);
+    const QStringList lines = run.out.split(QStringLiteral("\r\n"));
+    QCOMPARE(lines[0],
+             QStringLiteral("Saison;2026-06-12;bis;2026-06-15;Tage;3;belegt ab Pegel;50"));
+    QVERIFY2(!run.out.contains(QStringLiteral("noch eine Datei")), qPrintable(run.out));
+    QVERIFY2(run.out.contains(
+                 QStringLiteral("\r\n50;40;21600;5400;25,0;100;3;2026-06-12;2026-06-15;3;3;")),
+             qPrintable(run.out));
 }
 
 // Run by cron or a service, with no session's runtime folder: the page and the picture come, and

@@ -214,9 +214,12 @@ int main(int argc, char* argv[]) {
     }
     // The whole file, however long, read as it streams by; the levels over time only for the
     // picture, so that the table's memory does not grow with the lines.
-    Protokoll::ScanOutcome read;
-    Protokoll::RecordingAnalysis analysis =
-        Protokoll::AnalyseProtokoll(file, warnLevel, &read, paints);
+    // With the day files of the station's other receivers: one day, every band it watched.
+    Protokoll::DayRecording day = Protokoll::AnalyseDayRecording(file, path, warnLevel, paints);
+    const Protokoll::ScanOutcome& read = day.read;
+    Protokoll::RecordingAnalysis& analysis = day.analysis;
+    for (const QString& trouble : day.troubles)
+        Complain(trouble + QStringLiteral(" – übergangen"));
     if (read.empty) {
         Complain(QStringLiteral("%1: enthält keine Zeile").arg(path));
         return 2;
