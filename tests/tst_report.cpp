@@ -472,10 +472,10 @@ void TestReport::seasonCountsOneDayOnce() {
         QVERIFY2(lines.contains(passed), qPrintable(passed + QStringLiteral("\n") + run.out));
 }
 
-// A station with a second receiver on 40 MHz wrote 2026-06-12.2.dat beside the day's file (the
-// fixture's 2026-06-14 watched 40 MHz itself): the
+// A station with a second receiver on 40 MHz wrote 2026-06-12.2.dat beside the day's file: the
 // day's report and the season take both files as one day, with both bands; a further
-// receiver's file of a day without the first's is that day.
+// receiver's file of a day without the first's is that day (the fixture's 2026-06-14 watched
+// 40 MHz itself).
 void TestReport::aDaysReceiversAreOneDay() {
     QTemporaryDir dir;
     const QDir season(QStringLiteral(WELLIX_TEST_DATA "/season"));
