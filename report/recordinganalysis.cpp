@@ -586,8 +586,8 @@ void MergeChannel(ChannelFigures& into, const ChannelFigures& other, int warnLev
             level = std::max(x.observed ? x.level : qint16(0), y.observed ? y.level : qint16(0));
         else
             level = std::max(x.level, y.level);
-        if (!merged.empty() && merged.back().to == times[i] &&
-            merged.back().observed == observed && merged.back().level == level)
+        if (!merged.empty() && merged.back().to == times[i] && merged.back().observed == observed &&
+            merged.back().level == level)
             merged.back().to = times[i + 1];
         else
             merged.push_back({times[i], times[i + 1], level, observed});
@@ -609,8 +609,9 @@ void MergeChannel(ChannelFigures& into, const ChannelFigures& other, int warnLev
             into.firstBusyStart = s.from;
         into.lastBusyEnd = s.to;
         if (!into.busyStretches.empty() && into.busyStretches.back().to == s.from)
-            into.busyStretches.back() = {into.busyStretches.back().from, s.to,
-                                         std::max<int>(into.busyStretches.back().peakLevel, s.level)};
+            into.busyStretches.back() = {
+                into.busyStretches.back().from, s.to,
+                std::max<int>(into.busyStretches.back().peakLevel, s.level)};
         else
             into.busyStretches.push_back({s.from, s.to, s.level});
     }
@@ -684,10 +685,10 @@ DayRecording AnalyseDayRecording(QIODevice& device, const QString& path, int war
         }
         RecordingAnalysis part = AnalyseProtokoll(file, warnLevel, &read, keepLevels);
         if (read.status != ReadOutcome::Read) {
-            day.troubles << QStringLiteral("%1: %2").arg(
-                sibling, read.status == ReadOutcome::NotProtokoll
-                             ? QStringLiteral("keine Wellix Datei")
-                             : Report::WhyUnreadable(file));
+            day.troubles << QStringLiteral("%1: %2").arg(sibling,
+                                                         read.status == ReadOutcome::NotProtokoll
+                                                             ? QStringLiteral("keine Wellix Datei")
+                                                             : Report::WhyUnreadable(file));
             continue;
         }
         parts.push_back(std::move(part));

@@ -3,9 +3,9 @@
 
 #include "common/textforms.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDir>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -51,8 +51,7 @@ QStringList DayFileSiblings(const QString& path) {
     std::vector<std::pair<int, QString>> found;
     for (const QString& name : dir.entryList({day + QStringLiteral("*.dat")}, QDir::Files)) {
         const std::optional<int> receiver = ReceiverOfDayFile(dir.filePath(name));
-        if (receiver && *receiver != *own &&
-            DayFileName().match(name).captured(1) == day)
+        if (receiver && *receiver != *own && DayFileName().match(name).captured(1) == day)
             found.emplace_back(*receiver, dir.filePath(name));
     }
     std::sort(found.begin(), found.end());

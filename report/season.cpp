@@ -116,7 +116,8 @@ DayResult AnalyseDay(const QString& path, int warnLevel) {
         return result;
     }
     // The day's files of the station's other receivers are the same day.
-    Protokoll::DayRecording recording = Protokoll::AnalyseDayRecording(file, path, warnLevel, false);
+    Protokoll::DayRecording recording =
+        Protokoll::AnalyseDayRecording(file, path, warnLevel, false);
     const Protokoll::ScanOutcome& read = recording.read;
     Protokoll::RecordingAnalysis& analysis = recording.analysis;
     if (read.empty) {
