@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "apps/wellix/frmmain.h"
+#include "apps/wellix/receiverwindow.h"
 #include "live/monitorstate.h"
+#include "live/session.h"
 #include "runtime/monitorruntime.h"
+#include "runtime/receivers.h"
 #include "tests/testsupport.h"
+#include "widgets/chartcanvas.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -23,6 +28,7 @@ class TestMonitor : public QObject {
 private slots:
     void windowEventListKeeps101();
     void windowErrorBoxAndCloseWritesAll();
+    void furtherReceiverHasAChartWindow();
 };
 
 void TestMonitor::windowEventListKeeps101() {
@@ -118,4 +124,45 @@ void TestMonitor::windowErrorBoxAndCloseWritesAll() {
 }
 
 QTEST_MAIN(TestMonitor)
+// A second receiver's band at the laptop: "Empfänger 2" in the menu bar opens its chart in a
+// window of its own, titled with the receiver and the band its lines say, drawn as they come.
+void TestMonitor::furtherReceiverHasAChartWindow() {
+    TempHome home;
+    FakeClock clock;
+    CountingBeeper beeper;
+    MonitorOptions options;
+    options.receivers = {QStringLiteral("/dev/null")};  // never opened here: the test feeds it
+    MonitorRuntime runtime(options, beeper, &clock);
+    runtime.load();
+    frmMain window(runtime);
+    QCOMPARE(runtime.furtherReceivers().size(), size_t(1));
+    FurtherReceiver& receiver = *runtime.furtherReceivers().front();
+    auto* action = window.findChild<QAction*>(QStringLiteral("receiverAction2"));
+    QVERIFY(action);
+    QCOMPARE(action->text(), QStringLiteral("Empfänger &2"));
+    action->trigger();
+    ReceiverWindow* shown = window.receiverWindow(0);
+    QVERIFY(QTest::qWaitForWindowExposed(shown));
+    const auto redPixels = [shown] {
+        const QImage chart = shown->canvas()->grab().toImage();
+        int red = 0;
+        for (int y = 0; y < chart.height(); ++y)
+            for (int x = 0; x < chart.width(); ++x)
+                red += chart.pixelColor(x, y) == QColor(Qt::red);
+        return red;
+    };
+    const int before = redPixels();
+    receiver.session().setPause([](double) {});
+    receiver.session().feed("<\r\nT:00 7F\r\nT:01 05\r\n");
+    QCOMPARE(receiver.state().BandIndex, qint16(Band::Mhz40));
+    QCOMPARE(shown->windowTitle(), QStringLiteral(" Wellix – Empfänger 2 (40 MHz)"));
+    QVERIFY2(redPixels() > before + 100,
+             qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(redPixels())));
+    auto* events = shown->findChild<QListWidget*>(QStringLiteral("lstErreignis"));
+    QVERIFY(!events->findItems(QStringLiteral("  Warnung!"), Qt::MatchEndsWith).isEmpty());
+    // The main window's list is the first receiver's.
+    auto* ownEvents = window.findChild<QListWidget*>(QStringLiteral("lstErreignis"));
+    QVERIFY(ownEvents->findItems(QStringLiteral("  Warnung!"), Qt::MatchEndsWith).isEmpty());
+}
+
 #include "tst_monitor.moc"

@@ -3,6 +3,7 @@
 
 #include "apps/wellix/boardwindow.h"
 #include "apps/wellix/portlist.h"
+#include "apps/wellix/receiverwindow.h"
 #include "chart/chartlayout.h"
 #include "chart/notice.h"
 #include "chart/primitives.h"
@@ -11,6 +12,7 @@
 #include "common/twips.h"
 #include "live/monitorstate.h"
 #include "runtime/monitorruntime.h"
+#include "runtime/receivers.h"
 #include "serial/receiverport.h"
 #include "widgets/appicon.h"
 #include "widgets/chartcanvas.h"
@@ -120,6 +122,18 @@ void frmMain::createMenus() {
         boardAction->setObjectName(QStringLiteral("boardAction"));
         connect(boardAction, &QAction::triggered, this, &frmMain::showBoard);
     }
+    // Each further receiver: its band in a window of its own, one more entry at the end.
+    const auto& further = runtime_.furtherReceivers();
+    for (size_t i = 0; i < further.size(); ++i) {
+        receiverWindows_.push_back(new ReceiverWindow(*further[i], this));
+        QAction* show = menuBar()->addAction(QStringLiteral("Empfänger &%1").arg(i + 2));
+        show->setObjectName(QStringLiteral("receiverAction%1").arg(i + 2));
+        connect(show, &QAction::triggered, this, [this, i] { showReceiver(int(i)); });
+    }
+}
+
+void frmMain::showReceiver(int index) {
+    receiverWindows_.at(size_t(index))->open();
 }
 
 void frmMain::ChartInit() {

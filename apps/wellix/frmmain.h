@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class ChartCanvas;
 class ColourChooser;
@@ -18,6 +19,7 @@ class QFrame;
 class QLabel;
 class QListWidget;
 class QTimer;
+class ReceiverWindow;
 class MonitorRuntime;
 class ReceiverPort;
 struct MonitorState;
@@ -52,6 +54,9 @@ public:
     void showInfo();
     // "&Tafel": the frequency board's window (only while the board is on).
     void showBoard();
+    // "Empfänger &2" and so on: a further receiver's band in a window of its own.
+    void showReceiver(int index);
+    ReceiverWindow* receiverWindow(int index) const { return receiverWindows_.at(size_t(index)); }
 
     // Sizes the window for the screen layout and lays out the chart for the band.
     void ChartInit();
@@ -108,5 +113,6 @@ private:
     QAction* mnuEinstellungen = nullptr;
     QAction* mnuInfo = nullptr;
     QAction* boardAction = nullptr;
+    std::vector<ReceiverWindow*> receiverWindows_;  // one per further receiver
     class BoardWindow* board_ = nullptr;
 };

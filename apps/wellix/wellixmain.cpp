@@ -42,6 +42,7 @@ bool MonitorApp::start() {
     });
 
     runtime_.startWebView();
+    runtime_.startFurtherReceivers();
     start_ = std::make_unique<frmStart>(runtime_.state(), runtime_.port(), *main_);
     main_->setStartPhase(start_.get());
     if (!start_->begin()) {
