@@ -7,7 +7,6 @@
 #include "common/warninglevel.h"
 
 #include <QCryptographicHash>
-#include <QJsonArray>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -309,40 +308,6 @@ void FrequencyBoard::setBusyShares(int band, Coordination::BusyShares shares) {
 
 bool FrequencyBoard::knowsTransmitters(int band) const {
     return bands_.current(band);
-}
-
-QJsonObject FrequencyBoard::advice(int band) const {
-    const Coordination::BandUse inUse = use(band);
-    QJsonArray best;
-    for (int channel : recommended(band))
-        best.append(channel);
-    QJsonObject conflicts;
-    for (int slot = ChannelPlan::firstSlot(band); slot <= ChannelPlan::lastSlot(band); ++slot) {
-        const std::optional<int> channel = ChannelPlan::channelOfSlot(band, slot);
-        if (!channel)
-            continue;
-        QJsonArray list;
-        for (const Coordination::Conflict& c : Coordination::Conflicts(inUse, *channel)) {
-            QJsonObject item{{QStringLiteral("kind"), QString::fromLatin1(KindName(c.kind))}};
-            if (!c.with.empty()) {
-                QJsonArray with;
-                for (int w : c.with)
-                    with.append(w);
-                item.insert(QStringLiteral("with"), with);
-            }
-            if (c.kind == Coordination::Conflict::Disturbs)
-                item.insert(QStringLiteral("on"), c.on);
-            list.append(item);
-        }
-        conflicts.insert(QString::number(*channel), list);
-    }
-    // Advice for a band not watched, or without current reception, knows only the board: the
-    // channels it recommends may transmit.
-    const bool known = knowsTransmitters(band);
-    return {{QStringLiteral("band"), band == Band::Mhz40 ? 40 : 35},
-            {QStringLiteral("known"), known},
-            {QStringLiteral("recommended"), best},
-            {QStringLiteral("conflicts"), conflicts}};
 }
 
 std::optional<BoardClaim> FrequencyBoard::release(int band, int channel, const QString& token) {

@@ -8,7 +8,6 @@
 
 #include <QByteArray>
 #include <QDate>
-#include <QJsonObject>
 #include <QString>
 #include <QTime>
 
@@ -140,11 +139,6 @@ public:
     // The same while a reading is taken: the chart gets the channel's level only after the
     // board has seen it.
     std::map<int, std::vector<int>> likelyProducts(int band, int channel, int level) const;
-    // Advice for one more transmitter in a band: the recommended channels, best first, and
-    // every channel's conflicts ({"band":35,"recommended":[…],"conflicts":{"65":[{"kind":
-    // "intermod","with":[61,63]}],…}}); "known" is false when the band is not watched or
-    // reception is not current, so nobody knows what transmits there.
-    QJsonObject advice(int band) const;
     // The channels of a band recommended for one more transmitter, best first: without any
     // conflict, clear of the channels in use, the quietest in the recent recordings.
     std::vector<int> recommended(int band) const;

@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const BoardClaim& claim : board.claims())
         Check(board.holderOf(claim.band, claim.channel) != nullptr);
     board.openAlarms();
-    board.advice(Band::Mhz35);
-    board.advice(Band::Mhz40);
+    board.recommended(Band::Mhz35);
+    board.recommended(Band::Mhz40);
 
     // What was taken is written back as it was read.
     static QTemporaryDir folder;

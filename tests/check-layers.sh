@@ -33,5 +33,32 @@ for folder in "${!allowed[@]}"; do
     done < <(sed -n 's/^#include "\([^"]*\.h\)".*/\1/p' "$file")
   done
 done
+# A program's folder uses every library, and no other program's folder: no program is built
+# from another one's code.
+programs=0
+for folder in apps/*/; do
+  folder=${folder%/}
+  programs=$((programs + 1))
+  for file in "$folder"/*.h "$folder"/*.cpp; do
+    [ -e "$file" ] || continue
+    while IFS= read -r header; do
+      owner=${header%%/*}
+      if [ "$owner" = apps ]; then
+        owner=$(echo "$header" | cut -d/ -f1-2)
+        if [ "$owner" != "$folder" ]; then
+          echo "$file includes $header, another program's" >&2
+          faults=$((faults + 1))
+        fi
+      elif [ "$owner" = "$header" ]; then
+        echo "$file includes $header without its folder" >&2
+        faults=$((faults + 1))
+      elif [ -z "${allowed[$owner]:-}" ]; then
+        echo "$file includes $header, which is no library folder" >&2
+        faults=$((faults + 1))
+      fi
+    done < <(sed -n 's/^#include "\([^"]*\.h\)".*/\1/p' "$file")
+  done
+done
 [ "$faults" -eq 0 ] || exit 1
-echo "layers hold: ${#allowed[@]} library folders, each including only what it may use"
+echo "layers hold: ${#allowed[@]} library folders, each including only what it may use," \
+  "and $programs programs, none using another's code"

@@ -328,18 +328,19 @@ void TestBoard::adviceRanksAndCautions() {
     b.chart.BandIndex = Band::Mhz35;
     QCOMPARE(b.board.claim(Band::Mhz35, 61, "Peter", false).outcome, ClaimAnswer::Granted);
     b.level(Band::Mhz35, 63, 80);  // transmits, unclaimed
-    const QJsonObject advice = b.board.advice(Band::Mhz35);
-    QCOMPARE(advice.value("band").toInt(), 35);
-    const QJsonArray recommended = advice.value("recommended").toArray();
-    QCOMPARE(recommended.first().toInt(), 191);  // the farthest from 61 and 63
+    const std::vector<int> recommended = b.board.recommended(Band::Mhz35);
+    QCOMPARE(recommended.front(), 191);  // the farthest from 61 and 63
     for (int taken : {61, 62, 63, 64, 65})
-        QVERIFY2(!recommended.contains(taken), qPrintable(QString::number(taken)));
-    const QJsonObject conflicts = advice.value("conflicts").toObject();
-    QCOMPARE(conflicts.size(), 35);  // every channel of the band
-    QCOMPARE(conflicts.value("65").toArray(),
-             QJsonArray({QJsonObject{{"kind", "intermod"}, {"with", QJsonArray{61, 63}}},
-                         QJsonObject{{"kind", "disturbs"}, {"with", QJsonArray{63}}, {"on", 61}}}));
-    QCOMPARE(conflicts.value("70").toArray(), QJsonArray());
+        QVERIFY2(std::find(recommended.begin(), recommended.end(), taken) == recommended.end(),
+                 qPrintable(QString::number(taken)));
+    const std::vector<Coordination::Conflict> on65 =
+        Coordination::Conflicts(b.board.use(Band::Mhz35), 65);
+    QCOMPARE(on65.size(), size_t(2));
+    QCOMPARE(on65[0].kind, Coordination::Conflict::Intermod);
+    QCOMPARE(on65[0].with, (std::vector<int>{61, 63}));
+    QCOMPARE(on65[1].kind, Coordination::Conflict::Disturbs);
+    QCOMPARE(on65[1].on, 61);
+    QVERIFY(Coordination::Conflicts(b.board.use(Band::Mhz35), 70).empty());
 
     const ClaimAnswer answer = b.board.claim(Band::Mhz35, 65, "Anna", false);
     QCOMPARE(answer.outcome, ClaimAnswer::Granted);
@@ -347,11 +348,11 @@ void TestBoard::adviceRanksAndCautions() {
                                             "(Intermodulation). Besser: 191, 190 oder 189."));
 
     // What transmits is known only in the band watched, with reception current.
-    QCOMPARE(advice.value("known").toBool(), true);
-    QCOMPARE(b.board.advice(Band::Mhz40).value("known").toBool(), false);
+    QCOMPARE(b.board.knowsTransmitters(Band::Mhz35), true);
+    QCOMPARE(b.board.knowsTransmitters(Band::Mhz40), false);
     bool reception = false;
     b.board.setReceptionKnown([&reception] { return reception; });
-    QCOMPARE(b.board.advice(Band::Mhz35).value("known").toBool(), false);
+    QCOMPARE(b.board.knowsTransmitters(Band::Mhz35), false);
 }
 
 // The ranking of recommended channels: clear of the channels in use (30 kHz) first, among those

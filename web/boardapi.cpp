@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "web/boardapi.h"
+#include "web/boardjson.h"
 
 #include "board/boardcodes.h"
 #include "board/frequencyboard.h"
@@ -117,7 +118,7 @@ std::pair<int, QJsonObject> BoardApi::Advice(const FrequencyBoard& board, const 
     const QString band = QUrlQuery(query).queryItemValue(QStringLiteral("band"));
     if (band != u"35" && band != u"40")
         return {400, {{QStringLiteral("error"), QStringLiteral("band=35 oder band=40")}}};
-    return {200, board.advice(band == u"40" ? Band::Mhz40 : Band::Mhz35)};
+    return {200, AdviceJson(board, band == u"40" ? Band::Mhz40 : Band::Mhz35)};
 }
 
 void BoardApi::handle(QTcpSocket* socket, const QByteArray& head, const QByteArray& body) {
