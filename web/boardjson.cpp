@@ -20,7 +20,8 @@ QJsonObject AdviceJson(const FrequencyBoard& board, int band) {
             continue;
         QJsonArray list;
         for (const Coordination::Conflict& c : Coordination::Conflicts(inUse, *channel)) {
-            QJsonObject item{{QStringLiteral("kind"), QString::fromLatin1(Coordination::KindName(c.kind))}};
+            QJsonObject item{
+                {QStringLiteral("kind"), QString::fromLatin1(Coordination::KindName(c.kind))}};
             if (!c.with.empty()) {
                 QJsonArray with;
                 for (int w : c.with)
