@@ -21,9 +21,6 @@ public:
     void setStatusText(const QString&) override {}
     void showReading(const QString&, const QString&) override {}
     void addEvent(const QString&) override {}
-    void drawChannel(int slot, int, int) override { check(slot >= 0 && slot <= 44); }
-    void saveProtokoll(int level, int, int) override { check(level >= 0 && level <= 255); }
-    void checkWarning(int, int, int) override {}
     void receptionStarted() override {}
     void recordBandChange(const QString&, const QString&) override {}
     void pause(double) override {}
@@ -52,6 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NullHost host;
     FixedClock clock;
     FrameDecoder decoder(state, host, clock);
+    decoder.addConsumer([](const Reading& r) {
+        NullHost::check(r.slot >= 0 && r.slot <= 44);
+        NullHost::check(r.level >= 0 && r.level <= 255);
+    });
     const size_t chunk = 1 + data[0] % 16;
     for (size_t i = 1; i < size; i += chunk) {
         const size_t n = std::min(chunk, size - i);

@@ -72,10 +72,9 @@ void FrameDecoder::takeLine() {
 
         const int band = state_.BandIndex;
         if (ChannelPlan::hasChannel(band, slot)) {
-            const int previous = state_.LevelTable.level(band, slot);
-            host_.drawChannel(slot, level, previous);
-            host_.saveProtokoll(level, slot, previous);
-            host_.checkWarning(slot, level, previous);
+            const Reading reading{band, slot, level, state_.LevelTable.level(band, slot)};
+            for (const ReadingConsumer& consumer : consumers_)
+                consumer(reading);
         }
         // 35 MHz raw slots 45 to 55 lie beyond the table and are not stored.
         state_.LevelTable.setLevel(band, slot, qint16(level));

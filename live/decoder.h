@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class Clock;
 struct MonitorState;
@@ -23,15 +24,22 @@ public:
     virtual void setStatusText(const QString& text) = 0;
     virtual void showReading(const QString& levelText, const QString& timeText) = 0;
     virtual void addEvent(const QString& text) = 0;
-    virtual void drawChannel(int slot, int level, int previous) = 0;
-    virtual void saveProtokoll(int level, int slot, int previous) = 0;
-    virtual void checkWarning(int slot, int level, int previous) = 0;
     // A recording runs and the band changed: the band left, then the band entered.
     virtual void recordBandChange(const QString& leftLine, const QString& enteredLine) = 0;
     // The receiver's first line: readings are recorded from now on.
     virtual void receptionStarted() = 0;
     virtual void pause(double seconds) = 0;
 };
+
+// One reading of a channel as the decoder takes it: its band and slot, the level after damping,
+// and the level the slot had before (the level table takes the new one after every consumer).
+struct Reading {
+    int band = 0;
+    int slot = 0;
+    int level = 0;
+    int previous = 0;
+};
+using ReadingConsumer = std::function<void(const Reading&)>;
 
 // Cuts the receiver's character stream into lines, answers its greeting, follows its band
 // changes and turns each frame into a slot and a level for the chart, the recorder and the
@@ -48,6 +56,10 @@ public:
     void onData(const std::function<QByteArray()>& readWaiting);
     // Convenience for a known chunk of bytes.
     void feed(const QByteArray& bytes);
+    // Every reading of a channel goes once to each consumer, in the order they were added (the
+    // chart, the recorder, the warning check, then whoever listens to the band), before the
+    // level table takes it. A consumer added never replaces another.
+    void addConsumer(ReadingConsumer consumer) { consumers_.push_back(std::move(consumer)); }
 
 private:
     void takeLine();
@@ -58,4 +70,5 @@ private:
     const Clock& clock_;
     QByteArray RxPending;  // received, not yet taken apart
     int pendingPos_ = 0;   // first character of RxPending not yet taken
+    std::vector<ReadingConsumer> consumers_;
 };

@@ -48,6 +48,14 @@ MonitorSession::MonitorSession(MonitorState& state, const Clock& clock, Beeper& 
       recorder_(state, *this, *this, clock),
       watchdog_(state, *this, *this, recorder_, clock),
       pause_(&Pause) {
+    // Each reading: the chart, the recorder, the warning check, in this order.
+    decoder_.addConsumer(
+        [this](const Reading& r) { view_->drawChannel(r.slot, r.level, r.previous); });
+    decoder_.addConsumer(
+        [this](const Reading& r) { recorder_.SaveProtokoll(r.level, r.slot, r.previous); });
+    decoder_.addConsumer([this](const Reading& r) {
+        WarningCheck(state_, *this, clock_, r.slot, r.level, r.previous);
+    });
     Timer1.setObjectName(QStringLiteral("Timer1"));
     Timer1.setInterval(500);
     connect(&Timer1, &QTimer::timeout, this, [this] {
@@ -140,20 +148,11 @@ void MonitorSession::showReading(const QString& levelText, const QString& timeTe
     emit liveChanged();
 }
 
-void MonitorSession::drawChannel(int slot, int level, int previous) {
-    view_->drawChannel(slot, level, previous);
-}
-
-void MonitorSession::saveProtokoll(int level, int slot, int previous) {
-    recorder_.SaveProtokoll(level, slot, previous);
-}
-
-void MonitorSession::checkWarning(int slot, int level, int previous) {
-    WarningCheck(state_, *this, clock_, slot, level, previous);
-    if (readingListener_) {
-        if (const std::optional<int> channel = ChannelPlan::channelOfSlot(state_.BandIndex, slot))
-            readingListener_(state_.BandIndex, *channel, level, previous);
-    }
+void MonitorSession::addReadingListener(ReadingListener listener) {
+    decoder_.addConsumer([listener = std::move(listener)](const Reading& r) {
+        if (const std::optional<int> channel = ChannelPlan::channelOfSlot(r.band, r.slot))
+            listener(r.band, *channel, r.level, r.previous);
+    });
 }
 
 void MonitorSession::announce(const QString& text, bool alarm) {

@@ -103,10 +103,11 @@ public:
     double secondsSince(double monotonic) const;
     QStringList recentEvents() const { return recentEvents_; }
 
-    // Who hears every reading after its warning check (the frequency board, when it is on):
-    // the band, the channel, its level and the level before.
+    // Who hears every reading after the chart, the recorder and the warning check (the
+    // frequency board, when it is on): the band, the channel, its level and the level before.
+    // Each listener added hears every reading; none replaces another.
     using ReadingListener = std::function<void(int band, int channel, int level, int previous)>;
-    void setReadingListener(ReadingListener listener) { readingListener_ = std::move(listener); }
+    void addReadingListener(ReadingListener listener);
     // A line of the program's own for the event list (and the pages' list); an alarm beeps
     // when the user wants the beep.
     void announce(const QString& text, bool alarm = false);
@@ -123,9 +124,6 @@ private:
     void setWatchdogEnabled(bool enabled) override;
     void setStatusText(const QString& text) override;
     void showReading(const QString& levelText, const QString& timeText) override;
-    void drawChannel(int slot, int level, int previous) override;
-    void saveProtokoll(int level, int slot, int previous) override;
-    void checkWarning(int slot, int level, int previous) override;
     void recordBandChange(const QString& leftLine, const QString& enteredLine) override;
     void receptionStarted() override;
     void pause(double seconds) override;
@@ -157,5 +155,4 @@ private:
     BandSeen bandSeen_[2];
     QStringList recentEvents_;
     bool askingUser_ = false;  // the write-error box is open
-    ReadingListener readingListener_;
 };

@@ -19,7 +19,7 @@ void WireBoard(const std::vector<MonitorSession*>& sessions, const LiveBands& ba
     for (size_t i = 0; i < sessions.size(); ++i) {
         // The reading reaches the board before the receiver's level table takes it: the
         // channel's level before is what all receivers showed, after it the reading with theirs.
-        sessions[i]->setReadingListener(
+        sessions[i]->addReadingListener(
             [&board, &bands, i](int band, int channel, int level, int /*previous*/) {
                 const std::optional<int> slot = ChannelPlan::slotOfChannel(band, channel);
                 if (!slot)

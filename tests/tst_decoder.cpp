@@ -30,15 +30,6 @@ public:
         // The time before the text is in the user's locale form; keep only the text.
         calls << "event" + t.mid(t.indexOf(QStringLiteral("  ")));
     }
-    void drawChannel(int s, int l, int p) override {
-        calls << QStringLiteral("draw %1 %2 %3").arg(s).arg(l).arg(p);
-    }
-    void saveProtokoll(int l, int s, int p) override {
-        calls << QStringLiteral("save %1 %2 %3").arg(l).arg(s).arg(p);
-    }
-    void checkWarning(int s, int l, int p) override {
-        calls << QStringLiteral("warn %1 %2 %3").arg(s).arg(l).arg(p);
-    }
     void receptionStarted() override {}
     void recordBandChange(const QString& left, const QString& entered) override {
         calls << "band-lines " + left + '|' + entered;
@@ -47,6 +38,24 @@ public:
         calls << QStringLiteral("pause %1").arg(s);
         if (duringPause)
             duringPause();
+    }
+};
+
+// A decoder whose readings go, as the session's do, to the chart, the recorder and the warning
+// check, each written down in order.
+struct Decoder : FrameDecoder {
+    Decoder(MonitorState& state, RecordingHost& host, const Clock& clock)
+        : FrameDecoder(state, host, clock) {
+        QStringList& calls = host.calls;
+        addConsumer([&calls](const Reading& r) {
+            calls << QStringLiteral("draw %1 %2 %3").arg(r.slot).arg(r.level).arg(r.previous);
+        });
+        addConsumer([&calls](const Reading& r) {
+            calls << QStringLiteral("save %1 %2 %3").arg(r.level).arg(r.slot).arg(r.previous);
+        });
+        addConsumer([&calls](const Reading& r) {
+            calls << QStringLiteral("warn %1 %2 %3").arg(r.slot).arg(r.level).arg(r.previous);
+        });
     }
 };
 
@@ -69,6 +78,7 @@ private slots:
     void timeStampFollowsLinesBelowSlot43();
     void lineLongerThanCapIsCut();
     void randomBytesNeverBreakTheState();
+    void everyConsumerHearsEachReadingOnce();
 };
 
 void TestDecoder::decodesStreams_data() {
@@ -144,7 +154,7 @@ void TestDecoder::decodesStreams() {
     state.BandIndex = qint16(band);
     FakeClock clock;
     RecordingHost host;
-    FrameDecoder decoder(state, host, clock);
+    Decoder decoder(state, host, clock);
     for (const QByteArray& chunk : chunks)
         decoder.feed(chunk);
     QCOMPARE(host.calls, calls);
@@ -159,7 +169,7 @@ void TestDecoder::encodedFramesDecodeToEveryChannel() {
         state.Damping = 0;
         FakeClock clock;
         RecordingHost host;
-        FrameDecoder decoder(state, host, clock);
+        Decoder decoder(state, host, clock);
         int channels = 0;
         for (int raw = 0; raw <= ChannelPlan::kMaxRawSlot; ++raw) {
             const int slot = band == Band::Mhz40 ? ChannelPlan::slotOfRaw40(raw) : raw;
@@ -200,7 +210,7 @@ void TestDecoder::tableTakesSlotsWithoutChannel() {
     state.BandIndex = qint16(band);
     FakeClock clock;
     RecordingHost host;
-    FrameDecoder decoder(state, host, clock);
+    Decoder decoder(state, host, clock);
     decoder.feed(line + "\r\n");
 
     for (int b = 0; b < kBands; ++b)
@@ -214,7 +224,7 @@ void TestDecoder::previousLevelComesFromTable() {
     MonitorState state;
     FakeClock clock;
     RecordingHost host;
-    FrameDecoder decoder(state, host, clock);
+    Decoder decoder(state, host, clock);
     decoder.feed("S:0A 32\r\nS:0A 14\r\n");
     QCOMPARE(state.LevelTable.level(Band::Mhz35, 10), qint16(15));
     QVERIFY(host.calls.contains(QStringLiteral("draw 10 15 45")));
@@ -229,7 +239,7 @@ void TestDecoder::bandChangeWhileRecordingAddsBandLines() {
     state.ProtokollFile = QStringLiteral("/tmp/x.dat");
     FakeClock clock;
     RecordingHost host;
-    FrameDecoder decoder(state, host, clock);
+    Decoder decoder(state, host, clock);
     decoder.feed("T:05 20\r\nS:01 20\r\n");
     const QStringList bandLines = host.calls.filter(QStringLiteral("band-lines"));
     QCOMPARE(bandLines, (QStringList{"band-lines 12:34:56  [35MHz]|12:34:56  [40MHz]",
@@ -243,7 +253,7 @@ void TestDecoder::bandChangeFrameSurvivesNestedData() {
     MonitorState state;
     FakeClock clock;
     RecordingHost host;
-    FrameDecoder decoder(state, host, clock);
+    Decoder decoder(state, host, clock);
     // Data arriving during the band change's pause is decoded nested; the frame that caused
     // the change is still decoded from its own text afterwards.
     host.duringPause = [&] {
@@ -263,7 +273,7 @@ void TestDecoder::timeStampFollowsLinesBelowSlot43() {
     state.BandIndex = Band::Mhz40;
     FakeClock clock;
     RecordingHost host;
-    FrameDecoder decoder(state, host, clock);
+    Decoder decoder(state, host, clock);
     clock.seconds = 10.0;
     decoder.feed("T:00 20\r\n");
     QCOMPARE(state.LastFrameTime, 10.0);
@@ -280,7 +290,7 @@ void TestDecoder::lineLongerThanCapIsCut() {
     MonitorState state;
     FakeClock clock;
     RecordingHost host;
-    FrameDecoder decoder(state, host, clock);
+    Decoder decoder(state, host, clock);
     decoder.feed(QByteArray(100000, 'x'));
     QCOMPARE(state.RxLine.size(), FrameDecoder::kMaxLineLength);
     decoder.feed("\r\nS:0A 32\r\n");
@@ -291,7 +301,7 @@ void TestDecoder::randomBytesNeverBreakTheState() {
     MonitorState state;
     FakeClock clock;
     RecordingHost host;
-    FrameDecoder decoder(state, host, clock);
+    Decoder decoder(state, host, clock);
     QRandomGenerator random(4711);
     for (int round = 0; round < 2000; ++round) {
         QByteArray chunk(int(random.bounded(64)), '\0');
@@ -311,4 +321,34 @@ void TestDecoder::randomBytesNeverBreakTheState() {
 }
 
 QTEST_MAIN(TestDecoder)
+// Consumers added later (the board, the pages) hear each reading once, after the chart, the
+// recorder and the warning check, before the level table takes it; none replaces another.
+void TestDecoder::everyConsumerHearsEachReadingOnce() {
+    MonitorState state;
+    RecordingHost host;
+    FakeClock clock;
+    Decoder decoder(state, host, clock);
+    for (const char* name : {"board", "page"}) {
+        decoder.addConsumer([&host, &state, name](const Reading& r) {
+            host.calls << QStringLiteral("%1 %2 %3 %4 table %5")
+                              .arg(QLatin1String(name))
+                              .arg(r.band)
+                              .arg(r.slot)
+                              .arg(r.level)
+                              .arg(state.LevelTable.level(r.band, r.slot));
+        });
+    }
+    decoder.feed("S:0A 32\r\nS:0A 14\r\n");
+    QStringList consumed;
+    for (const QString& call : host.calls) {
+        if (!call.startsWith(QStringLiteral("reading")) &&
+            !call.startsWith(QStringLiteral("start")))
+            consumed << call;
+    }
+    QCOMPARE(consumed,
+             (QStringList{"draw 10 45 0", "save 45 10 0", "warn 10 45 0", "board 0 10 45 table 0",
+                          "page 0 10 45 table 0", "draw 10 15 45", "save 15 10 45", "warn 10 15 45",
+                          "board 0 10 15 table 45", "page 0 10 15 table 45"}));
+}
+
 #include "tst_decoder.moc"
