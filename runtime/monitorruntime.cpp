@@ -7,6 +7,7 @@
 
 #include "board/boardcodes.h"
 #include "board/boardjournal.h"
+#include "board/boardstart.h"
 #include "board/frequencyboard.h"
 #include "board/livebands.h"
 #include "common/infotext.h"
@@ -26,7 +27,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <tuple>
 
 namespace {
 // The days of recordings the board's advice ranks quiet channels by.
@@ -43,9 +43,17 @@ MonitorRuntime::~MonitorRuntime() {
     recentDays_.waitForFinished();
     // The web view listens to the session; the session uses the port and the board.
     web_.reset();
-    board_.reset();
+    stationBoard_.reset();
     receivers_.clear();
     session_.reset();
+}
+
+FrequencyBoard* MonitorRuntime::board() {
+    return stationBoard_ ? &stationBoard_->board() : nullptr;
+}
+
+const BoardJournal* MonitorRuntime::boardJournal() const {
+    return stationBoard_ ? &stationBoard_->journal() : nullptr;
 }
 
 int MonitorRuntime::stationPortNumber() const {
@@ -157,33 +165,15 @@ void MonitorRuntime::sayFurtherReception(size_t i) {
 }
 
 void MonitorRuntime::startBoard() {
-    // A club that set its code wants the board: on unless Wellix.ini says otherwise, and then
-    // loudly, as pilots would otherwise be told to claim where nobody keeps their claims.
-    const std::optional<bool> setting = StationSettings::ReadBoard(settings_).on;
-    const bool clubCode = !BoardCodes::Stored(settings_, BoardCodes::Which::Club).isEmpty();
-    bool on = false;
-    if (options_.board) {
-        on = true;
-        boardStartLine_ = QStringLiteral("Tafel an: --board");
-    } else if (setting) {
-        on = *setting;
-        boardStartLine_ =
-            QStringLiteral("Tafel %1: [Board] On=%2 in %3")
-                .arg(on ? QStringLiteral("an") : QStringLiteral("aus"),
-                     on ? QStringLiteral("True") : QStringLiteral("False"), settings_.filePath());
-        if (!on && clubCode)
-            boardStartLine_ += QStringLiteral(
-                " – obwohl ein Vereinscode gesetzt ist; Piloten können nicht anmelden");
-    } else {
-        on = clubCode;
-        boardStartLine_ = on ? QStringLiteral("Tafel an: Vereinscode gesetzt")
-                             : QStringLiteral("Tafel aus: kein Vereinscode gesetzt");
-    }
+    const BoardDecision decision = DecideBoard(
+        options_.board, StationSettings::ReadBoard(settings_).on,
+        !BoardCodes::Stored(settings_, BoardCodes::Which::Club).isEmpty(), settings_.filePath());
+    boardStartLine_ = decision.startLine;
     std::fprintf(stderr, "Wellix: %s\n", qPrintable(boardStartLine_));
     std::fflush(stderr);
-    if (setting == false && clubCode && session_)
+    if (decision.offDespiteCode && session_)
         session_->announce(FixedTime(clock_->timeOfDay()) + QStringLiteral("  ") + boardStartLine_);
-    if (!on)
+    if (!decision.on)
         return;
     // The journal lies beside the field station's recordings, otherwise in the data folder.
     const QString folder =
@@ -191,24 +181,13 @@ void MonitorRuntime::startBoard() {
             ? QDir(options_.recordDir).absolutePath()
             : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                   QStringLiteral("/Wellix");
-    journal_ = std::make_unique<BoardJournal>(folder);
-    board_ = std::make_unique<FrequencyBoard>(*bands_, *clock_);
-    restoreBoard();
-    // Kept first, so that what the event list shows is in the journal, too; a claim the journal
-    // cannot take is refused.
-    board_->setKeeper([this](const BoardEvent& event) {
-        QString error;
-        if (journal_->append(clock_->today(), event, &error))
-            return true;
-        sayBoardTrouble(
-            QStringLiteral("Tafel-Journal %1 kann nicht geschrieben werden: %2")
-                .arg(journal_->pathFor(event.day.isValid() ? event.day : clock_->today()), error));
-        return false;
-    });
+    stationBoard_ = std::make_unique<StationBoard>(
+        *bands_, *clock_, folder, [this](const QString& text) { sayBoardTrouble(text); });
+    stationBoard_->start();
     std::vector<MonitorSession*> sessions{session_.get()};
     for (const auto& receiver : receivers_)
         sessions.push_back(&receiver->session());
-    WireBoard(sessions, *bands_, *board_);
+    WireBoard(sessions, *bands_, stationBoard_->board());
     readRecentDays();
     // A station that runs for days reads them again once the day has changed.
     auto* daily = new QTimer(session_.get());
@@ -217,23 +196,9 @@ void MonitorRuntime::startBoard() {
             readRecentDays();
     });
     daily->start(std::chrono::minutes(10));
-    const QString setWith = options_.headless ? QStringLiteral("sudo Wellix --headless --")
-                                              : QStringLiteral("Wellix --");
-    if (BoardCodes::Stored(settings_, BoardCodes::Which::Club).isEmpty())
-        sayBoardTrouble(QStringLiteral("Die Tafel hat noch keinen Vereinscode; setzen mit: %1")
-                            .arg(setWith + QStringLiteral("board-code")));
-    // A code typed into Wellix.ini by hand is no hash: no code would ever match it.
-    for (const auto& [which, key, option] :
-         {std::tuple(BoardCodes::Which::Club, "Code", "board-code"),
-          std::tuple(BoardCodes::Which::Warden, "WardenCode", "warden-code")}) {
-        const QString stored = BoardCodes::Stored(settings_, which);
-        if (!stored.isEmpty() && !BoardCodes::IsHash(stored))
-            sayBoardTrouble(
-                QStringLiteral("[Board] %1= in %2 ist kein gespeicherter Code (von Hand "
-                               "eingetragen?), kein Code passt dazu; setzen mit: %3")
-                    .arg(QLatin1String(key), settings_.filePath(),
-                         setWith + QLatin1String(option)));
-    }
+    stationBoard_->checkCodes(settings_, options_.headless
+                                             ? QStringLiteral("sudo Wellix --headless --")
+                                             : QStringLiteral("Wellix --"));
 }
 
 // The board recommends the quietest channels of the field station's last days: their
@@ -250,37 +215,14 @@ void MonitorRuntime::readRecentDays() {
     recentDays_ =
         QtConcurrent::run([files, warnLevel] { return Report::ReadBusyShares(files, warnLevel); });
     recentDays_.then(session_.get(), [this](const Report::RecordedShares& shares) {
-        if (!board_)
+        if (!stationBoard_)
             return;
         for (int band : {Band::Mhz35, Band::Mhz40}) {
             const auto found = shares.byBand.find(band);
-            board_->setBusyShares(
+            stationBoard_->board().setBusyShares(
                 band, found == shares.byBand.end() ? Coordination::BusyShares() : found->second);
         }
     });
-}
-
-// A restart on the same day finds the board as it was: from the day's journal, each line as
-// strictly checked as a request; a line cut short by a crash is cut off, and what was passed
-// over is said.
-void MonitorRuntime::restoreBoard() {
-    const QDate today = clock_->today();
-    const QString path = journal_->pathFor(today);
-    if (journal_->cutTornEnd(today))
-        sayBoardTrouble(
-            QStringLiteral("Tafel-Journal %1: letzte Zeile unvollständig, abgeschnitten")
-                .arg(path));
-    const BoardJournal::Read read = journal_->read(today);
-    // Each line goes through the board's own rules; one they would not have written is named.
-    for (const BoardEvent& event : read.events) {
-        if (const std::optional<QString> why = board_->restore(event))
-            sayBoardTrouble(QStringLiteral("Tafel-Journal %1: Zeile von %2 übergangen: %3")
-                                .arg(path, event.time.toString(QStringLiteral("HH:mm:ss")), *why));
-    }
-    if (read.skipped > 0)
-        sayBoardTrouble(QStringLiteral("Tafel-Journal %1: %2 ungültige Zeilen übergangen")
-                            .arg(path)
-                            .arg(read.skipped));
 }
 
 void MonitorRuntime::sayBoardTrouble(const QString& text) {
@@ -304,9 +246,9 @@ void MonitorRuntime::startWebView() {
             further.push_back(&receiver->session());
         web_->setReceivers(bands_.get(), further);
     }
-    if (web_ && board_) {
+    if (web_ && stationBoard_) {
         // The codes as Wellix.ini holds them now (a code set meanwhile counts at once).
-        web_->setBoard(board_.get(), [this](bool warden) {
+        web_->setBoard(&stationBoard_->board(), [this](bool warden) {
             return BoardCodes::Stored(settings_,
                                       warden ? BoardCodes::Which::Warden : BoardCodes::Which::Club);
         });

@@ -18,6 +18,7 @@ class Beeper;
 class BoardJournal;
 class FurtherReceiver;
 class LiveBands;
+class StationBoard;
 class FrequencyBoard;
 class LiveBandServer;
 class MonitorSession;
@@ -74,8 +75,8 @@ public:
     LiveBandServer* webServer() { return web_.get(); }
     // The frequency board, when it is on (--board, [Board] On=True, or a club code set without
     // [Board] On=False), and its journal.
-    FrequencyBoard* board() { return board_.get(); }
-    const BoardJournal* boardJournal() const { return journal_.get(); }
+    FrequencyBoard* board();
+    const BoardJournal* boardJournal() const;
     // The port the field station uses: Wellix.ini's, else Com 1 (--device may point it anywhere).
     int stationPortNumber() const;
 
@@ -87,7 +88,6 @@ public:
 
 private:
     void startBoard();
-    void restoreBoard();
     void sayBoardTrouble(const QString& text);
     void readRecentDays();
     // Says a further receiver's reception lost or back, once per change.
@@ -106,8 +106,7 @@ private:
     // Each further receiver's reception as last said.
     enum class FurtherState { Starting, Current, Lost };
     std::vector<FurtherState> receiverStates_;
-    std::unique_ptr<FrequencyBoard> board_;
-    std::unique_ptr<BoardJournal> journal_;
+    std::unique_ptr<StationBoard> stationBoard_;
     std::unique_ptr<LiveBandServer> web_;
     QStringList boardTroubles_;
     QString boardStartLine_;
