@@ -71,6 +71,17 @@ QStringList SummaryLines(const RecordingAnalysis& a, const QString& path) {
                               ? QStringLiteral(" (und %1 weitere Male)").arg(a.clockSteps - 1)
                               : QString());
     }
+    // A station with further receivers wrote a file per receiver that day.
+    if (const QStringList siblings = DayFileSiblings(path); !siblings.isEmpty()) {
+        std::vector<std::pair<int, QString>> files{{ReceiverOfDayFile(path).value_or(1), path}};
+        for (const QString& sibling : siblings)
+            files.emplace_back(ReceiverOfDayFile(sibling).value_or(1), sibling);
+        std::sort(files.begin(), files.end());
+        QStringList named;
+        for (const auto& [receiver, file] : files)
+            named << QStringLiteral("%1 (%2)").arg(receiver).arg(QFileInfo(file).fileName());
+        lines << QStringLiteral("Empfänger des Tages: %1").arg(named.join(QStringLiteral(", ")));
+    }
     lines << QStringLiteral("Belegt ab Pegel %1").arg(a.warnLevel);
     return lines;
 }

@@ -494,6 +494,11 @@ void TestReport::aDaysReceiversAreOneDay() {
     QVERIFY2(day.out.contains(QStringLiteral("\r\n61;35;7200;3600;")), qPrintable(day.out));
     QVERIFY2(day.out.contains(QStringLiteral("\r\n50;40;7200;1800;")), qPrintable(day.out));
 
+    const Run text = Report({dir.filePath(QStringLiteral("2026-06-12.dat"))});
+    QVERIFY2(text.out.contains(
+                 QStringLiteral("Empfänger des Tages: 1 (2026-06-12.dat), 2 (2026-06-12.2.dat)")),
+             qPrintable(text.out));
+
     const Run run = Report({QStringLiteral("--season"), dir.path(), QStringLiteral("--csv")});
     QCOMPARE(run.status, 0);
     const QStringList lines = run.out.split(QStringLiteral("\r\n"));
