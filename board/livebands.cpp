@@ -3,6 +3,8 @@
 
 #include "common/chartstate.h"
 
+#include <QStringList>
+
 #include <algorithm>
 
 LiveBands::LiveBands(Receiver first) {
@@ -108,4 +110,23 @@ QString LiveBands::trouble(int band) const {
         return QStringLiteral("%1 getrennt").arg(receivers_[size_t(i)].name);
     }
     return QString();
+}
+
+QString LiveBands::line() const {
+    QStringList parts;
+    for (int band : {Band::Mhz35, Band::Mhz40}) {
+        const QString name =
+            band == Band::Mhz40 ? QStringLiteral("40 MHz") : QStringLiteral("35 MHz");
+        const std::optional<int> shown = shownBy(band);
+        if (!shown)
+            parts << name + QStringLiteral(": nicht beobachtet");
+        else if (current(band))
+            parts << QStringLiteral("%1: live (%2)").arg(name, receivers_[size_t(*shown)].name);
+        else if (const QString why = trouble(band); !why.isEmpty())
+            parts << QStringLiteral("%1: %2 – unbekannt").arg(name, why);
+        else
+            parts << QStringLiteral("%1: Empfang nicht aktuell – unbekannt (%2)")
+                         .arg(name, receivers_[size_t(*shown)].name);
+    }
+    return parts.join(QStringLiteral(" · "));
 }

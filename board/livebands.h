@@ -52,6 +52,9 @@ public:
     // Why a band watched by further receivers is not current, in German ("Empfänger 2
     // getrennt"); empty when it is current or only the first receiver watches it.
     QString trouble(int band) const;
+    // Both bands in one line, as the board's window heads its claims: "35 MHz: live
+    // (Empfänger 1) · 40 MHz: Empfänger 2 getrennt – unbekannt" or "… 40 MHz: nicht beobachtet".
+    QString line() const;
 
 private:
     std::vector<Receiver> receivers_;

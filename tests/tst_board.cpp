@@ -1330,11 +1330,15 @@ void TestBoard::boardWatchesBothBands() {
     QCOMPARE(r.board.claim(Band::Mhz35, 65, QStringLiteral("Uwe"), false).message, QString());
     QVERIFY(r.board.knowsTransmitters(Band::Mhz35));
     QVERIFY(!r.board.knowsTransmitters(Band::Mhz40));
+    QCOMPARE(r.bands.line(), QStringLiteral("35 MHz: live (Empfänger 1) · 40 MHz: Empfänger 2 "
+                                            "getrennt – unbekannt"));
 
     // Both on 35 MHz: receiver 2 hears 70 loudly, receiver 1 barely; busy, and quiet only once
     // both are below the warning level.
     r.secondCurrent = true;
     r.second.BandIndex = Band::Mhz35;
+    QCOMPARE(r.bands.line(),
+             QStringLiteral("35 MHz: live (Empfänger 1) · 40 MHz: nicht beobachtet"));
     r.read(0, 70, 20);
     r.read(1, 70, 80);
     QVERIFY(r.alarms().count({Band::Mhz35, 70}));

@@ -85,6 +85,10 @@ BoardWindow::BoardWindow(MonitorRuntime& runtime, QWidget* parent)
     clearButton_->setObjectName(QStringLiteral("clearButton"));
     // The open alarms above everything, each on a line of its own and never cut: the event
     // list below the chart may be too narrow for them.
+    // Which band is watched by which receiver, and what the board does not know.
+    bandsLabel_ = new QLabel(this);
+    bandsLabel_->setObjectName(QStringLiteral("bandsLabel"));
+    bandsLabel_->setWordWrap(true);
     alarmsLabel_ = new QLabel(this);
     alarmsLabel_->setObjectName(QStringLiteral("alarmsLabel"));
     alarmsLabel_->setWordWrap(true);
@@ -131,6 +135,7 @@ BoardWindow::BoardWindow(MonitorRuntime& runtime, QWidget* parent)
     buttons->addStretch();
     buttons->addWidget(clearButton_);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(bandsLabel_);
     layout->addWidget(alarmsLabel_);
     layout->addWidget(claimsTable_);
     auto* formAndCode = new QHBoxLayout;
@@ -199,6 +204,7 @@ void BoardWindow::showAdvice() {
 
 void BoardWindow::refresh() {
     showAdvice();
+    bandsLabel_->setText(board_.bands().line());
     QStringList alarms;
     for (const FrequencyBoard::Alarm& a : board_.openAlarms()) {
         const QString since = a.since.toString(QStringLiteral("HH:mm"));

@@ -53,6 +53,7 @@ private:
     std::pair<int, int> checking_{-1, -1};
     QPushButton* clearButton_ = nullptr;
     QLabel* messageLabel_ = nullptr;
+    QLabel* bandsLabel_ = nullptr;   // each band: watched by whom, or unknown
     QLabel* alarmsLabel_ = nullptr;  // the open alarms, each whole
     QLabel* adviceLabel_ = nullptr;
 };
