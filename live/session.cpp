@@ -176,8 +176,11 @@ void MonitorSession::pause(double seconds) {
 void MonitorSession::addEvent(const QString& text) {
     view_->addEvent(text);
     recentEvents_.prepend(text);
-    if (recentEvents_.size() > kRecentEvents)
+    recentEventTimes_.prepend(clock_.monotonicSeconds());
+    if (recentEvents_.size() > kRecentEvents) {
         recentEvents_.removeLast();
+        recentEventTimes_.removeLast();
+    }
     emit liveChanged();
 }
 

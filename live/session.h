@@ -102,6 +102,8 @@ public:
     const BandSeen& bandSeen(int band) const { return bandSeen_[band == 1 ? 1 : 0]; }
     double secondsSince(double monotonic) const;
     QStringList recentEvents() const { return recentEvents_; }
+    // When each of them came (monotonic seconds), in the same order.
+    const QList<double>& recentEventTimes() const { return recentEventTimes_; }
 
     // Who hears every reading after the chart, the recorder and the warning check (the
     // frequency board, when it is on): the band, the channel, its level and the level before.
@@ -154,5 +156,6 @@ private:
     QString lastReadingTime_;
     BandSeen bandSeen_[2];
     QStringList recentEvents_;
+    QList<double> recentEventTimes_;
     bool askingUser_ = false;  // the write-error box is open
 };

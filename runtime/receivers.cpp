@@ -46,7 +46,7 @@ bool FurtherReceiver::watching() const {
 }
 
 bool FurtherReceiver::current() const {
-    return session_->reception() == Reception::Ok && port_->isOpen();
+    return session_->reception() == Reception::Ok && port_->isOpen() && !port_->isRecovering();
 }
 
 void FurtherReceiver::follow(const MonitorState& first) {

@@ -62,6 +62,8 @@ public:
 
     // Whether the device went away and is being tried again.
     bool isLost() const { return lost_; }
+    // An outage lasts from the loss until data flows again (a reopened device may fail at once).
+    bool isRecovering() const { return recovering_; }
     // Why the open port was lost, in German, as said on standard error.
     QString lossReason() const { return lossReason_; }
 

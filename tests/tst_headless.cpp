@@ -807,6 +807,11 @@ void TestHeadless::twoReceiversOneBoard() {
         QCOMPARE(channel(other, 50).value(QStringLiteral("busy")).toBool(), true);
         QCOMPARE(channel(now, 61).value(QStringLiteral("busy")).toBool(), true);
         QCOMPARE(now.value(QStringLiteral("receivers")).toArray().size(), 2);
+        // Both receivers' events on the page, each further one's saying whose it is.
+        const QJsonArray events = now.value(QStringLiteral("events")).toArray();
+        QVERIFY2(events.contains(QStringLiteral("12:34:56  Empfänger 2:  Kanal 50  Warnung!")),
+                 QJsonDocument(events).toJson().constData());
+        QVERIFY(events.contains(QStringLiteral("12:34:56  Kanal 61  Warnung!")));
 
         // Receiver 2 unplugged: its band unknown with the reason, said once; 35 MHz goes on.
         second.reset();

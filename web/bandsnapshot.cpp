@@ -159,6 +159,34 @@ const MonitorSession& SessionOf(const MonitorSession& first, const SnapshotRecei
     return index <= 0 ? first : *receivers.further[size_t(index - 1)];
 }
 
+// The event lines of every receiver, newest first, at most as many as one session keeps; a
+// further receiver's say whose they are after their time ("12:00:01  Empfänger 2:  Kanal 50 …").
+QJsonArray Events(const MonitorSession& first, const SnapshotReceivers& receivers) {
+    if (!receivers.bands || receivers.further.empty())
+        return QJsonArray::fromStringList(first.recentEvents());
+    std::vector<std::pair<double, QString>> all;
+    for (int i = 0; i <= int(receivers.further.size()); ++i) {
+        const MonitorSession& session = SessionOf(first, receivers, i);
+        const QStringList& texts = session.recentEvents();
+        const QList<double>& times = session.recentEventTimes();
+        for (int k = 0; k < texts.size() && k < times.size(); ++k) {
+            QString text = texts[k];
+            if (i > 0) {
+                const qsizetype gap = text.indexOf(QStringLiteral("  "));
+                const QString name = receivers.bands->receiver(i).name + u':';
+                text = gap < 0 ? name + u' ' + text : text.left(gap + 2) + name + text.mid(gap);
+            }
+            all.emplace_back(times[k], text);
+        }
+    }
+    std::stable_sort(all.begin(), all.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    QJsonArray events;
+    for (size_t k = 0; k < all.size() && k < size_t(MonitorSession::kRecentEvents); ++k)
+        events.append(all[k].second);
+    return events;
+}
+
 // Every receiver: its name, the band it watches (null before its first line) and its reception.
 QJsonArray Receivers(const MonitorSession& first, const SnapshotReceivers& receivers) {
     QJsonArray list;
@@ -222,7 +250,7 @@ QJsonObject BandSnapshot(const MonitorSession& session, const FrequencyBoard* bo
         {QStringLiteral("readingAge"), SecondsAgo(session, session.bandSeen(band))},
         {QStringLiteral("channels"), Channels(session, board, bands, band)},
         {QStringLiteral("other"), other},
-        {QStringLiteral("events"), QJsonArray::fromStringList(session.recentEvents())},
+        {QStringLiteral("events"), Events(session, receivers)},
         {QStringLiteral("board"), board != nullptr},
         {QStringLiteral("alarms"), Alarms(board, bands, band)},
         {QStringLiteral("claims"), Claims(board)},
