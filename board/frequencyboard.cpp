@@ -157,6 +157,20 @@ ClaimAnswer FrequencyBoard::claim(int band, int channel, const QString& pilot, b
         answer.message = heldBy(*holder, channel);
         return answer;
     }
+    // Held at another flight line of this site: the same field, the same air.
+    const std::vector<RemoteHold> remote =
+        remoteHolds_ ? remoteHolds_(band, channel) : std::vector<RemoteHold>();
+    for (const RemoteHold& hold : remote) {
+        if (hold.neighbour)
+            continue;
+        answer.outcome = ClaimAnswer::Held;
+        answer.message =
+            QStringLiteral("%1 ist belegt von %2 seit %3 (Linie %4)")
+                .arg(BoardChannelText(band, hold.channel),
+                     hold.pilot.isEmpty() ? QStringLiteral("einem Piloten") : hold.pilot,
+                     hold.since.toString(QStringLiteral("HH:mm")), hold.station);
+        return answer;
+    }
     const std::vector<int> near = neighbours(band, channel);
     if (wide) {
         for (int neighbour : near) {
@@ -209,6 +223,13 @@ ClaimAnswer FrequencyBoard::claim(int band, int channel, const QString& pilot, b
         if (holderOf(band, neighbour) || (bands_.watched(band) && transmits(band, neighbour)))
             cautions << QStringLiteral("Nachbarkanal %1 ist belegt")
                             .arg(BoardChannelText(band, neighbour));
+    }
+    // A neighbouring field's claim advises; it never refuses here.
+    for (const RemoteHold& hold : remote) {
+        if (hold.neighbour)
+            cautions << QStringLiteral("Am Nachbarplatz %1 ist %2 angemeldet")
+                            .arg(hold.site)
+                            .arg(hold.channel);
     }
 
     // Intermodulation advises, it never refuses.

@@ -51,6 +51,21 @@ public:
     void setReceptionKnown(std::function<bool()> known);
     const LiveBands& bands() const { return bands_; }
 
+    // A claim another station holds: a flight line of this site (it refuses a claim here) or
+    // a neighbouring field (a caution, never a refusal).
+    struct RemoteHold {
+        QString site;
+        QString station;
+        bool neighbour = false;
+        QString pilot;  // empty where that club keeps its pilots' names
+        int channel = 0;
+        bool wide = false;
+        QTime since;
+    };
+    // The other stations' claims on a channel of a band (its own or a wide one beside it).
+    using RemoteHolds = std::function<std::vector<RemoteHold>(int band, int channel)>;
+    void setRemoteHolds(RemoteHolds holds) { remoteHolds_ = std::move(holds); }
+
     // Every change goes here at once (the event list, the pages).
     void setListener(std::function<void(const BoardEvent&)> listener) {
         listener_ = std::move(listener);
@@ -202,6 +217,7 @@ private:
     const Clock& clock_;
     std::function<void(const BoardEvent&)> listener_;
     Keeper keeper_;
+    RemoteHolds remoteHolds_;
     std::map<Key, BoardClaim> claims_;
     std::map<int, Coordination::BusyShares> busyShares_;  // by band
     std::map<Key, QTime> alarms_;

@@ -3,6 +3,7 @@
 
 #include "runtime/boardwiring.h"
 #include "runtime/receivers.h"
+#include "runtime/sitelink.h"
 #include "runtime/stationsettings.h"
 
 #include "board/boardcodes.h"
@@ -10,10 +11,12 @@
 #include "board/boardstart.h"
 #include "board/frequencyboard.h"
 #include "board/livebands.h"
+#include "common/channelplan.h"
 #include "common/infotext.h"
 #include "common/settingkeys.h"
 #include "common/setupvalues.h"
 #include "common/textforms.h"
+#include "common/warninglevel.h"
 #include "live/session.h"
 #include "report/busyshares.h"
 #include "serial/receiverport.h"
@@ -27,6 +30,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 // The days of recordings the board's advice ranks quiet channels by.
@@ -43,6 +47,7 @@ MonitorRuntime::~MonitorRuntime() {
     recentDays_.waitForFinished();
     // The web view listens to the session; the session uses the port and the board.
     web_.reset();
+    link_.reset();
     stationBoard_.reset();
     receivers_.clear();
     session_.reset();
@@ -98,6 +103,64 @@ void MonitorRuntime::load() {
         receiverStates_.push_back(FurtherState::Starting);
     }
     startBoard();
+    startLink();
+}
+
+// With [Verbund]: the station shares its bands, claims and alarms with the other stations of its
+// site and the neighbouring fields, and the board refuses what another line holds. Without it no
+// connection is ever opened; set up wrongly, the station runs alone and says why.
+void MonitorRuntime::startLink() {
+    const StationSettings::LinkSetting setting = StationSettings::ReadLink(settings_);
+    for (const QString& error : setting.errors)
+        sayBoardTrouble(QStringLiteral("Verbund aus: ") + error);
+    if (!setting.link)
+        return;
+    link_ = std::make_unique<SiteLink>(*setting.link, *clock_);
+    QObject::connect(link_.get(), &SiteLink::said, session_.get(), [this](const QString& text) {
+        session_->announce(FixedTime(clock_->timeOfDay()) + QStringLiteral("  ") + text);
+    });
+    link_->setSource([this] {
+        SiteLink::Shared shared;
+        shared.state.time = clock_->timeOfDay();
+        for (int band : {Band::Mhz35, Band::Mhz40}) {
+            SiteShare::BandState b;
+            b.band = band;
+            b.watched = bands_->watched(band);
+            b.current = bands_->current(band);
+            for (int slot = ChannelPlan::firstSlot(band);
+                 b.current && slot <= ChannelPlan::lastSlot(band); ++slot) {
+                const std::optional<int> channel = ChannelPlan::channelOfSlot(band, slot);
+                if (channel && IsBusy(bands_->level(band, slot), bands_->warningLevel()))
+                    b.busy.push_back(*channel);
+            }
+            shared.state.bands.push_back(b);
+        }
+        if (FrequencyBoard* b = board()) {
+            for (const BoardClaim& claim : b->claims())
+                shared.claims.claims.push_back({claim.band, claim.channel,
+                                                link_->settings().names ? claim.pilot : QString(),
+                                                claim.wide, claim.since});
+            for (const FrequencyBoard::Alarm& alarm : b->openAlarms())
+                shared.alarms.alarms.push_back({alarm.band, alarm.channel, alarm.since});
+        }
+        return shared;
+    });
+    if (FrequencyBoard* b = board()) {
+        b->setRemoteHolds([this](int band, int channel) {
+            std::vector<FrequencyBoard::RemoteHold> holds;
+            for (const auto& [key, remote] : link_->remotes()) {
+                for (const SiteShare::Claim& c : remote.claims.claims) {
+                    if (c.band != band ||
+                        !(c.channel == channel || (c.wide && std::abs(c.channel - channel) == 1)))
+                        continue;
+                    holds.push_back({remote.site, remote.station, remote.neighbour, c.pilot,
+                                     c.channel, c.wide, c.since});
+                }
+            }
+            return holds;
+        });
+    }
+    link_->start();
 }
 
 void MonitorRuntime::startFurtherReceivers(const QString& recordFolder) {
@@ -245,6 +308,9 @@ void MonitorRuntime::startWebView() {
         for (const auto& receiver : receivers_)
             further.push_back(&receiver->session());
         web_->setReceivers(bands_.get(), further);
+        if (link_)
+            QObject::connect(link_.get(), &SiteLink::changed, web_.get(),
+                             &LiveBandServer::bandChanged);
     }
     if (web_ && stationBoard_) {
         // The codes as Wellix.ini holds them now (a code set meanwhile counts at once).

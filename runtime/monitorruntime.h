@@ -18,6 +18,7 @@ class Beeper;
 class BoardJournal;
 class FurtherReceiver;
 class LiveBands;
+class SiteLink;
 class StationBoard;
 class FrequencyBoard;
 class LiveBandServer;
@@ -71,6 +72,8 @@ public:
         return receivers_;
     }
     const LiveBands& bands() const { return *bands_; }
+    // The link to the other stations of the site and the neighbours ([Verbund]), when set up.
+    SiteLink* link() { return link_.get(); }
     // The web view, when one listens.
     LiveBandServer* webServer() { return web_.get(); }
     // The frequency board, when it is on (--board, [Board] On=True, or a club code set without
@@ -90,6 +93,7 @@ private:
     void startBoard();
     void sayBoardTrouble(const QString& text);
     void readRecentDays();
+    void startLink();
     // Says a further receiver's reception lost or back, once per change.
     void sayFurtherReception(size_t index);
 
@@ -107,6 +111,7 @@ private:
     enum class FurtherState { Starting, Current, Lost };
     std::vector<FurtherState> receiverStates_;
     std::unique_ptr<StationBoard> stationBoard_;
+    std::unique_ptr<SiteLink> link_;
     std::unique_ptr<LiveBandServer> web_;
     QStringList boardTroubles_;
     QString boardStartLine_;

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <optional>
 
@@ -25,6 +26,16 @@ inline constexpr Key WebPageUrl{"Web", "PageUrl"};    // the page's address as p
 inline constexpr Key WebWifiName{"Web", "WifiName"};  // the station's Wi-Fi, for the notice
 inline constexpr Key BoardOn{"Board", "On"};          // the frequency board, True or False
 inline constexpr Key ReceiverDevices{"Receivers", "Devices"};  // further receivers, by commas
+// Stations joined through an MQTT broker.
+inline constexpr Key LinkBroker{"Verbund", "Broker"};        // host:port
+inline constexpr Key LinkSite{"Verbund", "Platz"};           // the site (field, event) this is of
+inline constexpr Key LinkStation{"Verbund", "Station"};      // this station's name (a flight line)
+inline constexpr Key LinkNeighbours{"Verbund", "Nachbarn"};  // other sites, by commas
+inline constexpr Key LinkUser{"Verbund", "Benutzer"};
+inline constexpr Key LinkPasswordFile{"Verbund", "PasswortDatei"};  // the password, in a file
+inline constexpr Key LinkCa{"Verbund", "CA"};                       // TLS with this CA certificate
+inline constexpr Key LinkPlain{"Verbund", "Klartext"};  // plain MQTT to a broker elsewhere
+inline constexpr Key LinkNames{"Verbund", "Namen"};     // pilots' names leave the station
 
 struct Web {
     QString listen;  // empty: no web view
@@ -42,7 +53,27 @@ struct Receivers {
     QStringList devices;
 };
 
+// The link to the stations of a site and the neighbouring fields. Absent without a broker.
+struct Link {
+    QString host;
+    quint16 port = 0;
+    QString site;
+    QString station;
+    QStringList neighbours;
+    QString user;
+    QString password;    // read from the password file; never in Wellix.ini
+    QString caFile;      // empty: plain MQTT (loopback, or with Klartext=ja)
+    bool names = false;  // pilots' names are shared; else "angemeldet" without a name
+};
+struct LinkSetting {
+    std::optional<Link> link;  // none: no [Verbund] broker, or an error below
+    QStringList errors;        // in German, one per fault
+};
+
 QString Read(const SettingsStore& store, const Key& key);
+// Reads and checks [Verbund]: names for MQTT topics, the broker's address, the files it names,
+// and plain MQTT only to a loopback broker unless Klartext=ja.
+LinkSetting ReadLink(const SettingsStore& store);
 Web ReadWeb(const MonitorOptions& options, const SettingsStore& store);
 Board ReadBoard(const SettingsStore& store);
 Receivers ReadReceivers(const MonitorOptions& options, const SettingsStore& store);

@@ -2,6 +2,7 @@
 #include "board/boardjournal.h"
 #include "board/coordination.h"
 #include "board/frequencyboard.h"
+#include "board/siteshare.h"
 #include "board/transmittercheck.h"
 #include "common/channelplan.h"
 #include "common/chartstate.h"
@@ -126,6 +127,9 @@ private slots:
     void receiversMerge_data();
     void receiversMerge();
     void boardWatchesBothBands();
+    void siteMessagesRoundTrip();
+    void siteMessagesRefused_data();
+    void siteMessagesRefused();
 };
 
 // What is already on the board and in the air, one claim, and what the board answers.
@@ -1346,6 +1350,91 @@ void TestBoard::boardWatchesBothBands() {
     QVERIFY2(r.alarms().count({Band::Mhz35, 70}), "quiet at one receiver is not quiet");
     r.read(1, 70, 10);
     QVERIFY(!r.alarms().count({Band::Mhz35, 70}));
+}
+
+// What a station shares with its site and neighbours comes back as it was sent; the topic says
+// whose it is.
+void TestBoard::siteMessagesRoundTrip() {
+    using namespace SiteShare;
+    State state{QTime(14, 2, 5),
+                {{Band::Mhz35, true, true, {61, 70}}, {Band::Mhz40, true, false, {}}}};
+    const std::optional<State> s = DecodeState(Encode(state));
+    QVERIFY(s);
+    QCOMPARE(s->time, QTime(14, 2, 5));
+    QCOMPARE(s->bands.size(), size_t(2));
+    QCOMPARE(s->bands[0].busy, (std::vector<int>{61, 70}));
+    QVERIFY(s->bands[0].current && !s->bands[1].current && s->bands[1].watched);
+
+    Claims claims{{{Band::Mhz35, 61, QStringLiteral("Jürgen"), false, QTime(14, 0)},
+                   {Band::Mhz40, 83, QString(), true, QTime(14, 1)}}};
+    const std::optional<Claims> c = DecodeClaims(Encode(claims));
+    QVERIFY(c);
+    QCOMPARE(c->claims.size(), size_t(2));
+    QCOMPARE(c->claims[0].pilot, QStringLiteral("Jürgen"));
+    QCOMPARE(c->claims[1].pilot, QString());  // "angemeldet" without a name
+    QVERIFY(c->claims[1].wide);
+
+    const std::optional<Alarms> a =
+        DecodeAlarms(Encode(Alarms{{{Band::Mhz35, 70, QTime(14, 1, 2)}}}));
+    QVERIFY(a && a->alarms.size() == 1 && a->alarms[0].channel == 70);
+    QCOMPARE(DecodeStatus(EncodeStatus(false)), std::optional<bool>(false));
+
+    const std::optional<TopicParts> topic = ParseTopic(Topic("pokal", "linie-a", Kind::Claims));
+    QVERIFY(topic);
+    QCOMPARE(topic->site, QStringLiteral("pokal"));
+    QCOMPARE(topic->station, QStringLiteral("linie-a"));
+    QVERIFY(topic->kind == Kind::Claims);
+    for (const char* wrong :
+         {"wellix/v1/pokal/linie-a", "wellix/v2/pokal/a/claims", "wellix/v1/Pokal/a/claims",
+          "wellix/v1/pokal/+/claims", "wellix/v1/pokal/a/claims/x", "wellix/v1/pokal/a/other"})
+        QVERIFY2(!ParseTopic(QLatin1String(wrong)), wrong);
+}
+
+// A forged or broken message is refused whole, with the reason, never taken in part.
+void TestBoard::siteMessagesRefused_data() {
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("no JSON") << QByteArray("claims!") << "kein JSON-Objekt";
+    QTest::newRow("another version")
+        << QByteArray(R"({"v":2,"claims":[]})") << "unbekannte Version";
+    QTest::newRow("no list") << QByteArray(R"({"v":1,"claims":{}})")
+                             << "keine Liste der Anmeldungen";
+    QTest::newRow("a channel of no band")
+        << QByteArray(
+               R"({"v":1,"claims":[{"band":35,"channel":99,"wide":false,"since":"14:00","pilot":"A"}]})")
+        << "ungültige Anmeldung";
+    QTest::newRow("a band that is none")
+        << QByteArray(
+               R"({"v":1,"claims":[{"band":72,"channel":61,"wide":false,"since":"14:00","pilot":"A"}]})")
+        << "ungültige Anmeldung";
+    QTest::newRow("markup for a name")
+        << QByteArray(
+               R"({"v":1,"claims":[{"band":35,"channel":61,"wide":false,"since":"14:00","pilot":"<b>A</b>"}]})")
+        << "ungültige Anmeldung";
+    QTest::newRow("a channel claimed twice")
+        << QByteArray(
+               R"({"v":1,"claims":[{"band":35,"channel":61,"wide":false,"since":"14:00","pilot":"A"},)"
+               R"({"band":35,"channel":61,"wide":false,"since":"14:00","pilot":"B"}]})")
+        << "ungültige Anmeldung";
+    QByteArray many = R"({"v":1,"claims":[)";
+    for (int i = 0; i < 10000; ++i)
+        many +=
+            QByteArray(i ? "," : "") + R"({"band":35,"channel":61,"wide":false,"since":"14:00"})";
+    QTest::newRow("10,000 claims") << many + "]}"
+                                   << "zu groß (" + QString::number(many.size() + 2) + " Bytes)";
+    QByteArray tooMany = R"({"v":1,"claims":[)";
+    for (int i = 0; i < 200; ++i)
+        tooMany += QByteArray(i ? "," : "") + "{}";
+    QTest::newRow("more claims than a field has") << tooMany + "]}"
+                                                  << "keine Liste der Anmeldungen";
+}
+
+void TestBoard::siteMessagesRefused() {
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, why);
+    QString said;
+    QVERIFY(!SiteShare::DecodeClaims(payload, &said));
+    QCOMPARE(said, why);
 }
 
 #include "tst_board.moc"

@@ -13,22 +13,26 @@
 #include "protocol/protocolformat.h"
 #include "runtime/headlessmonitor.h"
 #include "runtime/receivers.h"
+#include "runtime/sitelink.h"
 #include "tests/testsupport.h"
 #include "web/bandsnapshot.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -160,6 +164,7 @@ private slots:
     void sigtermWhileWritesFailSaysWhatIsLost();
     void restartAfterAChannelWentQuiet();
     void twoReceiversOneBoard();
+    void linesOfASiteShareOneBoard();
 };
 
 void TestHeadless::commandLine_data() {
@@ -839,6 +844,139 @@ void TestHeadless::twoReceiversOneBoard() {
     QVERIFY2(secondLines.contains(QRegularExpression(QStringLiteral("^\\S+    50     \\d+$"))),
              qPrintable(secondLines.join(u'|')));
     QVERIFY(!secondLines.contains(QRegularExpression(QStringLiteral("^\\S+    61 "))));
+}
+
+namespace {
+
+// A Mosquitto broker of the test's own on a free loopback port, anonymous, nothing kept.
+class Broker {
+public:
+    explicit Broker(quint16 port) : port_(port) {
+        QFile config(dir_.filePath(QStringLiteral("mosquitto.conf")));
+        if (config.open(QIODevice::WriteOnly))
+            config.write(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\n"
+                                        "persistence false\n")
+                             .arg(port)
+                             .toUtf8());
+        config.close();
+        start();
+    }
+    ~Broker() { stop(); }
+    void start() {
+        process_.start(QStringLiteral("mosquitto"),
+                       {QStringLiteral("-c"), dir_.filePath(QStringLiteral("mosquitto.conf"))});
+        process_.waitForStarted(5000);
+        ServeUntil(
+            [this] {
+                QTcpSocket probe;
+                probe.connectToHost(QHostAddress::LocalHost, port_);
+                return probe.waitForConnected(200);
+            },
+            5000);
+    }
+    void stop() {
+        process_.terminate();
+        process_.waitForFinished(5000);
+    }
+
+private:
+    quint16 port_;
+    QTemporaryDir dir_;
+    QProcess process_;
+};
+
+}  // namespace
+
+// Two flight lines of one site and a neighbouring field through a real broker: a claim held at
+// the other line is refused here (naming the line), a neighbour's claim is only a caution, this
+// station's claims reach the others; the broker gone, the board goes on and says so.
+void TestHeadless::linesOfASiteShareOneBoard() {
+    TempHome home;
+    const quint16 port = FreeLocalPort();
+    auto broker = std::make_unique<Broker>(port);
+    home.writeIni(QStringLiteral("Wellix"),
+                  QStringLiteral("[Verbund]\nBroker=127.0.0.1:%1\nPlatz=pokal\nStation=linie-a\n"
+                                 "Nachbarn=hochfeld\nNamen=ja\n")
+                      .arg(port)
+                      .toUtf8());
+    QTemporaryDir records;
+    FakeClock clock;
+    QTemporaryFile out;
+    QVERIFY(out.open());
+    std::FILE* outFile = ::fdopen(::dup(out.handle()), "w");
+    std::FILE* quiet = std::fopen("/dev/null", "w");
+    const auto said = [&out] {
+        out.seek(0);
+        return QString::fromUtf8(out.readAll());
+    };
+    {
+        HeadlessMonitor station(BoardStation(records.path()), &clock, outFile, quiet);
+        station.start();
+        FrequencyBoard* board = station.runtime().board();
+        QVERIFY(board && station.runtime().link());
+
+        // Line B of the same site and a station of the neighbouring field, each a link of its
+        // own, each publishing one claim.
+        const auto linkOf = [port](const char* site, const char* name) {
+            StationSettings::Link link;
+            link.host = QStringLiteral("127.0.0.1");
+            link.port = port;
+            link.site = QLatin1String(site);
+            link.station = QLatin1String(name);
+            link.neighbours = {QStringLiteral("pokal")};
+            return link;
+        };
+        SiteLink lineB(linkOf("pokal", "linie-b"), clock);
+        lineB.setSource([] {
+            SiteLink::Shared shared;
+            shared.claims.claims = {
+                {Band::Mhz35, 61, QStringLiteral("Peter"), false, QTime(10, 5)}};
+            return shared;
+        });
+        SiteLink neighbour(linkOf("hochfeld", "platz"), clock);
+        neighbour.setSource([] {
+            SiteLink::Shared shared;
+            shared.claims.claims = {{Band::Mhz35, 70, QString(), false, QTime(10, 6)}};
+            return shared;
+        });
+        lineB.start();
+        neighbour.start();
+        const SiteLink& own = *station.runtime().link();
+        QTRY_COMPARE_WITH_TIMEOUT(own.remotes().size(), size_t(2), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(own.remotes().begin(), own.remotes().end(),
+                        [](const auto& r) { return !r.second.claims.claims.empty(); }),
+            10000);
+
+        const ClaimAnswer held = board->claim(Band::Mhz35, 61, QStringLiteral("Hans"), false);
+        QCOMPARE(held.outcome, ClaimAnswer::Held);
+        QCOMPARE(held.message,
+                 QStringLiteral("35 MHz Kanal 61 ist belegt von Peter seit 10:05 (Linie linie-b)"));
+        const ClaimAnswer caution = board->claim(Band::Mhz35, 70, QStringLiteral("Hans"), false);
+        QCOMPARE(caution.outcome, ClaimAnswer::Granted);
+        QVERIFY2(
+            caution.message.contains(QStringLiteral("Am Nachbarplatz hochfeld ist 70 angemeldet")),
+            qPrintable(caution.message));
+
+        // This station's claim reaches line B, with the pilot's name (the club allows it).
+        const SiteLink::Key a{QStringLiteral("pokal"), QStringLiteral("linie-a")};
+        QTRY_VERIFY_WITH_TIMEOUT(
+            lineB.remotes().count(a) && !lineB.remotes().at(a).claims.claims.empty(), 10000);
+        QCOMPARE(lineB.remotes().at(a).claims.claims.front().channel, 70);
+        QCOMPARE(lineB.remotes().at(a).claims.claims.front().pilot, QStringLiteral("Hans"));
+
+        // The broker gone: the board goes on, and the station says so.
+        broker->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!own.connected(), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            said().contains(QStringLiteral("Verbindung zum Verbund fehlt seit")),
+            qPrintable(said()), 5000);
+        QCOMPARE(board->claim(Band::Mhz35, 75, QStringLiteral("Uwe"), false).outcome,
+                 ClaimAnswer::Granted);
+        QVERIFY(station.finish());
+    }
+    std::fclose(outFile);
+    std::fclose(quiet);
 }
 
 #include "tst_headless.moc"

@@ -64,6 +64,8 @@ public:
         board_.setBoard(board, std::move(stored));
     }
     const BoardApi& boardApi() const { return board_; }
+    // Something the snapshot shows changed outside the sessions (the stations' link).
+    void bandChanged() { push_.changed(); }
     // The station's further receivers: their bands in the snapshot, their changes pushed.
     void setReceivers(const LiveBands* bands, std::vector<const MonitorSession*> further);
 

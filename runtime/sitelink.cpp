@@ -1,0 +1,214 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "runtime/sitelink.h"
+
+#include "common/clock.h"
+#include "common/textforms.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+#include <mosquitto.h>
+
+namespace {
+
+// libmosquitto wants its global state once per process.
+void InitialiseLibrary() {
+    static const bool done = [] {
+        mosquitto_lib_init();
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+}  // namespace
+
+SiteLink::SiteLink(StationSettings::Link settings, const Clock& clock, QObject* parent)
+    : QObject(parent), settings_(std::move(settings)), clock_(clock) {
+    InitialiseLibrary();
+    const QByteArray id = ("wellix-" + settings_.site + u'-' + settings_.station).toUtf8();
+    client_ = mosquitto_new(id.constData(), true, this);
+    mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    if (!settings_.user.isEmpty())
+        mosquitto_username_pw_set(client_, settings_.user.toUtf8().constData(),
+                                  settings_.password.toUtf8().constData());
+    if (!settings_.caFile.isEmpty())
+        mosquitto_tls_set(client_, settings_.caFile.toLocal8Bit().constData(), nullptr, nullptr,
+                          nullptr, nullptr);
+    // The last will: the broker says for the station that it is gone.
+    const QByteArray will = SiteShare::EncodeStatus(false);
+    mosquitto_will_set(client_,
+                       SiteShare::Topic(settings_.site, settings_.station, SiteShare::Kind::Status)
+                           .toUtf8()
+                           .constData(),
+                       int(will.size()), will.constData(), 1, true);
+    mosquitto_reconnect_delay_set(client_, 1, 10, true);
+    // Called on the library's thread: each is handed to the event loop as it is.
+    mosquitto_connect_callback_set(client_, [](mosquitto*, void* self, int result) {
+        QMetaObject::invokeMethod(
+            static_cast<SiteLink*>(self),
+            [self, result] { static_cast<SiteLink*>(self)->onConnected(result); },
+            Qt::QueuedConnection);
+    });
+    mosquitto_disconnect_callback_set(client_, [](mosquitto*, void* self, int) {
+        QMetaObject::invokeMethod(
+            static_cast<SiteLink*>(self),
+            [self] { static_cast<SiteLink*>(self)->onDisconnected(); }, Qt::QueuedConnection);
+    });
+    mosquitto_message_callback_set(
+        client_, [](mosquitto*, void* self, const mosquitto_message* message) {
+            const QString topic = QString::fromUtf8(message->topic);
+            const QByteArray payload(static_cast<const char*>(message->payload),
+                                     qsizetype(message->payloadlen));
+            QMetaObject::invokeMethod(
+                static_cast<SiteLink*>(self),
+                [self, topic, payload] { static_cast<SiteLink*>(self)->onMessage(topic, payload); },
+                Qt::QueuedConnection);
+        });
+    publishTimer_.setInterval(kPublishIntervalMs);
+    connect(&publishTimer_, &QTimer::timeout, this, &SiteLink::publishDue);
+    lostSince_ = clock_.monotonicSeconds();
+}
+
+SiteLink::~SiteLink() {
+    if (connected_) {
+        const QByteArray gone = SiteShare::EncodeStatus(false);
+        mosquitto_publish(
+            client_, nullptr,
+            SiteShare::Topic(settings_.site, settings_.station, SiteShare::Kind::Status)
+                .toUtf8()
+                .constData(),
+            int(gone.size()), gone.constData(), 1, true);
+    }
+    mosquitto_disconnect(client_);
+    mosquitto_loop_stop(client_, false);
+    mosquitto_destroy(client_);
+}
+
+void SiteLink::start() {
+    mosquitto_loop_start(client_);
+    mosquitto_connect_async(client_, settings_.host.toUtf8().constData(), settings_.port, 30);
+    publishTimer_.start();
+}
+
+bool SiteLink::fresh(const Remote& remote) const {
+    return connected_ && remote.online &&
+           clock_.monotonicSeconds() - remote.heardAt <= kStaleSeconds;
+}
+
+void SiteLink::onConnected(int result) {
+    if (result != 0) {
+        emit said(QStringLiteral("Verbund: Broker %1:%2 lehnt ab (%3)")
+                      .arg(settings_.host)
+                      .arg(settings_.port)
+                      .arg(QString::fromUtf8(mosquitto_connack_string(result))));
+        return;
+    }
+    connected_ = true;
+    lostSince_.reset();
+    publish(SiteShare::Kind::Status, SiteShare::EncodeStatus(true));
+    // Everything once more: the broker may have lost what it retained.
+    resend_ = true;
+    for (const QString& site : QStringList{settings_.site} + settings_.neighbours)
+        mosquitto_subscribe(client_, nullptr,
+                            QStringLiteral("wellix/v1/%1/+/+").arg(site).toUtf8().constData(), 1);
+    emit said(
+        QStringLiteral("Verbund: verbunden mit %1:%2").arg(settings_.host).arg(settings_.port));
+    emit changed();
+}
+
+void SiteLink::onDisconnected() {
+    if (!connected_)
+        return;
+    connected_ = false;
+    lostSince_ = clock_.monotonicSeconds();
+    emit said(QStringLiteral("Verbindung zum Verbund fehlt seit %1")
+                  .arg(clock_.timeOfDay().toString(QStringLiteral("HH:mm"))));
+    emit changed();
+}
+
+void SiteLink::drop(const QString& from, const QString& why) {
+    ++dropped_;
+    if (droppedSaid_.insert(from).second)
+        emit said(QStringLiteral("Verbund: Nachricht von %1 verworfen: %2").arg(from, why));
+}
+
+void SiteLink::onMessage(const QString& topic, const QByteArray& payload) {
+    const std::optional<SiteShare::TopicParts> parts = SiteShare::ParseTopic(topic);
+    const bool ownSite = parts && parts->site == settings_.site;
+    if (!parts || (!ownSite && !settings_.neighbours.contains(parts->site))) {
+        drop(topic.left(80), QStringLiteral("unerwartetes Thema"));
+        return;
+    }
+    if (ownSite && parts->station == settings_.station)
+        return;  // our own, as the broker keeps it
+    const QString from = parts->site + u'/' + parts->station;
+    Remote& remote = remotes_[{parts->site, parts->station}];
+    remote.site = parts->site;
+    remote.station = parts->station;
+    remote.neighbour = !ownSite;
+    QString why;
+    switch (parts->kind) {
+        case SiteShare::Kind::Status: {
+            const std::optional<bool> online = SiteShare::DecodeStatus(payload, &why);
+            if (!online)
+                return drop(from, why);
+            remote.online = *online;
+            break;
+        }
+        case SiteShare::Kind::State: {
+            std::optional<SiteShare::State> state = SiteShare::DecodeState(payload, &why);
+            if (!state)
+                return drop(from, why);
+            remote.state = std::move(state);
+            remote.online = true;
+            break;
+        }
+        case SiteShare::Kind::Claims: {
+            std::optional<SiteShare::Claims> claims = SiteShare::DecodeClaims(payload, &why);
+            if (!claims)
+                return drop(from, why);
+            remote.claims = std::move(*claims);
+            break;
+        }
+        case SiteShare::Kind::Alarms: {
+            std::optional<SiteShare::Alarms> alarms = SiteShare::DecodeAlarms(payload, &why);
+            if (!alarms)
+                return drop(from, why);
+            remote.alarms = std::move(*alarms);
+            break;
+        }
+    }
+    remote.heardAt = clock_.monotonicSeconds();
+    emit changed();
+}
+
+void SiteLink::publish(SiteShare::Kind kind, const QByteArray& payload) {
+    mosquitto_publish(
+        client_, nullptr,
+        SiteShare::Topic(settings_.site, settings_.station, kind).toUtf8().constData(),
+        int(payload.size()), payload.constData(), 1, true);
+}
+
+void SiteLink::publishDue() {
+    if (!connected_ || !source_)
+        return;
+    const double now = clock_.monotonicSeconds();
+    const Shared shared = source_();
+    const QByteArray payloads[3] = {SiteShare::Encode(shared.state),
+                                    SiteShare::Encode(shared.claims),
+                                    SiteShare::Encode(shared.alarms)};
+    const SiteShare::Kind kinds[3] = {SiteShare::Kind::State, SiteShare::Kind::Claims,
+                                      SiteShare::Kind::Alarms};
+    // The state when it changed and at least every heartbeat, so the others know this station
+    // is alive; claims and alarms when they changed.
+    const bool heartbeat = now - lastStateSent_ >= kHeartbeatMs / 1000.0;
+    for (int i = 0; i < 3; ++i) {
+        if (payloads[i] == sent_[i] && !resend_ && !(i == 0 && heartbeat))
+            continue;
+        publish(kinds[i], payloads[i]);
+        sent_[i] = payloads[i];
+        if (i == 0)
+            lastStateSent_ = now;
+    }
+    resend_ = false;
+}

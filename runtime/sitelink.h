@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "board/siteshare.h"
+#include "runtime/stationsettings.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+
+class Clock;
+struct mosquitto;
+struct mosquitto_message;
+
+// The station joined to the others of its site and to the neighbouring fields through an MQTT
+// broker (libmosquitto): it publishes its own state, claims and alarms, retained, under
+// wellix/v1/<site>/<station>/…, at most a few messages a second whatever the line rate, with a
+// last will that says it is gone; and it keeps what every other station of the site and of the
+// neighbours publishes, each message checked as strictly as a request. The library's network
+// thread only hands what arrives to the event loop; everything else runs there.
+class SiteLink : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kPublishIntervalMs = 250;  // at most four messages of a kind a second
+    static constexpr int kHeartbeatMs = 5000;       // the state at least this often
+    static constexpr double kStaleSeconds = 15.0;   // a station not heard from this long is gone
+
+    SiteLink(StationSettings::Link settings, const Clock& clock, QObject* parent = nullptr);
+    ~SiteLink() override;
+
+    // Connects (and reconnects by itself whenever the broker is lost).
+    void start();
+
+    // What this station shares, asked for once per interval: each kind is sent, retained, when
+    // it changed (the state also every heartbeat).
+    struct Shared {
+        SiteShare::State state;
+        SiteShare::Claims claims;
+        SiteShare::Alarms alarms;
+    };
+    void setSource(std::function<Shared()> source) { source_ = std::move(source); }
+
+    bool connected() const { return connected_; }
+    // Since when the broker is not reachable (the monotonic seconds of the loss), when it is not.
+    std::optional<double> lostSince() const { return lostSince_; }
+
+    // What another station publishes, as last received.
+    struct Remote {
+        QString site;
+        QString station;
+        bool neighbour = false;  // of another site
+        bool online = false;     // its status says so (its last will says otherwise)
+        double heardAt = -1e9;   // monotonic seconds of its last message
+        std::optional<SiteShare::State> state;
+        SiteShare::Claims claims;
+        SiteShare::Alarms alarms;
+    };
+    using Key = std::pair<QString, QString>;  // site, station
+    const std::map<Key, Remote>& remotes() const { return remotes_; }
+    // Whether a station's state is current: online and heard from within kStaleSeconds.
+    bool fresh(const Remote& remote) const;
+    // Messages dropped as invalid or unexpected.
+    int dropped() const { return dropped_; }
+
+    const StationSettings::Link& settings() const { return settings_; }
+
+signals:
+    // A remote station's state, claims, alarms or status changed, or the link's own.
+    void changed();
+    // A line for the event list (a message dropped, the broker lost or back), said once.
+    void said(const QString& text);
+
+private:
+    void onConnected(int result);
+    void onDisconnected();
+    void onMessage(const QString& topic, const QByteArray& payload);
+    void publishDue();
+    void publish(SiteShare::Kind kind, const QByteArray& payload);
+    void drop(const QString& from, const QString& why);
+
+    StationSettings::Link settings_;
+    const Clock& clock_;
+    mosquitto* client_ = nullptr;
+    bool connected_ = false;
+    std::optional<double> lostSince_;
+    QTimer publishTimer_;
+    double lastStateSent_ = -1e9;
+    std::function<Shared()> source_;
+    QByteArray sent_[3];   // state, claims, alarms as last sent
+    bool resend_ = false;  // after a reconnect: everything once more
+    std::map<Key, Remote> remotes_;
+    int dropped_ = 0;
+    std::set<QString> droppedSaid_;  // whose invalid messages were said
+};
