@@ -60,6 +60,27 @@ void StartHeadless(QProcess& wellix, const QStringList& args) {
                  QStringList{QStringLiteral("--headless")} + args);
 }
 
+// What a station in this process says on standard output, read back; its standard error
+// dropped.
+struct StationOutput {
+    QTemporaryFile file;
+    std::FILE* out = nullptr;
+    std::FILE* quiet = std::fopen("/dev/null", "w");
+    StationOutput() {
+        if (file.open())
+            out = ::fdopen(::dup(file.handle()), "w");
+    }
+    ~StationOutput() {
+        if (out)
+            std::fclose(out);
+        std::fclose(quiet);
+    }
+    QString said() {
+        file.seek(0);
+        return QString::fromUtf8(file.readAll());
+    }
+};
+
 QStringList FileLines(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -768,16 +789,10 @@ void TestHeadless::twoReceiversOneBoard() {
     options.device = first.devicePath();
     options.receivers = {second->devicePath()};
     options.recordDir = records.path();
-    QTemporaryFile out;
-    QVERIFY(out.open());
-    std::FILE* outFile = ::fdopen(::dup(out.handle()), "w");
-    std::FILE* quiet = std::fopen("/dev/null", "w");
-    const auto said = [&out] {
-        out.seek(0);
-        return QString::fromUtf8(out.readAll());
-    };
+    StationOutput output;
+    const auto said = [&output] { return output.said(); };
     {
-        HeadlessMonitor station(options, &clock, outFile, quiet);
+        HeadlessMonitor station(options, &clock, output.out, output.quiet);
         station.start();
         QVERIFY(first.waitForOutput(QStringLiteral("reply received"), 15000));
         QVERIFY(second->waitForOutput(QStringLiteral("reply received"), 15000));
@@ -833,8 +848,6 @@ void TestHeadless::twoReceiversOneBoard() {
         QCOMPARE(said().count(QStringLiteral("Empfänger 2 getrennt")), 1);
         QVERIFY(station.finish());
     }
-    std::fclose(outFile);
-    std::fclose(quiet);
     // Each receiver's day file beside the other's, each with its own band's readings.
     const QString day = clock.day.toString(QStringLiteral("yyyy-MM-dd"));
     const QStringList firstLines = FileLines(records.filePath(day + QStringLiteral(".dat")));
@@ -901,16 +914,10 @@ void TestHeadless::linesOfASiteShareOneBoard() {
                       .toUtf8());
     QTemporaryDir records;
     FakeClock clock;
-    QTemporaryFile out;
-    QVERIFY(out.open());
-    std::FILE* outFile = ::fdopen(::dup(out.handle()), "w");
-    std::FILE* quiet = std::fopen("/dev/null", "w");
-    const auto said = [&out] {
-        out.seek(0);
-        return QString::fromUtf8(out.readAll());
-    };
+    StationOutput output;
+    const auto said = [&output] { return output.said(); };
     {
-        HeadlessMonitor station(BoardStation(records.path()), &clock, outFile, quiet);
+        HeadlessMonitor station(BoardStation(records.path()), &clock, output.out, output.quiet);
         station.start();
         FrequencyBoard* board = station.runtime().board();
         QVERIFY(board && station.runtime().link());
@@ -975,8 +982,6 @@ void TestHeadless::linesOfASiteShareOneBoard() {
                  ClaimAnswer::Granted);
         QVERIFY(station.finish());
     }
-    std::fclose(outFile);
-    std::fclose(quiet);
 }
 
 #include "tst_headless.moc"
