@@ -116,6 +116,13 @@ void MonitorRuntime::startLink() {
     if (!setting.link)
         return;
     link_ = std::make_unique<SiteLink>(*setting.link, *clock_);
+    lostSinceText_ = clock_->timeOfDay().toString(QStringLiteral("HH:mm"));
+    QObject::connect(link_.get(), &SiteLink::changed, session_.get(), [this] {
+        if (link_->connected())
+            lostSinceText_.clear();
+        else if (lostSinceText_.isEmpty())
+            lostSinceText_ = clock_->timeOfDay().toString(QStringLiteral("HH:mm"));
+    });
     QObject::connect(link_.get(), &SiteLink::said, session_.get(), [this](const QString& text) {
         session_->announce(FixedTime(clock_->timeOfDay()) + QStringLiteral("  ") + text);
     });
@@ -308,9 +315,30 @@ void MonitorRuntime::startWebView() {
         for (const auto& receiver : receivers_)
             further.push_back(&receiver->session());
         web_->setReceivers(bands_.get(), further);
-        if (link_)
+        if (link_) {
             QObject::connect(link_.get(), &SiteLink::changed, web_.get(),
                              &LiveBandServer::bandChanged);
+            web_->setLink([this] {
+                SnapshotLink shown;
+                shown.connected = link_->connected();
+                if (!shown.connected)
+                    shown.lostSince = lostSinceText_;
+                for (const auto& [key, remote] : link_->remotes()) {
+                    for (const SiteShare::Claim& c : remote.claims.claims) {
+                        const SnapshotLink::Claim claim{c.band,
+                                                        c.channel,
+                                                        c.pilot,
+                                                        remote.station,
+                                                        remote.site,
+                                                        c.wide,
+                                                        c.since.toString(QStringLiteral("HH:mm"))};
+                        (remote.neighbour ? shown.neighbourClaims : shown.lineClaims)
+                            .push_back(claim);
+                    }
+                }
+                return shown;
+            });
+        }
     }
     if (web_ && stationBoard_) {
         // The codes as Wellix.ini holds them now (a code set meanwhile counts at once).

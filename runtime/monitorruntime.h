@@ -112,6 +112,7 @@ private:
     std::vector<FurtherState> receiverStates_;
     std::unique_ptr<StationBoard> stationBoard_;
     std::unique_ptr<SiteLink> link_;
+    QString lostSinceText_;  // since when the broker is not reachable ("14:02")
     std::unique_ptr<LiveBandServer> web_;
     QStringList boardTroubles_;
     QString boardStartLine_;

@@ -7,6 +7,7 @@
 #include "board/livebands.h"
 #include "common/channelplan.h"
 #include "common/chartstate.h"
+#include "common/settingsstore.h"
 #include "live/recorder.h"
 #include "live/session.h"
 #include "protocol/cp1252.h"
@@ -14,6 +15,7 @@
 #include "runtime/headlessmonitor.h"
 #include "runtime/receivers.h"
 #include "runtime/sitelink.h"
+#include "runtime/stationsettings.h"
 #include "tests/testsupport.h"
 #include "web/bandsnapshot.h"
 
@@ -186,6 +188,8 @@ private slots:
     void restartAfterAChannelWentQuiet();
     void twoReceiversOneBoard();
     void linesOfASiteShareOneBoard();
+    void linkSettingsChecked_data();
+    void linkSettingsChecked();
 };
 
 void TestHeadless::commandLine_data() {
@@ -809,7 +813,7 @@ void TestHeadless::twoReceiversOneBoard() {
         const LiveBands& bands = station.runtime().bands();
         const FurtherReceiver& receiver2 = *station.runtime().furtherReceivers().front();
         const auto snapshot = [&] {
-            return BandSnapshot(station.session(), board, {&bands, {&receiver2.session()}});
+            return BandSnapshot(station.session(), board, {&bands, {&receiver2.session()}, {}});
         };
         const auto channel = [](const QJsonObject& band, int number) {
             for (const QJsonValue& c : band.value(QStringLiteral("channels")).toArray())
@@ -917,10 +921,16 @@ void TestHeadless::linesOfASiteShareOneBoard() {
     StationOutput output;
     const auto said = [&output] { return output.said(); };
     {
-        HeadlessMonitor station(BoardStation(records.path()), &clock, output.out, output.quiet);
+        MonitorOptions options = BoardStation(records.path());
+        const quint16 web = FreeLocalPort();
+        options.webListen = QStringLiteral("127.0.0.1:%1").arg(web);
+        HeadlessMonitor station(options, &clock, output.out, output.quiet);
         station.start();
         FrequencyBoard* board = station.runtime().board();
         QVERIFY(board && station.runtime().link());
+        const auto snapshot = [web] {
+            return QJsonDocument::fromJson(LocalHttpGet(web, "/api/band")).object();
+        };
 
         // Line B of the same site and a station of the neighbouring field, each a link of its
         // own, each publishing one claim.
@@ -955,6 +965,15 @@ void TestHeadless::linesOfASiteShareOneBoard() {
                         [](const auto& r) { return !r.second.claims.claims.empty(); }),
             10000);
 
+        // The phones see line B's claim as holding its channel, the neighbour's apart.
+        QJsonObject band = snapshot();
+        QCOMPARE(band.value(QStringLiteral("lineClaims")).toArray().size(), 1);
+        QCOMPARE(band[QStringLiteral("lineClaims")][0][QStringLiteral("station")].toString(),
+                 QStringLiteral("linie-b"));
+        QCOMPARE(band[QStringLiteral("neighbourClaims")][0][QStringLiteral("site")].toString(),
+                 QStringLiteral("hochfeld"));
+        QCOMPARE(band[QStringLiteral("link")][QStringLiteral("connected")].toBool(), true);
+
         const ClaimAnswer held = board->claim(Band::Mhz35, 61, QStringLiteral("Hans"), false);
         QCOMPARE(held.outcome, ClaimAnswer::Held);
         QCOMPARE(held.message,
@@ -980,8 +999,57 @@ void TestHeadless::linesOfASiteShareOneBoard() {
             qPrintable(said()), 5000);
         QCOMPARE(board->claim(Band::Mhz35, 75, QStringLiteral("Uwe"), false).outcome,
                  ClaimAnswer::Granted);
+        band = snapshot();
+        QCOMPARE(band[QStringLiteral("link")][QStringLiteral("connected")].toBool(), false);
+        QCOMPARE(band[QStringLiteral("link")][QStringLiteral("lostSince")].toString(),
+                 QStringLiteral("12:34"));
         QVERIFY(station.finish());
     }
+}
+
+// [Verbund] is checked at the start: a station without it opens no connection, one set up
+// wrongly runs alone and says each fault; plain MQTT only to a loopback broker unless asked.
+void TestHeadless::linkSettingsChecked_data() {
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("none") << QByteArray("[Init]\n") << false << "";
+    QTest::newRow("a loopback broker")
+        << QByteArray("[Verbund]\nBroker=127.0.0.1:1883\nPlatz=pokal\nStation=linie-a\n") << true
+        << "";
+    QTest::newRow("another host in plain text")
+        << QByteArray("[Verbund]\nBroker=192.168.4.1:1883\nPlatz=pokal\nStation=a\n") << false
+        << "CA= in";
+    QTest::newRow("another host, plain text asked for")
+        << QByteArray("[Verbund]\nBroker=192.168.4.1:1883\nPlatz=pokal\nStation=a\nKlartext=ja\n")
+        << true << "";
+    QTest::newRow("no port") << QByteArray("[Verbund]\nBroker=localhost\nPlatz=p\nStation=a\n")
+                             << false << "Rechner:Port erwartet";
+    QTest::newRow("a wildcard for a name")
+        << QByteArray("[Verbund]\nBroker=127.0.0.1:1883\nPlatz=po+kal\nStation=a\n") << false
+        << "[Verbund] Platz=";
+    QTest::newRow("a CA that is not there")
+        << QByteArray("[Verbund]\nBroker=10.0.0.1:8883\nPlatz=p\nStation=a\nCA=/nonexistent.crt\n")
+        << false << "/nonexistent.crt kann nicht gelesen werden";
+    QTest::newRow("a password without a user") << QByteArray(
+                                                      "[Verbund]\nBroker=127.0.0.1:1883\nPlatz="
+                                                      "p\nStation=a\nPasswortDatei=/etc/hostname\n")
+                                               << false << "Benutzer= in";
+}
+
+void TestHeadless::linkSettingsChecked() {
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, linked);
+    QFETCH(QString, fault);
+    TempHome home;
+    home.writeIni(QStringLiteral("Wellix"), ini);
+    const SettingsStore store(QStringLiteral("Wellix"));
+    const StationSettings::LinkSetting setting = StationSettings::ReadLink(store);
+    QCOMPARE(bool(setting.link), linked);
+    QCOMPARE(setting.errors.isEmpty(), fault.isEmpty());
+    if (!fault.isEmpty())
+        QVERIFY2(setting.errors.join(u'\n').contains(fault),
+                 qPrintable(setting.errors.join(u'\n')));
 }
 
 #include "tst_headless.moc"

@@ -256,6 +256,30 @@ QJsonObject BandSnapshot(const MonitorSession& session, const FrequencyBoard* bo
         {QStringLiteral("claims"), Claims(board)},
         {QStringLiteral("ended"), Ended(board)},
     };
+    if (receivers.link) {
+        const SnapshotLink link = receivers.link();
+        snapshot.insert(
+            QStringLiteral("link"),
+            QJsonObject{{QStringLiteral("connected"), link.connected},
+                        {QStringLiteral("lostSince"), link.connected || link.lostSince.isEmpty()
+                                                          ? QJsonValue()
+                                                          : QJsonValue(link.lostSince)}});
+        const auto list = [](const std::vector<SnapshotLink::Claim>& claims) {
+            QJsonArray out;
+            for (const SnapshotLink::Claim& c : claims)
+                out.append(QJsonObject{{QStringLiteral("band"), BandNumber(c.band)},
+                                       {QStringLiteral("channel"), c.channel},
+                                       {QStringLiteral("pilot"),
+                                        c.pilot.isEmpty() ? QJsonValue() : QJsonValue(c.pilot)},
+                                       {QStringLiteral("station"), c.station},
+                                       {QStringLiteral("site"), c.site},
+                                       {QStringLiteral("wide"), c.wide},
+                                       {QStringLiteral("since"), c.since}});
+            return out;
+        };
+        snapshot.insert(QStringLiteral("lineClaims"), list(link.lineClaims));
+        snapshot.insert(QStringLiteral("neighbourClaims"), list(link.neighbourClaims));
+    }
     if (bands && bands->count() > 1) {
         snapshot.insert(QStringLiteral("receiver"),
                         bands->receiver(bands->shownBy(band).value_or(0)).name);

@@ -4,11 +4,31 @@
 #include <QByteArray>
 #include <QJsonObject>
 
+#include <QString>
+
+#include <functional>
 #include <vector>
 
 class FrequencyBoard;
 class LiveBands;
 class MonitorSession;
+
+// What the stations' link knows (the other flight lines of the site and the neighbours).
+struct SnapshotLink {
+    bool connected = false;
+    QString lostSince;  // "14:02" while the broker is not reachable
+    struct Claim {
+        int band = 0;
+        int channel = 0;
+        QString pilot;  // empty where names are not shared
+        QString station;
+        QString site;
+        bool wide = false;
+        QString since;
+    };
+    std::vector<Claim> lineClaims;       // held at another line of this site
+    std::vector<Claim> neighbourClaims;  // held at a neighbouring field
+};
 
 // The station's receivers beside the first one's session: what they together know of the
 // bands (null: the first receiver alone) and the further receivers' sessions, in the order of
@@ -16,6 +36,8 @@ class MonitorSession;
 struct SnapshotReceivers {
     const LiveBands* bands = nullptr;
     std::vector<const MonitorSession*> further;
+    // The link, when the station has one.
+    std::function<SnapshotLink()> link;
 };
 
 // The live band as the chart, the status labels and the event list show it: band, reception,

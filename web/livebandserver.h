@@ -68,6 +68,8 @@ public:
     void bandChanged() { push_.changed(); }
     // The station's further receivers: their bands in the snapshot, their changes pushed.
     void setReceivers(const LiveBands* bands, std::vector<const MonitorSession*> further);
+    // What the stations' link knows, for the snapshot.
+    void setLink(std::function<SnapshotLink()> link) { receivers_.link = std::move(link); }
 
     // Open TCP connections (page and API requests and WebSockets) and WebSocket clients.
     int connectionCount() const;

@@ -194,6 +194,25 @@ test("a further receiver on the other band: both bands live, or the other unknow
       "Empfänger 2 getrennt");
 });
 
+test("stations joined: another line's claim holds the channel, a lost link is said", () => {
+  const band = {
+    claims: [],
+    lineClaims: [
+      {band: 35, channel: 61, pilot: "Peter", station: "linie-b", wide: false},
+      {band: 35, channel: 70, pilot: null, station: "linie-c", wide: true},
+    ],
+    link: {connected: true, lostSince: null},
+  };
+  assert.equal(rules.lineHolderOf(band, 35, 61).pilot, "Peter (linie-b)");
+  assert.equal(rules.lineHolderOf(band, 35, 71).pilot, "angemeldet (linie-c)");  // wide
+  assert.equal(rules.lineHolderOf(band, 40, 61), null);
+  assert.equal(rules.linkLine(band), "");
+  assert.equal(
+      rules.linkLine({...band, link: {connected: false, lostSince: "14:02"}}),
+      "Verbindung zum Verbund fehlt seit 14:02");
+  assert.equal(rules.linkLine({channels: []}), "");  // a station without the link
+});
+
 test("my own claimed channel sending is calm; only marked, it stays a warning", () => {
   const busy = {key: "35:63", band: 35, channel: 63, state: "busy", level: 90, why: ""};
   const mine = [{band: 35, channel: 63, token: "t", id: "abc"}];

@@ -56,7 +56,8 @@ function myClaim(band, channel) {
 
 // The board's claim on a channel of a band (its own, or a wide one on a neighbour), or null.
 function holderOf(band, channel) {
-  return WellixRules.holderOf((state.band && state.band.claims) || [], band, channel);
+  return WellixRules.holderOf((state.band && state.band.claims) || [], band, channel) ||
+      WellixRules.lineHolderOf(state.band, band, channel);
 }
 
 function sinceMessage() {
@@ -222,6 +223,10 @@ function render() {
   const summary = band ?
       WellixRules.summary(band, live, state.connected) :
       WellixRules.lastSeenSummary(outline && {...outline, seenAt: lastSeen.seenAt}, Date.now());
+  // The stations' link lost: what other lines hold may have changed meanwhile.
+  const linkLine = WellixRules.linkLine(band);
+  setText($("linkState"), linkLine);
+  setHidden($("linkState"), !linkLine);
   setText($("summary"), summary.text);
   setClass($("summary"), "summary" + (summary.kind ? " " + summary.kind : ""));
 

@@ -179,6 +179,22 @@ rules.holderOf = function(claims, band, channel) {
       claims.find((c) => c.band === band && c.wide && Math.abs(c.channel - channel) === 1) || null;
 };
 
+// A claim held at another flight line of the site ({pilot, station, …}; a pilot whose name is not
+// shared is "angemeldet"), or null.
+rules.lineHolderOf = function(band, bandNumber, channel) {
+  const held = rules.holderOf((band && band.lineClaims) || [], bandNumber, channel);
+  if (!held) return null;
+  return {...held, pilot: (held.pilot || "angemeldet") + " (" + held.station + ")", remote: true};
+};
+
+// "Verbindung zum Verbund fehlt seit 14:02", or "" while the station's link works (or it has
+// none).
+rules.linkLine = function(band) {
+  const link = band && band.link;
+  if (!link || link.connected) return "";
+  return "Verbindung zum Verbund fehlt" + (link.lostSince ? " seit " + link.lostSince : "");
+};
+
 // The open alarms in one line ("3 Kanäle senden ohne Anmeldung: 61, 70, 183"); one of the band
 // not watched now speaks of the past.
 rules.alarmLine = function(alarms) {
