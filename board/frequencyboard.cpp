@@ -125,6 +125,16 @@ const BoardClaim* FrequencyBoard::holderOf(int band, int channel) const {
     return nullptr;
 }
 
+bool FrequencyBoard::heldAtAnotherLine(int band, int channel) const {
+    if (!remoteHolds_)
+        return false;
+    for (const RemoteHold& hold : remoteHolds_(band, channel)) {
+        if (!hold.neighbour)
+            return true;
+    }
+    return false;
+}
+
 std::vector<BoardClaim> FrequencyBoard::claims() const {
     std::vector<BoardClaim> all;
     for (const auto& [key, claim] : claims_)
@@ -415,7 +425,7 @@ void FrequencyBoard::reading(int band, int channel, int level, int previous) {
         alarmWide_.erase(key);
         alarmSender_.erase(key);
     } else if (crossing == Crossing::Up && !holderOf(band, channel) &&
-               !(wasRestored && alarms_.count(key))) {
+               !heldAtAnotherLine(band, channel) && !(wasRestored && alarms_.count(key))) {
         // The alarm the journal had open goes on, with its time, when the transmitter still
         // sends.
         raiseAlarm(band, channel, level);

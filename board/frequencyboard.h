@@ -65,6 +65,9 @@ public:
     // The other stations' claims on a channel of a band (its own or a wide one beside it).
     using RemoteHolds = std::function<std::vector<RemoteHold>(int band, int channel)>;
     void setRemoteHolds(RemoteHolds holds) { remoteHolds_ = std::move(holds); }
+    // Whether another flight line of this site holds the channel: its transmitter there is
+    // claimed, no alarm here.
+    bool heldAtAnotherLine(int band, int channel) const;
 
     // Every change goes here at once (the event list, the pages).
     void setListener(std::function<void(const BoardEvent&)> listener) {

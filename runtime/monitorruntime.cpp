@@ -31,6 +31,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 namespace {
 // The days of recordings the board's advice ranks quiet channels by.
@@ -123,6 +124,8 @@ void MonitorRuntime::startLink() {
         else if (lostSinceText_.isEmpty())
             lostSinceText_ = clock_->timeOfDay().toString(QStringLiteral("HH:mm"));
     });
+    // What the other lines raise and a channel claimed twice are told here too, once each.
+    QObject::connect(link_.get(), &SiteLink::changed, session_.get(), [this] { sayLinkNews(); });
     QObject::connect(link_.get(), &SiteLink::said, session_.get(), [this](const QString& text) {
         session_->announce(FixedTime(clock_->timeOfDay()) + QStringLiteral("  ") + text);
     });
@@ -208,6 +211,55 @@ void MonitorRuntime::startFurtherReceivers(const QString& recordFolder) {
         }
     });
     watch->start(std::chrono::seconds(1));
+}
+
+QStringList MonitorRuntime::doubleClaims() const {
+    QStringList doubles;
+    const FrequencyBoard* b = stationBoard_ ? &stationBoard_->board() : nullptr;
+    if (!b || !link_)
+        return doubles;
+    for (const BoardClaim& own : b->claims()) {
+        for (const auto& [key, remote] : link_->remotes()) {
+            if (remote.neighbour)
+                continue;
+            for (const SiteShare::Claim& other : remote.claims.claims) {
+                if (other.band != own.band || other.channel != own.channel)
+                    continue;
+                doubles << QStringLiteral(
+                               "Doppelt angemeldet: %1 – %2 (Linie %3) und %4 (Linie %5)")
+                               .arg(BoardChannelText(own.band, own.channel), own.pilot,
+                                    link_->settings().station,
+                                    other.pilot.isEmpty() ? QStringLiteral("ein Pilot")
+                                                          : other.pilot,
+                                    remote.station);
+            }
+        }
+    }
+    return doubles;
+}
+
+void MonitorRuntime::sayLinkNews() {
+    const QString now = FixedTime(clock_->timeOfDay()) + QStringLiteral("  ");
+    std::set<QString> alarms;
+    for (const auto& [key, remote] : link_->remotes()) {
+        if (remote.neighbour)
+            continue;
+        for (const SiteShare::Alarm& a : remote.alarms.alarms) {
+            const QString line = QStringLiteral("%1  nicht angemeldet! (Linie %2)")
+                                     .arg(BoardChannelText(a.band, a.channel), remote.station);
+            alarms.insert(line);
+            if (!linkAlarmsSaid_.count(line))
+                session_->announce(now + line, true);
+        }
+    }
+    linkAlarmsSaid_ = alarms;
+    std::set<QString> doubles;
+    for (const QString& line : doubleClaims()) {
+        doubles.insert(line);
+        if (!doublesSaid_.count(line))
+            session_->announce(now + line, true);
+    }
+    doublesSaid_ = doubles;
 }
 
 void MonitorRuntime::sayFurtherReception(size_t i) {
@@ -336,6 +388,14 @@ void MonitorRuntime::startWebView() {
                             .push_back(claim);
                     }
                 }
+                for (const auto& [key, remote] : link_->remotes()) {
+                    if (remote.neighbour)
+                        continue;
+                    for (const SiteShare::Alarm& a : remote.alarms.alarms)
+                        shown.lineAlarms.push_back({a.band, a.channel, remote.station,
+                                                    a.since.toString(QStringLiteral("HH:mm:ss"))});
+                }
+                shown.doubleClaims = doubleClaims();
                 return shown;
             });
         }

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <set>
 #include <vector>
 
 class Beeper;
@@ -94,6 +95,9 @@ private:
     void sayBoardTrouble(const QString& text);
     void readRecentDays();
     void startLink();
+    // The link's news for the event list: another line's alarm, a channel claimed twice.
+    void sayLinkNews();
+    QStringList doubleClaims() const;
     // Says a further receiver's reception lost or back, once per change.
     void sayFurtherReception(size_t index);
 
@@ -113,6 +117,8 @@ private:
     std::unique_ptr<StationBoard> stationBoard_;
     std::unique_ptr<SiteLink> link_;
     QString lostSinceText_;  // since when the broker is not reachable ("14:02")
+    std::set<QString> linkAlarmsSaid_;
+    std::set<QString> doublesSaid_;
     std::unique_ptr<LiveBandServer> web_;
     QStringList boardTroubles_;
     QString boardStartLine_;

@@ -944,12 +944,10 @@ void TestHeadless::linesOfASiteShareOneBoard() {
             return link;
         };
         SiteLink lineB(linkOf("pokal", "linie-b"), clock);
-        lineB.setSource([] {
-            SiteLink::Shared shared;
-            shared.claims.claims = {
-                {Band::Mhz35, 61, QStringLiteral("Peter"), false, QTime(10, 5)}};
-            return shared;
-        });
+        SiteLink::Shared atLineB;
+        atLineB.claims.claims = {{Band::Mhz35, 61, QStringLiteral("Peter"), false, QTime(10, 5)}};
+        atLineB.alarms.alarms = {{Band::Mhz35, 80, QTime(10, 7, 1)}};
+        lineB.setSource([&atLineB] { return atLineB; });
         SiteLink neighbour(linkOf("hochfeld", "platz"), clock);
         neighbour.setSource([] {
             SiteLink::Shared shared;
@@ -974,6 +972,20 @@ void TestHeadless::linesOfASiteShareOneBoard() {
                  QStringLiteral("hochfeld"));
         QCOMPARE(band[QStringLiteral("link")][QStringLiteral("connected")].toBool(), true);
 
+        // Line B's alarm is raised here too, once; a transmitter here on the channel line B
+        // holds is claimed, one on a channel nobody holds is not.
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            said().contains(QStringLiteral("35 MHz Kanal 80  nicht angemeldet! (Linie linie-b)")),
+            qPrintable(said()), 5000);
+        QCOMPARE(snapshot()[QStringLiteral("lineAlarms")][0][QStringLiteral("channel")].toInt(),
+                 80);
+        board->reading(Band::Mhz35, 61, 90, 0);
+        board->reading(Band::Mhz35, 62, 90, 0);
+        std::vector<int> alarmed;
+        for (const FrequencyBoard::Alarm& a : board->openAlarms())
+            alarmed.push_back(a.channel);
+        QCOMPARE(alarmed, std::vector<int>{62});
+
         const ClaimAnswer held = board->claim(Band::Mhz35, 61, QStringLiteral("Hans"), false);
         QCOMPARE(held.outcome, ClaimAnswer::Held);
         QCOMPARE(held.message,
@@ -997,12 +1009,23 @@ void TestHeadless::linesOfASiteShareOneBoard() {
         QTRY_VERIFY2_WITH_TIMEOUT(
             said().contains(QStringLiteral("Verbindung zum Verbund fehlt seit")),
             qPrintable(said()), 5000);
+        // Meanwhile Uwe claims 75 here and Peter 75 at line B: neither is dropped, and once the
+        // broker is back both lines are told.
         QCOMPARE(board->claim(Band::Mhz35, 75, QStringLiteral("Uwe"), false).outcome,
                  ClaimAnswer::Granted);
+        atLineB.claims.claims.push_back(
+            {Band::Mhz35, 75, QStringLiteral("Peter"), false, QTime(10, 9)});
         band = snapshot();
         QCOMPARE(band[QStringLiteral("link")][QStringLiteral("connected")].toBool(), false);
         QCOMPARE(band[QStringLiteral("link")][QStringLiteral("lostSince")].toString(),
                  QStringLiteral("12:34"));
+        broker->start();
+        const QString twice = QStringLiteral(
+            "Doppelt angemeldet: 35 MHz Kanal 75 – Uwe (Linie linie-a) und Peter (Linie linie-b)");
+        QTRY_VERIFY2_WITH_TIMEOUT(said().contains(twice), qPrintable(said()), 20000);
+        QCOMPARE(said().count(twice), 1);
+        QVERIFY(board->holderOf(Band::Mhz35, 75));  // kept: released only by one of them
+        QCOMPARE(snapshot()[QStringLiteral("doubleClaims")][0].toString(), twice);
         QVERIFY(station.finish());
     }
 }

@@ -279,6 +279,15 @@ QJsonObject BandSnapshot(const MonitorSession& session, const FrequencyBoard* bo
         };
         snapshot.insert(QStringLiteral("lineClaims"), list(link.lineClaims));
         snapshot.insert(QStringLiteral("neighbourClaims"), list(link.neighbourClaims));
+        QJsonArray lineAlarms;
+        for (const SnapshotLink::Alarm& a : link.lineAlarms)
+            lineAlarms.append(QJsonObject{{QStringLiteral("band"), BandNumber(a.band)},
+                                          {QStringLiteral("channel"), a.channel},
+                                          {QStringLiteral("station"), a.station},
+                                          {QStringLiteral("time"), a.since}});
+        snapshot.insert(QStringLiteral("lineAlarms"), lineAlarms);
+        snapshot.insert(QStringLiteral("doubleClaims"),
+                        QJsonArray::fromStringList(link.doubleClaims));
     }
     if (bands && bands->count() > 1) {
         snapshot.insert(QStringLiteral("receiver"),

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -28,6 +29,16 @@ struct SnapshotLink {
     };
     std::vector<Claim> lineClaims;       // held at another line of this site
     std::vector<Claim> neighbourClaims;  // held at a neighbouring field
+    struct Alarm {
+        int band = 0;
+        int channel = 0;
+        QString station;
+        QString since;
+    };
+    std::vector<Alarm> lineAlarms;  // an unclaimed transmitter another line of the site hears
+    // A channel claimed here and at another line (while the link was down): both stand until
+    // one is released. The words as the event list says them.
+    QStringList doubleClaims;
 };
 
 // The station's receivers beside the first one's session: what they together know of the

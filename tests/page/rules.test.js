@@ -211,6 +211,18 @@ test("stations joined: another line's claim holds the channel, a lost link is sa
       rules.linkLine({...band, link: {connected: false, lostSince: "14:02"}}),
       "Verbindung zum Verbund fehlt seit 14:02");
   assert.equal(rules.linkLine({channels: []}), "");  // a station without the link
+  // Another line's alarm shows here, once, with its line.
+  const alarms = rules.siteAlarms({
+    alarms: [{band: 35, channel: 70, time: "14:01:00", watched: true}],
+    lineAlarms: [
+      {band: 35, channel: 70, time: "14:01:01", station: "linie-b"},
+      {band: 40, channel: 50, time: "14:02:00", station: "linie-b"},
+    ],
+  });
+  assert.equal(alarms.length, 2);
+  assert.equal(
+      rules.alarmDetail(alarms[1]),
+      "40 MHz Kanal 50 sendet – nicht angemeldet! (seit 14:02:00, Linie linie-b)");
 });
 
 test("my own claimed channel sending is calm; only marked, it stays a warning", () => {

@@ -274,7 +274,8 @@ function renderBoard() {
       on ? "Kanal antippen: anmelden, abmelden oder als meinen Kanal markieren." :
            "Kanal antippen: als meinen Kanal markieren (nur auf diesem Gerät).");
   setHidden($("wardenButton"), !on);
-  renderBoardAlarms(on ? state.band.alarms || [] : []);
+  renderBoardAlarms(
+      on ? WellixRules.siteAlarms(state.band) : [], on ? state.band.doubleClaims || [] : []);
 
   const offline = offlineReason();
   const mine = $("myClaims");
@@ -332,20 +333,22 @@ function renderBoard() {
 
 // One line for every open alarm ("3 Kanäle senden ohne Anmeldung: 61, 70, 183"), the details
 // behind a tap; an alarm of the band not watched now speaks of the past.
-function renderBoardAlarms(alarms) {
+function renderBoardAlarms(alarms, doubles) {
   const banner = $("boardAlarm");
-  setHidden(banner, alarms.length === 0);
+  setHidden(banner, alarms.length === 0 && doubles.length === 0);
   const stale = !!unknownReason();
-  // Without a live connection or reception the alarms are the last ones Wellix knew of.
-  setText($("boardAlarmLine"), (stale ? "Zuletzt bekannt: " : "") + WellixRules.alarmLine(alarms));
-  const details = alarms.map((a) => WellixRules.alarmDetail(a));
+  // Without a live connection or reception the alarms are the last ones Wellix knew of. A
+  // channel claimed twice (at two lines while they could not reach each other) is as loud.
+  const line = [WellixRules.alarmLine(alarms), ...doubles].filter((part) => part).join(" · ");
+  setText($("boardAlarmLine"), (stale ? "Zuletzt bekannt: " : "") + line);
+  const details = alarms.map((a) => WellixRules.alarmDetail(a)).concat(doubles);
   syncList($("boardAlarmDetails"), details.join("\n"), () => details.map((text) => {
     const item = document.createElement("li");
     item.textContent = text;
     return item;
   }));
   let fresh = false;
-  const seen = new Set(alarms.map((a) => a.band + ":" + a.channel + ":" + a.time));
+  const seen = new Set(alarms.map((a) => a.band + ":" + a.channel + ":" + a.time).concat(doubles));
   for (const k of seen)
     if (!state.boardAlarms.has(k)) fresh = true;
   state.boardAlarms = seen;

@@ -187,6 +187,17 @@ rules.lineHolderOf = function(band, bandNumber, channel) {
   return {...held, pilot: (held.pilot || "angemeldet") + " (" + held.station + ")", remote: true};
 };
 
+// The alarms to show: this station's, and those another line of the site raised (each once, with
+// its line).
+rules.siteAlarms = function(band) {
+  const own = (band && band.alarms) || [];
+  const seen = new Set(own.map((a) => a.band + ":" + a.channel));
+  const others = ((band && band.lineAlarms) || [])
+                     .filter((a) => !seen.has(a.band + ":" + a.channel))
+                     .map((a) => ({...a, watched: true}));
+  return own.concat(others);
+};
+
 // "Verbindung zum Verbund fehlt seit 14:02", or "" while the station's link works (or it has
 // none).
 rules.linkLine = function(band) {
@@ -233,10 +244,11 @@ rules.alarmDetail = function(a) {
     return rules.channelText(a.band, a.channel) + " sendet – " + rules.wideCause(a.wide) +
         " (seit " + a.time + ")";
   }
-  return (a.watched === false ? rules.channelText(a.band, a.channel) + ": zuletzt gesendet " +
-                  a.time.slice(0, 5) + " – nicht angemeldet!" :
-                                rules.channelText(a.band, a.channel) +
-                  " sendet – nicht angemeldet! (seit " + a.time + ")") +
+  return (a.watched === false ?
+              rules.channelText(a.band, a.channel) + ": zuletzt gesendet " + a.time.slice(0, 5) +
+                  " – nicht angemeldet!" :
+              rules.channelText(a.band, a.channel) + " sendet – nicht angemeldet! (seit " + a.time +
+                  (a.station ? ", Linie " + a.station : "") + ")") +
       rules.intermodNote(a.intermod);
 };
 
