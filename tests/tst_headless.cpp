@@ -188,6 +188,7 @@ private slots:
     void restartAfterAChannelWentQuiet();
     void twoReceiversOneBoard();
     void linesOfASiteShareOneBoard();
+    void linkOverTlsWithPasswordsAndAcl();
     void linkSettingsChecked_data();
     void linkSettingsChecked();
 };
@@ -868,12 +869,15 @@ namespace {
 // A Mosquitto broker of the test's own on a free loopback port, anonymous, nothing kept.
 class Broker {
 public:
-    explicit Broker(quint16 port) : port_(port) {
+    // `settings`: the listener's further lines (TLS, passwords, ACL); none: anonymous.
+    explicit Broker(quint16 port,
+                    const QString& settings = QStringLiteral("allow_anonymous true\n"))
+        : port_(port) {
         QFile config(dir_.filePath(QStringLiteral("mosquitto.conf")));
         if (config.open(QIODevice::WriteOnly))
-            config.write(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\n"
-                                        "persistence false\n")
+            config.write(QStringLiteral("listener %1 127.0.0.1\npersistence false\n%2")
                              .arg(port)
+                             .arg(settings)
                              .toUtf8());
         config.close();
         start();
@@ -1028,6 +1032,117 @@ void TestHeadless::linesOfASiteShareOneBoard() {
         QCOMPARE(snapshot()[QStringLiteral("doubleClaims")][0].toString(), twice);
         QVERIFY(station.finish());
     }
+}
+
+// The set-up the README gives a club: TLS with a CA of its own, a password per station and an ACL
+// that lets each station write only its own topics. A station that writes under another's name
+// is refused by the broker and never seen; one that does not trust the broker's certificate
+// does not connect.
+void TestHeadless::linkOverTlsWithPasswordsAndAcl() {
+    QTemporaryDir keys;
+    const auto run = [](const QString& program, const QStringList& args) {
+        QProcess p;
+        p.start(program, args);
+        return p.waitForFinished(30000) && p.exitCode() == 0;
+    };
+    const auto at = [&keys](const char* name) { return keys.filePath(QLatin1String(name)); };
+    QVERIFY(run(QStringLiteral("openssl"),
+                {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                 "/CN=Verein CA", "-keyout", at("ca.key"), "-out", at("ca.crt")}));
+    QVERIFY(run(QStringLiteral("openssl"),
+                {"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout",
+                 at("broker.key"), "-out", at("broker.csr")}));
+    QFile ext(at("ext"));
+    QVERIFY(ext.open(QIODevice::WriteOnly) && ext.write("subjectAltName=IP:127.0.0.1\n") > 0);
+    ext.close();
+    QVERIFY(
+        run(QStringLiteral("openssl"),
+            {"x509", "-req", "-in", at("broker.csr"), "-CA", at("ca.crt"), "-CAkey", at("ca.key"),
+             "-CAcreateserial", "-days", "2", "-extfile", at("ext"), "-out", at("broker.crt")}));
+    QVERIFY(run(QStringLiteral("openssl"),
+                {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                 "/CN=Fremd", "-keyout", at("other.key"), "-out", at("other.crt")}));
+    QVERIFY(
+        run(QStringLiteral("mosquitto_passwd"), {"-c", "-b", at("passwd"), "linie-a", "geheim-a"}));
+    QVERIFY(run(QStringLiteral("mosquitto_passwd"), {"-b", at("passwd"), "linie-b", "geheim-b"}));
+    QFile acl(at("acl"));
+    QVERIFY(acl.open(QIODevice::WriteOnly) &&
+            acl.write("pattern write wellix/v1/pokal/%u/#\npattern read wellix/v1/#\n") > 0);
+    acl.close();
+    // A broker started as root reads its files as the user "mosquitto".
+    QFile::setPermissions(keys.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                           QFileDevice::ExeOther);
+    for (const char* name : {"broker.key", "broker.crt", "ca.crt", "passwd", "acl"})
+        QFile::setPermissions(
+            at(name), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    QFile secret(at("passwort-a"));
+    QVERIFY(secret.open(QIODevice::WriteOnly) && secret.write("geheim-a\n") > 0);
+    secret.close();
+
+    const quint16 port = FreeLocalPort();
+    Broker broker(
+        port, QStringLiteral("allow_anonymous false\ncafile %1\ncertfile %2\nkeyfile %3\n"
+                             "password_file %4\nacl_file %5\n")
+                  .arg(at("ca.crt"), at("broker.crt"), at("broker.key"), at("passwd"), at("acl")));
+    TempHome home;
+    home.writeIni(QStringLiteral("Wellix"),
+                  QStringLiteral("[Verbund]\nBroker=127.0.0.1:%1\nPlatz=pokal\nStation=linie-a\n"
+                                 "Benutzer=linie-a\nPasswortDatei=%2\nCA=%3\n")
+                      .arg(port)
+                      .arg(at("passwort-a"), at("ca.crt"))
+                      .toUtf8());
+    QTemporaryDir records;
+    FakeClock clock;
+    StationOutput output;
+    HeadlessMonitor station(BoardStation(records.path()), &clock, output.out, output.quiet);
+    station.start();
+    const SiteLink& own = *station.runtime().link();
+    QTRY_VERIFY2_WITH_TIMEOUT(own.connected(), qPrintable(output.said()), 10000);
+
+    const auto lineB = [&](const char* name, const QString& ca) {
+        StationSettings::Link link;
+        link.host = QStringLiteral("127.0.0.1");
+        link.port = port;
+        link.site = QStringLiteral("pokal");
+        link.station = QLatin1String(name);
+        link.user = QStringLiteral("linie-b");
+        link.password = QStringLiteral("geheim-b");
+        link.caFile = ca;
+        return std::make_unique<SiteLink>(link, clock);
+    };
+    const auto claiming = [](int channel) {
+        return [channel] {
+            SiteLink::Shared shared;
+            shared.claims.claims = {
+                {Band::Mhz35, channel, QStringLiteral("Peter"), false, QTime(10, 5)}};
+            return shared;
+        };
+    };
+    auto forger = lineB("linie-c", at("ca.crt"));  // linie-b's password, another's topics
+    forger->setSource(claiming(62));
+    forger->start();
+    auto untrusting = lineB("linie-b", at("other.crt"));  // a CA that did not sign the broker
+    untrusting->start();
+    auto honest = lineB("linie-b", at("ca.crt"));
+    honest->setSource(claiming(61));
+    honest->start();
+    QTRY_VERIFY_WITH_TIMEOUT(honest->connected() && forger->connected(), 10000);
+    const SiteLink::Key b{QStringLiteral("pokal"), QStringLiteral("linie-b")};
+    QTRY_VERIFY_WITH_TIMEOUT(own.remotes().count(b) && !own.remotes().at(b).claims.claims.empty(),
+                             10000);
+    QCOMPARE(
+        station.runtime().board()->claim(Band::Mhz35, 61, QStringLiteral("Hans"), false).outcome,
+        ClaimAnswer::Held);
+    // Room for the forger's messages, which the broker drops: nothing of linie-c arrives.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        honest->remotes().count({QStringLiteral("pokal"), QStringLiteral("linie-a")}), 10000);
+    QVERIFY(!own.remotes().count({QStringLiteral("pokal"), QStringLiteral("linie-c")}));
+    QCOMPARE(
+        station.runtime().board()->claim(Band::Mhz35, 62, QStringLiteral("Anna"), false).outcome,
+        ClaimAnswer::Granted);
+    QVERIFY(!untrusting->connected());
+    QVERIFY(station.finish());
 }
 
 // [Verbund] is checked at the start: a station without it opens no connection, one set up
