@@ -5,6 +5,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -147,6 +149,40 @@ bool ServeUntil(const std::function<bool()>& done, int deadlineMs) {
         QTest::qWait(20);
     }
     return true;
+}
+
+MqttBroker::MqttBroker(quint16 port, const QString& settings)
+    : port_(port), process_(std::make_unique<QProcess>()) {
+    QFile config(dir_.filePath(QStringLiteral("mosquitto.conf")));
+    if (config.open(QIODevice::WriteOnly))
+        config.write(QStringLiteral("listener %1 127.0.0.1\npersistence false\n%2")
+                         .arg(port)
+                         .arg(settings)
+                         .toUtf8());
+    config.close();
+    start();
+}
+
+MqttBroker::~MqttBroker() {
+    stop();
+}
+
+void MqttBroker::start() {
+    process_->start(QStringLiteral("mosquitto"),
+                    {QStringLiteral("-c"), dir_.filePath(QStringLiteral("mosquitto.conf"))});
+    process_->waitForStarted(5000);
+    ServeUntil(
+        [this] {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, port_);
+            return probe.waitForConnected(200);
+        },
+        5000);
+}
+
+void MqttBroker::stop() {
+    process_->terminate();
+    process_->waitForFinished(5000);
 }
 
 quint16 FreeLocalPort() {

@@ -121,6 +121,23 @@ bool ServeUntil(const std::function<bool()>& done, int deadlineMs);
 bool RunWithin(const QString& program, const QStringList& args, int deadlineMs,
                QString* said = nullptr);
 
+// A Mosquitto broker of the test's own on a loopback port, nothing kept across its restarts.
+class MqttBroker {
+public:
+    // `settings`: the listener's further lines (TLS, passwords, ACL); by default anonymous.
+    explicit MqttBroker(quint16 port,
+                        const QString& settings = QStringLiteral("allow_anonymous true\n"));
+    ~MqttBroker();
+    // Started (again), and waited for until it accepts connections.
+    void start();
+    void stop();
+
+private:
+    quint16 port_;
+    QTemporaryDir dir_;
+    std::unique_ptr<QProcess> process_;
+};
+
 // A TCP port on 127.0.0.1 that is free at this moment.
 quint16 FreeLocalPort();
 

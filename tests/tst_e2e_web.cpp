@@ -226,6 +226,7 @@ private slots:
     void noticeAndQrCodeForTheBoard();
     void pageOpensWithoutTheStation();
     void bothBandsOnOnePhone();
+    void anotherLinesClaimOnAPhone();
 };
 
 namespace {
@@ -1158,6 +1159,81 @@ void TestE2eWeb::bothBandsOnOnePhone() {
              qPrintable(csv));
     QVERIFY2(csv.contains(QRegularExpression(QStringLiteral("\\n50;40;\\d+;[1-9]"))),
              qPrintable(csv));
+}
+
+// Two flight lines of one site, each its own field station, joined through a broker: Peter
+// claims 61 at line A, and a phone at line B shows 61 held by him at line A, refuses it, and
+// says when the link to the other lines is lost.
+void TestE2eWeb::anotherLinesClaimOnAPhone() {
+    const quint16 brokerPort = FreeLocalPort();
+    MqttBroker broker(brokerPort);
+    const auto verbund = [brokerPort](const char* station) {
+        return QStringLiteral("[Verbund]\nBroker=127.0.0.1:%1\nPlatz=pokal\nStation=%2\nNamen=ja\n")
+            .arg(brokerPort)
+            .arg(QLatin1String(station))
+            .toUtf8();
+    };
+    const auto start = [](QProcess& wellix, quint16 port) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        wellix.setProcessEnvironment(env);
+        wellix.start(BinDir() + QStringLiteral("/Wellix"),
+                     {QStringLiteral("--headless"), QStringLiteral("--board"),
+                      QStringLiteral("--device"), QStringLiteral("/nonexistent/receiver"),
+                      QStringLiteral("--web"), QStringLiteral("127.0.0.1:%1").arg(port)});
+        return wellix.waitForStarted(5000);
+    };
+    // Each station has a home of its own (its Wellix.ini and codes); the second home is the
+    // environment from its making on.
+    TempHome homeA;
+    homeA.writeIni(QStringLiteral("Wellix"), verbund("linie-a"));
+    QVERIFY(SetCode("--board-code", "verein"));
+    const quint16 portA = FreeLocalPort();
+    QProcess lineA;
+    QVERIFY(start(lineA, portA));
+    TempHome homeB;
+    homeB.writeIni(QStringLiteral("Wellix"), verbund("linie-b") + kPhoneHosts);
+    QVERIFY(SetCode("--board-code", "verein"));
+    const quint16 portB = FreeLocalPort();
+    QProcess lineB;
+    QVERIFY(start(lineB, portB));
+    for (quint16 port : {portA, portB})
+        QVERIFY(SnapshotUntil(port, [](const QJsonObject& b) {
+            return b[QStringLiteral("link")][QStringLiteral("connected")].toBool();
+        }));
+
+    const auto [status, body] =
+        LocalHttpRequest(portA, "POST", "/api/board/claim",
+                         R"({"band":35,"channel":61,"name":"Peter","code":"verein"})");
+    QVERIFY2(status == 200, body.constData());
+
+    Browser phone(portB, QString());
+    QVERIFY(phone.attach());
+    SetPhone(phone, 390, 844);
+    const QString held = QStringLiteral(
+        "(() => { const t = document.querySelector('#channels li[data-channel=\"61\"]');"
+        " return t.classList.contains('held') + ' ' + t.querySelector('.level').textContent; })()");
+    QVERIFY(phone.evaluateUntil(held, QStringLiteral("true Peter (linie-a)"), 15000));
+    const QString refusal =
+        Await(phone, QStringLiteral("fetch('/api/board/claim', {method: 'POST', headers: "
+                                    "{'Content-Type': 'application/json'}, body: JSON.stringify("
+                                    "{band: 35, channel: 61, name: 'Anna', code: 'verein'})})"
+                                    ".then(async (r) => r.status + ' ' + (await r.json()).error)"))
+            .toString();
+    QVERIFY2(refusal.startsWith(QStringLiteral("409 35 MHz Kanal 61 ist belegt von Peter seit ")) &&
+                 refusal.endsWith(QStringLiteral("(Linie linie-a)")),
+             qPrintable(refusal));
+    QVERIFY(phone.screenshot(QStringLiteral("another-lines-claim"), 390, 844, 2, true));
+
+    broker.stop();
+    QVERIFY(phone.evaluateUntil(
+        QStringLiteral("!document.getElementById('linkState').hidden && document.getElementById("
+                       "'linkState').textContent.startsWith('Verbindung zum Verbund fehlt seit ')"),
+        true, 15000));
+    for (QProcess* wellix : {&lineA, &lineB}) {
+        ::kill(pid_t(wellix->processId()), SIGTERM);
+        QVERIFY(wellix->waitForFinished(10000));
+    }
 }
 
 #include "tst_e2e_web.moc"

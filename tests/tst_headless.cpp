@@ -864,57 +864,13 @@ void TestHeadless::twoReceiversOneBoard() {
     QVERIFY(!secondLines.contains(QRegularExpression(QStringLiteral("^\\S+    61 "))));
 }
 
-namespace {
-
-// A Mosquitto broker of the test's own on a free loopback port, anonymous, nothing kept.
-class Broker {
-public:
-    // `settings`: the listener's further lines (TLS, passwords, ACL); none: anonymous.
-    explicit Broker(quint16 port,
-                    const QString& settings = QStringLiteral("allow_anonymous true\n"))
-        : port_(port) {
-        QFile config(dir_.filePath(QStringLiteral("mosquitto.conf")));
-        if (config.open(QIODevice::WriteOnly))
-            config.write(QStringLiteral("listener %1 127.0.0.1\npersistence false\n%2")
-                             .arg(port)
-                             .arg(settings)
-                             .toUtf8());
-        config.close();
-        start();
-    }
-    ~Broker() { stop(); }
-    void start() {
-        process_.start(QStringLiteral("mosquitto"),
-                       {QStringLiteral("-c"), dir_.filePath(QStringLiteral("mosquitto.conf"))});
-        process_.waitForStarted(5000);
-        ServeUntil(
-            [this] {
-                QTcpSocket probe;
-                probe.connectToHost(QHostAddress::LocalHost, port_);
-                return probe.waitForConnected(200);
-            },
-            5000);
-    }
-    void stop() {
-        process_.terminate();
-        process_.waitForFinished(5000);
-    }
-
-private:
-    quint16 port_;
-    QTemporaryDir dir_;
-    QProcess process_;
-};
-
-}  // namespace
-
 // Two flight lines of one site and a neighbouring field through a real broker: a claim held at
 // the other line is refused here (naming the line), a neighbour's claim is only a caution, this
 // station's claims reach the others; the broker gone, the board goes on and says so.
 void TestHeadless::linesOfASiteShareOneBoard() {
     TempHome home;
     const quint16 port = FreeLocalPort();
-    auto broker = std::make_unique<Broker>(port);
+    auto broker = std::make_unique<MqttBroker>(port);
     home.writeIni(QStringLiteral("Wellix"),
                   QStringLiteral("[Verbund]\nBroker=127.0.0.1:%1\nPlatz=pokal\nStation=linie-a\n"
                                  "Nachbarn=hochfeld\nNamen=ja\n")
@@ -1081,7 +1037,7 @@ void TestHeadless::linkOverTlsWithPasswordsAndAcl() {
     secret.close();
 
     const quint16 port = FreeLocalPort();
-    Broker broker(
+    MqttBroker broker(
         port, QStringLiteral("allow_anonymous false\ncafile %1\ncertfile %2\nkeyfile %3\n"
                              "password_file %4\nacl_file %5\n")
                   .arg(at("ca.crt"), at("broker.crt"), at("broker.key"), at("passwd"), at("acl")));
