@@ -388,8 +388,10 @@ void MonitorRuntime::startWebView() {
                             .push_back(claim);
                     }
                 }
+                // Another line's alarms while it is heard from; claims stay as last known (a
+                // claim is a pilot's word, a lost line's alarm is no news of now).
                 for (const auto& [key, remote] : link_->remotes()) {
-                    if (remote.neighbour)
+                    if (remote.neighbour || !link_->fresh(remote))
                         continue;
                     for (const SiteShare::Alarm& a : remote.alarms.alarms)
                         shown.lineAlarms.push_back({a.band, a.channel, remote.station,

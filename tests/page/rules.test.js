@@ -206,6 +206,11 @@ test("stations joined: another line's claim holds the channel, a lost link is sa
   assert.equal(rules.lineHolderOf(band, 35, 61).pilot, "Peter (linie-b)");
   assert.equal(rules.lineHolderOf(band, 35, 71).pilot, "angemeldet (linie-c)");  // wide
   assert.equal(rules.lineHolderOf(band, 40, 61), null);
+  const near = {
+    neighbourClaims: [{band: 35, channel: 70, pilot: null, site: "hochfeld", wide: false}]
+  };
+  assert.equal(rules.neighbourHolderOf(near, 35, 70).site, "hochfeld");
+  assert.equal(rules.lineHolderOf(near, 35, 70), null);  // a neighbour's claim holds nothing here
   assert.equal(rules.linkLine(band), "");
   assert.equal(
       rules.linkLine({...band, link: {connected: false, lostSince: "14:02"}}),

@@ -158,6 +158,14 @@ function fillTile(item, band, channel, tileState, level, mine) {
     else
       star.remove();
   }
+  // A neighbouring field's claim on the channel: a small mark, never a hold.
+  const near = boardOn() ? WellixRules.neighbourHolderOf(state.band, band, channel) : null;
+  if ((item.dataset.neighbour || null) !== (near ? near.site : null)) {
+    if (near)
+      item.dataset.neighbour = near.site;
+    else
+      delete item.dataset.neighbour;
+  }
   setAttribute(
       button, "aria-label",
       channelText(band, channel) + ": " +
@@ -165,6 +173,7 @@ function fillTile(item, band, channel, tileState, level, mine) {
                tileState === "free" ? "frei" :
                                       "unbekannt") +
           (holder ? ", gemeldet von " + holder.pilot : "") + (mark ? ", " + mark : "") +
+          (near ? ", am Nachbarplatz " + near.site + " angemeldet" : "") +
           (mine ? ", mein Kanal" : ""));
 }
 

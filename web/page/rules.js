@@ -198,6 +198,11 @@ rules.siteAlarms = function(band) {
   return own.concat(others);
 };
 
+// A neighbouring field's claim on a channel ({site, …}), or null: shown as a mark, never held.
+rules.neighbourHolderOf = function(band, bandNumber, channel) {
+  return rules.holderOf((band && band.neighbourClaims) || [], bandNumber, channel);
+};
+
 // "Verbindung zum Verbund fehlt seit 14:02", or "" while the station's link works (or it has
 // none).
 rules.linkLine = function(band) {
