@@ -158,6 +158,8 @@ void MonitorRuntime::startLink() {
     if (FrequencyBoard* b = board()) {
         b->setRemoteHolds([this](int band, int channel) {
             std::vector<FrequencyBoard::RemoteHold> holds;
+            if (!link_)
+                return holds;
             for (const auto& [key, remote] : link_->remotes()) {
                 for (const SiteShare::Claim& c : remote.claims.claims) {
                     if (c.band != band ||

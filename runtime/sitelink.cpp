@@ -194,19 +194,22 @@ void SiteLink::publishDue() {
         return;
     const double now = clock_.monotonicSeconds();
     const Shared shared = source_();
-    const QByteArray payloads[3] = {SiteShare::Encode(shared.state),
-                                    SiteShare::Encode(shared.claims),
-                                    SiteShare::Encode(shared.alarms)};
+    // The state is compared without its time: a station whose bands stay as they are sends its
+    // state only with the heartbeat, so that a big site's broker is not flooded.
+    SiteShare::State timeless = shared.state;
+    timeless.time = QTime();
+    const QByteArray keys[3] = {SiteShare::Encode(timeless), SiteShare::Encode(shared.claims),
+                                SiteShare::Encode(shared.alarms)};
     const SiteShare::Kind kinds[3] = {SiteShare::Kind::State, SiteShare::Kind::Claims,
                                       SiteShare::Kind::Alarms};
     // The state when it changed and at least every heartbeat, so the others know this station
     // is alive; claims and alarms when they changed.
     const bool heartbeat = now - lastStateSent_ >= kHeartbeatMs / 1000.0;
     for (int i = 0; i < 3; ++i) {
-        if (payloads[i] == sent_[i] && !resend_ && !(i == 0 && heartbeat))
+        if (keys[i] == sent_[i] && !resend_ && !(i == 0 && heartbeat))
             continue;
-        publish(kinds[i], payloads[i]);
-        sent_[i] = payloads[i];
+        publish(kinds[i], i == 0 ? SiteShare::Encode(shared.state) : keys[i]);
+        sent_[i] = keys[i];
         if (i == 0)
             lastStateSent_ = now;
     }
