@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/statuscontrols.h"
 
+#include "widgets/eventlistdelegate.h"
+
 #include <QFrame>
 #include <QLabel>
+#include <QListWidget>
 
 QLabel* MakeCaptionLabel(QWidget* parent, const char* name, const QString& text) {
     auto* label = new QLabel(text, parent);
@@ -39,4 +42,17 @@ StatusFrameControls CreateStatusFrame(QWidget* parent, bool captionsWithLeadingB
     c.lblUhrWert =
         MakeValueLabel(frame, "lblUhrWert", QStringLiteral("aktuelle Uhrzeit des letzen Kanals"));
     return c;
+}
+
+StatusFrameControls CreateMonitorStatusFrame(QWidget* parent) {
+    StatusFrameControls status = CreateStatusFrame(parent, false);
+    status.lblErreignis =
+        MakeCaptionLabel(status.fraStatus, "lblErreignis", QStringLiteral("Erreignisse "));
+    status.lstErreignis = new QListWidget(status.fraStatus);
+    status.lstErreignis->setObjectName(QStringLiteral("lstErreignis"));
+    // Every line is one line of text in the same font: the list lays out a new line without
+    // measuring all the others again (warnings may come many times a second).
+    status.lstErreignis->setUniformItemSizes(true);
+    status.lstErreignis->setItemDelegate(new EventListDelegate(status.lstErreignis));
+    return status;
 }

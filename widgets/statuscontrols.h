@@ -15,3 +15,5 @@ QLabel* MakeValueLabel(QWidget* parent, const char* name, const QString& toolTip
 // The borderless status frame with its four caption and four value labels. The viewer's
 // captions begin with a blank.
 StatusFrameControls CreateStatusFrame(QWidget* parent, bool captionsWithLeadingBlank);
+// The monitor's status frame: the viewer's, with the event list and its caption.
+StatusFrameControls CreateMonitorStatusFrame(QWidget* parent);

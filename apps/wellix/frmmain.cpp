@@ -82,15 +82,7 @@ frmMain::~frmMain() {
 void frmMain::createControls() {
     connect(chartArea_, &ChartCanvas::redrawNeeded, this, &frmMain::ChartInit);
 
-    status_ = CreateStatusFrame(chartArea_, false);
-    status_.lblErreignis =
-        MakeCaptionLabel(status_.fraStatus, "lblErreignis", QStringLiteral("Erreignisse "));
-    status_.lstErreignis = new QListWidget(status_.fraStatus);
-    status_.lstErreignis->setObjectName(QStringLiteral("lstErreignis"));
-    // Every line is one line of text in the same font: the list lays out a new line without
-    // measuring all the others again (warnings may come many times a second).
-    status_.lstErreignis->setUniformItemSizes(true);
-    status_.lstErreignis->setItemDelegate(new EventListDelegate(status_.lstErreignis));
+    status_ = CreateMonitorStatusFrame(chartArea_);
 
     fraDateiname = new QFrame(chartArea_);
     fraDateiname->setObjectName(QStringLiteral("fraDateiname"));

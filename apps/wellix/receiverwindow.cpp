@@ -18,13 +18,7 @@ ReceiverWindow::ReceiverWindow(FurtherReceiver& receiver, QWidget* parent) : rec
     setObjectName(QStringLiteral("receiverWindow%1").arg(receiver.number()));
     setWindowIcon(WellixIcon());
     connect(chartArea_, &ChartCanvas::redrawNeeded, this, [this] { chartInit(); });
-    status_ = CreateStatusFrame(chartArea_, false);
-    status_.lblErreignis =
-        MakeCaptionLabel(status_.fraStatus, "lblErreignis", QStringLiteral("Erreignisse "));
-    status_.lstErreignis = new QListWidget(status_.fraStatus);
-    status_.lstErreignis->setObjectName(QStringLiteral("lstErreignis"));
-    status_.lstErreignis->setUniformItemSizes(true);
-    status_.lstErreignis->setItemDelegate(new EventListDelegate(status_.lstErreignis));
+    status_ = CreateMonitorStatusFrame(chartArea_);
     updateTitle();
     receiver_.session().setView(this);
 }
