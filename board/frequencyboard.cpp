@@ -129,7 +129,7 @@ bool FrequencyBoard::heldAtAnotherLine(int band, int channel) const {
     if (!remoteHolds_)
         return false;
     for (const RemoteHold& hold : remoteHolds_(band, channel)) {
-        if (!hold.neighbour)
+        if (!hold.neighbour && !hold.sending)
             return true;
     }
     return false;
@@ -171,7 +171,7 @@ ClaimAnswer FrequencyBoard::claim(int band, int channel, const QString& pilot, b
     const std::vector<RemoteHold> remote =
         remoteHolds_ ? remoteHolds_(band, channel) : std::vector<RemoteHold>();
     for (const RemoteHold& hold : remote) {
-        if (hold.neighbour)
+        if (hold.neighbour || hold.sending)
             continue;
         answer.outcome = ClaimAnswer::Held;
         answer.message =
@@ -237,7 +237,8 @@ ClaimAnswer FrequencyBoard::claim(int band, int channel, const QString& pilot, b
     // A neighbouring field's claim advises; it never refuses here.
     for (const RemoteHold& hold : remote) {
         if (hold.neighbour)
-            cautions << QStringLiteral("Am Nachbarplatz %1 ist %2 angemeldet")
+            cautions << (hold.sending ? QStringLiteral("Am Nachbarplatz %1 sendet %2")
+                                      : QStringLiteral("Am Nachbarplatz %1 ist %2 angemeldet"))
                             .arg(hold.site)
                             .arg(hold.channel);
     }

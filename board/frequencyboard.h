@@ -61,8 +61,11 @@ public:
         int channel = 0;
         bool wide = false;
         QTime since;
+        // Not a claim: the neighbouring field hears a transmitter on the channel now.
+        bool sending = false;
     };
-    // The other stations' claims on a channel of a band (its own or a wide one beside it).
+    // The other stations' claims on a channel of a band (its own or a wide one beside it), and
+    // the neighbouring fields' transmitters on it.
     using RemoteHolds = std::function<std::vector<RemoteHold>(int band, int channel)>;
     void setRemoteHolds(RemoteHolds holds) { remoteHolds_ = std::move(holds); }
     // Whether another flight line of this site holds the channel: its transmitter there is

@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -167,6 +168,16 @@ void MonitorRuntime::startLink() {
                         continue;
                     holds.push_back({remote.site, remote.station, remote.neighbour, c.pilot,
                                      c.channel, c.wide, c.since});
+                }
+                // A neighbouring field's transmitter on the channel, while it is heard from.
+                if (!remote.neighbour || !remote.state || !link_->fresh(remote))
+                    continue;
+                for (const SiteShare::BandState& heard : remote.state->bands) {
+                    if (heard.band == band && heard.current &&
+                        std::find(heard.busy.begin(), heard.busy.end(), channel) !=
+                            heard.busy.end())
+                        holds.push_back({remote.site, remote.station, true, QString(), channel,
+                                         false, remote.state->time, true});
                 }
             }
             return holds;

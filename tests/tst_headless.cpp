@@ -912,6 +912,7 @@ void TestHeadless::linesOfASiteShareOneBoard() {
         neighbour.setSource([] {
             SiteLink::Shared shared;
             shared.claims.claims = {{Band::Mhz35, 70, QString(), false, QTime(10, 6)}};
+            shared.state = {QTime(10, 6), {{Band::Mhz35, true, true, {66}}}};
             return shared;
         });
         lineB.start();
@@ -955,13 +956,27 @@ void TestHeadless::linesOfASiteShareOneBoard() {
         QVERIFY2(
             caution.message.contains(QStringLiteral("Am Nachbarplatz hochfeld ist 70 angemeldet")),
             qPrintable(caution.message));
+        // A transmitter the neighbour hears now: a caution too, never a refusal.
+        const SiteLink::Key field{QStringLiteral("hochfeld"), QStringLiteral("platz")};
+        QTRY_VERIFY_WITH_TIMEOUT(own.remotes().count(field) && own.remotes().at(field).state,
+                                 10000);
+        const ClaimAnswer beside = board->claim(Band::Mhz35, 66, QStringLiteral("Eva"), false);
+        QCOMPARE(beside.outcome, ClaimAnswer::Granted);
+        QVERIFY2(beside.message.contains(QStringLiteral("Am Nachbarplatz hochfeld sendet 66")),
+                 qPrintable(beside.message));
 
         // This station's claim reaches line B, with the pilot's name (the club allows it).
         const SiteLink::Key a{QStringLiteral("pokal"), QStringLiteral("linie-a")};
-        QTRY_VERIFY_WITH_TIMEOUT(
-            lineB.remotes().count(a) && !lineB.remotes().at(a).claims.claims.empty(), 10000);
-        QCOMPARE(lineB.remotes().at(a).claims.claims.front().channel, 70);
-        QCOMPARE(lineB.remotes().at(a).claims.claims.front().pilot, QStringLiteral("Hans"));
+        const auto atLineBFromA = [&lineB, &a](int channel) {
+            if (!lineB.remotes().count(a))
+                return QString();
+            for (const SiteShare::Claim& c : lineB.remotes().at(a).claims.claims)
+                if (c.channel == channel)
+                    return c.pilot;
+            return QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(atLineBFromA(70), QStringLiteral("Hans"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(atLineBFromA(66), QStringLiteral("Eva"), 10000);
 
         // The broker gone: the board goes on, and the station says so.
         broker->stop();
