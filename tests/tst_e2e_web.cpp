@@ -676,8 +676,9 @@ void TestE2eWeb::boardOnTwoPhones() {
     QVERIFY2(phoneB.evaluateUntil(held.arg(QStringLiteral("#channels")).arg(61),
                                   QStringLiteral("true GEMELDET Peter"), 10000),
              qPrintable(phoneB.evaluate(held.arg(QStringLiteral("#channels")).arg(61)).toString()));
-    QCOMPARE(phoneB.evaluate(held.arg(QStringLiteral("#otherTiles")).arg(405)),
-             QJsonValue(QStringLiteral("true ? Peter")));
+    // 405 was claimed after 61: its push may reach phone B a beat later.
+    QVERIFY(phoneB.evaluateUntil(held.arg(QStringLiteral("#otherTiles")).arg(405),
+                                 QStringLiteral("true ? Peter"), 10000));
     const QString refusal =
         Await(phoneB, QStringLiteral("fetch('/api/board/claim', {method: 'POST', headers: "
                                      "{'Content-Type': 'application/json'}, body: JSON.stringify("
