@@ -2,6 +2,7 @@
 #include "runtime/receivers.h"
 
 #include "common/chartstate.h"
+#include "common/setupvalues.h"
 #include "live/session.h"
 #include "serial/receiverport.h"
 
@@ -50,12 +51,7 @@ bool FurtherReceiver::current() const {
 }
 
 void FurtherReceiver::follow(const MonitorState& first) {
-    state_.ChartColor = first.ChartColor;
-    state_.MaxLevel = first.MaxLevel;
-    state_.WarningLevel = first.WarningLevel;
-    state_.ShowLevels = first.ShowLevels;
-    state_.BeepOn = first.BeepOn;
-    state_.ScreenLayout = first.ScreenLayout;
+    SetupValues::OfChart(first).applyToChart(state_);
     state_.Damping = first.Damping;
     state_.SaveDifference = first.SaveDifference;
 }

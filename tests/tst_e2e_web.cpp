@@ -1174,14 +1174,9 @@ void TestE2eWeb::anotherLinesClaimOnAPhone() {
             .arg(QLatin1String(station))
             .toUtf8();
     };
+    // Stations without a receiver: the board takes claims all the same.
     const auto start = [](QProcess& wellix, quint16 port) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        wellix.setProcessEnvironment(env);
-        wellix.start(BinDir() + QStringLiteral("/Wellix"),
-                     {QStringLiteral("--headless"), QStringLiteral("--board"),
-                      QStringLiteral("--device"), QStringLiteral("/nonexistent/receiver"),
-                      QStringLiteral("--web"), QStringLiteral("127.0.0.1:%1").arg(port)});
+        StartBoardStation(wellix, QStringLiteral("/nonexistent/receiver"), port);
         return wellix.waitForStarted(5000);
     };
     // Each station has a home of its own (its Wellix.ini and codes); the second home is the
