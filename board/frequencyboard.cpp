@@ -125,10 +125,19 @@ const BoardClaim* FrequencyBoard::holderOf(int band, int channel) const {
     return nullptr;
 }
 
-bool FrequencyBoard::heldAtAnotherLine(int band, int channel) const {
+std::vector<FrequencyBoard::RemoteHold> FrequencyBoard::remoteHoldsAt(int band, int channel) const {
+    std::vector<RemoteHold> at;
     if (!remoteHolds_)
-        return false;
-    for (const RemoteHold& hold : remoteHolds_(band, channel)) {
+        return at;
+    for (RemoteHold& hold : remoteHolds_(band)) {
+        if (hold.channel == channel || (hold.wide && std::abs(hold.channel - channel) == 1))
+            at.push_back(std::move(hold));
+    }
+    return at;
+}
+
+bool FrequencyBoard::heldAtAnotherLine(int band, int channel) const {
+    for (const RemoteHold& hold : remoteHoldsAt(band, channel)) {
         if (!hold.neighbour && !hold.sending)
             return true;
     }
@@ -168,8 +177,7 @@ ClaimAnswer FrequencyBoard::claim(int band, int channel, const QString& pilot, b
         return answer;
     }
     // Held at another flight line of this site: the same field, the same air.
-    const std::vector<RemoteHold> remote =
-        remoteHolds_ ? remoteHolds_(band, channel) : std::vector<RemoteHold>();
+    const std::vector<RemoteHold> remote = remoteHoldsAt(band, channel);
     for (const RemoteHold& hold : remote) {
         if (hold.neighbour || hold.sending)
             continue;
@@ -300,6 +308,16 @@ Coordination::BandUse FrequencyBoard::use(int band) const {
             const std::optional<int> channel = ChannelPlan::channelOfSlot(band, slot);
             if (channel && transmits(band, *channel) && !products.count(*channel))
                 use.transmitting.insert(*channel);
+        }
+    }
+    // What the other lines hold and the neighbouring fields hold or hear is in use as well: the
+    // advice never recommends it.
+    if (remoteHolds_) {
+        for (const RemoteHold& hold : remoteHolds_(band)) {
+            if (hold.sending)
+                use.transmitting.insert(hold.channel);
+            else if (!use.claimed.count(hold.channel) || hold.wide)
+                use.claimed[hold.channel] = hold.wide;
         }
     }
     return use;

@@ -64,10 +64,12 @@ public:
         // Not a claim: the neighbouring field hears a transmitter on the channel now.
         bool sending = false;
     };
-    // The other stations' claims on a channel of a band (its own or a wide one beside it), and
-    // the neighbouring fields' transmitters on it.
-    using RemoteHolds = std::function<std::vector<RemoteHold>(int band, int channel)>;
+    // The other stations' claims on a band, and the neighbouring fields' transmitters there
+    // while they are heard from. They count as in use for the advice, too.
+    using RemoteHolds = std::function<std::vector<RemoteHold>(int band)>;
     void setRemoteHolds(RemoteHolds holds) { remoteHolds_ = std::move(holds); }
+    // Those that cover a channel (its own claim or a wide one beside it).
+    std::vector<RemoteHold> remoteHoldsAt(int band, int channel) const;
     // Whether another flight line of this site holds the channel: its transmitter there is
     // claimed, no alarm here.
     bool heldAtAnotherLine(int band, int channel) const;

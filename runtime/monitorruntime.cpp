@@ -157,25 +157,23 @@ void MonitorRuntime::startLink() {
         return shared;
     });
     if (FrequencyBoard* b = board()) {
-        b->setRemoteHolds([this](int band, int channel) {
+        b->setRemoteHolds([this](int band) {
             std::vector<FrequencyBoard::RemoteHold> holds;
             if (!link_)
                 return holds;
             for (const auto& [key, remote] : link_->remotes()) {
                 for (const SiteShare::Claim& c : remote.claims.claims) {
-                    if (c.band != band ||
-                        !(c.channel == channel || (c.wide && std::abs(c.channel - channel) == 1)))
-                        continue;
-                    holds.push_back({remote.site, remote.station, remote.neighbour, c.pilot,
-                                     c.channel, c.wide, c.since});
+                    if (c.band == band)
+                        holds.push_back({remote.site, remote.station, remote.neighbour, c.pilot,
+                                         c.channel, c.wide, c.since});
                 }
-                // A neighbouring field's transmitter on the channel, while it is heard from.
+                // A neighbouring field's transmitters, while it is heard from.
                 if (!remote.neighbour || !remote.state || !link_->fresh(remote))
                     continue;
                 for (const SiteShare::BandState& heard : remote.state->bands) {
-                    if (heard.band == band && heard.current &&
-                        std::find(heard.busy.begin(), heard.busy.end(), channel) !=
-                            heard.busy.end())
+                    if (heard.band != band || !heard.current)
+                        continue;
+                    for (int channel : heard.busy)
                         holds.push_back({remote.site, remote.station, true, QString(), channel,
                                          false, remote.state->time, true});
                 }

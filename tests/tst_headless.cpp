@@ -933,6 +933,14 @@ void TestHeadless::linesOfASiteShareOneBoard() {
                  QStringLiteral("hochfeld"));
         QCOMPARE(band[QStringLiteral("link")][QStringLiteral("connected")].toBool(), true);
 
+        // What line B and the neighbour hold is in use for the advice, too.
+        const auto advised = [board](int channel) {
+            const std::vector<int> channels = board->recommended(Band::Mhz35);
+            return std::find(channels.begin(), channels.end(), channel) != channels.end();
+        };
+        QVERIFY(!advised(61));
+        QVERIFY(!advised(70));
+
         // Line B's alarm is raised here too, once; a transmitter here on the channel line B
         // holds is claimed, one on a channel nobody holds is not.
         QTRY_VERIFY2_WITH_TIMEOUT(
@@ -960,6 +968,7 @@ void TestHeadless::linesOfASiteShareOneBoard() {
         const SiteLink::Key field{QStringLiteral("hochfeld"), QStringLiteral("platz")};
         QTRY_VERIFY_WITH_TIMEOUT(own.remotes().count(field) && own.remotes().at(field).state,
                                  10000);
+        QVERIFY(!advised(66));
         const ClaimAnswer beside = board->claim(Band::Mhz35, 66, QStringLiteral("Eva"), false);
         QCOMPARE(beside.outcome, ClaimAnswer::Granted);
         QVERIFY2(beside.message.contains(QStringLiteral("Am Nachbarplatz hochfeld sendet 66")),
