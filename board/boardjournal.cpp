@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "board/boardjournal.h"
 
+#include "board/siteshare.h"
 #include "board/transmittercheck.h"
 #include "common/channelplan.h"
 #include "common/chartstate.h"
@@ -96,10 +97,34 @@ std::optional<std::vector<int>> IntermodCauseOf(const QString& text, int band) {
     return channels;
 }
 
+// Another line's event as this station writes it: a claim (its pilot's name only where that
+// club shares it), its release or an alarm there; no token, no cause.
+std::optional<BoardEvent> ParseLineEvent(const QStringList& f, BoardEvent event) {
+    const std::optional<int> band = BandOf(f[2]);
+    bool channelOk = false;
+    const int channel = f[3].toInt(&channelOk);
+    if (!SiteShare::ValidName(event.station) || !band || !channelOk ||
+        f[3] != QString::number(channel) || !ChannelPlan::slotOfChannel(*band, channel) ||
+        !f[6].isEmpty() || !f[7].isEmpty())
+        return std::nullopt;
+    event.claim.band = *band;
+    event.claim.channel = channel;
+    event.claim.since = event.time;
+    if (event.kind == BoardEvent::Alarm)
+        return f[4].isEmpty() && f[5].isEmpty() ? std::optional(event) : std::nullopt;
+    if (event.kind != BoardEvent::Claimed && event.kind != BoardEvent::Released)
+        return std::nullopt;
+    if ((!f[4].isEmpty() && BoardPilotName(f[4]) != f[4]) || (f[5] != u"ja" && f[5] != u"nein"))
+        return std::nullopt;
+    event.claim.pilot = f[4];
+    event.claim.wide = f[5] == u"ja";
+    return event;
+}
+
 // One line as the board would have written it, or nothing.
 std::optional<BoardEvent> ParseLine(const QString& line) {
     const QStringList f = line.split(u';');
-    if (f.size() != 7 && f.size() != 8)
+    if (f.size() < 7 || f.size() > 9)
         return std::nullopt;
     BoardEvent event;
     event.time = QTime::fromString(f[0], QStringLiteral("HH:mm:ss"));
@@ -108,6 +133,9 @@ std::optional<BoardEvent> ParseLine(const QString& line) {
         return std::nullopt;
     event.kind = *kind;
     event.by = f.value(7);
+    event.station = f.value(8);
+    if (!event.station.isEmpty())
+        return ParseLineEvent(f, event);
     if (event.kind == BoardEvent::Cleared) {
         if (!f[2].isEmpty() || !f[3].isEmpty() || !f[4].isEmpty() || !f[6].isEmpty())
             return std::nullopt;
@@ -308,7 +336,7 @@ bool BoardJournal::append(const QDate& day, const BoardEvent& event, QString* er
     const BoardClaim& c = event.claim;
     const bool named = event.kind == BoardEvent::Claimed || event.kind == BoardEvent::Released ||
                        event.kind == BoardEvent::Checked || event.kind == BoardEvent::Widened;
-    const QStringList fields{
+    QStringList fields{
         event.time.toString(QStringLiteral("HH:mm:ss")),
         KindText(event.kind),
         event.kind == BoardEvent::Cleared
@@ -323,6 +351,8 @@ bool BoardJournal::append(const QDate& day, const BoardEvent& event, QString* er
             ? SenderCause(event.senderChannel, event.senderPilot, event.holderPilot)
         : event.wideChannel ? WideCause(event.wideChannel, event.widePilot)
                             : IntermodCause(event.intermod)};
+    if (!event.station.isEmpty())
+        fields << event.station;
     line += fields.join(u';').toUtf8() + '\n';
     if (file.write(line) != line.size() || !file.flush()) {
         if (error)

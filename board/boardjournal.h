@@ -52,6 +52,10 @@ struct BoardEvent {
     int senderChannel = 0;
     QString senderPilot;
     QString holderPilot;
+    // Empty: this station's own board. Otherwise the flight line of the site whose board the
+    // event happened on (the journal keeps the whole site's board; a restart takes back only
+    // its own lines, the others' claims come again from them).
+    QString station;
 };
 
 // Who released a claim, as the journal and the pages say it.
@@ -98,7 +102,8 @@ class BoardJournal {
 public:
     explicit BoardJournal(QString folder) : folder_(std::move(folder)) {}
 
-    static constexpr const char* kHeader = "Zeit;Ereignis;Band;Kanal;Pilot;breit;Kennung;durch";
+    static constexpr const char* kHeader =
+        "Zeit;Ereignis;Band;Kanal;Pilot;breit;Kennung;durch;Station";
 
     QString pathFor(const QDate& day) const;
     // Appends one event to its day's file (event.day, or `day` when it has none); false with the

@@ -49,7 +49,11 @@ void StationBoard::start() {
                      .arg(path));
     const BoardJournal::Read read = journal_.read(today);
     // Each line goes through the board's own rules; one they would not have written is named.
+    // Another line's claims are its own to restore: they come again from it.
+    lines_.seed(read.events);
     for (const BoardEvent& event : read.events) {
+        if (!event.station.isEmpty())
+            continue;
         if (const std::optional<QString> why = board_.restore(event))
             trouble_(QStringLiteral("Tafel-Journal %1: Zeile von %2 übergangen: %3")
                          .arg(path, event.time.toString(QStringLiteral("HH:mm:ss")), *why));
@@ -69,6 +73,16 @@ void StationBoard::start() {
                 .arg(journal_.pathFor(event.day.isValid() ? event.day : clock_.today()), error));
         return false;
     });
+}
+
+void StationBoard::keepLine(const QString& station, const SiteShare::Claims& claims,
+                            const SiteShare::Alarms& alarms) {
+    for (const BoardEvent& event : lines_.update(station, claims, alarms, clock_.timeOfDay())) {
+        QString error;
+        if (!journal_.append(clock_.today(), event, &error))
+            trouble_(QStringLiteral("Tafel-Journal %1 kann nicht geschrieben werden: %2")
+                         .arg(journal_.pathFor(clock_.today()), error));
+    }
 }
 
 void StationBoard::checkCodes(const SettingsStore& settings, const QString& setWith) {

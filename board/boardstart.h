@@ -3,6 +3,7 @@
 
 #include "board/boardjournal.h"
 #include "board/frequencyboard.h"
+#include "board/linerecord.h"
 
 #include <QString>
 
@@ -42,6 +43,11 @@ public:
     // hash. `setWith`: the command that sets a code ("Wellix --").
     void checkCodes(const SettingsStore& settings, const QString& setWith);
 
+    // Another flight line's claims and alarms as received: what changed goes into the day's
+    // journal, with the line's name.
+    void keepLine(const QString& station, const SiteShare::Claims& claims,
+                  const SiteShare::Alarms& alarms);
+
     FrequencyBoard& board() { return board_; }
     const BoardJournal& journal() const { return journal_; }
 
@@ -49,5 +55,6 @@ private:
     const Clock& clock_;
     BoardJournal journal_;
     FrequencyBoard board_;
+    LineRecord lines_;
     Trouble trouble_;
 };

@@ -552,6 +552,8 @@ std::vector<FrequencyBoard::Alarm> FrequencyBoard::openAlarms() const {
 }
 
 std::optional<QString> FrequencyBoard::restore(const BoardEvent& event) {
+    if (!event.station.isEmpty())
+        return QStringLiteral("von der Linie %1, nicht von dieser Tafel").arg(event.station);
     const Key key{event.claim.band, event.claim.channel};
     const auto knownBy = [](const QString& by) {
         for (const char* known : {kByDevice, kByWarden, kByLaptop, kByMidnight}) {

@@ -60,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const BoardJournal::Read again = journal.read(day);
     Check(again.events.size() == read.events.size() && again.skipped == 0);
     for (size_t i = 0; i < read.events.size(); ++i)
-        Check(BoardEventLine(again.events[i]) == BoardEventLine(read.events[i]));
+        Check(BoardEventLine(again.events[i]) == BoardEventLine(read.events[i]) &&
+              again.events[i].station == read.events[i].station);
     return 0;
 }

@@ -100,6 +100,8 @@ bool ApplyBoardJournal(RecordingAnalysis& analysis, const QString& journalPath) 
         }
     };
     for (const BoardEvent& event : BoardJournal::ReadFile(journalPath).events) {
+        if (!event.station.isEmpty())
+            continue;  // another flight line's board: its own station's report counts it
         const qint64 at = event.time.msecsSinceStartOfDay() / 1000;
         const std::pair<int, int> key{event.claim.band, event.claim.channel};
         switch (event.kind) {

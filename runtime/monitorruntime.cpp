@@ -125,8 +125,17 @@ void MonitorRuntime::startLink() {
         else if (lostSinceText_.isEmpty())
             lostSinceText_ = clock_->timeOfDay().toString(QStringLiteral("HH:mm"));
     });
-    // What the other lines raise and a channel claimed twice are told here too, once each.
-    QObject::connect(link_.get(), &SiteLink::changed, session_.get(), [this] { sayLinkNews(); });
+    // What the other lines raise and a channel claimed twice are told here too, once each; the
+    // day's journal keeps the whole site's board.
+    QObject::connect(link_.get(), &SiteLink::changed, session_.get(), [this] {
+        sayLinkNews();
+        if (!stationBoard_)
+            return;
+        for (const auto& [key, remote] : link_->remotes()) {
+            if (!remote.neighbour)
+                stationBoard_->keepLine(remote.station, remote.claims, remote.alarms);
+        }
+    });
     QObject::connect(link_.get(), &SiteLink::said, session_.get(), [this](const QString& text) {
         session_->announce(FixedTime(clock_->timeOfDay()) + QStringLiteral("  ") + text);
     });

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "board/boardjournal.h"
+#include "board/boardstart.h"
 #include "board/coordination.h"
 #include "board/frequencyboard.h"
+#include "board/livebands.h"
 #include "board/siteshare.h"
 #include "board/transmittercheck.h"
 #include "common/channelplan.h"
@@ -127,6 +129,7 @@ private slots:
     void receiversMerge_data();
     void receiversMerge();
     void boardWatchesBothBands();
+    void journalKeepsTheOtherLines();
     void siteMessagesRoundTrip();
     void siteMessagesRefused_data();
     void siteMessagesRefused();
@@ -1057,6 +1060,21 @@ void TestBoard::damagedJournal_data() {
         << "22:09:03;angemeldet;35;61;Peter;nein;" + hash + ";sendete schon" << true;
     QTest::newRow("any other text on a claim")
         << "22:09:03;angemeldet;35;61;Peter;nein;" + hash + ";Flugleiter" << false;
+    // Another flight line's board: no token, no cause, its name a topic's.
+    QTest::newRow("another line's claim")
+        << QByteArray("22:09:00;angemeldet;35;61;Peter;nein;;;linie-b") << true;
+    QTest::newRow("another line's claim without a name")
+        << QByteArray("22:09:00;angemeldet;35;61;;ja;;;linie-b") << true;
+    QTest::newRow("another line's release")
+        << QByteArray("22:09:00;abgemeldet;35;61;Peter;nein;;;linie-b") << true;
+    QTest::newRow("another line's alarm")
+        << QByteArray("22:09:00;nicht angemeldet;35;80;;;;;linie-b") << true;
+    QTest::newRow("another line's claim with a token")
+        << "22:09:00;angemeldet;35;61;Peter;nein;" + hash + ";;linie-b" << false;
+    QTest::newRow("another line of no name")
+        << QByteArray("22:09:00;angemeldet;35;61;Peter;nein;;;Linie B") << false;
+    QTest::newRow("another line's clearing")
+        << QByteArray("22:09:00;geleert;;;;;;;linie-b") << false;
 }
 
 void TestBoard::damagedJournal() {
@@ -1354,6 +1372,54 @@ void TestBoard::boardWatchesBothBands() {
 
 // What a station shares with its site and neighbours comes back as it was sent; the topic says
 // whose it is.
+// The day's journal keeps the other lines' boards, each line named; a restart takes back only
+// this station's own claims, and what the lines send again is not written twice.
+void TestBoard::journalKeepsTheOtherLines() {
+    QTemporaryDir folder;
+    ChartState chart;
+    FakeClock clock;
+    const LiveBands bands({QStringLiteral("Empfänger 1"), &chart, nullptr, nullptr});
+    QStringList trouble;
+    const auto troubleTo = [&trouble](const QString& text) { trouble << text; };
+    const QString station = QStringLiteral("linie-b");
+    SiteShare::Claims claims;
+    claims.claims = {{Band::Mhz35, 61, QStringLiteral("Peter"), false, QTime(10, 5)},
+                     {Band::Mhz35, 70, QString(), true, QTime(10, 6)}};
+    SiteShare::Alarms alarms;
+    alarms.alarms = {{Band::Mhz35, 80, QTime(10, 7, 1)}};
+    {
+        StationBoard station1(bands, clock, folder.path(), troubleTo);
+        station1.start();
+        QCOMPARE(station1.board().claim(Band::Mhz35, 75, QStringLiteral("Uwe"), false).outcome,
+                 ClaimAnswer::Granted);
+        station1.keepLine(station, claims, alarms);
+        station1.keepLine(station, claims, alarms);  // the same again: nothing new
+        clock.time = QTime(10, 20);
+        claims.claims.erase(claims.claims.begin());  // Peter gone
+        station1.keepLine(station, claims, alarms);
+    }
+    QFile file(BoardJournal(folder.path()).pathFor(clock.day));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.value(0), QByteArray(BoardJournal::kHeader));
+    QCOMPARE(lines.mid(2, 4),
+             (QList<QByteArray>{"10:05:00;angemeldet;35;61;Peter;nein;;;linie-b",
+                                "10:06:00;angemeldet;35;70;;ja;;;linie-b",
+                                "10:07:01;nicht angemeldet;35;80;;;;;linie-b",
+                                "10:20:00;abgemeldet;35;61;Peter;nein;;;linie-b"}));
+    QCOMPARE(lines.size(), 7);  // the own claim, the four, the last line's end
+
+    // Restarted: the own claim is back, line B's are not this board's; sent again, nothing is
+    // written twice.
+    StationBoard station2(bands, clock, folder.path(), troubleTo);
+    station2.start();
+    QVERIFY(station2.board().holderOf(Band::Mhz35, 75));
+    QVERIFY(!station2.board().holderOf(Band::Mhz35, 70));
+    station2.keepLine(station, claims, alarms);
+    QVERIFY2(trouble.isEmpty(), qPrintable(trouble.join(u'\n')));
+    QCOMPARE(BoardJournal(folder.path()).read(clock.day).events.size(), size_t(5));
+}
+
 void TestBoard::siteMessagesRoundTrip() {
     using namespace SiteShare;
     State state{QTime(14, 2, 5),

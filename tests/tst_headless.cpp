@@ -933,6 +933,17 @@ void TestHeadless::linesOfASiteShareOneBoard() {
                  QStringLiteral("hochfeld"));
         QCOMPARE(band[QStringLiteral("link")][QStringLiteral("connected")].toBool(), true);
 
+        // The day's journal keeps line B's board, named; nothing of the neighbour's.
+        const auto journal = [&station, &clock] {
+            QFile file(station.runtime().boardJournal()->pathFor(clock.today()));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            journal().contains("10:05:00;angemeldet;35;61;Peter;nein;;;linie-b\n") &&
+                journal().contains("10:07:01;nicht angemeldet;35;80;;;;;linie-b\n"),
+            journal().constData(), 5000);
+        QVERIFY(!journal().contains(";70;"));
+
         // What line B and the neighbour hold is in use for the advice, too.
         const auto advised = [board](int channel) {
             const std::vector<int> channels = board->recommended(Band::Mhz35);
