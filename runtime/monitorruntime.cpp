@@ -417,6 +417,21 @@ void MonitorRuntime::startWebView() {
                         shown.lineAlarms.push_back({a.band, a.channel, remote.station,
                                                     a.since.toString(QStringLiteral("HH:mm:ss"))});
                 }
+                for (const auto& [key, remote] : link_->remotes()) {
+                    SnapshotLink::Station st{remote.site,
+                                             remote.station,
+                                             remote.neighbour,
+                                             link_->fresh(remote),
+                                             remote.heardTime.toString(QStringLiteral("HH:mm")),
+                                             {}};
+                    if (st.current && remote.state) {
+                        for (const SiteShare::BandState& b : remote.state->bands) {
+                            for (int channel : b.current ? b.busy : std::vector<int>())
+                                st.busy.emplace_back(b.band, channel);
+                        }
+                    }
+                    shown.stations.push_back(std::move(st));
+                }
                 shown.doubleClaims = doubleClaims();
                 return shown;
             });

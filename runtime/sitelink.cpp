@@ -4,8 +4,10 @@
 #include "common/clock.h"
 #include "common/textforms.h"
 
+#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QPointer>
+#include <QThread>
 
 #include <mosquitto.h>
 
@@ -18,6 +20,12 @@ void InitialiseLibrary() {
         return true;
     }();
     Q_UNUSED(done);
+}
+
+// "Linie linie-b", "Nachbarplatz hochfeld": a station as the event list names it.
+QString Who(const SiteLink::Remote& remote) {
+    return remote.neighbour ? QStringLiteral("Nachbarplatz ") + remote.site
+                            : QStringLiteral("Linie ") + remote.station;
 }
 
 }  // namespace
@@ -71,13 +79,26 @@ SiteLink::SiteLink(StationSettings::Link settings, const Clock& clock, QObject* 
 
 SiteLink::~SiteLink() {
     if (connected_) {
+        // A clean disconnect sends no last will: the station says itself that it is gone, and
+        // waits (a little) until the broker has it.
         const QByteArray gone = SiteShare::EncodeStatus(false);
-        mosquitto_publish(
-            client_, nullptr,
-            SiteShare::Topic(settings_.site, settings_.station, SiteShare::Kind::Status)
-                .toUtf8()
-                .constData(),
-            int(gone.size()), gone.constData(), 1, true);
+        int mid = 0;
+        mosquitto_publish_callback_set(client_, [](mosquitto*, void* self, int done) {
+            // Any message that the broker confirms: the "gone" one may be confirmed before
+            // its number is known here.
+            static_cast<SiteLink*>(self)->confirmed_.store(done);
+        });
+        if (mosquitto_publish(
+                client_, &mid,
+                SiteShare::Topic(settings_.site, settings_.station, SiteShare::Kind::Status)
+                    .toUtf8()
+                    .constData(),
+                int(gone.size()), gone.constData(), 1, true) == MOSQ_ERR_SUCCESS) {
+            // Sent last, so confirmed last (the broker answers in order).
+            QDeadlineTimer deadline(1000);
+            while (confirmed_.load() != mid && !deadline.hasExpired())
+                QThread::msleep(5);
+        }
     }
     mosquitto_disconnect(client_);
     mosquitto_loop_stop(client_, false);
@@ -105,6 +126,7 @@ void SiteLink::onConnected(int result) {
     }
     connected_ = true;
     lostSince_.reset();
+    quietUntil_ = clock_.monotonicSeconds() + kSettleSeconds;
     publish(SiteShare::Kind::Status, SiteShare::EncodeStatus(true));
     // Everything once more: the broker may have lost what it retained.
     resend_ = true;
@@ -179,7 +201,42 @@ void SiteLink::onMessage(const QString& topic, const QByteArray& payload) {
         }
     }
     remote.heardAt = clock_.monotonicSeconds();
+    remote.heardTime = clock_.timeOfDay();
+    const Key key{parts->site, parts->station};
+    if (fresh(remote)) {
+        freshNow_.insert(key);
+        if (silent_.erase(key))
+            emit said(Who(remote) + QStringLiteral(" wieder da"));
+    }
+    checkFresh();
     emit changed();
+}
+
+void SiteLink::checkFresh() {
+    // While the link is down its own loss says it for all of them; just after it is back, what
+    // the broker retained is still on its way.
+    if (!connected_ || clock_.monotonicSeconds() < quietUntil_)
+        return;
+    bool any = false;
+    for (const auto& [key, remote] : remotes_) {
+        const bool now = fresh(remote);
+        if (now == bool(freshNow_.count(key)))
+            continue;
+        any = true;
+        const QString who = Who(remote);
+        if (now) {
+            freshNow_.insert(key);
+            if (silent_.erase(key))
+                emit said(who + QStringLiteral(" wieder da"));
+        } else {
+            freshNow_.erase(key);
+            silent_.insert(key);
+            emit said(QStringLiteral("%1 meldet sich nicht seit %2 – Stand unbekannt")
+                          .arg(who, remote.heardTime.toString(QStringLiteral("HH:mm"))));
+        }
+    }
+    if (any)
+        emit changed();
 }
 
 void SiteLink::publish(SiteShare::Kind kind, const QByteArray& payload) {
@@ -190,6 +247,7 @@ void SiteLink::publish(SiteShare::Kind kind, const QByteArray& payload) {
 }
 
 void SiteLink::publishDue() {
+    checkFresh();
     if (!connected_ || !source_)
         return;
     const double now = clock_.monotonicSeconds();

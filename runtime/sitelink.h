@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <optional>
@@ -28,6 +29,7 @@ public:
     static constexpr int kPublishIntervalMs = 250;  // at most four messages of a kind a second
     static constexpr int kHeartbeatMs = 5000;       // the state at least this often
     static constexpr double kStaleSeconds = 15.0;   // a station not heard from this long is gone
+    static constexpr double kSettleSeconds = 2.0;   // after connecting, for the retained news
 
     SiteLink(StationSettings::Link settings, const Clock& clock, QObject* parent = nullptr);
     ~SiteLink() override;
@@ -55,6 +57,7 @@ public:
         bool neighbour = false;  // of another site
         bool online = false;     // its status says so (its last will says otherwise)
         double heardAt = -1e9;   // monotonic seconds of its last message
+        QTime heardTime;         // and the time of day then
         std::optional<SiteShare::State> state;
         SiteShare::Claims claims;
         SiteShare::Alarms alarms;
@@ -78,6 +81,8 @@ private:
     void onConnected(int result);
     void onDisconnected();
     void onMessage(const QString& topic, const QByteArray& payload);
+    // A station that fell silent (or went offline) is said once, as is its return.
+    void checkFresh();
     void publishDue();
     void publish(SiteShare::Kind kind, const QByteArray& payload);
     void drop(const QString& from, const QString& why);
@@ -95,4 +100,10 @@ private:
     std::map<Key, Remote> remotes_;
     int dropped_ = 0;
     std::set<QString> droppedSaid_;  // whose invalid messages were said
+    std::set<Key> freshNow_;         // the stations current at the last look
+    std::set<Key> silent_;           // fell silent, said so, not back yet
+    double quietUntil_ = 0;          // no station said silent before (just connected)
+    // The message the broker confirmed last, as the library's thread says it (for the "gone"
+    // status at the end).
+    std::atomic<int> confirmed_{-1};
 };

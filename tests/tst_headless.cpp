@@ -908,15 +908,15 @@ void TestHeadless::linesOfASiteShareOneBoard() {
         atLineB.claims.claims = {{Band::Mhz35, 61, QStringLiteral("Peter"), false, QTime(10, 5)}};
         atLineB.alarms.alarms = {{Band::Mhz35, 80, QTime(10, 7, 1)}};
         lineB.setSource([&atLineB] { return atLineB; });
-        SiteLink neighbour(linkOf("hochfeld", "platz"), clock);
-        neighbour.setSource([] {
+        auto neighbour = std::make_unique<SiteLink>(linkOf("hochfeld", "platz"), clock);
+        neighbour->setSource([] {
             SiteLink::Shared shared;
             shared.claims.claims = {{Band::Mhz35, 70, QString(), false, QTime(10, 6)}};
             shared.state = {QTime(10, 6), {{Band::Mhz35, true, true, {66}}}};
             return shared;
         });
         lineB.start();
-        neighbour.start();
+        neighbour->start();
         const SiteLink& own = *station.runtime().link();
         QTRY_COMPARE_WITH_TIMEOUT(own.remotes().size(), size_t(2), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -984,6 +984,20 @@ void TestHeadless::linesOfASiteShareOneBoard() {
         QCOMPARE(beside.outcome, ClaimAnswer::Granted);
         QVERIFY2(beside.message.contains(QStringLiteral("Am Nachbarplatz hochfeld sendet 66")),
                  qPrintable(beside.message));
+
+        // The neighbour's station shut down: its state is unknown from now on, said once, and
+        // what its receiver heard counts no more.
+        clock.seconds += SiteLink::kSettleSeconds + 1;  // what the broker retained is in
+        neighbour.reset();
+        const QString silent =
+            QStringLiteral("Nachbarplatz hochfeld meldet sich nicht seit 12:34 – Stand unbekannt");
+        QTRY_VERIFY2_WITH_TIMEOUT(said().contains(silent), qPrintable(said()), 5000);
+        QVERIFY(board->remoteHoldsAt(Band::Mhz35, 66).empty());
+        for (const QJsonValue& st : snapshot()[QStringLiteral("stations")].toArray()) {
+            const bool gone = st[QStringLiteral("site")].toString() == QStringLiteral("hochfeld");
+            QCOMPARE(st[QStringLiteral("current")].toBool(), !gone);
+            QCOMPARE(st[QStringLiteral("busy")].toArray().isEmpty(), true);
+        }
 
         // This station's claim reaches line B, with the pilot's name (the club allows it).
         const SiteLink::Key a{QStringLiteral("pokal"), QStringLiteral("linie-a")};

@@ -286,6 +286,21 @@ QJsonObject BandSnapshot(const MonitorSession& session, const FrequencyBoard* bo
                                           {QStringLiteral("station"), a.station},
                                           {QStringLiteral("time"), a.since}});
         snapshot.insert(QStringLiteral("lineAlarms"), lineAlarms);
+        QJsonArray stations;
+        for (const SnapshotLink::Station& st : link.stations) {
+            QJsonArray busy;
+            for (const auto& [b, channel] : st.busy)
+                busy.append(QJsonObject{{QStringLiteral("band"), BandNumber(b)},
+                                        {QStringLiteral("channel"), channel}});
+            stations.append(QJsonObject{
+                {QStringLiteral("site"), st.site},
+                {QStringLiteral("station"), st.station},
+                {QStringLiteral("neighbour"), st.neighbour},
+                {QStringLiteral("current"), st.current},
+                {QStringLiteral("heard"), st.heard.isEmpty() ? QJsonValue() : QJsonValue(st.heard)},
+                {QStringLiteral("busy"), busy}});
+        }
+        snapshot.insert(QStringLiteral("stations"), stations);
         snapshot.insert(QStringLiteral("doubleClaims"),
                         QJsonArray::fromStringList(link.doubleClaims));
     }

@@ -36,6 +36,18 @@ struct SnapshotLink {
         QString since;
     };
     std::vector<Alarm> lineAlarms;  // an unclaimed transmitter another line of the site hears
+    // Every other station heard of: whether what it says is current (heard from within the
+    // stated time, the link up), when it was last heard, and while it is current the channels
+    // its receivers hear busy. A station not current is unknown, never shown as last seen.
+    struct Station {
+        QString site;
+        QString station;
+        bool neighbour = false;
+        bool current = false;
+        QString heard;                          // "14:02", or empty: never
+        std::vector<std::pair<int, int>> busy;  // band, channel
+    };
+    std::vector<Station> stations;
     // A channel claimed here and at another line (while the link was down): both stand until
     // one is released. The words as the event list says them.
     QStringList doubleClaims;

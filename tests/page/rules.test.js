@@ -216,6 +216,27 @@ test("stations joined: another line's claim holds the channel, a lost link is sa
       rules.linkLine({...band, link: {connected: false, lostSince: "14:02"}}),
       "Verbindung zum Verbund fehlt seit 14:02");
   assert.equal(rules.linkLine({channels: []}), "");  // a station without the link
+  // A station fallen silent is unknown, never shown as last seen: its transmitters mark nothing.
+  const stations = [
+    {site: "pokal", station: "linie-b", neighbour: false, current: false, heard: "14:05", busy: []},
+    {
+      site: "hochfeld",
+      station: "platz",
+      neighbour: true,
+      current: true,
+      heard: "14:09",
+      busy: [{band: 35, channel: 66}]
+    },
+  ];
+  assert.equal(rules.linkLine({...band, stations}), "Linie linie-b: Stand unbekannt seit 14:05");
+  assert.equal(rules.neighbourHolderOf({stations}, 35, 66).sending, true);
+  assert.equal(rules.neighbourHolderOf({stations}, 40, 66), null);
+  stations[1].current = false;
+  assert.equal(rules.neighbourHolderOf({stations}, 35, 66), null);
+  assert.equal(
+      rules.linkLine({...band, stations}),
+      "Linie linie-b: Stand unbekannt seit 14:05 · Nachbarplatz hochfeld: Stand " +
+          "unbekannt seit 14:09");
   // Another line's alarm shows here, once, with its line.
   const alarms = rules.siteAlarms({
     alarms: [{band: 35, channel: 70, time: "14:01:00", watched: true}],

@@ -173,7 +173,9 @@ function fillTile(item, band, channel, tileState, level, mine) {
                tileState === "free" ? "frei" :
                                       "unbekannt") +
           (holder ? ", gemeldet von " + holder.pilot : "") + (mark ? ", " + mark : "") +
-          (near ? ", am Nachbarplatz " + near.site + " angemeldet" : "") +
+          (near && near.sending ? ", sendet am Nachbarplatz " + near.site :
+               near             ? ", am Nachbarplatz " + near.site + " angemeldet" :
+                                  "") +
           (mine ? ", mein Kanal" : ""));
 }
 

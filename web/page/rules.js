@@ -198,17 +198,33 @@ rules.siteAlarms = function(band) {
   return own.concat(others);
 };
 
-// A neighbouring field's claim on a channel ({site, …}), or null: shown as a mark, never held.
+// A neighbouring field's claim on a channel ({site, …}), or a transmitter a neighbour's receiver
+// hears there now ({site, sending: true}), or null: shown as a mark, never held.
 rules.neighbourHolderOf = function(band, bandNumber, channel) {
-  return rules.holderOf((band && band.neighbourClaims) || [], bandNumber, channel);
+  const claim = rules.holderOf((band && band.neighbourClaims) || [], bandNumber, channel);
+  if (claim) return claim;
+  const hears =
+      ((band && band.stations) || [])
+          .find(
+              (s) => s.neighbour && s.current &&
+                  (s.busy || []).some((b) => b.band === bandNumber && b.channel === channel));
+  return hears ? {site: hears.site, sending: true} : null;
 };
 
-// "Verbindung zum Verbund fehlt seit 14:02", or "" while the station's link works (or it has
-// none).
+// "Verbindung zum Verbund fehlt seit 14:02" while the broker is not reached; else each station
+// that fell silent ("Linie linie-b: Stand unbekannt seit 14:02"), or "" while all are current
+// (or the station has no link).
 rules.linkLine = function(band) {
   const link = band && band.link;
-  if (!link || link.connected) return "";
-  return "Verbindung zum Verbund fehlt" + (link.lostSince ? " seit " + link.lostSince : "");
+  if (!link) return "";
+  if (!link.connected)
+    return "Verbindung zum Verbund fehlt" + (link.lostSince ? " seit " + link.lostSince : "");
+  return ((band && band.stations) || [])
+      .filter((s) => !s.current)
+      .map(
+          (s) => (s.neighbour ? "Nachbarplatz " + s.site : "Linie " + s.station) +
+              ": Stand unbekannt" + (s.heard ? " seit " + s.heard : ""))
+      .join(" · ");
 };
 
 // The open alarms in one line ("3 Kanäle senden ohne Anmeldung: 61, 70, 183"); one of the band
