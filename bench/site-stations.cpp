@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
             const int turn = (clock.timeOfDay().msecsSinceStartOfDay() / 1000 + i) / 10;
             shared.state.time = clock.timeOfDay();
             shared.state.bands = {{Band::Mhz35, true, true, {61 + (i + turn) % 20}}};
-            shared.claims.claims = {{Band::Mhz40, claimed, QString(), false, QTime(10, 0)}};
+            shared.claims.claims = {
+                {Band::Mhz40, claimed, QString(), false, QTime(10, 0), QString()}};
             return shared;
         });
         link->start();
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
         SiteLink::Shared shared;
         if (claiming)
             shared.claims.claims = {
-                {Band::Mhz35, 70, QStringLiteral("Probe"), false, QTime(10, 0)}};
+                {Band::Mhz35, 70, QStringLiteral("Probe"), false, QTime(10, 0), QString()}};
         return shared;
     });
     probe.start();

@@ -136,6 +136,16 @@ std::vector<FrequencyBoard::RemoteHold> FrequencyBoard::remoteHoldsAt(int band, 
     return at;
 }
 
+std::optional<FrequencyBoard::LineRelease> FrequencyBoard::releaseAtLine(int band,
+                                                                         int channel) const {
+    for (const RemoteHold& hold : remoteHoldsAt(band, channel)) {
+        if (hold.neighbour || hold.sending || hold.channel != channel)
+            continue;
+        return LineRelease{hold.station, askLine_ && askLine_(band, hold)};
+    }
+    return std::nullopt;
+}
+
 bool FrequencyBoard::heldAtAnotherLine(int band, int channel) const {
     for (const RemoteHold& hold : remoteHoldsAt(band, channel)) {
         if (!hold.neighbour && !hold.sending)

@@ -70,6 +70,17 @@ public:
     void setRemoteHolds(RemoteHolds holds) { remoteHolds_ = std::move(holds); }
     // Those that cover a channel (its own claim or a wide one beside it).
     std::vector<RemoteHold> remoteHoldsAt(int band, int channel) const;
+    // The warden's release of a claim another line of the site holds is asked of that line:
+    // its station releases it (if it is still that claim) and its board tells everyone.
+    using AskLine = std::function<bool(int band, const RemoteHold& hold)>;
+    void setAskLine(AskLine ask) { askLine_ = std::move(ask); }
+    struct LineRelease {
+        QString station;
+        bool asked = false;  // false: the line cannot be reached now
+    };
+    // Nothing when no other line holds the channel itself.
+    std::optional<LineRelease> releaseAtLine(int band, int channel) const;
+
     // Whether another flight line of this site holds the channel: its transmitter there is
     // claimed, no alarm here.
     bool heldAtAnotherLine(int band, int channel) const;
@@ -226,6 +237,7 @@ private:
     std::function<void(const BoardEvent&)> listener_;
     Keeper keeper_;
     RemoteHolds remoteHolds_;
+    AskLine askLine_;
     std::map<Key, BoardClaim> claims_;
     std::map<int, Coordination::BusyShares> busyShares_;  // by band
     std::map<Key, QTime> alarms_;

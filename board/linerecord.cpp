@@ -45,7 +45,7 @@ void LineRecord::seed(const std::vector<BoardEvent>& events) {
             continue;
         Line& line = lines_[event.station];
         const BoardClaim& c = event.claim;
-        const SiteShare::Claim claim{c.band, c.channel, c.pilot, c.wide, c.since};
+        const SiteShare::Claim claim{c.band, c.channel, c.pilot, c.wide, c.since, QString()};
         switch (event.kind) {
             case BoardEvent::Claimed:
                 line.claims.push_back(claim);

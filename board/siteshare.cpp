@@ -2,6 +2,7 @@
 #include "board/siteshare.h"
 
 #include "board/boardjournal.h"
+#include "board/transmittercheck.h"
 #include "common/channelplan.h"
 #include "common/chartstate.h"
 
@@ -111,6 +112,8 @@ QString KindName(Kind kind) {
             return QStringLiteral("alarms");
         case Kind::Status:
             return QStringLiteral("status");
+        case Kind::Release:
+            return QStringLiteral("release");
     }
     return QString();
 }
@@ -125,7 +128,7 @@ std::optional<TopicParts> ParseTopic(const QString& topic) {
     const QStringList parts = topic.mid(kPrefix.size()).split(u'/');
     if (parts.size() != 3 || !ValidName(parts[0]) || !ValidName(parts[1]))
         return std::nullopt;
-    for (Kind kind : {Kind::State, Kind::Claims, Kind::Alarms, Kind::Status}) {
+    for (Kind kind : {Kind::State, Kind::Claims, Kind::Alarms, Kind::Status, Kind::Release}) {
         if (parts[2] == KindName(kind))
             return TopicParts{parts[0], parts[1], kind};
     }
@@ -157,6 +160,8 @@ QByteArray Encode(const Claims& claims) {
                          {QStringLiteral("wide"), c.wide},
                          {QStringLiteral("since"), TimeText(c.since, false)}};
         item.insert(QStringLiteral("pilot"), c.pilot.isEmpty() ? QJsonValue() : c.pilot);
+        if (!c.check.isEmpty())
+            item.insert(QStringLiteral("check"), c.check);
         list.append(item);
     }
     return QJsonDocument(
@@ -234,10 +239,15 @@ std::optional<Claims> DecodeClaims(QByteArrayView payload, QString* why) {
         std::optional<QString> name;
         if (pilot.isString())
             name = BoardPilotName(pilot.toString());
+        const QJsonValue check = c.value(QStringLiteral("check"));
+        TransmitterCheck::Result checked;
         if (channel < 0 || !since || !c.value(QStringLiteral("wide")).isBool() ||
             !(pilot.isNull() || pilot.isUndefined() || name) ||
+            !(check.isUndefined() ||
+              (check.isString() && CheckFromWord(check.toString(), band, channel, &checked))) ||
             !seen.insert({band, channel}).second)
             return Refused<Claims>(why, QStringLiteral("ungültige Anmeldung"));
+        claim.check = check.toString();
         claim.band = band;
         claim.channel = channel;
         claim.since = *since;
@@ -266,6 +276,28 @@ std::optional<Alarms> DecodeAlarms(QByteArrayView payload, QString* why) {
         alarms.alarms.push_back({band, channel, *since});
     }
     return alarms;
+}
+
+QByteArray Encode(const Release& release) {
+    return QJsonDocument(QJsonObject{{QStringLiteral("v"), kVersion},
+                                     {QStringLiteral("station"), release.station},
+                                     {QStringLiteral("band"), BandNumber(release.band)},
+                                     {QStringLiteral("channel"), release.channel},
+                                     {QStringLiteral("since"), TimeText(release.since, false)}})
+        .toJson(QJsonDocument::Compact);
+}
+
+std::optional<Release> DecodeRelease(QByteArrayView payload, QString* why) {
+    const std::optional<QJsonObject> object = Envelope(payload, why);
+    if (!object)
+        return std::nullopt;
+    const QJsonValue station = object->value(QStringLiteral("station"));
+    const int band = BandOf(object->value(QStringLiteral("band")));
+    const int channel = ChannelOf(band, object->value(QStringLiteral("channel")));
+    const std::optional<QTime> since = TimeOf(object->value(QStringLiteral("since")));
+    if (!station.isString() || !ValidName(station.toString()) || channel < 0 || !since)
+        return Refused<Release>(why, QStringLiteral("ungültige Abmeldung"));
+    return Release{station.toString(), band, channel, *since};
 }
 
 std::optional<bool> DecodeStatus(QByteArrayView payload, QString* why) {

@@ -24,7 +24,7 @@ inline constexpr int kMaxItems = 128;  // claims, alarms or busy channels in one
 // can be no wildcard and no separator).
 bool ValidName(const QString& name);
 
-enum class Kind { State, Claims, Alarms, Status };
+enum class Kind { State, Claims, Alarms, Status, Release };
 QString KindName(Kind kind);
 // wellix/v1/<site>/<station>/<kind>
 QString Topic(const QString& site, const QString& station, Kind kind);
@@ -52,6 +52,8 @@ struct Claim {
     QString pilot;  // empty where the club keeps its pilots' names on the station
     bool wide = false;
     QTime since;
+    // Its transmitter check's last word ("bestätigt", "sendet auf 63", …), or empty: none yet.
+    QString check;
 };
 struct Claims {
     std::vector<Claim> claims;
@@ -69,6 +71,17 @@ struct Alarms {
 QByteArray Encode(const State& state);
 QByteArray Encode(const Claims& claims);
 QByteArray Encode(const Alarms& alarms);
+
+// The warden of one line releases a claim held at another line of the site: sent (not kept by
+// the broker) to `station`, which releases its claim on the channel if it is still the one of
+// `since` (a claim made anew meanwhile stays).
+struct Release {
+    QString station;
+    int band = 0;
+    int channel = 0;
+    QTime since;
+};
+QByteArray Encode(const Release& release);
 // The last will and the greeting: "online" or "offline".
 QByteArray EncodeStatus(bool online);
 
@@ -77,5 +90,6 @@ std::optional<State> DecodeState(QByteArrayView payload, QString* why = nullptr)
 std::optional<Claims> DecodeClaims(QByteArrayView payload, QString* why = nullptr);
 std::optional<Alarms> DecodeAlarms(QByteArrayView payload, QString* why = nullptr);
 std::optional<bool> DecodeStatus(QByteArrayView payload, QString* why = nullptr);
+std::optional<Release> DecodeRelease(QByteArrayView payload, QString* why = nullptr);
 
 }  // namespace SiteShare

@@ -28,13 +28,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto again = DecodeClaims(Encode(*claims));
         Check(again && again->claims.size() == claims->claims.size());
         for (size_t i = 0; i < claims->claims.size(); ++i)
-            Check(again->claims[i].pilot == claims->claims[i].pilot);
+            Check(again->claims[i].pilot == claims->claims[i].pilot &&
+                  again->claims[i].check == claims->claims[i].check);
     }
     if (const auto alarms = DecodeAlarms(payload)) {
         const auto again = DecodeAlarms(Encode(*alarms));
         Check(again && again->alarms.size() == alarms->alarms.size());
     }
     DecodeStatus(payload);
+    if (const auto release = DecodeRelease(payload)) {
+        const auto again = DecodeRelease(Encode(*release));
+        Check(again && again->station == release->station && again->channel == release->channel &&
+              ValidName(release->station));
+    }
     if (const auto topic = ParseTopic(QString::fromUtf8(payload.data(), payload.size())))
         Check(Topic(topic->site, topic->station, topic->kind) ==
               QString::fromUtf8(payload.data(), payload.size()));

@@ -156,16 +156,42 @@ void MonitorRuntime::startLink() {
             shared.state.bands.push_back(b);
         }
         if (FrequencyBoard* b = board()) {
-            for (const BoardClaim& claim : b->claims())
-                shared.claims.claims.push_back({claim.band, claim.channel,
-                                                link_->settings().names ? claim.pilot : QString(),
-                                                claim.wide, claim.since});
+            for (const BoardClaim& claim : b->claims()) {
+                const std::optional<FrequencyBoard::Checked> checked =
+                    b->checkedOf(claim.band, claim.channel);
+                shared.claims.claims.push_back(
+                    {claim.band, claim.channel, link_->settings().names ? claim.pilot : QString(),
+                     claim.wide, claim.since, checked ? CheckWord(checked->result) : QString()});
+            }
             for (const FrequencyBoard::Alarm& alarm : b->openAlarms())
                 shared.alarms.alarms.push_back({alarm.band, alarm.channel, alarm.since});
         }
         return shared;
     });
+    // Another line's warden releases a claim of this board: still the claim the warden saw.
+    QObject::connect(
+        link_.get(), &SiteLink::releaseAsked, session_.get(),
+        [this](const SiteShare::Release& asked, const QString& from) {
+            FrequencyBoard* b = board();
+            const BoardClaim* held = b ? b->holderOf(asked.band, asked.channel) : nullptr;
+            const QString channel = BoardChannelText(asked.band, asked.channel);
+            const QString now = FixedTime(clock_->timeOfDay()) + QStringLiteral("  ");
+            if (!held || held->channel != asked.channel ||
+                QTime(held->since.hour(), held->since.minute()) != asked.since) {
+                session_->announce(
+                    now + QStringLiteral("Linie %1: Abmeldung von %2 übergangen, die Anmeldung "
+                                         "ist nicht mehr dieselbe")
+                              .arg(from, channel));
+                return;
+            }
+            session_->announce(
+                now + QStringLiteral("Linie %1: Flugleiter meldet %2 ab").arg(from, channel));
+            b->releaseByWarden(asked.band, asked.channel, QString::fromUtf8(kByWarden));
+        });
     if (FrequencyBoard* b = board()) {
+        b->setAskLine([this](int band, const FrequencyBoard::RemoteHold& hold) {
+            return link_ && link_->sendRelease({hold.station, band, hold.channel, hold.since});
+        });
         b->setRemoteHolds([this](int band) {
             std::vector<FrequencyBoard::RemoteHold> holds;
             if (!link_)
@@ -403,7 +429,8 @@ void MonitorRuntime::startWebView() {
                                                         remote.station,
                                                         remote.site,
                                                         c.wide,
-                                                        c.since.toString(QStringLiteral("HH:mm"))};
+                                                        c.since.toString(QStringLiteral("HH:mm")),
+                                                        c.check};
                         (remote.neighbour ? shown.neighbourClaims : shown.lineClaims)
                             .push_back(claim);
                     }

@@ -67,9 +67,12 @@ SiteLink::SiteLink(StationSettings::Link settings, const Clock& clock, QObject* 
             const QString topic = QString::fromUtf8(message->topic);
             const QByteArray payload(static_cast<const char*>(message->payload),
                                      qsizetype(message->payloadlen));
+            const bool retained = message->retain;
             QMetaObject::invokeMethod(
                 static_cast<SiteLink*>(self),
-                [self, topic, payload] { static_cast<SiteLink*>(self)->onMessage(topic, payload); },
+                [self, topic, payload, retained] {
+                    static_cast<SiteLink*>(self)->onMessage(topic, payload, retained);
+                },
                 Qt::QueuedConnection);
         });
     publishTimer_.setInterval(kPublishIntervalMs);
@@ -154,7 +157,7 @@ void SiteLink::drop(const QString& from, const QString& why) {
         emit said(QStringLiteral("Verbund: Nachricht von %1 verworfen: %2").arg(from, why));
 }
 
-void SiteLink::onMessage(const QString& topic, const QByteArray& payload) {
+void SiteLink::onMessage(const QString& topic, const QByteArray& payload, bool retained) {
     const std::optional<SiteShare::TopicParts> parts = SiteShare::ParseTopic(topic);
     const bool ownSite = parts && parts->site == settings_.site;
     if (!parts || (!ownSite && !settings_.neighbours.contains(parts->site))) {
@@ -190,6 +193,19 @@ void SiteLink::onMessage(const QString& topic, const QByteArray& payload) {
             if (!claims)
                 return drop(from, why);
             remote.claims = std::move(*claims);
+            break;
+        }
+        case SiteShare::Kind::Release: {
+            // Only a line of this site releases here, and only what it asks now: one the broker
+            // kept from before is no word of now.
+            if (!ownSite || retained)
+                return drop(from, QStringLiteral("unerwartete Abmeldung"));
+            const std::optional<SiteShare::Release> release =
+                SiteShare::DecodeRelease(payload, &why);
+            if (!release)
+                return drop(from, why);
+            if (release->station == settings_.station)
+                emit releaseAsked(*release, parts->station);
             break;
         }
         case SiteShare::Kind::Alarms: {
@@ -237,6 +253,18 @@ void SiteLink::checkFresh() {
     }
     if (any)
         emit changed();
+}
+
+bool SiteLink::sendRelease(const SiteShare::Release& release) {
+    if (!connected_)
+        return false;
+    const QByteArray payload = SiteShare::Encode(release);
+    return mosquitto_publish(
+               client_, nullptr,
+               SiteShare::Topic(settings_.site, settings_.station, SiteShare::Kind::Release)
+                   .toUtf8()
+                   .constData(),
+               int(payload.size()), payload.constData(), 1, false) == MOSQ_ERR_SUCCESS;
 }
 
 void SiteLink::publish(SiteShare::Kind kind, const QByteArray& payload) {

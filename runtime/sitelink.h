@@ -71,16 +71,22 @@ public:
 
     const StationSettings::Link& settings() const { return settings_; }
 
+    // Asks another line of the site to release a claim (its warden's word, checked here); false
+    // while the broker is not reached.
+    bool sendRelease(const SiteShare::Release& release);
+
 signals:
     // A remote station's state, claims, alarms or status changed, or the link's own.
     void changed();
     // A line for the event list (a message dropped, the broker lost or back), said once.
     void said(const QString& text);
+    // Another line of the site asks this station to release a claim (`from`: that line).
+    void releaseAsked(const SiteShare::Release& release, const QString& from);
 
 private:
     void onConnected(int result);
     void onDisconnected();
-    void onMessage(const QString& topic, const QByteArray& payload);
+    void onMessage(const QString& topic, const QByteArray& payload, bool retained);
     // A station that fell silent (or went offline) is said once, as is its return.
     void checkFresh();
     void publishDue();

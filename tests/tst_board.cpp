@@ -1383,8 +1383,8 @@ void TestBoard::journalKeepsTheOtherLines() {
     const auto troubleTo = [&trouble](const QString& text) { trouble << text; };
     const QString station = QStringLiteral("linie-b");
     SiteShare::Claims claims;
-    claims.claims = {{Band::Mhz35, 61, QStringLiteral("Peter"), false, QTime(10, 5)},
-                     {Band::Mhz35, 70, QString(), true, QTime(10, 6)}};
+    claims.claims = {{Band::Mhz35, 61, QStringLiteral("Peter"), false, QTime(10, 5), QString()},
+                     {Band::Mhz35, 70, QString(), true, QTime(10, 6), QString()}};
     SiteShare::Alarms alarms;
     alarms.alarms = {{Band::Mhz35, 80, QTime(10, 7, 1)}};
     {
@@ -1431,12 +1431,15 @@ void TestBoard::siteMessagesRoundTrip() {
     QCOMPARE(s->bands[0].busy, (std::vector<int>{61, 70}));
     QVERIFY(s->bands[0].current && !s->bands[1].current && s->bands[1].watched);
 
-    Claims claims{{{Band::Mhz35, 61, QStringLiteral("Jürgen"), false, QTime(14, 0)},
-                   {Band::Mhz40, 83, QString(), true, QTime(14, 1)}}};
+    Claims claims{{{Band::Mhz35, 61, QStringLiteral("Jürgen"), false, QTime(14, 0),
+                    QStringLiteral("sendet auf 63")},
+                   {Band::Mhz40, 83, QString(), true, QTime(14, 1), QString()}}};
     const std::optional<Claims> c = DecodeClaims(Encode(claims));
     QVERIFY(c);
     QCOMPARE(c->claims.size(), size_t(2));
     QCOMPARE(c->claims[0].pilot, QStringLiteral("Jürgen"));
+    QCOMPARE(c->claims[0].check, QStringLiteral("sendet auf 63"));
+    QCOMPARE(c->claims[1].check, QString());
     QCOMPARE(c->claims[1].pilot, QString());  // "angemeldet" without a name
     QVERIFY(c->claims[1].wide);
 
@@ -1444,6 +1447,11 @@ void TestBoard::siteMessagesRoundTrip() {
         DecodeAlarms(Encode(Alarms{{{Band::Mhz35, 70, QTime(14, 1, 2)}}}));
     QVERIFY(a && a->alarms.size() == 1 && a->alarms[0].channel == 70);
     QCOMPARE(DecodeStatus(EncodeStatus(false)), std::optional<bool>(false));
+    const std::optional<Release> r =
+        DecodeRelease(Encode(Release{QStringLiteral("linie-a"), Band::Mhz40, 405, QTime(9, 7)}));
+    QVERIFY(r && r->station == QStringLiteral("linie-a") && r->band == Band::Mhz40 &&
+            r->channel == 405 && r->since == QTime(9, 7));
+    QVERIFY(ParseTopic(Topic("pokal", "linie-a", Kind::Release)));
 
     const std::optional<TopicParts> topic = ParseTopic(Topic("pokal", "linie-a", Kind::Claims));
     QVERIFY(topic);
@@ -1476,6 +1484,14 @@ void TestBoard::siteMessagesRefused_data() {
     QTest::newRow("markup for a name")
         << QByteArray(
                R"({"v":1,"claims":[{"band":35,"channel":61,"wide":false,"since":"14:00","pilot":"<b>A</b>"}]})")
+        << "ungültige Anmeldung";
+    QTest::newRow("a check's word that is none")
+        << QByteArray(
+               R"({"v":1,"claims":[{"band":35,"channel":61,"wide":false,"since":"14:00","check":"<i>"}]})")
+        << "ungültige Anmeldung";
+    QTest::newRow("a check found off the band")
+        << QByteArray(
+               R"({"v":1,"claims":[{"band":35,"channel":61,"wide":false,"since":"14:00","check":"sendet auf 405"}]})")
         << "ungültige Anmeldung";
     QTest::newRow("a channel claimed twice")
         << QByteArray(

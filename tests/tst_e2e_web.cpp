@@ -1190,6 +1190,7 @@ void TestE2eWeb::anotherLinesClaimOnAPhone() {
     TempHome homeB;
     homeB.writeIni(QStringLiteral("Wellix"), verbund("linie-b") + kPhoneHosts);
     QVERIFY(SetCode("--board-code", "verein"));
+    QVERIFY(SetCode("--warden-code", "leiter1"));
     const quint16 portB = FreeLocalPort();
     QProcess lineB;
     QVERIFY(start(lineB, portB));
@@ -1220,6 +1221,26 @@ void TestE2eWeb::anotherLinesClaimOnAPhone() {
                  refusal.endsWith(QStringLiteral("(Linie linie-a)")),
              qPrintable(refusal));
     QVERIFY(phone.screenshot(QStringLiteral("another-lines-claim"), 390, 844, 2, true));
+
+    // The warden at line B releases line A's claim from his list: line A releases it, and the
+    // tile here is free again.
+    phone.evaluate(
+        QStringLiteral("document.getElementById('wardenButton').click();"
+                       "document.getElementById('wardenCode').value = 'leiter1';"
+                       "document.getElementById('wardenEnter').click()"));
+    QVERIFY(phone.evaluateUntil(QStringLiteral("document.getElementById('wardenPanel').hidden"),
+                                false, 10000));
+    phone.evaluate(QStringLiteral(
+        "[...document.querySelectorAll('#wardenClaims li')].find((l) => "
+        "l.textContent.startsWith('35 MHz Kanal 61')).querySelector('button').click()"));
+    QCOMPARE(phone.evaluate(QStringLiteral("document.getElementById('confirmText').textContent")),
+             QJsonValue(QStringLiteral("35 MHz Kanal 61 von Peter (Linie linie-a) abmelden?")));
+    phone.evaluate(QStringLiteral("document.getElementById('confirmYes').click()"));
+    QVERIFY(phone.evaluateUntil(held, QStringLiteral("false –"), 15000));  // no receiver: "–"
+    QVERIFY(SnapshotUntil(portA, [](const QJsonObject& b) {
+        return b[QStringLiteral("claims")].toArray().isEmpty();
+    }));
+    phone.evaluate(QStringLiteral("document.getElementById('wardenLeave').click()"));
 
     broker.stop();
     QVERIFY(phone.evaluateUntil(

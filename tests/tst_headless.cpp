@@ -873,8 +873,9 @@ void TestHeadless::linesOfASiteShareOneBoard() {
     auto broker = std::make_unique<MqttBroker>(port);
     home.writeIni(QStringLiteral("Wellix"),
                   QStringLiteral("[Verbund]\nBroker=127.0.0.1:%1\nPlatz=pokal\nStation=linie-a\n"
-                                 "Nachbarn=hochfeld\nNamen=ja\n")
+                                 "Nachbarn=hochfeld\nNamen=ja\n[Board]\nWardenCode=%2\n")
                       .arg(port)
+                      .arg(BoardCodes::Hash(QStringLiteral("flugleiter")))
                       .toUtf8());
     QTemporaryDir records;
     FakeClock clock;
@@ -905,13 +906,14 @@ void TestHeadless::linesOfASiteShareOneBoard() {
         };
         SiteLink lineB(linkOf("pokal", "linie-b"), clock);
         SiteLink::Shared atLineB;
-        atLineB.claims.claims = {{Band::Mhz35, 61, QStringLiteral("Peter"), false, QTime(10, 5)}};
+        atLineB.claims.claims = {
+            {Band::Mhz35, 61, QStringLiteral("Peter"), false, QTime(10, 5), QString()}};
         atLineB.alarms.alarms = {{Band::Mhz35, 80, QTime(10, 7, 1)}};
         lineB.setSource([&atLineB] { return atLineB; });
         auto neighbour = std::make_unique<SiteLink>(linkOf("hochfeld", "platz"), clock);
         neighbour->setSource([] {
             SiteLink::Shared shared;
-            shared.claims.claims = {{Band::Mhz35, 70, QString(), false, QTime(10, 6)}};
+            shared.claims.claims = {{Band::Mhz35, 70, QString(), false, QTime(10, 6), QString()}};
             shared.state = {QTime(10, 6), {{Band::Mhz35, true, true, {66}}}};
             return shared;
         });
@@ -987,6 +989,14 @@ void TestHeadless::linesOfASiteShareOneBoard() {
 
         // The neighbour's station shut down: its state is unknown from now on, said once, and
         // what its receiver heard counts no more.
+        // Nothing of a neighbour releases a claim here.
+        QVERIFY(neighbour->sendRelease(
+            {QStringLiteral("linie-a"), Band::Mhz35, 66, clock.timeOfDay()}));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            said().contains(QStringLiteral(
+                "Verbund: Nachricht von hochfeld/platz verworfen: unerwartete Abmeldung")),
+            qPrintable(said()), 5000);
+        QVERIFY(board->holderOf(Band::Mhz35, 66));
         clock.seconds += SiteLink::kSettleSeconds + 1;  // what the broker retained is in
         neighbour.reset();
         const QString silent =
@@ -1012,6 +1022,36 @@ void TestHeadless::linesOfASiteShareOneBoard() {
         QTRY_COMPARE_WITH_TIMEOUT(atLineBFromA(70), QStringLiteral("Hans"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(atLineBFromA(66), QStringLiteral("Eva"), 10000);
 
+        // The warden here releases line B's claim: asked of line B (202), which alone can.
+        std::vector<std::pair<SiteShare::Release, QString>> askedOfB;
+        QObject::connect(&lineB, &SiteLink::releaseAsked,
+                         [&askedOfB](const SiteShare::Release& release, const QString& from) {
+                             askedOfB.emplace_back(release, from);
+                         });
+        const auto [status, body] = LocalHttpRequest(
+            web, "POST", "/api/board/release", R"({"band":35,"channel":61,"code":"flugleiter"})");
+        QCOMPARE(status, 202);
+        QCOMPARE(QJsonDocument::fromJson(body)[QStringLiteral("line")].toString(),
+                 QStringLiteral("linie-b"));
+        QTRY_COMPARE_WITH_TIMEOUT(askedOfB.size(), size_t(1), 5000);
+        QCOMPARE(askedOfB[0].second, QStringLiteral("linie-a"));
+        QCOMPARE(askedOfB[0].first.channel, 61);
+        QCOMPARE(askedOfB[0].first.since, QTime(10, 5));
+        // Line B's warden releases Hans's claim here; one asked for a claim made anew since
+        // (another time) is passed over.
+        QVERIFY(lineB.sendRelease(
+            {QStringLiteral("linie-a"), Band::Mhz35, 66, clock.timeOfDay().addSecs(-3600)}));
+        QVERIFY(lineB.sendRelease({QStringLiteral("linie-a"), Band::Mhz35, 70, clock.timeOfDay()}));
+        QTRY_VERIFY_WITH_TIMEOUT(!board->holderOf(Band::Mhz35, 70), 5000);
+        QVERIFY(board->holderOf(Band::Mhz35, 66));
+        QVERIFY2(
+            said().contains(QStringLiteral("Linie linie-b: Flugleiter meldet 35 MHz Kanal 70 ab")),
+            qPrintable(said()));
+        QVERIFY2(
+            said().contains(QStringLiteral("Linie linie-b: Abmeldung von 35 MHz Kanal 66 "
+                                           "übergangen, die Anmeldung ist nicht mehr dieselbe")),
+            qPrintable(said()));
+
         // The broker gone: the board goes on, and the station says so.
         broker->stop();
         QTRY_VERIFY_WITH_TIMEOUT(!own.connected(), 10000);
@@ -1023,7 +1063,7 @@ void TestHeadless::linesOfASiteShareOneBoard() {
         QCOMPARE(board->claim(Band::Mhz35, 75, QStringLiteral("Uwe"), false).outcome,
                  ClaimAnswer::Granted);
         atLineB.claims.claims.push_back(
-            {Band::Mhz35, 75, QStringLiteral("Peter"), false, QTime(10, 9)});
+            {Band::Mhz35, 75, QStringLiteral("Peter"), false, QTime(10, 9), QString()});
         band = snapshot();
         QCOMPARE(band[QStringLiteral("link")][QStringLiteral("connected")].toBool(), false);
         QCOMPARE(band[QStringLiteral("link")][QStringLiteral("lostSince")].toString(),
@@ -1120,7 +1160,7 @@ void TestHeadless::linkOverTlsWithPasswordsAndAcl() {
         return [channel] {
             SiteLink::Shared shared;
             shared.claims.claims = {
-                {Band::Mhz35, channel, QStringLiteral("Peter"), false, QTime(10, 5)}};
+                {Band::Mhz35, channel, QStringLiteral("Peter"), false, QTime(10, 5), QString()}};
             return shared;
         };
     };

@@ -274,7 +274,9 @@ QJsonObject BandSnapshot(const MonitorSession& session, const FrequencyBoard* bo
                                        {QStringLiteral("station"), c.station},
                                        {QStringLiteral("site"), c.site},
                                        {QStringLiteral("wide"), c.wide},
-                                       {QStringLiteral("since"), c.since}});
+                                       {QStringLiteral("since"), c.since},
+                                       {QStringLiteral("check"),
+                                        c.check.isEmpty() ? QJsonValue() : QJsonValue(c.check)}});
             return out;
         };
         snapshot.insert(QStringLiteral("lineClaims"), list(link.lineClaims));

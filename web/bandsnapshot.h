@@ -26,6 +26,7 @@ struct SnapshotLink {
         QString site;
         bool wide = false;
         QString since;
+        QString check;  // its transmitter check's word, or empty
     };
     std::vector<Claim> lineClaims;       // held at another line of this site
     std::vector<Claim> neighbourClaims;  // held at a neighbouring field

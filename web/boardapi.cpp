@@ -375,11 +375,21 @@ void BoardApi::afterCheck(const Request& request, bool right) {
             return startedCheck(request.socket, request.band, request.channel,
                                 board->startCheckByWarden(request.band, request.channel));
         case Request::Release:
-            if (!board->releaseByWarden(request.band, request.channel))
-                return refuse(request.socket, 404,
-                              QStringLiteral("%1 ist nicht angemeldet")
-                                  .arg(BoardChannelText(request.band, request.channel)));
-            return answer(request.socket, 200, {{QStringLiteral("ok"), true}});
+            if (board->releaseByWarden(request.band, request.channel))
+                return answer(request.socket, 200, {{QStringLiteral("ok"), true}});
+            // Held at another line of the site: that line releases it, and its board says so.
+            if (const auto line = board->releaseAtLine(request.band, request.channel)) {
+                if (!line->asked)
+                    return refuse(request.socket, 503,
+                                  QStringLiteral("Linie %1 ist nicht erreichbar – dort abmelden")
+                                      .arg(line->station));
+                return answer(
+                    request.socket, 202,
+                    {{QStringLiteral("ok"), true}, {QStringLiteral("line"), line->station}});
+            }
+            return refuse(request.socket, 404,
+                          QStringLiteral("%1 ist nicht angemeldet")
+                              .arg(BoardChannelText(request.band, request.channel)));
         case Request::Claim:
             break;
     }

@@ -374,36 +374,62 @@ function renderWarden(on) {
   if (!active) return;
   const offline = offlineReason();
   const claims = state.band.claims || [];
-  syncList($("wardenClaims"), JSON.stringify([offline, claims]), () => claims.map((c) => {
-    const item = document.createElement("li");
-    const mark = WellixRules.checkMark(c);
-    item.textContent = channelText(c.band, c.channel) + " – " + c.pilot + " (seit " + c.since +
-        (c.sending ? ", sendete schon" : "") + (mark ? ", " + mark : "") + ") ";
-    // The warden checks transmitters at check-in.
-    const check = document.createElement("button");
-    check.type = "button";
-    check.textContent = "Prüfen";
-    check.disabled = !!offline;
-    check.addEventListener("click", () => startCheck(c.band, c.channel, {code: state.warden}));
-    const release = document.createElement("button");
-    release.type = "button";
-    release.textContent = "Abmelden";
-    release.disabled = !!offline;
-    release.addEventListener(
-        "click",
-        () =>
-            ask(channelText(c.band, c.channel) + " von " + c.pilot + " abmelden?",
-                () => wardenRelease(c)));
-    item.append(release, " ", check);
-    const line = WellixRules.checkLine(c);
-    if (line) {
-      const said = document.createElement("div");
-      said.className = "check " + c.check.state;
-      said.textContent = line;
-      item.append(said);
-    }
-    return item;
-  }));
+  const lineClaims = state.band.lineClaims || [];
+  syncList(
+      $("wardenClaims"), JSON.stringify([offline, claims, lineClaims]),
+      () => claims
+                .map((c) => {
+                  const item = document.createElement("li");
+                  const mark = WellixRules.checkMark(c);
+                  item.textContent = channelText(c.band, c.channel) + " – " + c.pilot + " (seit " +
+                      c.since + (c.sending ? ", sendete schon" : "") + (mark ? ", " + mark : "") +
+                      ") ";
+                  // The warden checks transmitters at check-in.
+                  const check = document.createElement("button");
+                  check.type = "button";
+                  check.textContent = "Prüfen";
+                  check.disabled = !!offline;
+                  check.addEventListener(
+                      "click", () => startCheck(c.band, c.channel, {code: state.warden}));
+                  const release = document.createElement("button");
+                  release.type = "button";
+                  release.textContent = "Abmelden";
+                  release.disabled = !!offline;
+                  release.addEventListener(
+                      "click",
+                      () =>
+                          ask(channelText(c.band, c.channel) + " von " + c.pilot + " abmelden?",
+                              () => wardenRelease(c)));
+                  item.append(release, " ", check);
+                  const line = WellixRules.checkLine(c);
+                  if (line) {
+                    const said = document.createElement("div");
+                    said.className = "check " + c.check.state;
+                    said.textContent = line;
+                    item.append(said);
+                  }
+                  return item;
+                })
+                .concat(lineClaims.map((c) => {
+                  // Held at another line of the site: released there, when the warden asks it here.
+                  const item = document.createElement("li");
+                  const pilot = c.pilot || "angemeldet";
+                  item.textContent = channelText(c.band, c.channel) + " – " + pilot + " (seit " +
+                      c.since + ", Linie " + c.station + (c.check ? ", geprüft: " + c.check : "") +
+                      ") ";
+                  const release = document.createElement("button");
+                  release.type = "button";
+                  release.textContent = "Abmelden";
+                  release.disabled = !!offline;
+                  release.addEventListener(
+                      "click",
+                      () =>
+                          ask(channelText(c.band, c.channel) + " von " + pilot + " (Linie " +
+                                  c.station + ") abmelden?",
+                              () => wardenRelease({...c, pilot})));
+                  item.append(release);
+                  return item;
+                })));
   const clearOff = !!offline || claims.length === 0;
   if ($("wardenClear").disabled !== clearOff) $("wardenClear").disabled = clearOff;
 }
@@ -584,8 +610,10 @@ async function wardenRelease(c) {
   say("Code wird geprüft …");
   const result =
       await post("/api/board/release", {band: c.band, channel: c.channel, code: state.warden});
-  say(result.ok ? channelText(c.band, c.channel) + " von " + c.pilot + " abgemeldet." :
-                  failure(result, "Abmelden"));
+  say(result.ok && result.answer.line ? channelText(c.band, c.channel) + " von " + c.pilot +
+              ": Abmeldung an Linie " + result.answer.line + " gesendet." :
+          result.ok ? channelText(c.band, c.channel) + " von " + c.pilot + " abgemeldet." :
+                      failure(result, "Abmelden"));
   render();
 }
 
