@@ -167,7 +167,17 @@ void SiteLink::onMessage(const QString& topic, const QByteArray& payload, bool r
     if (ownSite && parts->station == settings_.station)
         return;  // our own, as the broker keeps it
     const QString from = parts->site + u'/' + parts->station;
-    Remote& remote = remotes_[{parts->site, parts->station}];
+    const Key key{parts->site, parts->station};
+    if (!remotes_.count(key) && remotes_.size() >= kMaxStations)
+        return drop(QStringLiteral("weiteren Stationen"), QStringLiteral("zu viele Stationen"));
+    // Counted before it is read: a flood costs no parsing.
+    Rate& rate = rates_[key];
+    const double now = clock_.monotonicSeconds();
+    if (now - rate.since >= 1.0)
+        rate = {now, 0};
+    if (++rate.count > kMaxMessagesPerSecond && !retained)
+        return drop(from, QStringLiteral("zu viele Nachrichten"));
+    Remote& remote = remotes_[key];
     remote.site = parts->site;
     remote.station = parts->station;
     remote.neighbour = !ownSite;
@@ -218,7 +228,6 @@ void SiteLink::onMessage(const QString& topic, const QByteArray& payload, bool r
     }
     remote.heardAt = clock_.monotonicSeconds();
     remote.heardTime = clock_.timeOfDay();
-    const Key key{parts->site, parts->station};
     if (fresh(remote)) {
         freshNow_.insert(key);
         if (silent_.erase(key))

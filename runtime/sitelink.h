@@ -30,6 +30,12 @@ public:
     static constexpr int kHeartbeatMs = 5000;       // the state at least this often
     static constexpr double kStaleSeconds = 15.0;   // a station not heard from this long is gone
     static constexpr double kSettleSeconds = 2.0;   // after connecting, for the retained news
+    // A station sends at most four messages of each kind a second; what comes faster from one
+    // station is dropped, so that a broken or hostile one cannot keep this one busy.
+    static constexpr int kMaxMessagesPerSecond = 20;
+    // Stations of the site and the neighbours kept at most (a region's broker may carry many
+    // more; these are what one field can be near).
+    static constexpr size_t kMaxStations = 1000;
 
     SiteLink(StationSettings::Link settings, const Clock& clock, QObject* parent = nullptr);
     ~SiteLink() override;
@@ -107,8 +113,13 @@ private:
     int dropped_ = 0;
     std::set<QString> droppedSaid_;  // whose invalid messages were said
     std::set<Key> freshNow_;         // the stations current at the last look
-    std::set<Key> silent_;           // fell silent, said so, not back yet
-    double quietUntil_ = 0;          // no station said silent before (just connected)
+    struct Rate {
+        double since = -1e9;  // the second counted
+        int count = 0;
+    };
+    std::map<Key, Rate> rates_;
+    std::set<Key> silent_;   // fell silent, said so, not back yet
+    double quietUntil_ = 0;  // no station said silent before (just connected)
     // The message the broker confirmed last, as the library's thread says it (for the "gone"
     // status at the end).
     std::atomic<int> confirmed_{-1};

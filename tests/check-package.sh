@@ -42,9 +42,13 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = wellix ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version $(field Version), project $version"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture: $(field Architecture)"
-for dep in libqt6widgets6 libqt6serialport6 libqt6httpserver6 fonts-liberation; do
+for dep in libqt6widgets6 libqt6serialport6 libqt6httpserver6 libmosquitto1 fonts-liberation; do
   has "$(field Depends)" "$dep" || fail "Depends lacks $dep: $(field Depends)"
 done
+# The broker is the club's choice (on one station or anywhere): the client library only.
+if printf '%s\n' "$(field Depends)" | tr ',' '\n' | grep -qE '^ *mosquitto( |$)'; then
+  fail "Depends names the broker: $(field Depends)"
+fi
 has "$(field Maintainer)" "<wellix@example.org>" || fail "Maintainer: $(field Maintainer)"
 [ -n "$(field Section)" ] || fail "no Section"
 has "$(field Description)" "adduser \$USER dialout" || fail "the description does not name dialout"

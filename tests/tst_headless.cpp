@@ -1075,6 +1075,25 @@ void TestHeadless::linesOfASiteShareOneBoard() {
         QCOMPARE(said().count(twice), 1);
         QVERIFY(board->holderOf(Band::Mhz35, 75));  // kept: released only by one of them
         QCOMPARE(snapshot()[QStringLiteral("doubleClaims")][0].toString(), twice);
+
+        // A station flooding the site: what comes faster than a station sends is dropped,
+        // counted and said once.
+        const int droppedBefore = own.dropped();
+        QProcess flood;
+        flood.start(QStringLiteral("mosquitto_pub"),
+                    {"-h", "127.0.0.1", "-p", QString::number(port), "-t",
+                     "wellix/v1/pokal/linie-f/alarms", "-l"});
+        QVERIFY(flood.waitForStarted(5000));
+        for (int i = 0; i < 100; ++i)
+            flood.write(R"({"v":1,"alarms":[]})"
+                        "\n");
+        flood.closeWriteChannel();
+        QVERIFY(flood.waitForFinished(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(own.dropped() - droppedBefore,
+                                  100 - SiteLink::kMaxMessagesPerSecond, 5000);
+        QCOMPARE(said().count(QStringLiteral(
+                     "Verbund: Nachricht von pokal/linie-f verworfen: zu viele Nachrichten")),
+                 1);
         QVERIFY(station.finish());
     }
 }
