@@ -188,6 +188,7 @@ private slots:
     void restartAfterAChannelWentQuiet();
     void twoReceiversOneBoard();
     void linesOfASiteShareOneBoard();
+    void restartsLoseNoClaim();
     void linkOverTlsWithPasswordsAndAcl();
     void linkSettingsChecked_data();
     void linkSettingsChecked();
@@ -1094,6 +1095,78 @@ void TestHeadless::linesOfASiteShareOneBoard() {
         QCOMPARE(said().count(QStringLiteral(
                      "Verbund: Nachricht von pokal/linie-f verworfen: zu viele Nachrichten")),
                  1);
+        QVERIFY(station.finish());
+    }
+}
+
+// A station restarted finds its own claims in its journal and the other lines' claims again at
+// the broker; a broker restarted (it keeps nothing) gets everything again from the stations.
+void TestHeadless::restartsLoseNoClaim() {
+    TempHome home;
+    const quint16 port = FreeLocalPort();
+    MqttBroker broker(port);  // keeps nothing across its restart
+    home.writeIni(QStringLiteral("Wellix"),
+                  QStringLiteral("[Verbund]\nBroker=127.0.0.1:%1\nPlatz=pokal\nStation=linie-a\n"
+                                 "Namen=ja\n")
+                      .arg(port)
+                      .toUtf8());
+    QTemporaryDir records;
+    FakeClock clock;
+    StationSettings::Link link;
+    link.host = QStringLiteral("127.0.0.1");
+    link.port = port;
+    link.site = QStringLiteral("pokal");
+    link.station = QStringLiteral("linie-b");
+    SiteLink lineB(link, clock);
+    lineB.setSource([] {
+        SiteLink::Shared shared;
+        shared.claims.claims = {
+            {Band::Mhz35, 61, QStringLiteral("Peter"), false, QTime(10, 5), QString()}};
+        return shared;
+    });
+    lineB.start();
+    const SiteLink::Key a{QStringLiteral("pokal"), QStringLiteral("linie-a")};
+    const auto lineBSees = [&lineB, &a](int channel) {
+        const auto found = lineB.remotes().find(a);
+        return found != lineB.remotes().end() &&
+               std::any_of(found->second.claims.claims.begin(), found->second.claims.claims.end(),
+                           [channel](const SiteShare::Claim& c) { return c.channel == channel; });
+    };
+    const auto heldAtB = [](const FrequencyBoard& board) {
+        return board.heldAtAnotherLine(Band::Mhz35, 61);
+    };
+    for (int run = 0; run < 2; ++run) {
+        StationOutput output;
+        HeadlessMonitor station(BoardStation(records.path()), &clock, output.out, output.quiet);
+        station.start();
+        FrequencyBoard& board = *station.runtime().board();
+        if (run == 0)
+            QCOMPARE(board.claim(Band::Mhz35, 70, QStringLiteral("Uwe"), false).outcome,
+                     ClaimAnswer::Granted);
+        else
+            QVERIFY(board.holderOf(Band::Mhz35, 70));  // from the journal
+        QTRY_VERIFY_WITH_TIMEOUT(heldAtB(board), 10000);
+        QCOMPARE(board.claim(Band::Mhz35, 61, QStringLiteral("Hans"), false).message,
+                 QStringLiteral("35 MHz Kanal 61 ist belegt von Peter seit 10:05 (Linie linie-b)"));
+        QTRY_VERIFY_WITH_TIMEOUT(lineBSees(70), 10000);
+        if (run == 1) {
+            broker.stop();
+            QTRY_VERIFY_WITH_TIMEOUT(!station.runtime().link()->connected(), 10000);
+            broker.start();
+            QTRY_VERIFY_WITH_TIMEOUT(station.runtime().link()->connected() && lineB.connected(),
+                                     20000);
+            // Nothing was kept at the broker: both stations sent theirs again, so a line that
+            // joins now hears both claims.
+            link.station = QStringLiteral("linie-c");
+            SiteLink lineC(link, clock);
+            lineC.start();
+            const auto heardAtC = [&lineC](const char* name) {
+                const auto found =
+                    lineC.remotes().find({QStringLiteral("pokal"), QLatin1String(name)});
+                return found != lineC.remotes().end() && !found->second.claims.claims.empty();
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(heardAtC("linie-a") && heardAtC("linie-b"), 10000);
+        }
         QVERIFY(station.finish());
     }
 }
