@@ -561,6 +561,22 @@ int ClaimFrom(quint16 port, const QString& from, int channel, const char* name) 
     return LocalHttpRequest(port, "POST", "/api/board/claim", body, from, 20000).first;
 }
 
+// The warden's code typed on a phone, and the release of a claim from his list (the first
+// entry starting with `entry`): the question it asks, left open to be answered.
+bool WardenReleases(Browser& phone, const QString& entry) {
+    phone.evaluate(
+        QStringLiteral("document.getElementById('wardenButton').click();"
+                       "document.getElementById('wardenCode').value = 'leiter1';"
+                       "document.getElementById('wardenEnter').click()"));
+    if (!phone.evaluateUntil(QStringLiteral("document.getElementById('wardenPanel').hidden"), false,
+                             10000))
+        return false;
+    phone.evaluate(QStringLiteral("[...document.querySelectorAll('#wardenClaims li')].find((l) => "
+                                  "l.textContent.startsWith('%1')).querySelector('button').click()")
+                       .arg(entry));
+    return true;
+}
+
 void SetPhone(Browser& browser, int width, int height) {
     browser.call(QStringLiteral("Emulation.setDeviceMetricsOverride"),
                  {{QStringLiteral("width"), width},
@@ -710,15 +726,7 @@ void TestE2eWeb::boardOnTwoPhones() {
     // The warden on his phone: the code, then 61 released after a question naming it.
     QVERIFY(!warden.evaluate(QStringLiteral("document.getElementById('wardenButton').hidden"))
                  .toBool());
-    warden.evaluate(
-        QStringLiteral("document.getElementById('wardenButton').click();"
-                       "document.getElementById('wardenCode').value = 'leiter1';"
-                       "document.getElementById('wardenEnter').click()"));
-    QVERIFY(warden.evaluateUntil(QStringLiteral("document.getElementById('wardenPanel').hidden"),
-                                 false, 10000));
-    warden.evaluate(QStringLiteral(
-        "[...document.querySelectorAll('#wardenClaims li')].find((l) => "
-        "l.textContent.startsWith('35 MHz Kanal 61')).querySelector('button').click()"));
+    QVERIFY(WardenReleases(warden, QStringLiteral("35 MHz Kanal 61")));
     QCOMPARE(warden.evaluate(QStringLiteral("document.getElementById('confirmText').textContent")),
              QJsonValue(QStringLiteral("35 MHz Kanal 61 von Peter abmelden?")));
     warden.evaluate(QStringLiteral("document.getElementById('confirmYes').click()"));
@@ -1224,15 +1232,7 @@ void TestE2eWeb::anotherLinesClaimOnAPhone() {
 
     // The warden at line B releases line A's claim from his list: line A releases it, and the
     // tile here is free again.
-    phone.evaluate(
-        QStringLiteral("document.getElementById('wardenButton').click();"
-                       "document.getElementById('wardenCode').value = 'leiter1';"
-                       "document.getElementById('wardenEnter').click()"));
-    QVERIFY(phone.evaluateUntil(QStringLiteral("document.getElementById('wardenPanel').hidden"),
-                                false, 10000));
-    phone.evaluate(QStringLiteral(
-        "[...document.querySelectorAll('#wardenClaims li')].find((l) => "
-        "l.textContent.startsWith('35 MHz Kanal 61')).querySelector('button').click()"));
+    QVERIFY(WardenReleases(phone, QStringLiteral("35 MHz Kanal 61")));
     QCOMPARE(phone.evaluate(QStringLiteral("document.getElementById('confirmText').textContent")),
              QJsonValue(QStringLiteral("35 MHz Kanal 61 von Peter (Linie linie-a) abmelden?")));
     phone.evaluate(QStringLiteral("document.getElementById('confirmYes').click()"));

@@ -377,59 +377,8 @@ function renderWarden(on) {
   const lineClaims = state.band.lineClaims || [];
   syncList(
       $("wardenClaims"), JSON.stringify([offline, claims, lineClaims]),
-      () => claims
-                .map((c) => {
-                  const item = document.createElement("li");
-                  const mark = WellixRules.checkMark(c);
-                  item.textContent = channelText(c.band, c.channel) + " – " + c.pilot + " (seit " +
-                      c.since + (c.sending ? ", sendete schon" : "") + (mark ? ", " + mark : "") +
-                      ") ";
-                  // The warden checks transmitters at check-in.
-                  const check = document.createElement("button");
-                  check.type = "button";
-                  check.textContent = "Prüfen";
-                  check.disabled = !!offline;
-                  check.addEventListener(
-                      "click", () => startCheck(c.band, c.channel, {code: state.warden}));
-                  const release = document.createElement("button");
-                  release.type = "button";
-                  release.textContent = "Abmelden";
-                  release.disabled = !!offline;
-                  release.addEventListener(
-                      "click",
-                      () =>
-                          ask(channelText(c.band, c.channel) + " von " + c.pilot + " abmelden?",
-                              () => wardenRelease(c)));
-                  item.append(release, " ", check);
-                  const line = WellixRules.checkLine(c);
-                  if (line) {
-                    const said = document.createElement("div");
-                    said.className = "check " + c.check.state;
-                    said.textContent = line;
-                    item.append(said);
-                  }
-                  return item;
-                })
-                .concat(lineClaims.map((c) => {
-                  // Held at another line of the site: released there, when the warden asks it here.
-                  const item = document.createElement("li");
-                  const pilot = c.pilot || "angemeldet";
-                  item.textContent = channelText(c.band, c.channel) + " – " + pilot + " (seit " +
-                      c.since + ", Linie " + c.station + (c.check ? ", geprüft: " + c.check : "") +
-                      ") ";
-                  const release = document.createElement("button");
-                  release.type = "button";
-                  release.textContent = "Abmelden";
-                  release.disabled = !!offline;
-                  release.addEventListener(
-                      "click",
-                      () =>
-                          ask(channelText(c.band, c.channel) + " von " + pilot + " (Linie " +
-                                  c.station + ") abmelden?",
-                              () => wardenRelease({...c, pilot})));
-                  item.append(release);
-                  return item;
-                })));
+      () => claims.map((c) => wardenItem(c, offline))
+                .concat(lineClaims.map((c) => lineClaimItem(c, offline))));
   const clearOff = !!offline || claims.length === 0;
   if ($("wardenClear").disabled !== clearOff) $("wardenClear").disabled = clearOff;
 }
@@ -604,6 +553,49 @@ async function wardenEnter() {
   $("wardenLogin").close();
   say("Flugleiter: Anmeldungen aufheben und die Tafel leeren ist jetzt möglich.");
   render();
+}
+
+// A button of the warden's list, off while the station cannot be reached.
+function wardenButton(text, offline, onClick) {
+  const button = document.createElement("button");
+  button.type = "button";
+  button.textContent = text;
+  button.disabled = !!offline;
+  button.addEventListener("click", onClick);
+  return button;
+}
+
+// A claim of this board in the warden's list: released after a question, checked at check-in.
+function wardenItem(c, offline) {
+  const item = document.createElement("li");
+  const mark = WellixRules.checkMark(c);
+  item.textContent = channelText(c.band, c.channel) + " – " + c.pilot + " (seit " + c.since +
+      (c.sending ? ", sendete schon" : "") + (mark ? ", " + mark : "") + ") ";
+  const question = channelText(c.band, c.channel) + " von " + c.pilot + " abmelden?";
+  item.append(
+      wardenButton("Abmelden", offline, () => ask(question, () => wardenRelease(c))), " ",
+      wardenButton("Prüfen", offline, () => startCheck(c.band, c.channel, {code: state.warden})));
+  const line = WellixRules.checkLine(c);
+  if (line) {
+    const said = document.createElement("div");
+    said.className = "check " + c.check.state;
+    said.textContent = line;
+    item.append(said);
+  }
+  return item;
+}
+
+// A claim held at another line of the site: released there, when the warden asks it here.
+function lineClaimItem(c, offline) {
+  const item = document.createElement("li");
+  const pilot = c.pilot || "angemeldet";
+  item.textContent = channelText(c.band, c.channel) + " – " + pilot + " (seit " + c.since +
+      ", Linie " + c.station + (c.check ? ", geprüft: " + c.check : "") + ") ";
+  const question =
+      channelText(c.band, c.channel) + " von " + pilot + " (Linie " + c.station + ") abmelden?";
+  item.append(
+      wardenButton("Abmelden", offline, () => ask(question, () => wardenRelease({...c, pilot}))));
+  return item;
 }
 
 async function wardenRelease(c) {
