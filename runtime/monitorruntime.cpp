@@ -132,8 +132,11 @@ void MonitorRuntime::startLink() {
         if (!stationBoard_)
             return;
         for (const auto& [key, remote] : link_->remotes()) {
-            if (!remote.neighbour)
-                stationBoard_->keepLine(remote.station, remote.claims, remote.alarms);
+            int& kept = keptRevisions_[key];
+            if (remote.neighbour || remote.boardRevision == kept)
+                continue;
+            kept = remote.boardRevision;
+            stationBoard_->keepLine(remote.station, remote.claims, remote.alarms);
         }
     });
     QObject::connect(link_.get(), &SiteLink::said, session_.get(), [this](const QString& text) {

@@ -11,6 +11,7 @@
 #include <QFuture>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -117,6 +118,8 @@ private:
     std::unique_ptr<StationBoard> stationBoard_;
     std::unique_ptr<SiteLink> link_;
     QString lostSinceText_;  // since when the broker is not reachable ("14:02")
+    // Each other line's claims and alarms as last written to the journal (their revision).
+    std::map<std::pair<QString, QString>, int> keptRevisions_;
     std::set<QString> linkAlarmsSaid_;
     std::set<QString> doublesSaid_;
     std::unique_ptr<LiveBandServer> web_;

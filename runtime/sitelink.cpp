@@ -203,6 +203,7 @@ void SiteLink::onMessage(const QString& topic, const QByteArray& payload, bool r
             if (!claims)
                 return drop(from, why);
             remote.claims = std::move(*claims);
+            ++remote.boardRevision;
             break;
         }
         case SiteShare::Kind::Release: {
@@ -223,6 +224,7 @@ void SiteLink::onMessage(const QString& topic, const QByteArray& payload, bool r
             if (!alarms)
                 return drop(from, why);
             remote.alarms = std::move(*alarms);
+            ++remote.boardRevision;
             break;
         }
     }
@@ -233,7 +235,6 @@ void SiteLink::onMessage(const QString& topic, const QByteArray& payload, bool r
         if (silent_.erase(key))
             emit said(Who(remote) + QStringLiteral(" wieder da"));
     }
-    checkFresh();
     emit changed();
 }
 

@@ -67,6 +67,7 @@ public:
         std::optional<SiteShare::State> state;
         SiteShare::Claims claims;
         SiteShare::Alarms alarms;
+        int boardRevision = 0;  // counts the claims and alarms messages taken
     };
     using Key = std::pair<QString, QString>;  // site, station
     const std::map<Key, Remote>& remotes() const { return remotes_; }
