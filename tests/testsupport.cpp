@@ -19,6 +19,7 @@
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 
 static void restoreEnv(const char* name, const QByteArray& value) {
@@ -149,6 +150,51 @@ bool ServeUntil(const std::function<bool()>& done, int deadlineMs) {
         QTest::qWait(20);
     }
     return true;
+}
+
+class SteppedBeats::Handle : public Beats::Beat {
+public:
+    Handle(std::shared_ptr<Entry> entry, const SteppedBeats& beats)
+        : entry_(std::move(entry)), beats_(beats) {}
+    ~Handle() override { entry_->gone = true; }
+    void start(int intervalMs) override {
+        entry_->intervalMs = std::max(1, intervalMs);
+        entry_->next = beats_.nowMs() + entry_->intervalMs;
+        entry_->active = true;
+    }
+    void stop() override { entry_->active = false; }
+    bool isActive() const override { return entry_->active; }
+
+private:
+    std::shared_ptr<Entry> entry_;
+    const SteppedBeats& beats_;
+};
+
+std::unique_ptr<Beats::Beat> SteppedBeats::beat(std::function<void()> tick) {
+    auto entry = std::make_shared<Entry>();
+    entry->tick = std::move(tick);
+    entries_.push_back(entry);
+    return std::make_unique<Handle>(entry, *this);
+}
+
+void SteppedBeats::advance(qint64 ms) {
+    const qint64 until = now_ + ms;
+    for (;;) {
+        entries_.erase(
+            std::remove_if(entries_.begin(), entries_.end(), [](const auto& e) { return e->gone; }),
+            entries_.end());
+        std::shared_ptr<Entry> due;
+        for (const auto& e : entries_) {
+            if (e->active && e->next <= until && (!due || e->next < due->next))
+                due = e;
+        }
+        if (!due)
+            break;
+        now_ = due->next;
+        due->next += due->intervalMs;
+        due->tick();
+    }
+    now_ = until;
 }
 
 MqttBroker::MqttBroker(quint16 port, const QString& settings)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/beats.h"
 #include "common/beeper.h"
 #include "common/clock.h"
 
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QTcpServer;
 
@@ -64,6 +66,27 @@ public:
     double seconds = 1000.0;
     QTime time = QTime(12, 34, 56);
     QDate day = QDate(2026, 6, 13);
+};
+
+// Time stepped by hand for what counts milliseconds and beats: nothing happens until the test
+// moves time on, and then every beat ticks as often as it falls due on the way, in order.
+class SteppedBeats : public Beats {
+public:
+    qint64 nowMs() const override { return now_; }
+    std::unique_ptr<Beat> beat(std::function<void()> tick) override;
+    void advance(qint64 ms);
+
+private:
+    struct Entry {
+        std::function<void()> tick;
+        int intervalMs = 0;
+        qint64 next = 0;
+        bool active = false;
+        bool gone = false;
+    };
+    class Handle;
+    std::vector<std::shared_ptr<Entry>> entries_;
+    qint64 now_ = 0;
 };
 
 // Counts beeps instead of sounding them.

@@ -7,6 +7,7 @@
 #include "runtime/boardwiring.h"
 #include "tests/testsupport.h"
 #include "web/livebandserver.h"
+#include "web/livepush.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,16 +23,20 @@
 
 namespace {
 
-// A monitor session without windows and its web view on a free port of 127.0.0.1.
+// A monitor session without windows and its web view on a free port of 127.0.0.1; its pushes,
+// pings and deadlines on the system's time, or on time the test steps (`beats`).
 struct Served {
     MonitorState state;
     FakeClock clock;
     CountingBeeper beeper;
     MonitorSession session{state, clock, beeper};
-    LiveBandServer server{session};
+    SteppedBeats beats;
+    LiveBandServer server;
     quint16 port = 0;
 
-    Served() {
+    enum Time { SystemTime, SteppedTime };
+    explicit Served(Time time = SystemTime)
+        : server(session, nullptr, time == SteppedTime ? beats : Beats::System()) {
         session.setPause([](double) {});
         session.setWatchdogRunning(false);
         ListenAddress where;
@@ -282,7 +287,7 @@ void TestWeb::answers() {
 }
 
 void TestWeb::webSocketPushesAtOnceAndCoalesced() {
-    Served s;
+    Served s(Served::SteppedTime);
     QWebSocket client;
     QList<QJsonObject> received;
     connect(&client, &QWebSocket::textMessageReceived, &client, [&](const QString& text) {
@@ -292,31 +297,34 @@ void TestWeb::webSocketPushesAtOnceAndCoalesced() {
     QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 5000);
     QCOMPARE(received.first(), snapshot(s));
 
-    // A burst of 200 readings within one push interval arrives as at most two messages, the
-    // last one showing where the burst ended.
+    // A burst of 200 readings between two beats arrives as one message, showing where the
+    // burst ended.
     for (int i = 0; i < 200; ++i)
         s.session.feed(QByteArray("S:01 ") +
                        QByteArray::number(10 + i % 100, 16).rightJustified(2, '0') + "\r\n");
-    QTRY_VERIFY_WITH_TIMEOUT(received.size() >= 2, 5000);
-    QTest::qWait(400);  // room for any message that should not come
-    QVERIFY2(received.size() <= 3, qPrintable(QString::number(received.size())));
+    s.beats.advance(LivePush::kPushIntervalMs);
+    QTRY_COMPARE_WITH_TIMEOUT(received.size(), 2, 5000);
     QCOMPARE(received.last(), snapshot(s));
 
-    // Changes through a whole second: at most ten messages (and the one at once).
+    // Changes through a whole second: one message a beat, ten in all. Then nothing until the
+    // band changes again: the message that says so is the next one (any message meanwhile
+    // would have come before it on the same connection).
     received.clear();
-    QElapsedTimer second;
-    second.start();
-    while (second.elapsed() < 1000) {
+    for (int ms = 0; ms < 1000; ms += 10) {
         s.session.feed("S:02 40\r\n");
-        QTest::qWait(5);
+        s.beats.advance(10);
     }
-    QTest::qWait(150);
-    QVERIFY2(received.size() <= 11, qPrintable(QString::number(received.size())));
-    QVERIFY(received.size() >= 5);
+    QTRY_COMPARE_WITH_TIMEOUT(received.size(), 10, 5000);
+    s.beats.advance(LivePush::kHeartbeatMs - 2 * LivePush::kPushIntervalMs);
+    s.session.feed("S:03 4D\r\n");
+    s.beats.advance(LivePush::kPushIntervalMs);
+    QTRY_COMPARE_WITH_TIMEOUT(received.last(), snapshot(s), 5000);
+    QCOMPARE(received.size(), 11);
 
     // The watchdog's verdict is news as well, without any reading.
     s.clock.seconds += 3.5;
     s.session.watchdog().tick();
+    s.beats.advance(LivePush::kPushIntervalMs);
     QTRY_COMPARE_WITH_TIMEOUT(received.last().value(QStringLiteral("reception")).toString(),
                               QStringLiteral("disturbed"), 5000);
 }
@@ -481,21 +489,25 @@ void TestWeb::connectionEndsWhenAsked() {
 // Time and size limits hold for each request, not for a whole keep-alive connection: three
 // requests of 7 KB each, a little apart, are all answered.
 void TestWeb::limitsArePerRequest() {
-    Served s;
+    Served s(Served::SteppedTime);
     s.server.setRequestDeadline(1000);
     QTcpSocket socket;
     socket.connectToHost(QHostAddress(QHostAddress::LocalHost), s.port);
     QVERIFY(socket.waitForConnected(5000));
-    for (int i = 0; i < 3; ++i) {
+    // Four requests 600 ms apart, each answered: the deadline counts from the last answer.
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0)
+            s.beats.advance(600);  // more than half the deadline between requests
         socket.write("GET /api/band HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Fill: " +
                      QByteArray(7000, 'x') + "\r\n\r\n");
         QByteArray data;
         QVERIFY2(serveUntil([&] { return (data += socket.readAll()).contains("\"channels\""); },
                             QDeadlineTimer(5000)),
                  qPrintable(QStringLiteral("request %1").arg(i + 1)));
-        QTest::qWait(600);  // more than half the deadline between requests
-        QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
     }
+    // Past the deadline with nothing asked, the connection ends.
+    s.beats.advance(1500);
+    QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 5000);
 }
 
 void TestWeb::refusalsSayWhy_data() {
@@ -550,7 +562,7 @@ void TestWeb::refusalsSayWhy() {
 // Connections that end before their request is complete, however they end, leave nothing
 // behind in the server.
 void TestWeb::cutConnectionsLeaveNothingBehind() {
-    Served s;
+    Served s(Served::SteppedTime);
     s.server.setRequestDeadline(300);
     for (int round = 0; round < 10; ++round) {
         auto sockets =
@@ -575,10 +587,17 @@ void TestWeb::cutConnectionsLeaveNothingBehind() {
                     break;  // says nothing
             }
         }
-        QTest::qWait(20);
+        // What they said has left before half of them leave.
+        QVERIFY(serveUntil(
+            [&sockets] {
+                return std::all_of(sockets.begin(), sockets.end(),
+                                   [](const auto& socket) { return socket->bytesToWrite() == 0; });
+            },
+            QDeadlineTimer(5000)));
         for (size_t i = 0; i < sockets.size(); i += 2)
             sockets[i]->abort();  // half leave on their own, the rest run out of time
     }
+    s.beats.advance(1000);
     QTRY_COMPARE_WITH_TIMEOUT(s.server.connectionCount(), 0, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(s.server.findChildren<QTcpSocket*>().size(), qsizetype(0), 5000);
     QCOMPARE(exchange(s.port, get("/api/band")).status, 200);
@@ -587,15 +606,18 @@ void TestWeb::cutConnectionsLeaveNothingBehind() {
 // While a page listens, a message comes at least every second even when nothing changes, so
 // the page can tell a silent server from a quiet band.
 void TestWeb::heartbeatWhileNothingChanges() {
-    Served s;
+    Served s(Served::SteppedTime);
     QWebSocket client;
     int messages = 0;
     connect(&client, &QWebSocket::textMessageReceived, &client,
             [&](const QString&) { ++messages; });
     client.open(s.url(QStringLiteral("/ws"), "ws"));
     QTRY_COMPARE_WITH_TIMEOUT(messages, 1, 5000);
-    // Without a beat nothing more would come at all.
-    QTRY_VERIFY_WITH_TIMEOUT(messages >= 3, 5000);
+    // Without a beat nothing more would come at all: one a second.
+    s.beats.advance(LivePush::kHeartbeatMs);
+    QTRY_COMPARE_WITH_TIMEOUT(messages, 2, 5000);
+    s.beats.advance(LivePush::kHeartbeatMs);
+    QTRY_COMPARE_WITH_TIMEOUT(messages, 3, 5000);
 }
 
 void TestWeb::garbageOversizedAndHalfOpenAreClosed_data() {

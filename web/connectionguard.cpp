@@ -27,11 +27,11 @@ bool AsksToClose(const QByteArray& head) {
 
 }  // namespace
 
-ConnectionGuard::ConnectionGuard(QWebSocketServer& webSockets, Routes routes, QObject* parent)
-    : QTcpServer(parent), webSockets_(webSockets), routes_(std::move(routes)) {
-    sweep_.setInterval(500);
-    connect(&sweep_, &QTimer::timeout, this, [this] { closeOverdue(); });
-    sweep_.start();
+ConnectionGuard::ConnectionGuard(QWebSocketServer& webSockets, Routes routes, QObject* parent,
+                                 Beats& beats)
+    : QTcpServer(parent), webSockets_(webSockets), routes_(std::move(routes)), beats_(beats) {
+    sweep_ = beats_.beat([this] { closeOverdue(); });
+    sweep_->start(500);
 }
 
 int ConnectionGuard::liveCount() {
@@ -45,7 +45,7 @@ bool ConnectionGuard::requestAnswered(QTcpSocket* socket) {
     for (Watched& w : watched_) {
         if (w.socket != socket)
             continue;
-        w.age.restart();
+        w.ageFrom = beats_.nowMs();
         w.bytes = 0;
         ++w.answered;
         // Requests sent before this one was answered (pipelined) are not all answered by
@@ -64,8 +64,8 @@ bool ConnectionGuard::requestAnswered(QTcpSocket* socket) {
 void ConnectionGuard::incomingConnection(qintptr descriptor) {
     ++arrivals_;
     ++recent_;
-    if (!window_.isValid())
-        window_.start();
+    if (windowFrom_ < 0)
+        windowFrom_ = beats_.nowMs();
     auto* socket = new QTcpSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
         delete socket;
@@ -85,8 +85,8 @@ void ConnectionGuard::incomingConnection(qintptr descriptor) {
     Watched w;
     w.socket = socket;
     w.peer = peer;
-    w.age.start();
-    w.since.start();
+    w.ageFrom = beats_.nowMs();
+    w.order = ++arrived_;
     watched_.push_back(w);
     // Until the connection is handed on, it is this server's: it goes when it ends.
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -114,8 +114,7 @@ bool ConnectionGuard::makeRoomFor(int newcomerHolds) {
     int most = 0;
     for (const Watched& w : watched_) {
         const int count = held(w.peer);
-        if (count > most ||
-            (count == most && oldest && w.since.elapsed() > oldest->since.elapsed())) {
+        if (count > most || (count == most && oldest && w.order < oldest->order)) {
             most = count;
             oldest = &w;
         }
@@ -143,9 +142,10 @@ bool ConnectionGuard::makeRoomAt(const QHostAddress& peer) {
             continue;
         const bool waiting = !w.upgraded && (w.headDone ? w.heads == w.answered && w.bytes == 0
                                                         : w.socket->bytesAvailable() == 0);
-        if (waiting && (!idle || w.age.elapsed() > idle->age.elapsed()))
+        if (waiting && (!idle || w.ageFrom < idle->ageFrom ||
+                        (w.ageFrom == idle->ageFrom && w.order < idle->order)))
             idle = &w;
-        if (w.webSocket && (!live || w.since.elapsed() > live->since.elapsed()))
+        if (w.webSocket && (!live || w.order < live->order))
             live = &w;
     }
     if (idle) {
@@ -178,8 +178,7 @@ bool ConnectionGuard::makeLiveRoomFor(const QHostAddress& peer) {
         if (!w.webSocket || !w.socket)
             continue;
         const int count = liveOf(w.peer);
-        if (count > most ||
-            (count == most && oldest && w.since.elapsed() > oldest->since.elapsed())) {
+        if (count > most || (count == most && oldest && w.order < oldest->order)) {
             most = count;
             oldest = &w;
         }
@@ -358,7 +357,7 @@ void ConnectionGuard::closeOverdue() {
     prune();
     std::vector<QTcpSocket*> overdue;
     for (Watched& w : watched_) {
-        if (!w.upgraded && w.age.elapsed() > requestDeadlineMs_)
+        if (!w.upgraded && beats_.nowMs() - w.ageFrom > requestDeadlineMs_)
             overdue.push_back(w.socket);
     }
     for (QTcpSocket* socket : overdue) {
@@ -373,10 +372,10 @@ void ConnectionGuard::closeOverdue() {
 // came in the last two seconds, the memory it took goes back to the system: a small board
 // should not keep the high-water mark.
 void ConnectionGuard::giveBackMemory() {
-    if (!window_.isValid() || window_.elapsed() < 2000)
+    if (windowFrom_ < 0 || beats_.nowMs() - windowFrom_ < 2000)
         return;
     const bool calm = recent_ < kMaxPerAddress;
-    window_.start();
+    windowFrom_ = beats_.nowMs();
     recent_ = 0;
     if (!calm || arrivals_ < kMaxConnections)
         return;

@@ -2,14 +2,15 @@
 #pragma once
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
+
+#include "common/beats.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QWebSocketServer;
@@ -55,7 +56,8 @@ public:
     // to the page, so that joining the station's Wi-Fi offers "Anmelden im Netzwerk".
     static bool IsConnectivityCheck(const QByteArray& path);
 
-    ConnectionGuard(QWebSocketServer& webSockets, Routes routes, QObject* parent);
+    ConnectionGuard(QWebSocketServer& webSockets, Routes routes, QObject* parent,
+                    Beats& beats = Beats::System());
 
     void setRequestDeadline(int milliseconds) { requestDeadlineMs_ = milliseconds; }
 
@@ -73,10 +75,10 @@ private:
     struct Watched {
         QPointer<QTcpSocket> socket;
         QHostAddress peer;
-        QElapsedTimer since;  // since the connection came
-        QElapsedTimer age;    // since the connection came, or since its last answer
-        int heads = 0;        // request heads seen
-        int answered = 0;     // and answered
+        quint64 order = 0;   // the connections in the order they came
+        qint64 ageFrom = 0;  // when it came, or when its last answer went (Beats::nowMs)
+        int heads = 0;       // request heads seen
+        int answered = 0;    // and answered
         qsizetype seenAtHandOver = 0;
         qint64 bytes = 0;       // of the request under way (handed to the HTTP server)
         bool headDone = false;  // the first request's head is in and handed on
@@ -131,8 +133,10 @@ private:
     Routes routes_;
     int requestDeadlineMs_ = kRequestDeadlineMs;
     std::vector<Watched> watched_;
-    int arrivals_ = 0;  // connections that came (refused ones too) since memory was given back
-    int recent_ = 0;    // and those in the current two-second window
-    QElapsedTimer window_;
-    QTimer sweep_;
+    int arrivals_ = 0;     // connections that came (refused ones too) since memory was given back
+    int recent_ = 0;       // and those in the current two-second window
+    quint64 arrived_ = 0;  // connections taken, for their order
+    qint64 windowFrom_ = -1;  // the two-second window's start (-1: none yet)
+    Beats& beats_;
+    std::unique_ptr<Beats::Beat> sweep_;
 };

@@ -70,10 +70,11 @@ void LiveBandServer::HttpFront::respond(const QHttpServerRequest& request, QTcpS
         socket->disconnectFromHost();
 }
 
-LiveBandServer::LiveBandServer(MonitorSession& session, QObject* parent)
+LiveBandServer::LiveBandServer(MonitorSession& session, QObject* parent, Beats& beats)
     : QObject(parent),
       session_(session),
-      push_([this] { return BandSnapshotJson(session_, frequencyBoard_, receivers_); }) {
+      beats_(beats),
+      push_([this] { return BandSnapshotJson(session_, frequencyBoard_, receivers_); }, beats) {
     http_ = new HttpFront(*this);
     connect(&session_, &MonitorSession::liveChanged, &push_, &LivePush::changed);
 }
@@ -96,7 +97,7 @@ std::optional<quint16> LiveBandServer::listen(const ListenAddress& where, QStrin
         routes.board = [this](QTcpSocket* socket, const QByteArray& head, const QByteArray& body) {
             board_.handle(socket, head, body);
         };
-        tcp_ = new ConnectionGuard(push_.server(), std::move(routes), this);
+        tcp_ = new ConnectionGuard(push_.server(), std::move(routes), this, beats_);
         tcp_->setRequestDeadline(requestDeadlineMs_);
     }
     if (!tcp_->listen(where.address, where.port)) {

@@ -30,7 +30,9 @@ public:
     static constexpr int kMaxPerAddress = ConnectionGuard::kMaxPerAddress;
     static constexpr int kMaxLiveBands = ConnectionGuard::kMaxLiveBands;
 
-    explicit LiveBandServer(MonitorSession& session, QObject* parent = nullptr);
+    // `beats`: the time its pushes, pings and deadlines run on.
+    explicit LiveBandServer(MonitorSession& session, QObject* parent = nullptr,
+                            Beats& beats = Beats::System());
     ~LiveBandServer() override;
 
     // Starts listening. The port in use (the one asked for, or the one chosen for port 0), or
@@ -86,6 +88,7 @@ private:
     FrequencyBoard* frequencyBoard_ = nullptr;
     SnapshotReceivers receivers_;
     HttpFront* http_ = nullptr;
+    Beats& beats_;
     LivePush push_;
     ConnectionGuard* tcp_ = nullptr;
     int requestDeadlineMs_ = kRequestDeadlineMs;

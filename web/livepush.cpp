@@ -7,24 +7,23 @@
 
 struct LivePush::Client {
     std::unique_ptr<QWebSocket> socket;
-    QElapsedTimer sincePong;
+    qint64 lastPongMs = 0;
 };
 
-LivePush::LivePush(std::function<QByteArray()> snapshot, QObject* parent)
+LivePush::LivePush(std::function<QByteArray()> snapshot, Beats& beats, QObject* parent)
     : QObject(parent),
       snapshot_(std::move(snapshot)),
-      webSockets_(QStringLiteral("Wellix"), QWebSocketServer::NonSecureMode) {
+      webSockets_(QStringLiteral("Wellix"), QWebSocketServer::NonSecureMode),
+      beats_(beats) {
     webSockets_.setMaxPendingConnections(kMaxPendingConnections);
     connect(&webSockets_, &QWebSocketServer::newConnection, this, &LivePush::acceptWebSockets);
     // A steady beat while clients listen: each beat sends what changed since the last one,
     // and the band as it is when nothing was sent for a second.
-    pushTimer_.setInterval(kPushIntervalMs);
-    connect(&pushTimer_, &QTimer::timeout, this, [this] {
-        if (changed_ || sincePush_.elapsed() >= kHeartbeatMs)
+    pushBeat_ = beats_.beat([this] {
+        if (changed_ || beats_.nowMs() - lastPushMs_ >= kHeartbeatMs)
             push();
     });
-    pingTimer_.setInterval(kPingIntervalMs);
-    connect(&pingTimer_, &QTimer::timeout, this, &LivePush::pingClients);
+    pingBeat_ = beats_.beat([this] { pingClients(); });
 }
 
 LivePush::~LivePush() {
@@ -33,7 +32,7 @@ LivePush::~LivePush() {
 }
 
 void LivePush::start() {
-    pingTimer_.start();
+    pingBeat_->start(kPingIntervalMs);
 }
 
 int LivePush::clientCount() const {
@@ -60,18 +59,18 @@ void LivePush::acceptWebSockets() {
         connect(raw, &QWebSocket::binaryMessageReceived, this, drop);
         auto client = std::make_unique<Client>();
         client->socket = std::move(socket);
-        client->sincePong.start();
+        client->lastPongMs = beats_.nowMs();
         connect(raw, &QWebSocket::pong, this, [this, raw] {
             for (auto& c : clients_) {
                 if (c->socket.get() == raw)
-                    c->sincePong.start();
+                    c->lastPongMs = beats_.nowMs();
             }
         });
         clients_.push_back(std::move(client));
         sendTo(*clients_.back(), QString::fromUtf8(snapshot_()));
-        sincePush_.start();
-        if (!pushTimer_.isActive())
-            pushTimer_.start(pushIntervalMs_ > 0 ? pushIntervalMs_ : kHeartbeatMs);
+        lastPushMs_ = beats_.nowMs();
+        if (!pushBeat_->isActive())
+            pushBeat_->start(pushIntervalMs_ > 0 ? pushIntervalMs_ : kHeartbeatMs);
     }
 }
 
@@ -85,7 +84,7 @@ void LivePush::changed() {
 
 void LivePush::push() {
     changed_ = false;
-    sincePush_.start();
+    lastPushMs_ = beats_.nowMs();
     const QString json = QString::fromUtf8(snapshot_());
     // Sending may drop a client; go over a copy of the list.
     std::vector<QWebSocket*> sockets;
@@ -125,7 +124,7 @@ void LivePush::dropClient(QWebSocket* socket) {
     QWebSocket* leaving = (*it)->socket.release();
     clients_.erase(it);
     if (clients_.empty())
-        pushTimer_.stop();
+        pushBeat_->stop();
     leaving->disconnect(this);
     if (leaving->state() != QAbstractSocket::UnconnectedState)
         leaving->abort();
@@ -136,7 +135,7 @@ void LivePush::dropClient(QWebSocket* socket) {
 void LivePush::pingClients() {
     std::vector<QWebSocket*> silent;
     for (auto& client : clients_) {
-        if (client->sincePong.elapsed() > 2 * kPingIntervalMs + 1000)
+        if (beats_.nowMs() - client->lastPongMs > 2 * kPingIntervalMs + 1000)
             silent.push_back(client->socket.get());
         else
             client->socket->ping();

@@ -2,10 +2,10 @@
 #pragma once
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 #include <QWebSocketServer>
+
+#include "common/beats.h"
 
 #include <functional>
 #include <memory>
@@ -26,8 +26,9 @@ public:
     static constexpr int kHeartbeatMs = 1000;
     static constexpr int kMaxPendingConnections = 64;
 
-    // `snapshot` gives the band as JSON, as the clients get it.
-    explicit LivePush(std::function<QByteArray()> snapshot, QObject* parent = nullptr);
+    // `snapshot` gives the band as JSON, as the clients get it; `beats` the time it runs on.
+    explicit LivePush(std::function<QByteArray()> snapshot, Beats& beats = Beats::System(),
+                      QObject* parent = nullptr);
     ~LivePush() override;
 
     // Where the connection guard hands the WebSocket requests.
@@ -51,9 +52,10 @@ private:
     std::function<QByteArray()> snapshot_;
     QWebSocketServer webSockets_;
     std::vector<std::unique_ptr<Client>> clients_;
-    QTimer pushTimer_;
-    QElapsedTimer sincePush_;
+    Beats& beats_;
+    std::unique_ptr<Beats::Beat> pushBeat_;
+    qint64 lastPushMs_ = 0;
     bool changed_ = false;
-    QTimer pingTimer_;
+    std::unique_ptr<Beats::Beat> pingBeat_;
     int pushIntervalMs_ = kPushIntervalMs;
 };
