@@ -314,10 +314,12 @@ void MonitorRuntime::sayLinkNews() {
 void MonitorRuntime::sayFurtherReception(size_t i) {
     FurtherReceiver& receiver = *receivers_[i];
     const bool current = receiver.current();
-    // Lost once it has spoken (its band counts), back once it was said lost.
-    const FurtherState now = current               ? FurtherState::Current
-                             : receiver.watching() ? FurtherState::Lost
-                                                   : receiverStates_[i];
+    // Lost once it has spoken (its band counts) and its start is over, back once it was said
+    // lost. Its first reading is shown while it still starts: no loss to tell then.
+    const bool started = receiver.session().reception() != Reception::Waiting;
+    const FurtherState now = current                          ? FurtherState::Current
+                             : receiver.watching() && started ? FurtherState::Lost
+                                                              : receiverStates_[i];
     if (now == receiverStates_[i])
         return;
     const bool wasLost = receiverStates_[i] == FurtherState::Lost;

@@ -840,9 +840,9 @@ void TestHeadless::twoReceiversOneBoard() {
         QVERIFY(events.contains(QStringLiteral("12:34:56  Kanal 61  Warnung!")));
 
         // Receiver 2 unplugged: its band unknown with the reason, said once; 35 MHz goes on.
-        // (On a slow machine the receiver may have been said lost and back before: only what
-        // this loss says counts.)
-        const qsizetype saidBefore = said().size();
+        // Nothing was said lost before: its start is no loss.
+        const QString lost = QStringLiteral("Empfänger 2 getrennt");
+        QVERIFY2(!said().contains(lost), qPrintable(said()));
         second.reset();
         QTRY_VERIFY_WITH_TIMEOUT(!bands.current(Band::Mhz40), 5000);
         other = snapshot().value(QStringLiteral("other")).toObject();
@@ -854,8 +854,7 @@ void TestHeadless::twoReceiversOneBoard() {
         QTRY_VERIFY2_WITH_TIMEOUT(
             said().contains(QStringLiteral("Empfänger 2 getrennt – 40 MHz unbekannt")),
             qPrintable(said()), 5000);
-        QVERIFY2(said().mid(saidBefore).count(QStringLiteral("Empfänger 2 getrennt")) == 1,
-                 qPrintable(said()));
+        QVERIFY2(said().count(lost) == 1, qPrintable(said()));
         QVERIFY(station.finish());
     }
     // Each receiver's day file beside the other's, each with its own band's readings.
