@@ -91,12 +91,7 @@ SiteLink::~SiteLink() {
             // its number is known here.
             static_cast<SiteLink*>(self)->confirmed_.store(done);
         });
-        if (mosquitto_publish(
-                client_, &mid,
-                SiteShare::Topic(settings_.site, settings_.station, SiteShare::Kind::Status)
-                    .toUtf8()
-                    .constData(),
-                int(gone.size()), gone.constData(), 1, true) == MOSQ_ERR_SUCCESS) {
+        if (publish(SiteShare::Kind::Status, gone, true, &mid)) {
             // Sent last, so confirmed last (the broker answers in order).
             QDeadlineTimer deadline(1000);
             while (confirmed_.load() != mid && !deadline.hasExpired())
@@ -268,20 +263,14 @@ void SiteLink::checkFresh() {
 bool SiteLink::sendRelease(const SiteShare::Release& release) {
     if (!connected_)
         return false;
-    const QByteArray payload = SiteShare::Encode(release);
-    return mosquitto_publish(
-               client_, nullptr,
-               SiteShare::Topic(settings_.site, settings_.station, SiteShare::Kind::Release)
-                   .toUtf8()
-                   .constData(),
-               int(payload.size()), payload.constData(), 1, false) == MOSQ_ERR_SUCCESS;
+    return publish(SiteShare::Kind::Release, SiteShare::Encode(release), false);
 }
 
-void SiteLink::publish(SiteShare::Kind kind, const QByteArray& payload) {
-    mosquitto_publish(
-        client_, nullptr,
-        SiteShare::Topic(settings_.site, settings_.station, kind).toUtf8().constData(),
-        int(payload.size()), payload.constData(), 1, true);
+bool SiteLink::publish(SiteShare::Kind kind, const QByteArray& payload, bool retained, int* mid) {
+    return mosquitto_publish(
+               client_, mid,
+               SiteShare::Topic(settings_.site, settings_.station, kind).toUtf8().constData(),
+               int(payload.size()), payload.constData(), 1, retained) == MOSQ_ERR_SUCCESS;
 }
 
 void SiteLink::publishDue() {

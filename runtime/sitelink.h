@@ -97,7 +97,10 @@ private:
     // A station that fell silent (or went offline) is said once, as is its return.
     void checkFresh();
     void publishDue();
-    void publish(SiteShare::Kind kind, const QByteArray& payload);
+    // One of this station's messages, QoS 1; false when the library does not take it. `mid`:
+    // the number the broker's confirmation will carry.
+    bool publish(SiteShare::Kind kind, const QByteArray& payload, bool retained = true,
+                 int* mid = nullptr);
     void drop(const QString& from, const QString& why);
 
     StationSettings::Link settings_;
