@@ -2,6 +2,7 @@
 #include "protocol/lineclassifier.h"
 
 #include "common/textforms.h"
+#include "protocol/linefields.h"
 #include "protocol/protocolformat.h"
 #include "protocol/protocolreader.h"
 
@@ -18,34 +19,7 @@ qint16 ToInt16(double value) {
     return qint16(ClampRounded(value, int(lo), int(hi)));
 }
 
-// The value of a field that is only blanks and up to five digits (as the recorder writes
-// them), without the general number reading; nothing for anything else.
-int Code(QChar c) {
-    return c.unicode();
-}
-int Code(char c) {
-    return static_cast<unsigned char>(c);
-}
-
-// Up to five digits with blanks around them, and nothing else.
-template <typename Text>
-std::optional<int> PlainNumber(Text field) {
-    int value = 0;
-    int digits = 0;
-    bool after = false;  // blanks after the digits
-    for (auto c : field) {
-        const int code = Code(c);
-        if (code == ' ') {
-            after = digits > 0;
-        } else if (code >= '0' && code <= '9' && !after && digits < 5) {
-            value = value * 10 + (code - '0');
-            ++digits;
-        } else {
-            return std::nullopt;
-        }
-    }
-    return value;
-}
+using LineFields::PlainNumber;
 
 qint16 FieldValue(QStringView field) {
     if (const std::optional<int> plain = PlainNumber(field))

@@ -5,9 +5,15 @@
 #include "common/chartstate.h"
 #include "common/textforms.h"
 #include "protocol/cp1252.h"
+#include "protocol/linefields.h"
 
 #include <QFile>
 #include <QIODevice>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
 
 namespace Protokoll {
 namespace {
@@ -57,16 +63,84 @@ std::optional<QByteArrayView> ViewOf(const std::optional<QByteArray>& record) {
     return record ? std::optional<QByteArrayView>(*record) : std::nullopt;
 }
 
+// A reading as the recorder writes it: the line (without its line end) is a time, then
+// nothing but blanks and digits, the channel and level plain numbers where ClassifyLine looks
+// for them. Such a line is one record, itself without its trailing blanks; it is read here in
+// one pass over its bytes. False for any other line, which the general way reads.
+struct PlainReading {
+    qint32 timeOfDay = 0;
+    qint16 channel = 0;
+    qint16 level = 0;
+    qsizetype length = 0;  // of the record
+};
+
+bool ReadPlainReading(const char* line, qsizetype n, PlainReading& out) {
+    while (n > 0 && line[n - 1] == ' ')
+        --n;
+    if (n <= 15 || n >= kMaxRecordLength)
+        return false;  // short lines and dropped ones: the general way says what they are
+    // Every byte looked up, without a branch for each (blanks and digits alternate).
+    static constexpr auto kOther = [] {
+        std::array<quint8, 256> other{};
+        for (int c = 0; c < 256; ++c)
+            other[size_t(c)] = c != ' ' && (c < '0' || c > '9');
+        return other;
+    }();
+    unsigned other = 0;
+    for (qsizetype i = 8; i < n; ++i)
+        other |= kOther[static_cast<unsigned char>(line[i])];
+    if (other)
+        return false;
+    const qint32 time = LineFields::TimeOfLineAt(line, n);
+    if (time < 0)
+        return false;
+    // The rest after the ten characters of the time field, trimmed: it ends with a digit.
+    qsizetype first = 10;
+    while (line[first] == ' ')
+        ++first;
+    const qsizetype field = std::min<qsizetype>(4, n - first);
+    const int channel = LineFields::PlainNumberAt(line + first, field);
+    const int level = LineFields::PlainNumberAt(line + n - field, field);
+    if (channel < 0 || level < 0)
+        return false;
+    constexpr int kMax = std::numeric_limits<qint16>::max();
+    out = {time, qint16(std::min(channel, kMax)), qint16(std::min(level, kMax)), n};
+    return true;
+}
+
 // Splits the byte stream into records as they end, handing each to `onRecord`, which returns
-// false to stop reading. A plain record that ends within the data at hand (nearly every one)
-// is taken whole; quoted records and those cut by the end of the data go character by character.
+// false to stop reading. Once `plainReadings` is set, a reading as the recorder writes it goes
+// to `onReading` instead, already read; lines are found by searching their ends. A plain
+// record that ends within the data at hand (nearly every other one) is taken whole; quoted
+// records and those cut by the end of the data go character by character.
 class RecordSplitter {
 public:
-    template <typename OnRecord>
-    bool feed(const char* data, qint64 size, OnRecord&& onRecord) {
+    bool plainReadings = false;
+
+    template <typename OnRecord, typename OnReading>
+    bool feed(const char* data, qint64 size, OnRecord&& onRecord, OnReading&& onReading) {
         const char* const dataEnd = data + size;
-        qint64 slowUntil = 0;  // a record found incomplete goes character by character
+        qint64 slowUntil = 0;     // a record found incomplete goes character by character
+        qint64 generalUntil = 0;  // a line that is no plain reading goes the general way
         for (qint64 i = 0; i < size; ++i) {
+            if (plainReadings && i >= generalUntil && !afterCr_ && !pending()) {
+                const auto* end = static_cast<const char*>(std::memchr(data + i, '\n', size - i));
+                if (end) {
+                    const qint64 lineEnd = end - data;
+                    qint64 n = lineEnd - i;
+                    if (n > 0 && data[lineEnd - 1] == '\r')
+                        --n;
+                    PlainReading reading;
+                    if (ReadPlainReading(data + i, n, reading)) {
+                        const QByteArrayView record(data + i, reading.length);
+                        i = lineEnd;
+                        if (!onReading(record, reading))
+                            return false;
+                        continue;
+                    }
+                }
+                generalUntil = end ? end - data + 1 : size;
+            }
             if (i >= slowUntil && !afterCr_ && !pending()) {
                 const char* first = data + i;
                 while (first < dataEnd && *first == ' ')
@@ -140,8 +214,21 @@ private:
 
 }  // namespace
 
+bool RecordSink::reading(QByteArrayView record, qint32, qint16, qint16) {
+    return this->record(record);
+}
+
 ScanOutcome ScanProtokoll(QIODevice& device,
                           const std::function<bool(QByteArrayView record)>& onRecord) {
+    struct Handed : RecordSink {
+        const std::function<bool(QByteArrayView)>& to;
+        explicit Handed(const std::function<bool(QByteArrayView)>& f) : to(f) {}
+        bool record(QByteArrayView record) override { return to(record); }
+    } sink(onRecord);
+    return ScanProtokoll(device, sink);
+}
+
+ScanOutcome ScanProtokoll(QIODevice& device, RecordSink& sink) {
     ScanOutcome outcome;
     RecordSplitter splitter;
     bool headerSeen = false;
@@ -155,11 +242,18 @@ ScanOutcome ScanProtokoll(QIODevice& device,
                 first = first.sliced(3).trimmed();
             rejected = !record || first != QByteArrayView(kHeaderTrimmed);
             outcome.headerRead = !rejected;
+            splitter.plainReadings = !rejected;
             return !rejected;
         }
         if (!record)
             return true;  // too long: dropped
-        if (onRecord(*record))
+        if (sink.record(*record))
+            return true;
+        outcome.stopped = true;
+        return false;
+    };
+    const auto onReading = [&](QByteArrayView record, const PlainReading& reading) {
+        if (sink.reading(record, reading.timeOfDay, reading.channel, reading.level))
             return true;
         outcome.stopped = true;
         return false;
@@ -175,7 +269,7 @@ ScanOutcome ScanProtokoll(QIODevice& device,
         }
         if (n == 0)
             break;
-        if (!splitter.feed(buffer, n, onSplit)) {
+        if (!splitter.feed(buffer, n, onSplit, onReading)) {
             stopped = true;
             break;
         }

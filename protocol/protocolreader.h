@@ -42,10 +42,23 @@ struct ScanOutcome {
     bool empty = false;
 };
 
+// What a scan hands its records to. Each takes a record's Windows-1252 bytes, valid only
+// during the call, and returns false to stop reading.
+class RecordSink {
+public:
+    virtual ~RecordSink() = default;
+    // A trimmed record that is not dropped.
+    virtual bool record(QByteArrayView record) = 0;
+    // A record that is a reading as the recorder writes it (nearly every line): its time and
+    // its numbers already read, as the line's time and ClassifyLine read them. Handed on as a
+    // record unless taken here.
+    virtual bool reading(QByteArrayView record, qint32 timeOfDay, qint16 channel, qint16 level);
+};
+
 // Reads a protocol file record by record without keeping any: after the header check, each
-// trimmed record that is not dropped goes to `onRecord` as its Windows-1252 bytes, valid only
-// during the call; `onRecord` returns false to stop reading. Memory stays bounded whatever the
-// file holds.
+// trimmed record that is not dropped goes to the sink. Memory stays bounded whatever the file
+// holds.
+ScanOutcome ScanProtokoll(QIODevice& device, RecordSink& sink);
 ScanOutcome ScanProtokoll(QIODevice& device,
                           const std::function<bool(QByteArrayView record)>& onRecord);
 // A record's text.

@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 namespace Protokoll {
@@ -54,12 +55,24 @@ qint64 Covered(qint64 from, qint64 to, const std::vector<std::pair<qint64, qint6
 
 }  // namespace
 
-bool ApplyBoardJournal(RecordingAnalysis& analysis, const QString& journalPath) {
+BoardDay ReadBoardDay(const QString& journalPath) {
+    BoardDay day;
     if (!QFileInfo(journalPath).isReadable())
-        return false;
-    // Only what lies within the recording counts (a claim may be older than its first line).
-    const qint64 begin = analysis.firstTime.value_or(0);
-    const qint64 end = analysis.lastTime.value_or(24 * 3600);
+        return day;
+    day.read = true;
+    day.events = BoardJournal::ReadFile(journalPath).events;
+    return day;
+}
+
+namespace {
+
+// The day's claims walked in their order: each channel a claim held (a wide claim's neighbours
+// with "(20 kHz)") from when to when, within `begin` and `end`, to `onHeld`; and, when
+// `analysis` is given, the claims, checks and alarms into it. A claim still open at the end of
+// the journal holds to `end`.
+template <typename OnHeld>
+void WalkClaims(const BoardDay& board, qint64 begin, qint64 end, RecordingAnalysis* analysis,
+                OnHeld&& onHeld) {
     struct Open {
         BoardClaim claim;
         qint64 from;
@@ -77,9 +90,10 @@ bool ApplyBoardJournal(RecordingAnalysis& analysis, const QString& journalPath) 
                                found->second.result == u"bestätigt"
                                    ? QString()
                                    : QStringLiteral(": ") + found->second.result);
-        if (std::min(until, end) > std::max(held.from, begin))
-            analysis.claims.push_back(
-                {c.pilot, c.band, c.channel, std::max(held.from, begin), std::min(until, end)});
+        const qint64 from = std::max(held.from, begin);
+        const qint64 to = std::min(until, end);
+        if (analysis && to > from)
+            analysis->claims.push_back({c.pilot, c.band, c.channel, from, to});
         std::vector<std::pair<int, QString>> holds{{c.channel, c.pilot + checked}};
         if (c.wide) {
             for (int neighbour : {c.channel - 1, c.channel + 1}) {
@@ -87,19 +101,10 @@ bool ApplyBoardJournal(RecordingAnalysis& analysis, const QString& journalPath) 
                     holds.push_back({neighbour, c.pilot + QStringLiteral(" (20 kHz)")});
             }
         }
-        for (const auto& [channel, pilot] : holds) {
-            ChannelFigures* figures = FiguresOf(analysis, c.band, channel);
-            if (!figures)
-                continue;
-            if (!figures->pilots.contains(pilot))
-                figures->pilots << pilot;
-            const qint64 from = std::max(held.from, begin);
-            const qint64 to = std::min(until, end);
-            if (to > from)
-                figures->heldStretches.push_back({from, to});
-        }
+        for (const auto& [channel, pilot] : holds)
+            onHeld(c.band, channel, pilot, from, to);
     };
-    for (const BoardEvent& event : BoardJournal::ReadFile(journalPath).events) {
+    for (const BoardEvent& event : board.events) {
         if (!event.station.isEmpty())
             continue;  // another flight line's board: its own station's report counts it
         const qint64 at = event.time.msecsSinceStartOfDay() / 1000;
@@ -122,7 +127,8 @@ bool ApplyBoardJournal(RecordingAnalysis& analysis, const QString& journalPath) 
                 lastCheck.clear();
                 break;
             case BoardEvent::Alarm:
-                ++analysis.alarms;
+                if (analysis)
+                    ++analysis->alarms;
                 break;
             case BoardEvent::Widened:
                 // Narrow until now, wide from here.
@@ -135,7 +141,8 @@ bool ApplyBoardJournal(RecordingAnalysis& analysis, const QString& journalPath) 
             case BoardEvent::Checked: {
                 const RecordingAnalysis::TransmitterChecked check{
                     event.claim.pilot, event.claim.band, event.claim.channel, at, event.by};
-                analysis.checks.push_back(check);
+                if (analysis)
+                    analysis->checks.push_back(check);
                 lastCheck[key] = check;
                 break;
             }
@@ -143,6 +150,34 @@ bool ApplyBoardJournal(RecordingAnalysis& analysis, const QString& journalPath) 
     }
     for (const auto& [k, held] : open)
         close(held, end);
+}
+
+}  // namespace
+
+std::vector<HeldTime> HeldTimes(const BoardDay& board) {
+    std::vector<HeldTime> held;
+    WalkClaims(board, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
+               nullptr, [&held](int band, int channel, const QString&, qint64 from, qint64 to) {
+                   if (to > from)
+                       held.push_back({band, channel, from, to});
+               });
+    return held;
+}
+
+void ApplyBoardDay(RecordingAnalysis& analysis, const BoardDay& board) {
+    // Only what lies within the recording counts (a claim may be older than its first line).
+    const qint64 begin = analysis.firstTime.value_or(0);
+    const qint64 end = analysis.lastTime.value_or(24 * 3600);
+    WalkClaims(board, begin, end, &analysis,
+               [&analysis](int band, int channel, const QString& pilot, qint64 from, qint64 to) {
+                   ChannelFigures* figures = FiguresOf(analysis, band, channel);
+                   if (!figures)
+                       return;
+                   if (!figures->pilots.contains(pilot))
+                       figures->pilots << pilot;
+                   if (to > from)
+                       figures->heldStretches.push_back({from, to});
+               });
     for (ChannelFigures& figures : analysis.channels) {
         std::sort(figures.heldStretches.begin(), figures.heldStretches.end());
         qint64 unclaimed = 0;
@@ -153,7 +188,13 @@ bool ApplyBoardJournal(RecordingAnalysis& analysis, const QString& journalPath) 
     analysis.boardRead = true;
     // A channel somebody held was a transmitter, not a product.
     CountProductTime(analysis);
-    return true;
+}
+
+bool ApplyBoardJournal(RecordingAnalysis& analysis, const QString& journalPath) {
+    const BoardDay board = ReadBoardDay(journalPath);
+    if (board.read)
+        ApplyBoardDay(analysis, board);
+    return board.read;
 }
 
 }  // namespace Protokoll

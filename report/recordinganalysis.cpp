@@ -7,8 +7,11 @@
 #include "common/warninglevel.h"
 #include "protocol/lineclassifier.h"
 #include "protocol/lineeffect.h"
+#include "protocol/linefields.h"
 #include "protocol/protocollines.h"
 #include "protocol/protocolreader.h"
+#include "report/boardday.h"
+#include "report/productcount.h"
 #include "report/recordingdate.h"
 
 #include <QFile>
@@ -18,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <set>
 
 namespace Protokoll {
@@ -26,38 +30,19 @@ namespace {
 
 constexpr qint64 kDay = 24 * 60 * 60;
 
-int Code(QChar c) {
-    return c.unicode();
-}
-int Code(char c) {
-    return static_cast<unsigned char>(c);
-}
-
-// HH:MM:SS at the start of a line, in seconds; read by hand, as it is read for every line.
-template <typename Text>
-std::optional<qint64> TimeOfLine(const Text& line) {
-    if (line.size() < 8 || Code(line[2]) != ':' || Code(line[5]) != ':')
-        return std::nullopt;
-    const auto pair = [&line](int at) {
-        const int tens = Code(line[at]) - '0';
-        const int ones = Code(line[at + 1]) - '0';
-        if (tens < 0 || tens > 9 || ones < 0 || ones > 9)
-            return -1;
-        return tens * 10 + ones;
-    };
-    const int h = pair(0);
-    const int m = pair(3);
-    const int s = pair(6);
-    if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59)
-        return std::nullopt;
-    return qint64(h) * 3600 + m * 60 + s;
-}
+using LineFields::TimeOfLine;
 
 // What one channel is doing while the lines are walked. Its state (level, observed) holds from
 // `since` until it changes; only then is the time accounted.
 struct Track {
     ChannelFigures figures;
     qint16 level = 0;
+    qint64 levelAt = -1;  // when the level was read
+    // Without the levels over time, readings that stay on the same side of the warning level
+    // are not accounted one by one: the highest of the levels since `since` that held for a
+    // while, before the current one (a level replaced within its second is no peak).
+    static constexpr qint16 kNoPeak = std::numeric_limits<qint16>::min();
+    qint16 spanPeak = kNoPeak;
     qint64 since = -1;  // -1: before the recording's first readable time
 
     // The channel's state from `from` to `to`.
@@ -72,34 +57,35 @@ struct Track {
             if (!figures.firstBusyStart)
                 figures.firstBusyStart = from;
             figures.lastBusyEnd = to;
+            const qint16 peak = to > std::max(levelAt, from) ? std::max(level, spanPeak) : spanPeak;
             auto& busyStretches = figures.busyStretches;
             if (!busyStretches.empty() && busyStretches.back().to == from) {
                 busyStretches.back().to = to;
                 busyStretches.back().peakLevel =
-                    std::max<int>(busyStretches.back().peakLevel, level);
+                    std::max<int>(busyStretches.back().peakLevel, peak);
             } else {
-                busyStretches.push_back({from, to, level});
+                busyStretches.push_back({from, to, peak});
             }
         }
         // Without the levels, a stretch lasts as long as the channel stays observed or not and
-        // quiet; a busy channel's levels are kept (intermodulation is told by them).
+        // busy or not.
         auto& stretches = figures.stretches;
-        const auto quiet = [&](const LevelStretch& s) {
-            return !(s.observed && IsBusy(s.level, warnLevel));
+        const auto busyOf = [&](const LevelStretch& s) {
+            return s.observed && IsBusy(s.level, warnLevel);
         };
         if (!stretches.empty() && stretches.back().to == from &&
             stretches.back().observed == observed &&
-            (stretches.back().level == level || (!levels && !busy && quiet(stretches.back()))))
+            (stretches.back().level == level || (!levels && busyOf(stretches.back()) == busy)))
             stretches.back().to = to;
         else
             stretches.push_back({qint32(from), qint32(to), level, observed});
     }
 };
 
-// A change in what the product count weighs: a channel's level while busy, the channel falling
-// quiet, or a claim on it beginning or ending.
+// A change in what the product count weighs: a channel's level while busy, or the channel
+// falling quiet.
 struct Change {
-    enum Kind : quint8 { Level, Quiet, HeldFrom, HeldTo };
+    enum Kind : quint8 { Level, Quiet };
     qint32 time;  // as the stretches keep it
     qint16 level;
     quint8 bit;  // the channel's place among its band's
@@ -135,21 +121,24 @@ void SortByTime(std::vector<Change>& changes) {
 
 }  // namespace
 
-// One pass over the changes of the busy channels' levels and of the claims, in time order, the
-// rule weighed once for each second in which something changed. The channels busy together are
-// a bit mask (a band has fewer than 64 channels).
+// One pass over the changes of the busy channels' levels, in time order, with the claims.
 void CountProductTime(RecordingAnalysis& analysis) {
     std::vector<ChannelFigures>& channels = analysis.channels;
+    if (!analysis.levelsKept)
+        return;  // counted as the lines were read
     for (ChannelFigures& c : channels)
         c.productBusySeconds = 0;
     for (int band : {Band::Mhz35, Band::Mhz40}) {
         std::vector<size_t> members;  // bit i: channels[members[i]]
+        std::vector<int> numbers;
         std::vector<Change> changes;
+        std::vector<HeldChange> held;
         for (size_t i = 0; i < channels.size() && members.size() < 64; ++i) {
             if (channels[i].band != band)
                 continue;
             const auto bit = quint8(members.size());
             members.push_back(i);
+            numbers.push_back(channels[i].channel);
             bool wasBusy = false;
             qint32 end = 0;
             qint16 was = 0;
@@ -168,59 +157,24 @@ void CountProductTime(RecordingAnalysis& analysis) {
             if (wasBusy)
                 changes.push_back({end, 0, bit, Change::Quiet});
             for (const auto& [from, to] : channels[i].heldStretches) {
-                changes.push_back({qint32(from), 0, bit, Change::HeldFrom});
-                changes.push_back({qint32(to), 0, bit, Change::HeldTo});
+                held.push_back({from, bit, true});
+                held.push_back({to, bit, false});
             }
         }
         SortByTime(changes);
-
-        // What each channel is doing, by its bit; the ways the band's channels make products
-        // on each other are worked out once.
-        std::vector<Coordination::Heard> heard(members.size());
-        std::vector<int> numbers;
-        for (size_t bit = 0; bit < members.size(); ++bit)
-            numbers.push_back(heard[bit].channel = channels[members[bit]].channel);
-        // A recording names the band's own channels (a reading of a slot without a number
-        // adds one of its own).
-        const bool ownChannels = numbers == Coordination::BandChannels(band);
-        const Coordination::ProductParents computed =
-            ownChannels ? Coordination::ProductParents()
-                        : Coordination::ParentsAmong(band, numbers);
-        const Coordination::ProductParents& parents =
-            ownChannels ? Coordination::BandParents(band) : computed;
-        std::array<int, 64> held{};
-        quint64 busy = 0;
-        for (size_t e = 0; e < changes.size();) {
-            const qint64 time = changes[e].time;
-            for (; e < changes.size() && changes[e].time == time; ++e) {
-                const Change& c = changes[e];
-                const quint64 mask = quint64(1) << c.bit;
-                Coordination::Heard& h = heard[c.bit];
-                switch (c.kind) {
-                    case Change::Level:
-                        if (!(busy & mask))
-                            h.since = time;
-                        busy |= mask;
-                        h.level = c.level;
-                        break;
-                    case Change::Quiet:
-                        busy &= ~mask;
-                        break;
-                    case Change::HeldFrom:
-                        h.claimed = ++held[c.bit] > 0;
-                        break;
-                    case Change::HeldTo:
-                        h.claimed = --held[c.bit] > 0;
-                        break;
-                }
-            }
-            if (e == changes.size() || qPopulationCount(busy) < 3)
-                continue;
-            const quint64 products = Coordination::LikelyProducts(parents, heard, busy);
-            for (quint64 left = products; left; left &= left - 1)
-                channels[members[size_t(qCountTrailingZeroBits(left))]].productBusySeconds +=
-                    changes[e].time - time;
+        std::stable_sort(held.begin(), held.end(),
+                         [](const HeldChange& x, const HeldChange& y) { return x.time < y.time; });
+        ProductCount count(band, numbers, std::move(held));
+        for (const Change& c : changes) {
+            if (c.kind == Change::Level)
+                count.busy(c.time, c.bit, c.level);
+            else
+                count.quiet(c.time, c.bit);
         }
+        if (!changes.empty())
+            count.finish(changes.back().time);
+        for (size_t bit = 0; bit < members.size(); ++bit)
+            channels[members[bit]].productBusySeconds = count.seconds()[bit];
     }
 }
 
@@ -265,6 +219,36 @@ struct RecordingAnalyser::State {
     qint64 dayOffset = 0;
     std::optional<qint64> previousTimeOfDay;
     qint64 lostSince = 0;
+    // Without the levels over time, each band's product time is counted as the lines come.
+    std::array<std::optional<ProductCount>, kBands> products;
+
+    // A channel's place among its band's for the product count (every slot from the band's
+    // first to its last carries a channel).
+    const std::array<int, kBands> firstSlots{ChannelPlan::firstSlot(0), ChannelPlan::firstSlot(1)};
+    int bitOf(int b, int slot) const { return slot - firstSlots[size_t(b)]; }
+    // The product count learns a channel's state from `at` on: busy at its level while its band
+    // is current and reception there, else quiet.
+    void note(Track& track, int b, qint64 at) {
+        std::optional<ProductCount>& count = products[size_t(b)];
+        if (!count || track.since < 0)
+            return;
+        const int bit = bitOf(b, track.figures.slot);
+        if (b == band && !lost && !gap && IsBusy(track.level, result.warnLevel))
+            count->busy(at, bit, track.level);
+        else
+            count->quiet(at, bit);
+    }
+    // After the band or reception changed: every channel's state from where its time stands.
+    void noteAll() {
+        if (keepLevels)
+            return;
+        for (int b = 0; b < kBands; ++b) {
+            for (std::optional<Track>& track : tracks[size_t(b)]) {
+                if (track)
+                    note(*track, b, track->since);
+            }
+        }
+    }
 
     // A band's channels appear once it is current (and the recording has a time).
     void showBand(int shown) {
@@ -279,19 +263,23 @@ struct RecordingAnalyser::State {
                     place.emplace();
                 Track& track = *place;
                 // Its time starts now (also for one read before the first readable time).
-                if (added || track.since < 0)
+                if (added || track.since < 0) {
                     track.since = *clock;
+                    track.spanPeak = Track::kNoPeak;
+                }
                 track.figures.band = shown;
                 track.figures.slot = slot;
                 track.figures.channel = *channel;
             }
         }
+        noteAll();
     }
     void settle(Track& track, int trackBand) {
         const qint64 now = clock.value_or(0);
         track.accrue(track.since, now, trackBand == band && !lost && !gap, result.warnLevel,
                      keepLevels);
         track.since = now;
+        track.spanPeak = Track::kNoPeak;
     }
     void settleAll() {
         for (int b = 0; b < kBands; ++b) {
@@ -352,11 +340,16 @@ struct RecordingAnalyser::State {
             settleLoss();
             clock = now;
             gap = true;
+            noteAll();
             settleAll();
             gap = false;
+            noteAll();
             lostSince = now;
         }
-        lost = false;
+        if (lost) {
+            lost = false;
+            noteAll();
+        }
         // The band it names is where the recording begins, not a change of band.
         const bool known = bandKnown;
         bandKnown = false;
@@ -424,6 +417,8 @@ struct RecordingAnalyser::State {
                 }
                 bandKnown = true;
                 band = next;
+                if (effect.bandChanged)
+                    noteAll();
                 showBand(band);
                 break;
             }
@@ -431,6 +426,7 @@ struct RecordingAnalyser::State {
                 if (!lost) {
                     ++result.receptionLosses;
                     lost = true;  // since the receiver's last line (see add)
+                    noteAll();
                     settleAll();
                     settleLoss();
                 }
@@ -439,41 +435,109 @@ struct RecordingAnalyser::State {
                 if (lost) {
                     settleAll();
                     settleLoss();
+                    lost = false;
+                    noteAll();
                 }
-                lost = false;
                 break;
-            case LineKind::Reading: {
-                if (effect.slot < 0)
-                    break;  // not a channel of the current band: the replay passes it over
-                const std::optional<int> slot = effect.slot;
-                std::optional<Track>& place = tracks[size_t(band)][size_t(*slot)];
-                const bool added = !place;
-                if (added)
-                    place.emplace();
-                Track& track = *place;
-                if (added) {  // a slot without a channel number: named by the number read
-                    track.figures.band = band;
-                    track.figures.slot = *slot;
-                    track.figures.channel = channel;
-                    track.since = clock.value_or(-1);
+            case LineKind::Reading:
+                // Not a channel of the current band (slot -1): the replay passes it over.
+                if (effect.slot >= 0)
+                    takeReading(effect.slot, channel, level);
+                break;
+        }
+    }
+
+    // A reading on a slot of the current band.
+    void takeReading(int slot, qint16 channel, qint16 level) {
+        std::optional<Track>& place = tracks[size_t(band)][size_t(slot)];
+        const bool added = !place;
+        if (added)
+            place.emplace();
+        Track& track = *place;
+        if (added) {  // a slot without a channel number: named by the number read
+            track.figures.band = band;
+            track.figures.slot = slot;
+            track.figures.channel = channel;
+            track.since = clock.value_or(-1);
+        }
+        // A reading that leaves the channel's state as it was accounts nothing yet; without
+        // the levels over time a busy (or quiet) channel stays so whatever its level.
+        const bool same =
+            keepLevels ? level == track.level
+                       : IsBusy(level, result.warnLevel) == IsBusy(track.level, result.warnLevel);
+        if (clock && track.since >= 0 && !same)
+            settle(track, band);
+        else if (clock && *clock > std::max(track.levelAt, track.since))
+            track.spanPeak = std::max(track.spanPeak, track.level);  // it held a while
+        if (WarningCrossing(level, track.level, result.warnLevel) == Crossing::Up)
+            ++track.figures.warnings;
+        track.figures.peakLevel = std::max<int>(track.figures.peakLevel, level);
+        track.level = level;
+        track.levelAt = clock.value_or(-1);
+        if (!keepLevels && clock)
+            note(track, band, *clock);
+    }
+
+    // The replay's slot of each channel number a reading can carry, by band (-1: passed over).
+    static const std::array<std::array<qint8, 512>, kBands>& replaySlots() {
+        static const auto bySlot = [] {
+            std::array<std::array<qint8, 512>, kBands> table{};
+            for (int b = 0; b < kBands; ++b) {
+                for (int channel = 0; channel < 512; ++channel) {
+                    const std::optional<int> slot = ReplaySlot(b, channel);
+                    table[size_t(b)][size_t(channel)] =
+                        qint8(slot && BandLevels::inRange(b, *slot) ? *slot : -1);
                 }
-                if (clock && track.since >= 0)
-                    settle(track, band);
-                if (WarningCrossing(level, track.level, result.warnLevel) == Crossing::Up)
-                    ++track.figures.warnings;
-                track.figures.peakLevel = std::max<int>(track.figures.peakLevel, level);
-                track.level = level;
-                break;
             }
+            return table;
+        }();
+        return bySlot;
+    }
+
+    // A reading as the recorder writes it, the most frequent line by far: the same as `add`
+    // and `take` make of it, without their general way.
+    void addReading(qint64 timeOfDay, qint16 channel, qint16 level) {
+        if (!bandRun.empty())
+            takeBandRun();
+        // The same time as the line before leaves the clock where it is.
+        if (!previousTimeOfDay || timeOfDay != *previousTimeOfDay)
+            advanceClock(timeOfDay);
+        ++result.lineCount;
+        ++result.linesRead;
+        if (keepLineTimes)
+            result.lineTimes.push_back(clock.value_or(-1));
+        const int slot =
+            channel >= 0 && channel < 512 ? replaySlots()[size_t(band)][size_t(channel)] : -1;
+        if (slot >= 0) {
+            levels.setLevel(band, slot, level);
+            takeReading(slot, channel, level);
         }
     }
 };
 
-RecordingAnalyser::RecordingAnalyser(int warnLevel, bool keepLineTimes, bool keepLevels)
+RecordingAnalyser::RecordingAnalyser(int warnLevel, bool keepLineTimes, bool keepLevels,
+                                     const std::vector<HeldTime>& held)
     : d_(new State) {
     d_->keepLevels = keepLevels;
     d_->result.warnLevel = warnLevel;
+    d_->result.levelsKept = keepLevels;
     d_->keepLineTimes = keepLineTimes;
+    if (keepLevels)
+        return;
+    for (int band : {Band::Mhz35, Band::Mhz40}) {
+        std::vector<HeldChange> changes;
+        for (const HeldTime& h : held) {
+            const std::optional<int> slot = ChannelPlan::slotOfChannel(band, h.channel);
+            if (h.band != band || !slot || h.to <= h.from)
+                continue;
+            changes.push_back({h.from, d_->bitOf(band, *slot), true});
+            changes.push_back({h.to, d_->bitOf(band, *slot), false});
+        }
+        std::stable_sort(changes.begin(), changes.end(),
+                         [](const HeldChange& a, const HeldChange& b) { return a.time < b.time; });
+        d_->products[size_t(band)].emplace(band, Coordination::BandChannels(band),
+                                           std::move(changes));
+    }
 }
 
 RecordingAnalyser::~RecordingAnalyser() {
@@ -498,16 +562,27 @@ void RecordingAnalyser::add(const QString& line) {
     d_->add(TimeOfLine(line), kind, channel, level);
 }
 
+void RecordingAnalyser::addReading(qint32 timeOfDay, qint16 channel, qint16 level) {
+    d_->addReading(timeOfDay, channel, level);
+}
+
 RecordingAnalysis RecordingAnalyser::finish() {
     State& d = *d_;
     d.takeBandRun();
     d.result.lastTime = d.clock;
     d.settleAll();
     d.settleLoss();
-    for (auto& band : d.tracks) {
-        for (std::optional<Track>& track : band) {
-            if (track)
-                d.result.channels.push_back(std::move(track->figures));
+    for (int b = 0; b < kBands; ++b) {
+        std::optional<ProductCount>& count = d.products[size_t(b)];
+        if (count && d.clock)
+            count->finish(*d.clock);
+        for (std::optional<Track>& track : d.tracks[size_t(b)]) {
+            if (!track)
+                continue;
+            if (count)
+                track->figures.productBusySeconds =
+                    count->seconds()[size_t(d.bitOf(b, track->figures.slot))];
+            d.result.channels.push_back(std::move(track->figures));
             track.reset();
         }
     }
@@ -531,12 +606,21 @@ RecordingAnalysis AnalyseRecording(const LineStore& lines, qsizetype first, qsiz
 }
 
 RecordingAnalysis AnalyseProtokoll(QIODevice& device, int warnLevel, ScanOutcome* outcome,
-                                   bool keepLevels) {
-    RecordingAnalyser analyser(warnLevel, false, keepLevels);
-    const ScanOutcome scan = ScanProtokoll(device, [&analyser](QByteArrayView record) {
-        analyser.add(record);
-        return true;
-    });
+                                   bool keepLevels, const std::vector<HeldTime>& held) {
+    RecordingAnalyser analyser(warnLevel, false, keepLevels, held);
+    struct Feed : RecordSink {
+        RecordingAnalyser& analyser;
+        explicit Feed(RecordingAnalyser& a) : analyser(a) {}
+        bool record(QByteArrayView record) override {
+            analyser.add(record);
+            return true;
+        }
+        bool reading(QByteArrayView, qint32 timeOfDay, qint16 channel, qint16 level) override {
+            analyser.addReading(timeOfDay, channel, level);
+            return true;
+        }
+    } feed(analyser);
+    const ScanOutcome scan = ScanProtokoll(device, feed);
     if (outcome)
         *outcome = scan;
     return analyser.finish();
@@ -669,21 +753,32 @@ RecordingAnalysis CombineReceivers(std::vector<RecordingAnalysis> parts) {
 }
 
 DayRecording AnalyseDayRecording(QIODevice& device, const QString& path, int warnLevel,
-                                 bool keepLevels) {
+                                 bool keepLevels, const QString& journalPath) {
     DayRecording day;
+    const QStringList siblings = Report::DayFileSiblings(path);
+    const bool levels = keepLevels || !siblings.isEmpty();
+    // The journal first: without the levels, the claims are weighed as the lines are read.
+    BoardDay board;
+    if (!journalPath.isEmpty()) {
+        board = ReadBoardDay(journalPath);
+        day.journalUnreadable = !board.read;
+    }
+    const std::vector<HeldTime> held = levels ? std::vector<HeldTime>() : HeldTimes(board);
     std::vector<RecordingAnalysis> parts;
-    parts.push_back(AnalyseProtokoll(device, warnLevel, &day.read, keepLevels));
+    parts.push_back(AnalyseProtokoll(device, warnLevel, &day.read, levels, held));
     day.files << path;
-    if (day.read.status != ReadOutcome::Read)
-        return {std::move(parts.front()), day.read, day.files, {}};
-    for (const QString& sibling : Report::DayFileSiblings(path)) {
+    if (day.read.status != ReadOutcome::Read) {
+        day.analysis = std::move(parts.front());
+        return day;
+    }
+    for (const QString& sibling : siblings) {
         QFile file(sibling);
         ScanOutcome read;
         if (!file.open(QIODevice::ReadOnly)) {
             day.troubles << QStringLiteral("%1: %2").arg(sibling, Report::WhyUnreadable(file));
             continue;
         }
-        RecordingAnalysis part = AnalyseProtokoll(file, warnLevel, &read, keepLevels);
+        RecordingAnalysis part = AnalyseProtokoll(file, warnLevel, &read, levels);
         if (read.status != ReadOutcome::Read) {
             day.troubles << QStringLiteral("%1: %2").arg(sibling,
                                                          read.status == ReadOutcome::NotProtokoll
@@ -695,6 +790,8 @@ DayRecording AnalyseDayRecording(QIODevice& device, const QString& path, int war
         day.files << sibling;
     }
     day.analysis = CombineReceivers(std::move(parts));
+    if (board.read)
+        ApplyBoardDay(day.analysis, board);
     return day;
 }
 

@@ -53,6 +53,8 @@ struct ChannelFigures {
     std::optional<qint64> firstBusyStart;
     std::optional<qint64> lastBusyEnd;
     // Observed and not observed, with the level, in time order; only stretches of length > 0.
+    // Without the levels over time (RecordingAnalysis::levelsKept), a stretch lasts while the
+    // channel stays observed or not and busy or not, at one of its levels.
     std::vector<LevelStretch> stretches;
     // Every busy stretch, in time order.
     std::vector<BusyStretch> busyStretches;
@@ -71,6 +73,9 @@ struct ChannelFigures {
 
 struct RecordingAnalysis {
     int warnLevel = 0;
+    // The channels' stretches keep every level; else the product time was counted as the lines
+    // were read (with the board's claims given then) and stays as it is.
+    bool levelsKept = true;
     int lineCount = 0;
     // Lines that say something (band, reception or reading), and lines with text that says
     // nothing the replay can take (passed over, as the replay does).
@@ -126,18 +131,29 @@ struct RecordingAnalysis {
 class LineStore;
 
 // Counts each channel's `productBusySeconds` anew from its stretches and, once the board's
-// journal is applied, its held stretches (a claimed channel is a transmitter).
+// journal is applied, its held stretches (a claimed channel is a transmitter). Only where the
+// levels were kept.
 void CountProductTime(RecordingAnalysis& analysis);
+
+// A channel held on the board from `from` to `to`, in the analysis's seconds.
+struct HeldTime {
+    int band = 0;
+    int channel = 0;
+    qint64 from = 0;
+    qint64 to = 0;
+};
 
 // Analyses protocol lines one after another, as they are read, the way the replay interprets
 // them; memory grows with the changes of the channels, not with the number of lines.
 // `warnLevel`: a channel at or above it is busy.
 class RecordingAnalyser {
 public:
-    // Without `keepLevels` a channel's stretches tell observed from not observed and keep the
-    // level only while it is busy (a quiet stretch's level is the first of it): far fewer, for a
-    // season of days.
-    explicit RecordingAnalyser(int warnLevel, bool keepLineTimes = false, bool keepLevels = true);
+    // Without `keepLevels` a channel's stretches tell only observed from not observed and busy
+    // from quiet, and the product time is counted as the lines come, with the board's claims
+    // `held`: memory no longer grows with the lines, for a season of days and the reports'
+    // tables.
+    explicit RecordingAnalyser(int warnLevel, bool keepLineTimes = false, bool keepLevels = true,
+                               const std::vector<HeldTime>& held = {});
     ~RecordingAnalyser();
     RecordingAnalyser(const RecordingAnalyser&) = delete;
     RecordingAnalyser& operator=(const RecordingAnalyser&) = delete;
@@ -145,6 +161,8 @@ public:
     // The next line (a record as read, header excluded), as Windows-1252 bytes or as text.
     void add(QByteArrayView line);
     void add(const QString& line);
+    // The next line when it is a reading already read (RecordSink::reading).
+    void addReading(qint32 timeOfDay, qint16 channel, qint16 level);
     // The figures of every line added; the analyser is spent afterwards.
     RecordingAnalysis finish();
 
@@ -160,7 +178,7 @@ RecordingAnalysis AnalyseRecording(const LineStore& lines, qsizetype first, qsiz
                                    int warnLevel);
 // A whole protocol file read from `device` (the header checked), without keeping its lines.
 RecordingAnalysis AnalyseProtokoll(QIODevice& device, int warnLevel, ScanOutcome* outcome,
-                                   bool keepLevels = true);
+                                   bool keepLevels = true, const std::vector<HeldTime>& held = {});
 
 // The recordings of one day by a station's receivers as one: per band a channel is observed
 // while any receiver watched its band and busy while any saw it busy, at the highest level any
@@ -169,16 +187,20 @@ RecordingAnalysis AnalyseProtokoll(QIODevice& device, int warnLevel, ScanOutcome
 RecordingAnalysis CombineReceivers(std::vector<RecordingAnalysis> parts);
 
 // A day file read from `device` (its name `path`) with the day files the station's other
-// receivers wrote beside it (Report::DayFileSiblings), combined; `read` is the named file's
-// outcome, `files` every file taken, `troubles` why a sibling was passed over.
+// receivers wrote beside it (Report::DayFileSiblings), combined, and the board's journal
+// `journalPath` (none when empty) applied; `read` is the named file's outcome, `files` every
+// file taken, `troubles` why a sibling was passed over, `journalUnreadable` that the journal
+// could not be read. Receivers are combined by their levels over time, so these are kept for
+// a day of several files.
 struct DayRecording {
     RecordingAnalysis analysis;
     ScanOutcome read;
     QStringList files;
     QStringList troubles;
+    bool journalUnreadable = false;
 };
 DayRecording AnalyseDayRecording(QIODevice& device, const QString& path, int warnLevel,
-                                 bool keepLevels);
+                                 bool keepLevels, const QString& journalPath = QString());
 
 // "HH:MM:SS" of a time's time of day.
 QString TimeOfDayText(qint64 seconds);

@@ -116,8 +116,9 @@ DayResult AnalyseDay(const QString& path, int warnLevel) {
         return result;
     }
     // The day's files of the station's other receivers are the same day.
-    Protokoll::DayRecording recording =
-        Protokoll::AnalyseDayRecording(file, path, warnLevel, false);
+    // With the board's journal of the day, when it lies beside the file.
+    Protokoll::DayRecording recording = Protokoll::AnalyseDayRecording(
+        file, path, warnLevel, false, Protokoll::JournalBeside(path));
     const Protokoll::ScanOutcome& read = recording.read;
     Protokoll::RecordingAnalysis& analysis = recording.analysis;
     if (read.empty) {
@@ -132,8 +133,6 @@ DayResult AnalyseDay(const QString& path, int warnLevel) {
         result.skipped = SkippedFile(path, Report::WhyUnreadable(file));
         return result;
     }
-    if (const QString journal = Protokoll::JournalBeside(path); !journal.isEmpty())
-        Protokoll::ApplyBoardJournal(analysis, journal);
 
     DayFigures day;
     day.date = date;

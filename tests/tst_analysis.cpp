@@ -5,8 +5,12 @@
 #include "protocol/protocolreader.h"
 #include "report/recordinganalysis.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTime>
 
 using Protokoll::AnalyseRecording;
 using Protokoll::ChannelFigures;
@@ -62,6 +66,8 @@ private slots:
     void clockStepsAndMidnight();
     void receiversOfOneDay_data();
     void receiversOfOneDay();
+    void withoutLevelsTheSameFigures_data();
+    void withoutLevelsTheSameFigures();
 };
 
 void TestAnalysis::recordingFigures() {
@@ -240,20 +246,36 @@ void TestAnalysis::busyAsAProduct() {
     lines.prepend(QStringLiteral("10:00:00  [35MHz]"));
     RecordingAnalysis a = AnalyseRecording(lines, 50);
     const qint64 start = 10 * 3600;
+    std::vector<Protokoll::HeldTime> holds;
     if (!held.isEmpty()) {
         const QStringList parts = held.split(QRegularExpression(QStringLiteral("[@-]")));
         ChannelFigures* c = const_cast<ChannelFigures*>(Find(a, Band::Mhz35, parts[0].toInt()));
         QVERIFY(c);
         c->heldStretches.push_back({start + parts[1].toInt(), start + parts[2].toInt()});
         Protokoll::CountProductTime(a);
+        holds.push_back(
+            {Band::Mhz35, parts[0].toInt(), start + parts[1].toInt(), start + parts[2].toInt()});
     }
+    // The same counted as the file is read, without the levels over time.
+    QBuffer file;
+    file.setData((Protokoll::kHeader + u'\n' + lines.join(u'\n') + u'\n').toLatin1());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const RecordingAnalysis read = Protokoll::AnalyseProtokoll(file, 50, nullptr, false, holds);
+    QVERIFY(!read.levelsKept);
     for (const QString& item : expected.split(u' ')) {
         const bool forty = item.startsWith(QStringLiteral("40:"));
         const QStringList pair = item.mid(forty ? 3 : 0).split(u'=');
-        const ChannelFigures* c = Find(a, forty ? Band::Mhz40 : Band::Mhz35, pair[0].toInt());
-        QVERIFY2(c, qPrintable(item));
-        QVERIFY2(c->productBusySeconds == pair[1].toInt(),
-                 qPrintable(QStringLiteral("%1: counted %2").arg(item).arg(c->productBusySeconds)));
+        for (const RecordingAnalysis* analysis :
+             {static_cast<const RecordingAnalysis*>(&a), &read}) {
+            const ChannelFigures* c =
+                Find(*analysis, forty ? Band::Mhz40 : Band::Mhz35, pair[0].toInt());
+            QVERIFY2(c, qPrintable(item));
+            QVERIFY2(c->productBusySeconds == pair[1].toInt(),
+                     qPrintable(QStringLiteral("%1: counted %2 (%3)")
+                                    .arg(item)
+                                    .arg(c->productBusySeconds)
+                                    .arg(analysis == &a ? "levels kept" : "as read")));
+        }
     }
 }
 
@@ -358,6 +380,181 @@ void TestAnalysis::receiversOfOneDay() {
         inStretches += s.to - s.from;
     QCOMPARE(inStretches, qint64(busy));
     QCOMPARE(all.lineCount, lines);
+}
+
+namespace {
+
+// A generated day: pilots switching on and off on the 35 MHz band (so that products occur),
+// band changes, reception losses, a recording begun again, clock steps, lines in the general
+// forms, and the board's journal of it.
+struct GeneratedDay {
+    QByteArray recording;
+    QByteArray journal;
+};
+
+GeneratedDay Generate(quint32 seed, int lines, bool everyLevelNew) {
+    quint32 random = 2463534242u ^ (seed * 2654435761u);
+    const auto next = [&random](quint32 n) {
+        random ^= random << 13;
+        random ^= random >> 17;
+        random ^= random << 5;
+        return random % n;
+    };
+    GeneratedDay day;
+    QByteArray& out = day.recording;
+    out = Protokoll::kHeader.toLatin1() + "\r\n";
+    QTime t(9, 0, 0);
+    int band = 0;
+    const auto line = [&out](const QString& text) { out += text.toLatin1() + "\r\n"; };
+    line(Protokoll::BandLine(t, band));
+    std::array<int, 25> on{};  // 35 MHz: a pilot's level while he sends, 0 while not
+    for (int i = 0; i < lines; ++i) {
+        const quint32 what = next(1000);
+        if (what < 4) {  // a band change writes two band lines
+            line(Protokoll::BandLine(t, band));
+            band = 1 - band;
+            line(Protokoll::BandLine(t, band));
+        } else if (what < 7) {
+            line(Protokoll::ReceptionLine(t, false));
+            t = t.addSecs(int(next(40)));
+            line(Protokoll::ReceptionLine(t, true));
+        } else if (what < 8) {  // a recording begun again after a pause
+            t = t.addSecs(int(next(300)));
+            line(Protokoll::BandLine(t, band));
+        } else if (what < 9) {  // the clock set back a little
+            t = t.addSecs(-int(next(20)));
+        } else if (what < 14) {  // forms the recorder does not write, read the general way
+            const QByteArray odd[] = {
+                " " + Protokoll::ReadingLine(t, 61 + int(next(25)), 70).toLatin1(),
+                t.toString(QStringLiteral("hh:mm:ss")).toLatin1() + "    6" +
+                    QByteArray::number(next(10)) + " 7",
+                "\"" + t.toString(QStringLiteral("hh:mm:ss")).toLatin1() + "    64     99\",x",
+                "12:00", t.toString(QStringLiteral("hh:mm:ss")).toLatin1() + "    63  1  2"};
+            out += odd[next(5)] + "\r\n";
+        } else {
+            const int slot = int(next(band == 0 ? 25 : 10));
+            const int channel = band == 0 ? 61 + slot : 50 + slot;
+            int level = int(next(40));
+            if (band == 0) {
+                if (next(200) == 0)
+                    on[size_t(slot)] = on[size_t(slot)] ? 0 : 60 + int(next(100));
+                if (on[size_t(slot)])
+                    level = everyLevelNew ? 50 + int(next(110)) : on[size_t(slot)];
+            } else if (everyLevelNew) {
+                level = int(next(200));
+            }
+            line(Protokoll::ReadingLine(t, channel, level));
+        }
+        if (next(10) == 0)
+            t = t.addSecs(1);
+    }
+    // Claims: narrow and wide ones, released, widened, and a board cleared.
+    QByteArray& j = day.journal;
+    j = "Zeit;Ereignis;Band;Kanal;Pilot;breit;Kennung\n";
+    const auto at = [](int minutes) {
+        return QTime(9, 0).addSecs(minutes * 60).toString(QStringLiteral("hh:mm:ss")).toLatin1();
+    };
+    for (int k = 0; k < 12; ++k) {
+        const int channel = 61 + int(next(25));
+        const int from = int(next(100));
+        const QByteArray pilot = "Pilot" + QByteArray::number(k);
+        const bool wide = next(4) == 0;
+        j += at(from) + ";angemeldet;35;" + QByteArray::number(channel) + ";" + pilot + ";" +
+             (wide ? "ja" : "nein") + ";" + QByteArray(64, char('a' + k)) + "\n";
+        if (next(3) == 0)
+            j += at(from + 5) + ";breit angemeldet;35;" + QByteArray::number(channel) + ";" +
+                 pilot + ";ja;\n";
+        if (next(2) == 0)
+            j += at(from + 10 + int(next(30))) + ";abgemeldet;35;" + QByteArray::number(channel) +
+                 ";" + pilot + ";nein;\n";
+    }
+    j += at(150) + ";geleert;;;;;\n";
+    return day;
+}
+
+}  // namespace
+
+// The tables' figures without the levels over time (the product time counted as the lines are
+// read, the board's claims given first) are those with them.
+void TestAnalysis::withoutLevelsTheSameFigures_data() {
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<bool>("everyLevelNew");
+    for (quint32 seed = 1; seed <= 6; ++seed) {
+        QTest::addRow("pilots switching, day %u", seed) << seed << false;
+        QTest::addRow("a new level on every reading, day %u", seed) << seed << true;
+    }
+}
+
+void TestAnalysis::withoutLevelsTheSameFigures() {
+    QFETCH(quint32, seed);
+    QFETCH(bool, everyLevelNew);
+    const GeneratedDay generated = Generate(seed, 40000, everyLevelNew);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("2026-06-13.dat"));
+    const QString journal = dir.filePath(QStringLiteral("2026-06-13.tafel.csv"));
+    for (const auto& [name, bytes] :
+         {std::pair(path, generated.recording), std::pair(journal, generated.journal)}) {
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    }
+    const auto analyse = [&](bool keepLevels) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        return Protokoll::AnalyseDayRecording(file, path, 50, keepLevels, journal);
+    };
+    const Protokoll::DayRecording kept = analyse(true);
+    const Protokoll::DayRecording read = analyse(false);
+    const RecordingAnalysis& a = kept.analysis;
+    const RecordingAnalysis& b = read.analysis;
+    QVERIFY(a.levelsKept && !b.levelsKept);
+    QVERIFY(a.boardRead && b.boardRead);
+    QCOMPARE(b.lineCount, a.lineCount);
+    QCOMPARE(b.linesRead, a.linesRead);
+    QCOMPARE(b.linesPassedOver, a.linesPassedOver);
+    QCOMPARE(b.bandChanges, a.bandChanges);
+    QCOMPARE(b.receptionLosses, a.receptionLosses);
+    QCOMPARE(b.lostSeconds, a.lostSeconds);
+    QCOMPARE(b.clockSteps, a.clockSteps);
+    QCOMPARE(b.lastTime, a.lastTime);
+    QCOMPARE(b.claims.size(), a.claims.size());
+    QCOMPARE(b.channels.size(), a.channels.size());
+    qint64 products = 0;
+    qint64 claimed = 0;
+    for (size_t i = 0; i < a.channels.size(); ++i) {
+        const ChannelFigures& x = a.channels[i];
+        const ChannelFigures& y = b.channels[i];
+        const QByteArray where = QByteArray::number(x.band) + "/" + QByteArray::number(x.channel);
+        QCOMPARE(y.channel, x.channel);
+        QVERIFY2(y.observedSeconds == x.observedSeconds, where);
+        QVERIFY2(y.busySeconds == x.busySeconds, where);
+        QVERIFY2(y.peakLevel == x.peakLevel, where);
+        QVERIFY2(y.warnings == x.warnings, where);
+        QVERIFY2(y.firstBusyStart == x.firstBusyStart && y.lastBusyEnd == x.lastBusyEnd, where);
+        QVERIFY2(y.busyStretches.size() == x.busyStretches.size(), where);
+        for (size_t k = 0; k < x.busyStretches.size(); ++k) {
+            QVERIFY2(y.busyStretches[k].from == x.busyStretches[k].from &&
+                         y.busyStretches[k].to == x.busyStretches[k].to &&
+                         y.busyStretches[k].peakLevel == x.busyStretches[k].peakLevel,
+                     where + " busy stretch " + QByteArray::number(qulonglong(k)) + ": " +
+                         QByteArray::number(y.busyStretches[k].from) + "-" +
+                         QByteArray::number(y.busyStretches[k].to) + " at " +
+                         QByteArray::number(y.busyStretches[k].peakLevel) + " as read, " +
+                         QByteArray::number(x.busyStretches[k].from) + "-" +
+                         QByteArray::number(x.busyStretches[k].to) + " at " +
+                         QByteArray::number(x.busyStretches[k].peakLevel) + " with the levels");
+        }
+        QVERIFY2(y.pilots == x.pilots, where);
+        QVERIFY2(y.unclaimedBusySeconds == x.unclaimedBusySeconds, where);
+        QVERIFY2(y.productBusySeconds == x.productBusySeconds,
+                 where + ": " + QByteArray::number(y.productBusySeconds) + " counted as read, " +
+                     QByteArray::number(x.productBusySeconds) + " with the levels");
+        products += x.productBusySeconds;
+        claimed += x.busySeconds - x.unclaimedBusySeconds;
+    }
+    // The day has products and claims to weigh.
+    QVERIFY2(products > 0, "no product time to compare");
+    QVERIFY2(claimed > 0, "no claimed busy time to compare");
 }
 
 #include "tst_analysis.moc"

@@ -37,6 +37,7 @@ private slots:
     void recordsSplitAndTrim();
     void recordLimit();
     void hugeRecordsStayBounded();
+    void readingsReadInOnePass();
     void interpretLines_data();
     void interpretLines();
     void replaySlots_data();
@@ -155,6 +156,102 @@ void TestProtocol::hugeRecordsStayBounded() {
         QByteArray(10'000'000, 'x') + "\r\n" + QByteArray(5'000'000, ' ') + "\r\nshort\r\n";
     const ReadOutcome outcome = readBytes(kHeaderLine + body);
     QCOMPARE(outcome.lines, (QStringList{"", "short"}));
+}
+
+namespace {
+
+// What a scan handed over: each record, and whether it came already read as a reading.
+struct Handed : RecordSink {
+    struct Item {
+        QByteArray record;
+        bool read = false;
+        qint32 time = 0;
+        qint16 channel = 0;
+        qint16 level = 0;
+    };
+    std::vector<Item> items;
+    bool record(QByteArrayView record) override {
+        items.push_back({record.toByteArray()});
+        return true;
+    }
+    bool reading(QByteArrayView record, qint32 time, qint16 channel, qint16 level) override {
+        items.push_back({record.toByteArray(), true, time, channel, level});
+        return true;
+    }
+};
+
+}  // namespace
+
+// Readings as the recorder writes them are read in the same pass that finds their line ends,
+// into what the general way makes of them; every other line goes the general way, also where
+// a read of the file ends within it.
+void TestProtocol::readingsReadInOnePass() {
+    struct Row {
+        QByteArray line;                  // with its line end
+        std::vector<QByteArray> records;  // as the general way splits it
+        bool read;                        // comes already read
+    };
+    const std::vector<Row> rows = {
+        {"14:03:27    61     25\r\n", {"14:03:27    61     25"}, true},
+        {"09:05:00   182    125\n", {"09:05:00   182    125"}, true},
+        {"14:03:27    61     25   \r\n", {"14:03:27    61     25"}, true},
+        {"14:03:27        42\r\n", {"14:03:27        42"}, true},
+        {"23:59:59 99999  99999\r\n", {"23:59:59 99999  99999"}, true},
+        {"14:03:27  100000     1\r\n", {"14:03:27  100000     1"}, false},
+        {"  14:03:27    61     25\r\n", {"14:03:27    61     25"}, false},
+        {"14:03:27    61 7\r\n", {"14:03:27    61 7"}, false},
+        {"14:03:27    61  2  5\r\n", {"14:03:27    61  2  5"}, false},
+        {"24:00:00    61     25\r\n", {"24:00:00    61     25"}, false},
+        {"14:03:27    61,    25\r\n", {"14:03:27    61", "25"}, false},
+        {"\"14:03:27    61     25\",x\r\n", {"14:03:27    61     25", "x"}, false},
+        {"14:03:27    61\r    25\r\n", {"14:03:27    61", "25"}, false},
+        {"14:03:27    61     25\r\r\n", {"14:03:27    61     25", ""}, false},
+        {"14:03:27  [40MHz]\r\n", {"14:03:27  [40MHz]"}, false},
+        {"14:03:27    61 \r\n", {"14:03:27    61"}, false},
+        {"14:03:27" + QByteArray(40, ' ') + "1\r\n", {}, false},
+        {"\r\n", {""}, false},
+    };
+    // Every row many times, in an order that lets the reads' ends fall anywhere in them.
+    QByteArray file = kHeaderLine;
+    std::vector<const Row*> expected;
+    for (int i = 0; file.size() < 300 * 1024; ++i) {
+        const Row& row = rows[size_t((i * 7 + i / 5) % int(rows.size()))];
+        file += row.line;
+        expected.push_back(&row);
+    }
+    QBuffer buffer(&file);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    Handed handed;
+    const ScanOutcome outcome = ScanProtokoll(buffer, handed);
+    QCOMPARE(int(outcome.status), int(ReadOutcome::Read));
+    size_t at = 0;
+    int read = 0;
+    for (const Row* row : expected) {
+        for (const QByteArray& record : row->records) {
+            QVERIFY2(at < handed.items.size(), row->line.constData());
+            const Handed::Item& item = handed.items[at++];
+            QCOMPARE(item.record, record);
+            if (!item.read)
+                continue;
+            // Where a read ended within the line, it came the general way, as the rows below.
+            QVERIFY2(row->read, row->line.constData());
+            ++read;
+            qint16 channel = 0;
+            qint16 level = 0;
+            QCOMPARE(int(ClassifyLine(QByteArrayView(record), &channel, &level)),
+                     int(LineKind::Reading));
+            QCOMPARE(item.channel, channel);
+            QCOMPARE(item.level, level);
+            const QTime time =
+                QTime::fromString(QString::fromLatin1(record.left(8)), QStringLiteral("hh:mm:ss"));
+            QCOMPARE(item.time, time.msecsSinceStartOfDay() / 1000);
+        }
+    }
+    QCOMPARE(at, handed.items.size());
+    // Nearly every plain reading was read in the one pass.
+    const auto plain =
+        std::count_if(expected.begin(), expected.end(), [](const Row* row) { return row->read; });
+    QVERIFY2(read > plain - 10, qPrintable(QStringLiteral("%1 of %2").arg(read).arg(plain)));
 }
 
 void TestProtocol::interpretLines_data() {

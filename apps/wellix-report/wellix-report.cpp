@@ -215,7 +215,11 @@ int main(int argc, char* argv[]) {
     // The whole file, however long, read as it streams by; the levels over time only for the
     // picture, so that the table's memory does not grow with the lines.
     // With the day files of the station's other receivers: one day, every band it watched.
-    Protokoll::DayRecording day = Protokoll::AnalyseDayRecording(file, path, warnLevel, paints);
+    // Who held which channel: the board's journal named, or the one beside the recording.
+    const QString journal =
+        parser.isSet(tafel) ? parser.value(tafel) : Protokoll::JournalBeside(path);
+    Protokoll::DayRecording day =
+        Protokoll::AnalyseDayRecording(file, path, warnLevel, paints, journal);
     const Protokoll::ScanOutcome& read = day.read;
     Protokoll::RecordingAnalysis& analysis = day.analysis;
     for (const QString& trouble : day.troubles)
@@ -242,10 +246,7 @@ int main(int argc, char* argv[]) {
                      .arg(analysis.linesPassedOver)
                      .arg(analysis.linesPassedOver == 1 ? QStringLiteral("Zeile")
                                                         : QStringLiteral("Zeilen")));
-    // Who held which channel: the board's journal named, or the one beside the recording.
-    const QString journal =
-        parser.isSet(tafel) ? parser.value(tafel) : Protokoll::JournalBeside(path);
-    if (!journal.isEmpty() && !Protokoll::ApplyBoardJournal(analysis, journal)) {
+    if (day.journalUnreadable) {
         Complain(QStringLiteral("%1: kann nicht gelesen werden").arg(journal));
         return 1;
     }
