@@ -192,6 +192,7 @@ ProductParents ParentsAmong(int band, const std::vector<int>& channels) {
     parents.count = n;
     parents.pairs.assign(n * n, 0);
     parents.triples.assign(n * n * n, 0);
+    parents.partners.assign(n * n, 0);
     parents.any.assign(n, false);
     std::vector<InUse> all;
     for (size_t i = 0; i < n; ++i) {
@@ -219,6 +220,8 @@ ProductParents ParentsAmong(int band, const std::vector<int>& channels) {
             parents.triples[(c * n + x) * n + y] |= bit(with[2]);
             parents.triples[(c * n + x) * n + z] |= bit(with[1]);
             parents.triples[(c * n + y) * n + z] |= bit(with[0]);
+            parents.partners[c * n + x] |= bit(with[1]) | bit(with[2]);
+            parents.partners[c * n + y] |= bit(with[2]);
         }
     }
     return parents;
@@ -256,7 +259,9 @@ quint64 ParentsWithin(const ProductParents& parents, size_t c, quint64 able) {
     }
     for (quint64 left = able; left; left &= left - 1) {
         const auto a = size_t(qCountTrailingZeroBits(left));
-        for (quint64 right = left & (left - 1); right; right &= right - 1) {
+        // Only the channels after `a` that make a triple on `c` with it.
+        for (quint64 right = left & (left - 1) & parents.partners[c * n + a]; right;
+             right &= right - 1) {
             const auto b = size_t(qCountTrailingZeroBits(right));
             if (const quint64 d = parents.triples[(c * n + a) * n + b] & able)
                 return quint64(1) << a | quint64(1) << b | (d & (~d + 1));
@@ -287,7 +292,8 @@ quint64 LikelyProducts(const ProductParents& parents, const std::vector<Heard>& 
     quint64 products = 0;
     // The real transmitters among the first `strong` in that order: those stronger than the
     // channel decided now by the margin, a prefix that only grows.
-    std::array<quint64, 65> realBefore{};
+    std::array<quint64, 65> realBefore;  // filled as far as it is read
+    realBefore[0] = 0;
     int strong = 0;
     for (int k = 0; k < count; ++k) {
         const size_t i = order[size_t(k)];
@@ -299,8 +305,8 @@ quint64 LikelyProducts(const ProductParents& parents, const std::vector<Heard>& 
             quint64 able = realBefore[size_t(strong)];
             for (quint64 left = able; left; left &= left - 1) {
                 const int p = qCountTrailingZeroBits(left);
-                if (heard[size_t(p)].since > h.since)
-                    able &= ~(quint64(1) << p);  // rose after it
+                // Without a branch: which parents rose after it is anybody's guess.
+                able &= ~(quint64(heard[size_t(p)].since > h.since) << p);  // rose after it
             }
             if (able & (able - 1))  // two or more
                 cause = ParentsWithin(parents, i, able);

@@ -82,9 +82,10 @@ constexpr int kProductMargin = 20;
 // heard (at most 64).
 struct ProductParents {
     size_t count = 0;
-    std::vector<quint64> pairs;    // [c * count + a]
-    std::vector<quint64> triples;  // [(c * count + a) * count + b], a < b
-    std::vector<bool> any;         // [c]: some product lands on it
+    std::vector<quint64> pairs;     // [c * count + a]
+    std::vector<quint64> triples;   // [(c * count + a) * count + b], a < b
+    std::vector<quint64> partners;  // [c * count + a]: the b > a with a triple on c
+    std::vector<bool> any;          // [c]: some product lands on it
 };
 ProductParents ParentsAmong(int band, const std::vector<int>& channels);
 // The same for all channels of a band in the order of their slots, worked out once.
