@@ -67,13 +67,6 @@ std::optional<QByteArrayView> ViewOf(const std::optional<QByteArray>& record) {
 // nothing but blanks and digits, the channel and level plain numbers where ClassifyLine looks
 // for them. Such a line is one record, itself without its trailing blanks; it is read here in
 // one pass over its bytes. False for any other line, which the general way reads.
-struct PlainReading {
-    qint32 timeOfDay = 0;
-    qint16 channel = 0;
-    qint16 level = 0;
-    qsizetype length = 0;  // of the record
-};
-
 bool ReadPlainReading(const char* line, qsizetype n, PlainReading& out) {
     while (n > 0 && line[n - 1] == ' ')
         --n;
@@ -104,42 +97,56 @@ bool ReadPlainReading(const char* line, qsizetype n, PlainReading& out) {
     if (channel < 0 || level < 0)
         return false;
     constexpr int kMax = std::numeric_limits<qint16>::max();
-    out = {time, qint16(std::min(channel, kMax)), qint16(std::min(level, kMax)), n};
+    out = {line, qint32(n), time, qint16(std::min(channel, kMax)), qint16(std::min(level, kMax))};
     return true;
 }
 
 // Splits the byte stream into records as they end, handing each to `onRecord`, which returns
-// false to stop reading. Once `plainReadings` is set, a reading as the recorder writes it goes
-// to `onReading` instead, already read; lines are found by searching their ends. A plain
-// record that ends within the data at hand (nearly every other one) is taken whole; quoted
-// records and those cut by the end of the data go character by character.
+// false to stop reading. Once `plainReadings` is set, readings as the recorder writes them go
+// to `onReadings` instead, already read, as many in a row as there are (at most a batch at a
+// time); lines are found by searching their ends. A plain record that ends within the data at
+// hand (nearly every other one) is taken whole; quoted records and those cut by the end of the
+// data go character by character.
 class RecordSplitter {
 public:
     bool plainReadings = false;
 
-    template <typename OnRecord, typename OnReading>
-    bool feed(const char* data, qint64 size, OnRecord&& onRecord, OnReading&& onReading) {
+    template <typename OnRecord, typename OnReadings>
+    bool feed(const char* data, qint64 size, OnRecord&& onRecord, OnReadings&& onReadings) {
         const char* const dataEnd = data + size;
         qint64 slowUntil = 0;     // a record found incomplete goes character by character
         qint64 generalUntil = 0;  // a line that is no plain reading goes the general way
         for (qint64 i = 0; i < size; ++i) {
             if (plainReadings && i >= generalUntil && !afterCr_ && !pending()) {
-                const auto* end = static_cast<const char*>(std::memchr(data + i, '\n', size - i));
-                if (end) {
+                qsizetype count = 0;
+                for (;;) {
+                    const auto* end =
+                        static_cast<const char*>(std::memchr(data + i, '\n', size_t(size - i)));
+                    if (!end) {
+                        generalUntil = size;
+                        break;
+                    }
                     const qint64 lineEnd = end - data;
                     qint64 n = lineEnd - i;
                     if (n > 0 && data[lineEnd - 1] == '\r')
                         --n;
-                    PlainReading reading;
-                    if (ReadPlainReading(data + i, n, reading)) {
-                        const QByteArrayView record(data + i, reading.length);
-                        i = lineEnd;
-                        if (!onReading(record, reading))
-                            return false;
-                        continue;
+                    if (!ReadPlainReading(data + i, n, batch_[size_t(count)])) {
+                        generalUntil = lineEnd + 1;
+                        break;
                     }
+                    i = lineEnd + 1;
+                    if (++count == qsizetype(batch_.size())) {
+                        if (!onReadings(batch_.data(), count))
+                            return false;
+                        count = 0;
+                    }
+                    if (i == size)
+                        break;
                 }
-                generalUntil = end ? end - data + 1 : size;
+                if (count > 0 && !onReadings(batch_.data(), count))
+                    return false;
+                if (i == size)
+                    return true;
             }
             if (i >= slowUntil && !afterCr_ && !pending()) {
                 const char* first = data + i;
@@ -205,6 +212,7 @@ public:
     bool pending() const { return started_ || !record_.isEmpty() || quoted_ || skipToEnd_; }
 
 private:
+    std::array<PlainReading, 256> batch_;
     RecordBuilder record_;
     bool quoted_ = false;
     bool skipToEnd_ = false;
@@ -216,6 +224,15 @@ private:
 
 bool RecordSink::reading(QByteArrayView record, qint32, qint16, qint16) {
     return this->record(record);
+}
+
+bool RecordSink::readings(const PlainReading* readings, qsizetype count) {
+    for (qsizetype i = 0; i < count; ++i) {
+        const PlainReading& r = readings[i];
+        if (!reading(QByteArrayView(r.record, r.length), r.timeOfDay, r.channel, r.level))
+            return false;
+    }
+    return true;
 }
 
 ScanOutcome ScanProtokoll(QIODevice& device,
@@ -252,8 +269,8 @@ ScanOutcome ScanProtokoll(QIODevice& device, RecordSink& sink) {
         outcome.stopped = true;
         return false;
     };
-    const auto onReading = [&](QByteArrayView record, const PlainReading& reading) {
-        if (sink.reading(record, reading.timeOfDay, reading.channel, reading.level))
+    const auto onReadings = [&](const PlainReading* readings, qsizetype count) {
+        if (sink.readings(readings, count))
             return true;
         outcome.stopped = true;
         return false;
@@ -269,7 +286,7 @@ ScanOutcome ScanProtokoll(QIODevice& device, RecordSink& sink) {
         }
         if (n == 0)
             break;
-        if (!splitter.feed(buffer, n, onSplit, onReading)) {
+        if (!splitter.feed(buffer, n, onSplit, onReadings)) {
             stopped = true;
             break;
         }

@@ -42,6 +42,16 @@ struct ScanOutcome {
     bool empty = false;
 };
 
+// A record that is a reading as the recorder writes it, already read: its bytes, its time of
+// day and its numbers, as the line's time and ClassifyLine read them.
+struct PlainReading {
+    const char* record = nullptr;
+    qint32 length = 0;
+    qint32 timeOfDay = 0;
+    qint16 channel = 0;
+    qint16 level = 0;
+};
+
 // What a scan hands its records to. Each takes a record's Windows-1252 bytes, valid only
 // during the call, and returns false to stop reading.
 class RecordSink {
@@ -53,6 +63,8 @@ public:
     // its numbers already read, as the line's time and ClassifyLine read them. Handed on as a
     // record unless taken here.
     virtual bool reading(QByteArrayView record, qint32 timeOfDay, qint16 channel, qint16 level);
+    // Such readings in a row, in their order (each handed to `reading` unless taken here).
+    virtual bool readings(const PlainReading* readings, qsizetype count);
 };
 
 // Reads a protocol file record by record without keeping any: after the header check, each

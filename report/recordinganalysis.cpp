@@ -566,6 +566,12 @@ void RecordingAnalyser::addReading(qint32 timeOfDay, qint16 channel, qint16 leve
     d_->addReading(timeOfDay, channel, level);
 }
 
+void RecordingAnalyser::addReadings(const PlainReading* readings, qsizetype count) {
+    State& d = *d_;
+    for (qsizetype i = 0; i < count; ++i)
+        d.addReading(readings[i].timeOfDay, readings[i].channel, readings[i].level);
+}
+
 RecordingAnalysis RecordingAnalyser::finish() {
     State& d = *d_;
     d.takeBandRun();
@@ -617,6 +623,10 @@ RecordingAnalysis AnalyseProtokoll(QIODevice& device, int warnLevel, ScanOutcome
         }
         bool reading(QByteArrayView, qint32 timeOfDay, qint16 channel, qint16 level) override {
             analyser.addReading(timeOfDay, channel, level);
+            return true;
+        }
+        bool readings(const PlainReading* readings, qsizetype count) override {
+            analyser.addReadings(readings, count);
             return true;
         }
     } feed(analyser);
