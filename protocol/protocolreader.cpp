@@ -9,6 +9,8 @@
 
 #include <QFile>
 #include <QIODevice>
+#include <QSysInfo>
+#include <QtEndian>
 
 #include <algorithm>
 #include <array>
@@ -61,6 +63,45 @@ std::optional<QByteArrayView> KeptRecord(const char* begin, const char* end) {
 
 std::optional<QByteArrayView> ViewOf(const std::optional<QByteArray>& record) {
     return record ? std::optional<QByteArrayView>(*record) : std::nullopt;
+}
+
+// The recorder's own reading line exactly: "hh:mm:ss", the channel right-aligned in six
+// columns and the level in seven, each of one to four digits (ReadingLine). Checked and read
+// without a branch for each byte; the answer is the one of ReadPlainReading below.
+constexpr qsizetype kReadingLength = 21;
+
+// Four bytes that are one to four digits with blanks before them: their value, else -1. All
+// four bytes at once (a byte's flag in its high bit), as this is done twice for each line.
+int RightAlignedNumber(const char* field) {
+    quint32 bytes;
+    std::memcpy(&bytes, field, 4);
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::BigEndian)
+        bytes = qbswap(bytes);  // the first byte lowest
+    constexpr quint32 kHigh = 0x80808080u;
+    constexpr quint32 kLow7 = 0x7F7F7F7Fu;
+    const quint32 values = bytes ^ 0x30303030u;  // digits 0..9
+    const quint32 digits = ~(((values & kLow7) + 0x76767676u) | values) & kHigh;
+    const quint32 blanksXor = bytes ^ 0x20202020u;
+    const quint32 blanks = ~(((blanksXor & kLow7) + kLow7) | blanksXor) & kHigh;
+    // Only digits and blanks, a digit last, and no blank after a digit.
+    if ((digits | blanks) != kHigh || !(digits & 0x80000000u) || ((digits << 8) & blanks))
+        return -1;
+    const quint32 d = values & ~((blanks >> 7) * 0xFFu);
+    const quint32 pairs = ((d * 10) + (d >> 8)) & 0x00FF00FFu;
+    return int((((pairs * 100) + (pairs >> 16)) & 0xFFFFu));
+}
+
+bool ReadRecorderReading(const char* line, PlainReading& out) {
+    const auto blank = [line](int at) { return line[at] == ' '; };
+    if (!(blank(8) & blank(9) & blank(14) & blank(15) & blank(16)))
+        return false;
+    const int channel = RightAlignedNumber(line + 10);
+    const int level = RightAlignedNumber(line + 17);
+    const qint32 time = LineFields::TimeOfLineAt(line, kReadingLength);
+    if ((channel | level | time) < 0)
+        return false;
+    out = {line, qint32(kReadingLength), time, qint16(channel), qint16(level)};
+    return true;
 }
 
 // A reading as the recorder writes it: the line (without its line end) is a time, then
@@ -120,6 +161,20 @@ public:
             if (plainReadings && i >= generalUntil && !afterCr_ && !pending()) {
                 qsizetype count = 0;
                 for (;;) {
+                    // The recorder's own line, its end where it must be.
+                    if (size - i > kReadingLength + 1 && data[i + kReadingLength] == '\r' &&
+                        data[i + kReadingLength + 1] == '\n' &&
+                        ReadRecorderReading(data + i, batch_[size_t(count)])) {
+                        i += kReadingLength + 2;
+                        if (++count == qsizetype(batch_.size())) {
+                            if (!onReadings(batch_.data(), count))
+                                return false;
+                            count = 0;
+                        }
+                        if (i == size)
+                            break;
+                        continue;
+                    }
                     const auto* end =
                         static_cast<const char*>(std::memchr(data + i, '\n', size_t(size - i)));
                     if (!end) {

@@ -9,6 +9,8 @@
 #include <QBuffer>
 #include <QTest>
 
+#include <numeric>
+
 using namespace Protokoll;
 
 namespace {
@@ -197,7 +199,7 @@ void TestProtocol::readingsReadInOnePass() {
         {"14:03:27    61     25   \r\n", {"14:03:27    61     25"}, true},
         {"14:03:27        42\r\n", {"14:03:27        42"}, true},
         {"23:59:59 99999  99999\r\n", {"23:59:59 99999  99999"}, true},
-        {"14:03:27  100000     1\r\n", {"14:03:27  100000     1"}, false},
+        {"14:03:27  100000     1\r\n", {"14:03:27  100000     1"}, true},  // channel 1000
         {"  14:03:27    61     25\r\n", {"14:03:27    61     25"}, false},
         {"14:03:27    61 7\r\n", {"14:03:27    61 7"}, false},
         {"14:03:27    61  2  5\r\n", {"14:03:27    61  2  5"}, false},
@@ -210,14 +212,27 @@ void TestProtocol::readingsReadInOnePass() {
         {"14:03:27    61 \r\n", {"14:03:27    61"}, false},
         {"14:03:27" + QByteArray(40, ' ') + "1\r\n", {}, false},
         {"\r\n", {""}, false},
+        // The recorder's own width, with what it never writes in its fields.
+        {"14:03:27  1234   9999\r\n", {"14:03:27  1234   9999"}, true},
+        {"14:03:27       0      0\r\n", {"14:03:27       0      0"}, true},
+        {"14:03:27     6 1    5\r\n", {"14:03:27     6 1    5"}, false},
+        {"14:03:27    61    1 5\r\n", {"14:03:27    61    1 5"}, false},
+        {"14:03:27    61  12345\r\n", {"14:03:27    61  12345"}, true},  // level 2345
+        {"14:03:27    6A     25\r\n", {"14:03:27    6A     25"}, false},
+        {"14:03:27 12345     25\r\n", {"14:03:27 12345     25"}, true},  // channel 1234
+        {"14:63:27    61     25\r\n", {"14:63:27    61     25"}, false},
     };
-    // Every row many times, in an order that lets the reads' ends fall anywhere in them.
+    // Every row many times, in orders that let the reads' ends fall anywhere in them.
     QByteArray file = kHeaderLine;
     std::vector<const Row*> expected;
-    for (int i = 0; file.size() < 300 * 1024; ++i) {
-        const Row& row = rows[size_t((i * 7 + i / 5) % int(rows.size()))];
-        file += row.line;
-        expected.push_back(&row);
+    const int n = int(rows.size());
+    QCOMPARE(std::gcd(7, n), 1);
+    for (int round = 0; file.size() < 300 * 1024; ++round) {
+        for (int k = 0; k < n; ++k) {
+            const Row& row = rows[size_t((k * 7 + round) % n)];  // 7 and n share no factor
+            file += row.line;
+            expected.push_back(&row);
+        }
     }
     QBuffer buffer(&file);
     QVERIFY(buffer.open(QIODevice::ReadOnly));
