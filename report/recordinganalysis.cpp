@@ -562,10 +562,6 @@ void RecordingAnalyser::add(const QString& line) {
     d_->add(TimeOfLine(line), kind, channel, level);
 }
 
-void RecordingAnalyser::addReading(qint32 timeOfDay, qint16 channel, qint16 level) {
-    d_->addReading(timeOfDay, channel, level);
-}
-
 void RecordingAnalyser::addReadings(const PlainReading* readings, qsizetype count) {
     State& d = *d_;
     for (qsizetype i = 0; i < count; ++i)
@@ -619,10 +615,6 @@ RecordingAnalysis AnalyseProtokoll(QIODevice& device, int warnLevel, ScanOutcome
         explicit Feed(RecordingAnalyser& a) : analyser(a) {}
         bool record(QByteArrayView record) override {
             analyser.add(record);
-            return true;
-        }
-        bool reading(QByteArrayView, qint32 timeOfDay, qint16 channel, qint16 level) override {
-            analyser.addReading(timeOfDay, channel, level);
             return true;
         }
         bool readings(const PlainReading* readings, qsizetype count) override {

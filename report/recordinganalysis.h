@@ -161,9 +161,7 @@ public:
     // The next line (a record as read, header excluded), as Windows-1252 bytes or as text.
     void add(QByteArrayView line);
     void add(const QString& line);
-    // The next line when it is a reading already read (RecordSink::reading), or the next lines
-    // when they all are.
-    void addReading(qint32 timeOfDay, qint16 channel, qint16 level);
+    // The next lines when they are readings already read (RecordSink::readings).
     void addReadings(const PlainReading* readings, qsizetype count);
     // The figures of every line added; the analyser is spent afterwards.
     RecordingAnalysis finish();
