@@ -11,6 +11,7 @@ declare -A allowed=(
   [serial]="serial common"
   [live]="live protocol common"
   [board]="board common"
+  [speech]="speech common"
   [replay]="replay protocol common"
   [chart]="chart common"
   [report]="report board protocol common"
