@@ -51,6 +51,11 @@ MonitorOptions ParseMonitorOptions(const QStringList& arguments) {
         QStringLiteral("board"),
         QStringLiteral("Die Frequenztafel einschalten (wie [Board] On=True in Wellix.ini); "
                        "mit gesetztem Vereinscode ist sie ohnehin an."));
+    const QCommandLineOption announce(
+        QStringLiteral("announce"),
+        QStringLiteral("Alarme laut ansagen (wie [Ansage] An=ja in Wellix.ini): ein Sender ohne "
+                       "Anmeldung, ein Sender auf fremdem Kanal, eine doppelte Anmeldung, ein "
+                       "verlorener Empfänger."));
     const QCommandLineOption boardCode(
         QStringLiteral("board-code"),
         QStringLiteral("Den Vereinscode der Frequenztafel neu setzen: eine Zeile von der "
@@ -69,6 +74,7 @@ MonitorOptions ParseMonitorOptions(const QStringList& arguments) {
     parser.addOption(web);
     parser.addOption(config);
     parser.addOption(board);
+    parser.addOption(announce);
     parser.addOption(boardCode);
     parser.addOption(wardenCode);
     parser.addOption(headless);
@@ -88,6 +94,7 @@ MonitorOptions ParseMonitorOptions(const QStringList& arguments) {
     options.recordDir = parser.value(record);
     options.verbose = parser.isSet(verbose);
     options.board = parser.isSet(board);
+    options.announce = parser.isSet(announce);
     options.configDir = parser.value(config);
     if (parser.isSet(boardCode) && parser.isSet(wardenCode)) {
         options.exit =

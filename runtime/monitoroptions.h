@@ -19,6 +19,7 @@ struct MonitorOptions {
     QString recordDir;
     bool verbose = false;  // the field station also prints every recorded reading
     bool board = false;    // the frequency board, whatever Wellix.ini says
+    bool announce = false;  // spoken alarms, whatever [Ansage] An says
     // Set a board code (read from standard input) and end: "club" or "warden".
     QString setCode;
     // The folder holding Wellix/Wellix.ini, in place of $XDG_CONFIG_HOME; with --headless and a

@@ -3,6 +3,7 @@
 
 #include "runtime/boardwiring.h"
 #include "runtime/receivers.h"
+#include "runtime/stationannouncer.h"
 #include "runtime/sitelink.h"
 #include "runtime/stationsettings.h"
 
@@ -47,6 +48,7 @@ MonitorRuntime::MonitorRuntime(MonitorOptions options, Beeper& beeper, const Clo
 
 MonitorRuntime::~MonitorRuntime() {
     recentDays_.waitForFinished();
+    announcer_.reset();
     // The web view listens to the session; the session uses the port and the board.
     web_.reset();
     link_.reset();
@@ -106,6 +108,10 @@ void MonitorRuntime::load() {
     }
     startBoard();
     startLink();
+    // Spoken alarms, once the board and the link they look at are there.
+    const AnnounceSettings announce = ReadAnnounceSettings(settings_, options_.announce);
+    if (announce.on)
+        announcer_ = std::make_unique<StationAnnouncer>(*this, announce);
 }
 
 // With [Verbund]: the station shares its bands, claims and alarms with the other stations of its

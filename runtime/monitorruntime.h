@@ -21,6 +21,7 @@ class BoardJournal;
 class FurtherReceiver;
 class LiveBands;
 class SiteLink;
+class StationAnnouncer;
 class StationBoard;
 class FrequencyBoard;
 class LiveBandServer;
@@ -76,6 +77,8 @@ public:
     const LiveBands& bands() const { return *bands_; }
     // The link to the other stations of the site and the neighbours ([Verbund]), when set up.
     SiteLink* link() { return link_.get(); }
+    // The spoken alarms, when they are on ([Ansage] An=ja or --announce).
+    StationAnnouncer* announcer() { return announcer_.get(); }
     // The web view, when one listens.
     LiveBandServer* webServer() { return web_.get(); }
     // The frequency board, when it is on (--board, [Board] On=True, or a club code set without
@@ -123,6 +126,7 @@ private:
     std::set<QString> linkAlarmsSaid_;
     std::set<QString> doublesSaid_;
     std::unique_ptr<LiveBandServer> web_;
+    std::unique_ptr<StationAnnouncer> announcer_;
     QStringList boardTroubles_;
     QString boardStartLine_;
     // Reading the recordings of the last days for the advice.

@@ -17,7 +17,7 @@ declare -A allowed=(
   [report]="report board protocol common"
   [widgets]="widgets chart common"
   [web]="web live board protocol common"
-  [runtime]="runtime live serial web board report protocol common"
+  [runtime]="runtime speech live serial web board report protocol common"
 )
 faults=0
 for folder in "${!allowed[@]}"; do

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "speech/announcer.h"
+#include "speech/announcesettings.h"
+
+#include <QObject>
+#include <QTime>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+class MonitorRuntime;
+
+// The station's spoken alarms ([Ansage] An=ja or --announce): twice a second it gathers the
+// alarms that stand (a transmitter nobody claimed, a checked transmitter on another pilot's
+// channel, a channel claimed at two flight lines, a receiver lost) and hands them to the
+// announcer, which says them through the system's voice; what is said goes to the event list.
+class StationAnnouncer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kLookMs = 500;
+
+    // `voice`: the system's (SoundVoice) unless the caller brings one.
+    StationAnnouncer(MonitorRuntime& runtime, const AnnounceSettings& settings,
+                     std::unique_ptr<Voice> voice = nullptr);
+    ~StationAnnouncer() override;
+
+    // The alarms standing now, as the announcer takes them.
+    std::vector<Announcement> standing() const;
+
+    // The warden (from his phone or the laptop's board window): silent for ten minutes, or on
+    // again at once.
+    void silence(const QString& by);
+    void endSilence(const QString& by);
+    bool silenced() const { return announcer_.silenced(); }
+    QTime silencedUntil() const { return announcer_.silencedUntil(); }
+    const Announcer& announcer() const { return announcer_; }
+
+signals:
+    // Silenced or on again (the pages show it).
+    void changed();
+
+private:
+    void look();
+    void log(const QString& line);
+
+    MonitorRuntime& runtime_;
+    std::unique_ptr<Voice> voice_;
+    Announcer announcer_;
+    QTimer look_;
+};
