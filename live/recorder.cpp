@@ -95,6 +95,7 @@ void ProtokollRecorder::tick() {
     if (lastTick_.isValid() && timeOfDay < lastTick_ && lastTick_.secsTo(timeOfDay) > -12 * 3600)
         host_.clockSteppedBack(lastTick_, timeOfDay);
     lastTick_ = timeOfDay;
+    keepFileCurrent();
     const double now = clock_.monotonicSeconds();
     if (now < nextWrite_)
         return;
@@ -140,9 +141,11 @@ void ProtokollRecorder::closeRecord() {
     catchingUp_ = false;
     if (!isRecording() || bandLinePending_)
         return;
-    if (snapshotAllowed() && !stale)
-        addSnapshot(state_.BandIndex);
-    else if (receptionLost() || stale)
+    if (snapshotAllowed() && !stale) {
+        // A quiet band ends in a line too: the file's last time is the recording's end.
+        if (addSnapshot(state_.BandIndex) == 0)
+            addStateLine();
+    } else if (receptionLost() || stale)
         addLine(Protokoll::ReceptionLine(clock_.timeOfDay(), false));
 }
 
@@ -256,19 +259,66 @@ void ProtokollRecorder::dataCaughtUp() {
     addGapSnapshot(state_.BandIndex);
 }
 
-void ProtokollRecorder::addSnapshot(int band) {
+int ProtokollRecorder::addSnapshot(int band) {
     const QTime now = clock_.timeOfDay();
+    int added = 0;
     for (int slot = 0; slot < kSlotsPerBand; ++slot) {
         const qint16 level = state_.LevelTable.level(band, slot);
         if (level <= 0)
             continue;
         if (const std::optional<int> channel = ChannelPlan::channelOfSlot(band, slot)) {
             // The file holds the level the next reading is compared with.
-            if (addReading(band, slot, *channel, level, now))
+            if (addReading(band, slot, *channel, level, now)) {
                 recordNext_[size_t(band)][size_t(slot)] = false;
+                ++added;
+            }
         }
     }
     bandInFile_[size_t(band)] = true;
+    return added;
+}
+
+// A level from before the last gap is no reading of now, so only a channel read since says the
+// band's state; moments after a gap, before any channel was read again, the gap's own lines
+// carry the time.
+void ProtokollRecorder::addStateLine() {
+    const QTime now = clock_.timeOfDay();
+    if (receptionLost()) {
+        addLine(Protokoll::ReceptionLine(now, false));
+        return;
+    }
+    if (!snapshotAllowed())
+        return;
+    const int band = state_.BandIndex == 1 ? 1 : 0;
+    for (int slot = 0; slot < kSlotsPerBand; ++slot) {
+        if (!readSinceGap_[size_t(band)][size_t(slot)])
+            continue;
+        const std::optional<int> channel = ChannelPlan::channelOfSlot(band, slot);
+        if (!channel)
+            continue;
+        if (addReading(band, slot, *channel, state_.LevelTable.level(band, slot), now))
+            recordNext_[size_t(band)][size_t(slot)] = false;
+        return;
+    }
+}
+
+// Counted in the file's own whole seconds of the time of day, since those are what its readers
+// count. While writing fails unattended, the lines that wait end the file once it is back.
+void ProtokollRecorder::keepFileCurrent() {
+    if (!isRecording() || failing_ || bandLinePending_ || catchingUp_ ||
+        !lastWrittenTime_.isValid())
+        return;
+    const auto second = [](const QTime& time) { return time.msecsSinceStartOfDay() / 1000; };
+    int since = second(clock_.timeOfDay()) - second(lastWrittenTime_);
+    if (since < -12 * 3600)
+        since += 24 * 3600;  // midnight passed (a window's recording goes on in its file)
+    // A clock set back gets its line at once, so the file's next time is the new one.
+    if (since >= 0 && since < kWriteSeconds)
+        return;
+    // Lines that wait are newer than the file's end; only when none does, the band's state.
+    if (queue_.count() == 0)
+        addStateLine();
+    FlushProtokoll(Flush::All);
 }
 
 void ProtokollRecorder::readingsStarted() {
@@ -313,6 +363,10 @@ void ProtokollRecorder::bandChanged(const QString& leftLine, const QString& ente
 void ProtokollRecorder::SaveProtokoll(int level, int slot, int previous) {
     if (!isRecording())
         return;
+    // A new day's first reading begins the new file before it counts as read in it, so the old
+    // file ends with its own levels.
+    if (daily())
+        followDay();
     const size_t bandAt = state_.BandIndex == 1 ? 1 : 0;
     const bool onChart = slot >= 0 && slot < kSlotsPerBand;
     if (onChart)
@@ -391,6 +445,7 @@ void ProtokollRecorder::FlushProtokoll(int mode) {
         boxLoss_.reset();
         catchingUp_ = false;
         nextWrite_ = clock_.monotonicSeconds() + kWriteSeconds;
+        lastWrittenTime_ = QTime();
         queue_.clear();
         // A daily file that already holds lines is the same day's after a restart: it goes on.
         const bool continuing = daily() && RecordFile(state_.ProtokollFile).size() > 0;
@@ -478,6 +533,8 @@ bool ProtokollRecorder::writeBuffer() {
         return false;
     }
     const QTime lastWritten = queue_.newestTime();
+    if (lastWritten.isValid())
+        lastWrittenTime_ = lastWritten;
     queue_.clear();
     rememberDisk();
     nextWrite_ = clock_.monotonicSeconds() + kWriteSeconds;

@@ -42,7 +42,13 @@ public:
 // The file is a true record of the band: whenever readings start to be recorded into a file
 // (its beginning, a band first seen in it, reception back after a loss) and when a recording
 // ends, every channel of the current band with a level above 0 gets a reading line with its
-// level, so a transmitter that is steadily on appears from the first to the last second.
+// level, so a transmitter that is steadily on appears from the first to the last second. The
+// file's last time is the end of the recording whatever the band does: when the newest line on
+// disk is kWriteSeconds old, what waits is written at once, and when nothing waits, the band's
+// state (the lowest channel read since the last gap with its current level, 0 included; while
+// reception is lost, the loss again); and a recording's end writes a line even when every level
+// is 0. So a quiet band and steady transmitters are observed to the end, and a crash loses at
+// most kWriteSeconds of the record.
 //
 // A reading is compared with the level the file holds for its channel (not with the reading
 // before it), and one on the other side of the warning level than the file's is always written.
@@ -157,8 +163,14 @@ private:
     // Writing works again after lines were lost since `from`.
     void endWriteGap(const QTime& from);
     void sayBoxLoss();
-    // A reading line for every channel of `band` whose level is not 0.
-    void addSnapshot(int band);
+    // A reading line for every channel of `band` whose level is not 0; how many were added.
+    int addSnapshot(int band);
+    // The band's state as it stands, in one line: the lowest channel of the current band read
+    // since the last gap with its level (0 included), or the loss of reception said again.
+    void addStateLine();
+    // The file's newest line on disk is kWriteSeconds old (or the clock went back): what waits
+    // is written at once, and when nothing does, the band's state.
+    void keepFileCurrent();
     QByteArray snapshotBytes(const OnDisk& disk) const;
     void rememberDisk();
     bool writeBuffer();
@@ -201,7 +213,8 @@ private:
     std::optional<QTime> boxLoss_;  // the loss the box made, said with the next line
     bool catchingUp_ = false;
     double nextWrite_ = 0.0;
-    QTime lastTick_;  // the time of day at the last tick while recording
+    QTime lastWrittenTime_;  // the time of the newest line on disk
+    QTime lastTick_;         // the time of day at the last tick while recording
 
     // Unattended (daily) recording.
     QString folder_;  // the day files' folder; empty: recording into the file the user chose

@@ -154,6 +154,8 @@ private slots:
     void clockSetBackIsSaid();
     void gapsInTheRecord_data();
     void gapsInTheRecord();
+    void fileEndsWithTheRecording_data();
+    void fileEndsWithTheRecording();
 };
 
 void TestRecorder::warningCrossings_data() {
@@ -388,7 +390,9 @@ void TestRecorder::newStartWritesOldLinesToOldFile() {
     r.recorder.SaveProtokoll(100, 1, 0);
     const QString second = r.dir.path() + QStringLiteral("/second.dat");
     r.recorder.start(second);
-    QCOMPARE(r.fileLines().size(), 3);  // header, band line, the reading
+    // Header, band line, the reading, and the band's state at the end (the level table here
+    // holds no level: the lowest channel read at 0).
+    QCOMPARE(r.fileLines().size(), 4);
     QCOMPARE(FromCp1252(fileBytes(second)), Protokoll::kHeader + QStringLiteral("\r\n"));
     QCOMPARE(r.state.ProtokollCount, qint16(1));
 }
@@ -464,8 +468,9 @@ void TestRecorder::roundTripThroughReader() {
     const Protokoll::ReadOutcome outcome = Protokoll::ReadProtokoll(r.path);
     QCOMPARE(int(outcome.status), int(Protokoll::ReadOutcome::Read));
     using K = Protokoll::LineKind;
-    const QList<K> kinds{K::Band35, K::Reading, K::ReceptionLost, K::Band35,
-                         K::Band40, K::Reading, K::ReceptionOk};
+    const QList<K> kinds{
+        K::Band35,  K::Reading,     K::ReceptionLost, K::Band35, K::Band40,
+        K::Reading, K::ReceptionOk, K::Reading};  // the recording's end: the band's state
     QCOMPARE(outcome.lines.size(), kinds.size());
     for (int i = 0; i < kinds.size(); ++i)
         QCOMPARE(int(Protokoll::InterpretLine(outcome.lines[i]).kind), int(kinds[i]));
@@ -1095,10 +1100,12 @@ void TestRecorder::gapsInTheRecord_data() {
                s.stop();
            })
         << (QStringList{"12:34:56  [35MHz]", "12:34:56    61     90", "12:34:56    70     60",
-                        "12:34:56  Empfang OK", "12:35:11    61     90", "12:35:11    70     60",
-                        "12:35:21  [35MHz]"} +
+                        // nothing else for 10 s: the band's state, the lowest channel
+                        "12:34:56  Empfang OK", "12:35:06    61     90", "12:35:11    61     90",
+                        "12:35:11    70     60", "12:35:21  [35MHz]"} +
             ScanLines("12:35:21", {{70, 60}}) +
-            QStringList{"12:35:21  Empfang OK", "12:35:51    70     60"})
+            QStringList{"12:35:21  Empfang OK", "12:35:31    61      0", "12:35:41    61      0",
+                        "12:35:51    61      0", "12:35:51    70     60"})
         << true << QList<Figure>{{61, 15, 45}, {70, 45, 45}, {62, 0, 45}} << 0;
 
     // 61 and 70 for 8 s, 6 s of silence (lost 3 s after the last line), then 61 is off. The
@@ -1115,7 +1122,7 @@ void TestRecorder::gapsInTheRecord_data() {
         << QStringList{"12:34:56  [35MHz]", "12:34:56    61     90", "12:34:56    70     60",
                        "12:34:56  Empfang OK", "12:35:06  Empfang gestört!", "12:35:10  Empfang OK",
                        // only what differs from the file: 61 is off, 70 as it was
-                       "12:35:10    61      0", "12:35:20    70     60"}
+                       "12:35:10    61      0", "12:35:20    61      0", "12:35:20    70     60"}
         << true << QList<Figure>{{61, 7, 17}, {70, 17, 17}} << 7;
 
     // Every reading recorded; the day's file fills the disk from 12:34:58 until room is made;
@@ -1185,8 +1192,9 @@ void TestRecorder::gapsInTheRecord_data() {
                s.scan({{70, 60}}, 10);
                s.stop();
            })
-        << QStringList{"00:00:00  [35MHz]", "00:00:00  Empfang gestört!", "00:00:05  Empfang OK",
-                       "00:00:05    70     60", "00:00:15    70     60"}
+        << QStringList{"00:00:00  [35MHz]",     "00:00:00  Empfang gestört!",
+                       "00:00:05  Empfang OK",  "00:00:05    70     60",
+                       "00:00:15    61      0", "00:00:15    70     60"}
         << true << QList<Figure>{{61, 0, 10}, {70, 10, 10}} << 5;
 
     // 61 for 5 s, then silence until the station stops 10 s later.
@@ -1229,6 +1237,57 @@ void TestRecorder::gapsInTheRecord() {
         QCOMPARE(c->observedSeconds, qint64(f[2]));
     }
     QTEST(int(a.lostSeconds), "lostSeconds");
+}
+
+// Whatever the band does, the file's last time is the recording's end: a quiet band and a
+// steady transmitter are observed to the end, and a station that dies without a word (its power
+// gone: the file as it is on disk) loses at most the write interval of its record.
+void TestRecorder::fileEndsWithTheRecording_data() {
+    QTest::addColumn<StationScript>("script");
+    QTest::addColumn<bool>("crashed");
+    QTest::addColumn<int>("seconds");  // the truth: how long the band was watched
+    QTest::addColumn<int>("busy");     // and 61 was on
+    const auto quiet = [](Station& s) { s.scan({}, 190); };
+    const auto steady = [](Station& s) {
+        s.scan({}, 30);
+        s.scan({{61, 90}}, 90);
+    };
+    QTest::newRow("a quiet band, stopped") << StationScript(quiet) << false << 190 << 0;
+    QTest::newRow("a quiet band, its power gone") << StationScript(quiet) << true << 190 << 0;
+    QTest::newRow("a steady transmitter, stopped") << StationScript(steady) << false << 120 << 90;
+    QTest::newRow("a steady transmitter, its power gone")
+        << StationScript(steady) << true << 120 << 90;
+}
+
+void TestRecorder::fileEndsWithTheRecording() {
+    QFETCH(StationScript, script);
+    QFETCH(bool, crashed);
+    QFETCH(int, seconds);
+    QFETCH(int, busy);
+    Station station;
+    station.start();
+    script(station);
+    if (!crashed)
+        station.stop();
+    const QStringList file = DataLines(station.file());
+    const Protokoll::RecordingAnalysis a = Protokoll::AnalyseRecording(file, 50);
+    const Protokoll::ChannelFigures* c = Figures(a, Band::Mhz35, 61);
+    QVERIFY2(c, qPrintable(file.join(u'|')));
+    const QList<qint64> found{a.lengthSeconds(), c->observedSeconds, c->busySeconds};
+    const QString said = QStringLiteral("length %1, observed %2, busy %3 of %4 and %5: %6")
+                             .arg(found[0])
+                             .arg(found[1])
+                             .arg(found[2])
+                             .arg(seconds)
+                             .arg(busy)
+                             .arg(file.mid(std::max<qsizetype>(0, file.size() - 4)).join(u'|'));
+    const QList<qint64> truth{seconds, seconds, busy};
+    for (int i = 0; i < truth.size(); ++i) {
+        if (crashed)
+            QVERIFY2(found[i] <= truth[i] && found[i] >= truth[i] - 10, qPrintable(said));
+        else
+            QVERIFY2(found[i] == truth[i], qPrintable(said));
+    }
 }
 
 QTEST_MAIN(TestRecorder)
