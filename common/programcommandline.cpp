@@ -26,9 +26,8 @@ std::optional<CommandLineExit> ProgramCommandLine::parse(const QStringList& argu
     if (!parser_.parse(arguments))
         return usageError(parser_.errorText());
     if (!takesPositional && !parser_.positionalArguments().isEmpty())
-        return CommandLineExit{2, program_ + QStringLiteral(": unbekanntes Argument: ") +
-                                      parser_.positionalArguments().constFirst() +
-                                      QStringLiteral("\n")};
+        return usageError(QStringLiteral("unbekanntes Argument: ") +
+                          parser_.positionalArguments().constFirst());
     // Without an application object the parser does not know the program's name.
     if (parser_.isSet(help_))
         return CommandLineExit{0, parser_.helpText()};

@@ -45,6 +45,21 @@ check() {
   [ -z "$warnings" ] || fail "$page: $warnings"
 }
 
+# A window a page names as "the dialog \(lqNAME\(rq" (or window) is one the programs show: its
+# title is set in their sources exactly so.
+sources="$(dirname "$0")/.."
+titles="$(grep -rhoE 'setWindowTitle\(QStringLiteral\("[^"]+"' "$sources/apps" "$sources/widgets" |
+  sed -E 's/^setWindowTitle\(QStringLiteral\("//; s/"$//; s/^ +//; s/ +$//' | sort -u)"
+for page in "$pages"/*.1.in; do
+  while IFS= read -r name; do
+    [ -n "$name" ] || continue
+    grep -qxF -- "$name" <<< "$titles" ||
+      fail "$(basename "$page"): names a window \"$name\" that no program shows"
+  done < <(grep -oE '(dialog|window) \\\(lq[^\\]*(\\\(:[aouAOU][^\\]*)*\\\(rq' "$page" |
+    sed -E 's/^(dialog|window) \\\(lq//; s/\\\(rq$//; s/\\\(:a/ä/g; s/\\\(:o/ö/g; s/\\\(:u/ü/g;
+      s/\\\(:A/Ä/g; s/\\\(:O/Ö/g; s/\\\(:U/Ü/g')
+done
+
 export QT_QPA_PLATFORM=offscreen
 for program in Wellix WellixView wellix-report wellix-sim; do
   check "$program" "$bin/$program"

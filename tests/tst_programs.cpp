@@ -51,6 +51,8 @@ class TestPrograms : public QObject {
 private slots:
     void commandLine_data();
     void commandLine();
+    void wrongUsage_data();
+    void wrongUsage();
     void noDisplay_data();
     void noDisplay();
     void manPage_data();
@@ -96,6 +98,35 @@ void TestPrograms::commandLine() {
                      ran.out.contains(QStringLiteral("Versionsinformation")),
                  qPrintable(ran.out));
     }
+}
+
+void TestPrograms::wrongUsage_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("said");
+    for (const QString& program : kPrograms) {
+        QTest::addRow("%s --nosuch", qPrintable(program))
+            << program << QStringList{"--nosuch"} << QStringLiteral("nosuch");
+    }
+    // Those that take no file name.
+    for (const QString& program : {QStringLiteral("Wellix"), QStringLiteral("wellix-sim")}) {
+        QTest::addRow("%s extra", qPrintable(program))
+            << program << QStringList{"extra"} << QStringLiteral("unbekanntes Argument: extra");
+    }
+}
+
+// A command line the program cannot take: what is wrong, and where help is, status 2.
+void TestPrograms::wrongUsage() {
+    QFETCH(QString, program);
+    QFETCH(QStringList, args);
+    QFETCH(QString, said);
+    TempHome home;
+    const Ran ran = Run(program, args);
+    QCOMPARE(ran.status, 2);
+    const QStringList lines = ran.err.trimmed().split(u'\n');
+    QVERIFY2(lines.size() == 2 && lines[0].contains(said), qPrintable(ran.err));
+    const QString path = BinDir() + u'/' + program;
+    QCOMPARE(lines[1], QStringLiteral("Hilfe: ") + path + QStringLiteral(" --help"));
 }
 
 void TestPrograms::noDisplay_data() {
