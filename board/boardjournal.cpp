@@ -69,6 +69,15 @@ bool IsTokenHash(const QString& text) {
     return true;
 }
 
+// A phone's address as the network gives it: IPv4 in dots, or IPv6 in hex and colons (an
+// IPv4 address in it included), nothing else.
+bool IsPhoneAddress(const QString& text) {
+    static const QString v4 = QStringLiteral("\\d{1,3}(?:\\.\\d{1,3}){3}");
+    static const QRegularExpression form(
+        QStringLiteral("^(?:%1|[0-9a-f]{0,4}(?::[0-9a-f]{0,4}){2,7}(?::%1)?)$").arg(v4));
+    return text.size() <= 45 && form.match(text).hasMatch();
+}
+
 std::optional<int> BandOf(const QString& text) {
     if (text == u"35")
         return Band::Mhz35;
@@ -105,7 +114,7 @@ std::optional<BoardEvent> ParseLineEvent(const QStringList& f, BoardEvent event)
     const int channel = f[3].toInt(&channelOk);
     if (!SiteShare::ValidName(event.station) || !band || !channelOk ||
         f[3] != QString::number(channel) || !ChannelPlan::slotOfChannel(*band, channel) ||
-        !f[6].isEmpty() || !f[7].isEmpty())
+        !f[6].isEmpty() || !f[7].isEmpty() || !f.value(9).isEmpty())
         return std::nullopt;
     event.claim.band = *band;
     event.claim.channel = channel;
@@ -124,7 +133,7 @@ std::optional<BoardEvent> ParseLineEvent(const QStringList& f, BoardEvent event)
 // One line as the board would have written it, or nothing.
 std::optional<BoardEvent> ParseLine(const QString& line) {
     const QStringList f = line.split(u';');
-    if (f.size() < 7 || f.size() > 9)
+    if (f.size() < 7 || f.size() > 10)
         return std::nullopt;
     BoardEvent event;
     event.time = QTime::fromString(f[0], QStringLiteral("HH:mm:ss"));
@@ -201,7 +210,12 @@ std::optional<BoardEvent> ParseLine(const QString& line) {
         if (!event.by.isEmpty() && event.by != QLatin1String(kWhileSending))
             return std::nullopt;
         event.claim.whileSending = !event.by.isEmpty();
-    } else if (!f[6].isEmpty()) {
+        // The phone that claimed it: an address as the board writes it, or none (the laptop).
+        const QString phone = f.value(9);
+        if (!phone.isEmpty() && !IsPhoneAddress(phone))
+            return std::nullopt;
+        event.claim.phone = phone;
+    } else if (!f[6].isEmpty() || !f.value(9).isEmpty()) {
         return std::nullopt;
     } else if (event.kind == BoardEvent::Checked) {
         TransmitterCheck::Result result;
@@ -351,8 +365,11 @@ bool BoardJournal::append(const QDate& day, const BoardEvent& event, QString* er
             ? SenderCause(event.senderChannel, event.senderPilot, event.holderPilot)
         : event.wideChannel ? WideCause(event.wideChannel, event.widePilot)
                             : IntermodCause(event.intermod)};
-    if (!event.station.isEmpty())
+    const QString phone = event.kind == BoardEvent::Claimed ? c.phone : QString();
+    if (!event.station.isEmpty() || !phone.isEmpty())
         fields << event.station;
+    if (!phone.isEmpty())
+        fields << phone;
     line += fields.join(u';').toUtf8() + '\n';
     if (file.write(line) != line.size() || !file.flush()) {
         if (error)

@@ -22,6 +22,9 @@ struct BoardClaim {
     QByteArray tokenHash;
     // Claimed while its channel already transmitted, by a pilot who said it was his sender.
     bool whileSending = false;
+    // The address of the phone that claimed it on the field's network (its limit of channels
+    // held counts across a restart); empty for the laptop's board window.
+    QString phone;
 
     // The claim's public name: the same for everyone and across restarts, and telling nothing of
     // the token (it is made from the token's hash).
@@ -103,7 +106,7 @@ public:
     explicit BoardJournal(QString folder) : folder_(std::move(folder)) {}
 
     static constexpr const char* kHeader =
-        "Zeit;Ereignis;Band;Kanal;Pilot;breit;Kennung;durch;Station";
+        "Zeit;Ereignis;Band;Kanal;Pilot;breit;Kennung;durch;Station;Gerät";
 
     QString pathFor(const QDate& day) const;
     // Appends one event to its day's file (event.day, or `day` when it has none); false with the

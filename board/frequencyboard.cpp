@@ -161,8 +161,15 @@ std::vector<BoardClaim> FrequencyBoard::claims() const {
     return all;
 }
 
+int FrequencyBoard::heldBy(const QString& phone) const {
+    if (phone.isEmpty())
+        return 0;
+    return int(std::count_if(claims_.begin(), claims_.end(),
+                             [&phone](const auto& held) { return held.second.phone == phone; }));
+}
+
 ClaimAnswer FrequencyBoard::claim(int band, int channel, const QString& pilot, bool wide,
-                                  bool sending) {
+                                  bool sending, const QString& phone) {
     startOfDay();
     ClaimAnswer answer;
     const std::optional<QString> name = PilotName(pilot);
@@ -283,6 +290,7 @@ ClaimAnswer FrequencyBoard::claim(int band, int channel, const QString& pilot, b
         QByteArray(reinterpret_cast<const char*>(random), sizeof random).toHex());
     made.tokenHash = TokenHash(answer.token);
     made.whileSending = whileSending;
+    made.phone = phone;
     const BoardEvent event = eventOf(BoardEvent::Claimed, made,
                                      whileSending ? QString::fromUtf8(kWhileSending) : QString());
     if (keeper_ && !keeper_(event)) {
@@ -916,7 +924,12 @@ std::optional<FrequencyBoard::CheckView> FrequencyBoard::checkOf(int band, int c
         const Key first = queue->second.front();
         const auto runs = checks_.find(first);
         if (runs != checks_.end() && runs->second.running) {
-            view.secondsLeft = left(*runs->second.running);
+            // The whole wait: what is left of the check running, and the whole window of
+            // each one waiting before this one.
+            const auto ahead = std::find(queue->second.begin(), queue->second.end(), key) -
+                               queue->second.begin() - 1;
+            view.secondsLeft = left(*runs->second.running) +
+                               int(ahead) * int(std::ceil(TransmitterCheck::kWindowSeconds));
             view.text = QStringLiteral("Warte auf die Prüfung von %1 (noch %2 s)")
                             .arg(claims_.at(first).pilot)
                             .arg(view.secondsLeft);

@@ -99,7 +99,11 @@ public:
 
     // `sending`: the pilot says the transmitter on the channel is his; an unclaimed channel
     // that transmits is then granted (its alarm ends, the claim is marked so), not refused.
-    ClaimAnswer claim(int band, int channel, const QString& pilot, bool wide, bool sending = false);
+    // `phone`: the claiming phone's address (BoardClaim::phone), kept with the claim.
+    ClaimAnswer claim(int band, int channel, const QString& pilot, bool wide, bool sending = false,
+                      const QString& phone = QString());
+    // The claims a phone holds (by its address), across a restart too.
+    int heldBy(const QString& phone) const;
     // Releases the claim on a channel when the token is the claiming device's, or for the
     // warden (or the laptop: `by` says who). The released claim, or nothing.
     std::optional<BoardClaim> release(int band, int channel, const QString& token);

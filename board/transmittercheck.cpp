@@ -56,15 +56,22 @@ void TransmitterCheck::reading(int band, int channel, int level, double now) {
         return interrupted(
             QStringLiteral("Der Empfänger hat das Band gewechselt – keine Prüfung "
                            "möglich."));
-    tick(now);
-    if (decided())
-        return;
+    // Past the window nothing more counts; within it, this reading is taken before the sweep's
+    // time is looked at.
+    if (now >= endsAt())
+        return decide();
+    // One sweep of the band as this receiver takes it: the time between two readings of a
+    // channel (the longest seen, so that a sweep a little slower than the one before counts).
+    if (const auto last = lastRead_.find(channel); last != lastRead_.end())
+        sweepSeconds_ = std::max(sweepSeconds_, now - last->second);
+    lastRead_[channel] = now;
     if (quietAtStart_.count(channel) && IsBusy(level, warningLevel_)) {
         int& highest = risen_[channel];
         highest = std::max(highest, level);
         // What rises with it is seen within one sweep of the band from here.
         if (!collecting_) {
             collecting_ = true;
+            risenAt_ = now;
             for (int slot = ChannelPlan::firstSlot(band_); slot <= ChannelPlan::lastSlot(band_);
                  ++slot) {
                 if (const std::optional<int> at = ChannelPlan::channelOfSlot(band_, slot))
@@ -73,12 +80,18 @@ void TransmitterCheck::reading(int band, int channel, int level, double now) {
         }
     }
     unread_.erase(channel);
-    if (collecting_ && unread_.empty())
+    if (swept(now))
         decide();
 }
 
+bool TransmitterCheck::swept(double now) const {
+    if (!collecting_)
+        return false;
+    return unread_.empty() || (sweepSeconds_ > 0.0 && now >= risenAt_ + sweepSeconds_);
+}
+
 void TransmitterCheck::tick(double now) {
-    if (!decided() && now >= endsAt())
+    if (!decided() && (now >= endsAt() || swept(now)))
         decide();
 }
 

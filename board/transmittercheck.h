@@ -52,6 +52,9 @@ public:
 private:
     bool neighbours(int a, int b) const { return a - b == 1 || b - a == 1; }
     void decide();
+    // Whether what rose has had its sweep: every channel read again since, or (a receiver that
+    // never reports some slot) one sweep's measured time gone by.
+    bool swept(double now) const;
 
     int band_;
     int channel_;
@@ -62,6 +65,9 @@ private:
     std::map<int, int> risen_;    // channel -> highest level since it rose
     std::set<int> unread_;        // channels not read since the first rise
     bool collecting_ = false;
+    double risenAt_ = 0.0;            // when the first channel rose
+    std::map<int, double> lastRead_;  // channel -> when it was last read
+    double sweepSeconds_ = 0.0;       // the longest time between two readings of one channel
     Result result_;
 };
 

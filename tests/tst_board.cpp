@@ -119,6 +119,7 @@ private slots:
     void transmitterCheck_data();
     void transmitterCheck();
     void checksOnTheBoard();
+    void checkWaitsAreHonest();
     void wideTransmitterWidensItsClaim();
     void transmitterBesideAWideClaim_data();
     void transmitterBesideAWideClaim();
@@ -547,8 +548,9 @@ void TestBoard::claimEndingWhileSendingRaisesTheAlarm() {
 // The transmitter check as a rule. `air`: what the band carries before the check (every other
 // channel 0). `steps`: "ch=level" puts a level on the air and reads it at once, "ch~level" only
 // puts it on the air (the scanner reads it later), "|" reads one whole sweep of the band as the
-// air is (what rises is decided once every channel has been read after it: within two), "other" is
-// a reading of the other band, "+25" lets 25 seconds pass.
+// air is (what rises is decided once every channel has been read after it: within two), "|-75" the
+// same sweep without channel 75, "other" is a reading of the other band, "+25" lets 25 seconds
+// pass.
 void TestBoard::transmitterCheck_data() {
     QTest::addColumn<int>("claimed");
     QTest::addColumn<bool>("wide");
@@ -615,6 +617,16 @@ void TestBoard::transmitterCheck_data() {
     QTest::newRow("across a band change") << 61 << false << ""
                                           << "| other 61~80 |"
                                           << "impossible" << 0 << "";
+    // A receiver that never reports slot 75: one sweep's measured time after the rise decides.
+    QTest::newRow("a slot never reported") << 61 << false << ""
+                                           << "|-75 61~80 |-75 |-75"
+                                           << "confirmed" << 61 << "";
+    QTest::newRow("a slot never reported, wide") << 70 << false << ""
+                                                 << "|-75 69~60 70~90 71~60 |-75 |-75"
+                                                 << "wide" << 70 << "69,71";
+    QTest::newRow("a slot never reported, the wrong crystal") << 61 << false << ""
+                                                              << "|-75 63~80 |-75 |-75"
+                                                              << "wrong" << 63 << "";
 }
 
 void TestBoard::transmitterCheck() {
@@ -634,9 +646,12 @@ void TestBoard::transmitterCheck() {
     double now = 100;
     TransmitterCheck check(Band::Mhz35, claimed, wide, 50, levels, now);
     for (const QString& step : steps.split(u' ', Qt::SkipEmptyParts)) {
-        if (step == u"|") {
-            for (const auto& [at, level] : levels)
-                check.reading(Band::Mhz35, at, level, now += 0.01);
+        if (step.startsWith(u'|')) {
+            const int skipped = step.mid(2).toInt();  // "|-75": the sweep without 75
+            for (const auto& [at, level] : levels) {
+                if (at != skipped)
+                    check.reading(Band::Mhz35, at, level, now += 0.01);
+            }
         } else if (step.startsWith(u'+')) {
             check.tick(now += step.mid(1).toDouble());
         } else if (step == u"other") {
@@ -786,6 +801,52 @@ void TestBoard::checksOnTheBoard() {
     // A released claim's check is gone with it.
     QVERIFY(b.board.release(Band::Mhz35, 70, bernd.token));
     QVERIFY(!b.board.checkOf(Band::Mhz35, 70));
+}
+
+// The waits a pilot is told and has: a receiver that never reports slot 75 still gives the result
+// within a sweep or two of the switch-on (a sweep here is 0.6 s, the band read at 4800 baud), and
+// a pilot queued behind two others is told the whole wait, both windows.
+void TestBoard::checkWaitsAreHonest() {
+    Board b;
+    b.chart.BandIndex = Band::Mhz35;
+    std::map<int, int> air;
+    const auto sweep = [&] {
+        for (int slot = ChannelPlan::firstSlot(Band::Mhz35);
+             slot <= ChannelPlan::lastSlot(Band::Mhz35); ++slot) {
+            const int at = *ChannelPlan::channelOfSlot(Band::Mhz35, slot);
+            if (at == 75)
+                continue;
+            b.clock.seconds += 0.6 / 40;
+            b.read(Band::Mhz35, at, air.count(at) ? air.at(at) : 0);
+        }
+    };
+    const ClaimAnswer peter = b.board.claim(Band::Mhz35, 61, "Peter", false);
+    const ClaimAnswer bernd = b.board.claim(Band::Mhz35, 70, "Bernd", false);
+    const ClaimAnswer carl = b.board.claim(Band::Mhz35, 72, "Carl", false);
+    using Start = FrequencyBoard::CheckStart;
+    QCOMPARE(b.board.startCheck(Band::Mhz35, 61, peter.token), Start::Started);
+    QCOMPARE(b.board.startCheck(Band::Mhz35, 70, bernd.token), Start::Waiting);
+    QCOMPARE(b.board.startCheck(Band::Mhz35, 72, carl.token), Start::Waiting);
+    b.clock.seconds += 8;
+    QCOMPARE(b.board.checkOf(Band::Mhz35, 70)->text,
+             QStringLiteral("Warte auf die Prüfung von Peter (noch 12 s)"));
+    QCOMPARE(b.board.checkOf(Band::Mhz35, 72)->text,
+             QStringLiteral("Warte auf die Prüfung von Peter (noch 32 s)"));
+    QCOMPARE(b.board.checkOf(Band::Mhz35, 72)->secondsLeft, 32);
+
+    sweep();
+    air[61] = 80;  // Peter switches on
+    const double on = b.clock.seconds;
+    while (b.board.checkOf(Band::Mhz35, 61)->state == u"running" && b.clock.seconds < on + 25)
+        sweep();
+    QCOMPARE(b.board.checkOf(Band::Mhz35, 61)->state, QStringLiteral("confirmed"));
+    QVERIFY2(
+        b.clock.seconds - on <= 2.0,
+        qPrintable(QStringLiteral("result %1 s after the switch-on").arg(b.clock.seconds - on)));
+    // Bernd's check runs now; Carl waits for it alone.
+    QCOMPARE(b.board.checkOf(Band::Mhz35, 70)->state, QStringLiteral("running"));
+    QCOMPARE(b.board.checkOf(Band::Mhz35, 72)->text,
+             QStringLiteral("Warte auf die Prüfung von Bernd (noch 20 s)"));
 }
 
 // A check that finds a wide transmitter lets its pilot widen the claim with his token: his own
@@ -1060,6 +1121,17 @@ void TestBoard::damagedJournal_data() {
         << "22:09:03;angemeldet;35;61;Peter;nein;" + hash + ";sendete schon" << true;
     QTest::newRow("any other text on a claim")
         << "22:09:03;angemeldet;35;61;Peter;nein;" + hash + ";Flugleiter" << false;
+    // The phone that claimed it: an address, nothing else, and only on a claim of this board.
+    QTest::newRow("the claiming phone")
+        << "22:09:03;angemeldet;35;61;Peter;nein;" + hash + ";;;192.168.4.23" << true;
+    QTest::newRow("the claiming phone on IPv6")
+        << "22:09:03;angemeldet;35;61;Peter;nein;" + hash + ";;;::ffff:10.0.0.7" << true;
+    QTest::newRow("a phone that is no address")
+        << "22:09:03;angemeldet;35;61;Peter;nein;" + hash + ";;;<b>x</b>" << false;
+    QTest::newRow("a phone on a release")
+        << QByteArray("22:09:03;abgemeldet;35;61;Peter;nein;;Gerät;;192.168.4.23") << false;
+    QTest::newRow("a phone on another line's claim")
+        << QByteArray("22:09:03;angemeldet;35;61;Peter;nein;;;linie-b;192.168.4.23") << false;
     // Another flight line's board: no token, no cause, its name a topic's.
     QTest::newRow("another line's claim")
         << QByteArray("22:09:00;angemeldet;35;61;Peter;nein;;;linie-b") << true;
@@ -1156,7 +1228,7 @@ void TestBoard::journalRebuildsTheBoardAfterARestart() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 6);
-    QCOMPARE(lines[0], QString::fromLatin1(BoardJournal::kHeader));
+    QCOMPARE(lines[0], QString::fromUtf8(BoardJournal::kHeader));
     QVERIFY2(lines[1].startsWith(QStringLiteral("12:34:56;angemeldet;35;61;Jürgen;ja;")),
              qPrintable(lines[1]));
     QCOMPARE(lines[4], QStringLiteral("12:34:56;abgemeldet;40;405;Anna;nein;;Gerät"));

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "board/boardcodes.h"
+#include "board/boardjournal.h"
 #include "board/frequencyboard.h"
 #include "common/channelplan.h"
 #include "live/monitorstate.h"
@@ -14,6 +15,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWebSocket>
 
@@ -154,6 +156,7 @@ private slots:
     void boardAnswers();
     void boardCodesAreSaltedSlowHashes();
     void boardHoldsOnAnOpenNetwork();
+    void phoneLimitSurvivesARestart();
     void firstRightCodeOvertakesABurst();
     void transmitterChecks();
     void hostAndPipelining_data();
@@ -978,6 +981,49 @@ void TestWeb::aWholeNetworkOfPhonesFits() {
     QTRY_COMPARE_WITH_TIMEOUT(s.server.webSocketCount(), LiveBandServer::kMaxLiveBands, 5000);
     // And the page still loads: requests have room of their own.
     QCOMPARE(exchange(s.port, get("/"), 5000, "127.0.6.3").status, 200);
+}
+
+// A phone at its limit of two channels is still at it after the station's restart: the day's
+// journal keeps which phone made each claim, and the board rebuilt from it counts them; another
+// phone claims as before, and the laptop's claims count for no phone.
+void TestWeb::phoneLimitSurvivesARestart() {
+    QTemporaryDir folder;
+    const BoardJournal journal(folder.path());
+    const QString club = BoardCodes::Hash(QStringLiteral("verein"));
+    const auto claim = [](quint16 port, int channel) {
+        return Post(port, "/api/board/claim",
+                    Json({{"band", 35},
+                          {"channel", channel},
+                          {"name", QStringLiteral("Peter")},
+                          {"code", QStringLiteral("verein")}}));
+    };
+    {
+        Served s;
+        FrequencyBoard board(s.state, s.clock);
+        board.setKeeper([&](const BoardEvent& e) { return journal.append(s.clock.day, e); });
+        s.server.setBoard(&board, [&](bool warden) { return warden ? QString() : club; });
+        QCOMPARE(exchange(s.port, claim(s.port, 61), 20000, "127.0.0.6").status, 200);
+        QCOMPARE(exchange(s.port, claim(s.port, 63), 20000, "127.0.0.6").status, 200);
+        QVERIFY(!board.claim(Band::Mhz35, 70, QStringLiteral("Laptop"), false).token.isEmpty());
+    }
+    const BoardJournal::Read read = journal.read(FakeClock().day);
+    QCOMPARE(read.skipped, 0);
+    QCOMPARE(read.events.size(), size_t(3));
+    QCOMPARE(read.events[0].claim.phone, QStringLiteral("127.0.0.6"));
+    QCOMPARE(read.events[2].claim.phone, QString());
+
+    Served s;
+    FrequencyBoard board(s.state, s.clock);
+    for (const BoardEvent& event : read.events)
+        QVERIFY(!board.restore(event));
+    s.server.setBoard(&board, [&](bool warden) { return warden ? QString() : club; });
+    const Answer third = exchange(s.port, claim(s.port, 65), 20000, "127.0.0.6");
+    QCOMPARE(third.status, 409);
+    QVERIFY2(third.body.contains("H\xc3\xb6"
+                                 "chstens 2 Kan\xc3\xa4le je Ger\xc3\xa4t"),
+             third.body.constData());
+    QCOMPARE(board.heldBy(QStringLiteral("127.0.0.6")), 2);
+    QCOMPARE(exchange(s.port, claim(s.port, 65), 20000, "127.0.0.7").status, 200);
 }
 
 // The board against the field's network: no codes set, a pilot locked out releasing with his

@@ -93,18 +93,8 @@ int BoardApi::count(const std::map<QString, std::vector<qint64>>& times,
     return found == times.end() ? 0 : int(found->second.size());
 }
 
-int BoardApi::heldFrom(const QString& address) {
-    if (!board_)
-        return 0;
-    std::map<QString, QString> held;
-    for (const BoardClaim& claim : board_->claims()) {
-        const auto found = claimedFrom_.find(claim.id());
-        if (found != claimedFrom_.end())
-            held.insert(*found);
-    }
-    claimedFrom_.swap(held);
-    return int(std::count_if(claimedFrom_.begin(), claimedFrom_.end(),
-                             [&address](const auto& c) { return c.second == address; }));
+int BoardApi::heldFrom(const QString& address) const {
+    return board_ ? board_->heldBy(address) : 0;
 }
 
 int BoardApi::wrongCodesNow() const {
@@ -396,13 +386,11 @@ void BoardApi::afterCheck(const Request& request, bool right) {
     if (heldFrom(request.address) >= kHeldPerAddress)
         return refuse(request.socket, 409, HeldTooMany());
     claims_[request.address].push_back(uptime_.elapsed());
-    const ClaimAnswer claimed =
-        board->claim(request.band, request.channel, request.name, request.wide, request.sending);
+    const ClaimAnswer claimed = board->claim(request.band, request.channel, request.name,
+                                             request.wide, request.sending, request.address);
     switch (claimed.outcome) {
         case ClaimAnswer::Granted: {
             const BoardClaim* made = board->holderOf(request.band, request.channel);
-            if (made)
-                claimedFrom_[made->id()] = request.address;
             return answer(request.socket, 200,
                           {{QStringLiteral("token"), claimed.token},
                            {QStringLiteral("id"), made ? made->id() : QString()},

@@ -102,8 +102,8 @@ private:
     void forget(std::map<QString, std::vector<qint64>>& times, qint64 window);
     int count(const std::map<QString, std::vector<qint64>>& times, const QString& address) const;
     int wrongCodesNow() const;
-    // The claims an address holds now (forgetting those that ended).
-    int heldFrom(const QString& address);
+    // The claims an address holds now, as the board keeps them (a restart's too).
+    int heldFrom(const QString& address) const;
 
     FrequencyBoard* board_ = nullptr;
     StoredCode stored_;
@@ -118,5 +118,4 @@ private:
     QElapsedTimer uptime_;
     std::map<QString, std::vector<qint64>> wrongCodes_;  // address -> times (ms) of wrong codes
     std::map<QString, std::vector<qint64>> claims_;      // address -> times (ms) of claims
-    std::map<QString, QString> claimedFrom_;             // claim id -> address, while held
 };
