@@ -11,13 +11,14 @@ declare -A allowed=(
   [serial]="serial common"
   [live]="live protocol common"
   [board]="board common"
+  [sdr]="sdr common"
   [speech]="speech common"
   [replay]="replay protocol common"
   [chart]="chart common"
   [report]="report board protocol common"
   [widgets]="widgets chart common"
   [web]="web live board protocol common"
-  [runtime]="runtime speech live serial web board report protocol common"
+  [runtime]="runtime speech live serial sdr web board report protocol common"
 )
 faults=0
 for folder in "${!allowed[@]}"; do

@@ -1,0 +1,354 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The SDR receiver: the channel analyser on synthesised bands (levels, offsets, deviations,
+// widths, spill, overload, the noise floor, both bands, a retune), the cu8 conversion.
+
+#include "common/chartstate.h"
+#include "sdr/channelanalyser.h"
+#include "sdr/iqsynth.h"
+#include "sdr/sdrbands.h"
+
+#include <QTest>
+
+#include <cmath>
+
+Q_DECLARE_METATYPE(std::vector<SynthCarrier>)
+
+namespace {
+
+// A carrier of the 35 MHz band unless said otherwise.
+SynthCarrier Carrier(int channel, double levelDb, double offsetHz = 0.0,
+                     double deviationHz = 2500.0, double widthHz = 0.0, int band = Band::Mhz35) {
+    SynthCarrier c;
+    c.band = band;
+    c.channel = channel;
+    c.levelDb = levelDb;
+    c.offsetHz = offsetHz;
+    c.deviationHz = deviationHz;
+    c.widthHz = widthHz;
+    return c;
+}
+
+SynthSettings BandSynth(int band, double noise = 0.01) {
+    SynthSettings s;
+    s.centreHz = SdrBands::defaultCentreHz(band);
+    s.noise = noise;
+    return s;
+}
+
+// The sweeps of `seconds` of a band with these carriers.
+std::vector<ChannelSweep> Sweeps(int band, const std::vector<SynthCarrier>& carriers,
+                                 double seconds = 0.2, double noise = 0.01) {
+    IqSynth synth(BandSynth(band, noise), carriers);
+    ChannelAnalyser analyser;
+    analyser.tune(band, SdrBands::defaultCentreHz(band));
+    const std::vector<IqSample> samples = synth.generate(size_t(seconds * SdrBands::kRateHz));
+    return analyser.feed(samples.data(), samples.size());
+}
+
+ChannelSweep LastSweep(int band, const std::vector<SynthCarrier>& carriers, double noise = 0.01) {
+    const std::vector<ChannelSweep> sweeps = Sweeps(band, carriers, 0.2, noise);
+    if (sweeps.empty())
+        return ChannelSweep();
+    return sweeps.back();
+}
+
+const ChannelMeasurement& Of(const ChannelSweep& sweep, int channel) {
+    static const ChannelMeasurement none;
+    const ChannelMeasurement* m = sweep.find(channel);
+    return m ? *m : none;
+}
+
+}  // namespace
+
+class TestSdr : public QObject {
+    Q_OBJECT
+private slots:
+    void bandsTakeTheirChannelsFromThePlan();
+    void sweepsComeTwentyTimesASecond();
+
+    void levelsFollowTheScale_data();
+    void levelsFollowTheScale();
+    void offsetsAreMeasured_data();
+    void offsetsAreMeasured();
+    void deviationsAreMeasured_data();
+    void deviationsAreMeasured();
+    void widthsAreMeasured_data();
+    void widthsAreMeasured();
+    void spillIsToldFromATransmitter_data();
+    void spillIsToldFromATransmitter();
+    void overloadIsSamplesAtFullScale_data();
+    void overloadIsSamplesAtFullScale();
+    void noiseFloorComesFromTheGaps_data();
+    void noiseFloorComesFromTheGaps();
+    void bothBandsAreMeasured_data();
+    void bothBandsAreMeasured();
+    void samplesAfterARetuneAreDropped();
+    void uncorrectedPpmIsTakenOut();
+};
+
+void TestSdr::bandsTakeTheirChannelsFromThePlan() {
+    const std::vector<SdrBands::Channel>& b35 = SdrBands::channelsOf(Band::Mhz35);
+    QCOMPARE(int(b35.size()), 35);
+    QCOMPARE(b35.front().channel, 61);
+    QCOMPARE(b35.front().frequencyHz, 35.010e6);
+    QCOMPARE(b35.back().channel, 191);
+    QCOMPARE(b35.back().frequencyHz, 35.910e6);
+    const std::vector<SdrBands::Channel>& b40 = SdrBands::channelsOf(Band::Mhz40);
+    QCOMPARE(int(b40.size()), 43);
+    QCOMPARE(b40.front().frequencyHz, 40.665e6);
+    QCOMPARE(b40.back().frequencyHz, 41.200e6);
+    QCOMPARE(SdrBands::bandAt(SdrBands::kCentre35Hz), int(Band::Mhz35));
+    QCOMPARE(SdrBands::bandAt(SdrBands::kCentre40Hz), int(Band::Mhz40));
+    QCOMPARE(SdrBands::bandAt(38.0e6), -1);
+}
+
+void TestSdr::sweepsComeTwentyTimesASecond() {
+    const std::vector<ChannelSweep> sweeps = Sweeps(Band::Mhz35, {Carrier(70, 30)}, 1.0);
+    // 50 ms each, the last one's frame overlapping the next second.
+    QVERIFY2(sweeps.size() == 19 || sweeps.size() == 20,
+             qPrintable(QString::number(sweeps.size())));
+    QCOMPARE(sweeps.front().frames, 25);
+    QCOMPARE(sweeps[1].firstSample - sweeps[0].firstSample, qint64(25 * 4096));
+}
+
+void TestSdr::levelsFollowTheScale_data() {
+    QTest::addColumn<double>("levelDb");
+    QTest::addColumn<int>("lowest");
+    QTest::addColumn<int>("highest");
+    QTest::newRow("10 dB") << 10.0 << 23 << 27;
+    QTest::newRow("20 dB: busy at the warning level 50") << 20.0 << 50 << 53;
+    QTest::newRow("30 dB") << 30.0 << 73 << 77;
+    QTest::newRow("40 dB") << 40.0 << 98 << 102;
+    QTest::newRow("60 dB") << 60.0 << 148 << 152;
+}
+
+void TestSdr::levelsFollowTheScale() {
+    QFETCH(double, levelDb);
+    QFETCH(int, lowest);
+    QFETCH(int, highest);
+    const ChannelSweep sweep = LastSweep(Band::Mhz35, {Carrier(75, levelDb)});
+    const int level = Of(sweep, 75).level;
+    QVERIFY2(level >= lowest && level <= highest,
+             qPrintable(QStringLiteral("level %1 for %2 dB").arg(level).arg(levelDb)));
+    // Noise alone everywhere else, spill beside a strong one left aside.
+    for (const ChannelMeasurement& m : sweep.channels) {
+        if (std::abs(m.channel - 75) > 1)
+            QVERIFY2(m.level < 10,
+                     qPrintable(QStringLiteral("channel %1: %2").arg(m.channel).arg(m.level)));
+    }
+}
+
+void TestSdr::offsetsAreMeasured_data() {
+    QTest::addColumn<double>("offsetHz");
+    QTest::addColumn<double>("levelDb");
+    QTest::newRow("on the centre") << 0.0 << 30.0;
+    QTest::newRow("1 kHz above") << 1000.0 << 30.0;
+    QTest::newRow("2.2 kHz below") << -2200.0 << 30.0;
+    QTest::newRow("3 kHz above (a wrong crystal)") << 3000.0 << 30.0;
+    QTest::newRow("130 Hz above, a weak one") << 130.0 << 20.0;
+    QTest::newRow("off a bin's grid") << 377.0 << 25.0;
+}
+
+void TestSdr::offsetsAreMeasured() {
+    QFETCH(double, offsetHz);
+    QFETCH(double, levelDb);
+    const ChannelSweep sweep = LastSweep(Band::Mhz35, {Carrier(68, levelDb, offsetHz, 1500.0)});
+    const ChannelMeasurement& m = Of(sweep, 68);
+    QVERIFY(m.measured);
+    QVERIFY2(std::abs(m.offsetHz - offsetHz) <= 50.0,
+             qPrintable(QStringLiteral("measured %1 Hz").arg(m.offsetHz)));
+}
+
+void TestSdr::deviationsAreMeasured_data() {
+    QTest::addColumn<double>("deviationHz");
+    QTest::newRow("1 kHz") << 1000.0;
+    QTest::newRow("2 kHz") << 2000.0;
+    QTest::newRow("3 kHz") << 3000.0;
+}
+
+void TestSdr::deviationsAreMeasured() {
+    QFETCH(double, deviationHz);
+    const ChannelSweep sweep = LastSweep(Band::Mhz35, {Carrier(183, 30, 200.0, deviationHz)});
+    const ChannelMeasurement& m = Of(sweep, 183);
+    QVERIFY(m.measured);
+    QVERIFY2(std::abs(m.deviationHz - deviationHz) <= 100.0,
+             qPrintable(QStringLiteral("measured %1 Hz").arg(m.deviationHz)));
+    QVERIFY2(std::abs(m.offsetHz - 200.0) <= 50.0,
+             qPrintable(QStringLiteral("offset %1 Hz").arg(m.offsetHz)));
+}
+
+void TestSdr::widthsAreMeasured_data() {
+    QTest::addColumn<double>("deviationHz");
+    QTest::addColumn<double>("widthHz");
+    QTest::addColumn<double>("lowestHz");
+    QTest::addColumn<double>("highestHz");
+    QTest::newRow("two tones at ±2.5 kHz") << 2500.0 << 0.0 << 5500.0 << 7000.0;
+    QTest::newRow("two tones at ±1 kHz") << 1000.0 << 0.0 << 2000.0 << 3500.0;
+    QTest::newRow("splatter over 6 kHz") << 1000.0 << 6000.0 << 5500.0 << 6500.0;
+    QTest::newRow("splatter over 8.5 kHz: wide") << 1000.0 << 8500.0 << 8000.0 << 9000.0;
+}
+
+void TestSdr::widthsAreMeasured() {
+    QFETCH(double, deviationHz);
+    QFETCH(double, widthHz);
+    QFETCH(double, lowestHz);
+    QFETCH(double, highestHz);
+    const ChannelSweep sweep = LastSweep(Band::Mhz35, {Carrier(80, 30, 0.0, deviationHz, widthHz)});
+    const ChannelMeasurement& m = Of(sweep, 80);
+    QVERIFY(m.measured);
+    QVERIFY2(m.bandwidthHz >= lowestHz && m.bandwidthHz <= highestHz,
+             qPrintable(QStringLiteral("measured %1 Hz").arg(m.bandwidthHz)));
+}
+
+void TestSdr::spillIsToldFromATransmitter_data() {
+    QTest::addColumn<std::vector<SynthCarrier>>("carriers");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<int>("spillOf");  // 0: none
+    const SynthCarrier splatterer = Carrier(70, 55, 0.0, 2000.0, 26000.0);
+    QTest::newRow("below a splatterer") << std::vector<SynthCarrier>{splatterer} << 69 << 70;
+    QTest::newRow("above a splatterer") << std::vector<SynthCarrier>{splatterer} << 71 << 70;
+    QTest::newRow("the splatterer itself") << std::vector<SynthCarrier>{splatterer} << 70 << 0;
+    QTest::newRow("two neighbours of one strength")
+        << std::vector<SynthCarrier>{Carrier(70, 35), Carrier(71, 35)} << 71 << 0;
+    QTest::newRow("a weaker transmitter beside a clean one")
+        << std::vector<SynthCarrier>{Carrier(70, 40, 0.0, 2000.0), Carrier(71, 25)} << 71 << 0;
+}
+
+void TestSdr::spillIsToldFromATransmitter() {
+    QFETCH(std::vector<SynthCarrier>, carriers);
+    QFETCH(int, channel);
+    QFETCH(int, spillOf);
+    const ChannelSweep sweep = LastSweep(Band::Mhz35, carriers);
+    const ChannelMeasurement& m = Of(sweep, channel);
+    QVERIFY2(m.level >= 50, qPrintable(QStringLiteral("level %1").arg(m.level)));
+    QVERIFY(m.measured);
+    QCOMPARE(m.spillOf.value_or(0), spillOf);
+}
+
+void TestSdr::overloadIsSamplesAtFullScale_data() {
+    QTest::addColumn<double>("levelDb");
+    QTest::addColumn<bool>("overload");
+    QTest::newRow("a strong pilot, below full scale") << 60.0 << false;
+    QTest::newRow("a pilot beside the stick") << 80.0 << true;
+}
+
+void TestSdr::overloadIsSamplesAtFullScale() {
+    QFETCH(double, levelDb);
+    QFETCH(bool, overload);
+    // Through the stick's bytes, where full scale is where the converter ends.
+    IqSynth synth(BandSynth(Band::Mhz35), {Carrier(64, levelDb)});
+    const size_t count = size_t(0.2 * SdrBands::kRateHz);
+    std::vector<std::uint8_t> bytes(2 * count);
+    synth.generateCu8(bytes.data(), count);
+    std::vector<IqSample> samples(count);
+    Cu8::ToSamples(bytes.data(), count, samples.data());
+    ChannelAnalyser analyser;
+    analyser.tune(Band::Mhz35, SdrBands::kCentre35Hz);
+    const std::vector<ChannelSweep> sweeps = analyser.feed(samples.data(), samples.size());
+    QVERIFY(!sweeps.empty());
+    QCOMPARE(sweeps.back().overload, overload);
+    QCOMPARE(sweeps.back().fullScaleSamples > 0, overload);
+}
+
+void TestSdr::noiseFloorComesFromTheGaps_data() {
+    QTest::addColumn<double>("noise");
+    QTest::addColumn<std::vector<SynthCarrier>>("carriers");
+    std::vector<SynthCarrier> many;
+    for (int channel = 61; channel <= 85; channel += 2)
+        many.push_back(Carrier(channel, 40));
+    QTest::newRow("a quiet band") << 0.01 << std::vector<SynthCarrier>{};
+    QTest::newRow("a quiet band, lower noise") << 0.003 << std::vector<SynthCarrier>{};
+    QTest::newRow("every other channel busy") << 0.01 << many;
+}
+
+void TestSdr::noiseFloorComesFromTheGaps() {
+    QFETCH(double, noise);
+    QFETCH(std::vector<SynthCarrier>, carriers);
+    const ChannelSweep sweep = LastSweep(Band::Mhz35, carriers, noise);
+    // The noise's power in one bin, of a full-scale carrier's.
+    const double expected = 20.0 * std::log10(noise) - 10.0 * std::log10(8192.0);
+    QVERIFY2(
+        std::abs(sweep.noiseFloorDbfs - expected) <= 0.7,
+        qPrintable(QStringLiteral("%1 dBFS, expected %2").arg(sweep.noiseFloorDbfs).arg(expected)));
+    for (const SynthCarrier& c : carriers)
+        QVERIFY(std::abs(Of(sweep, c.channel).aboveFloorDb - 40.0) <= 1.0);
+}
+
+void TestSdr::bothBandsAreMeasured_data() {
+    QTest::addColumn<int>("band");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<double>("offsetHz");
+    QTest::newRow("35 MHz, lowest") << int(Band::Mhz35) << 61 << 400.0;
+    QTest::newRow("35 MHz, highest") << int(Band::Mhz35) << 191 << -300.0;
+    QTest::newRow("40 MHz, lowest") << int(Band::Mhz40) << 50 << 200.0;
+    QTest::newRow("40 MHz, beside the centre") << int(Band::Mhz40) << 89 << -700.0;
+    QTest::newRow("41 MHz, first") << int(Band::Mhz40) << 400 << 0.0;
+    QTest::newRow("41 MHz, highest") << int(Band::Mhz40) << 420 << 1500.0;
+}
+
+void TestSdr::bothBandsAreMeasured() {
+    QFETCH(int, band);
+    QFETCH(int, channel);
+    QFETCH(double, offsetHz);
+    SynthCarrier c = Carrier(channel, 30, offsetHz, 2000.0, 0.0, band);
+    const ChannelSweep sweep = LastSweep(band, {c});
+    QCOMPARE(sweep.band, band);
+    const ChannelMeasurement& m = Of(sweep, channel);
+    QVERIFY2(m.level >= 73 && m.level <= 77, qPrintable(QString::number(m.level)));
+    QVERIFY2(std::abs(m.offsetHz - offsetHz) <= 50.0, qPrintable(QString::number(m.offsetHz)));
+    int busy = 0;
+    for (const ChannelMeasurement& other : sweep.channels)
+        busy += other.level >= 25 ? 1 : 0;
+    QCOMPARE(busy, 1);
+}
+
+void TestSdr::samplesAfterARetuneAreDropped() {
+    ChannelAnalyser analyser;
+    analyser.tune(Band::Mhz35, SdrBands::kCentre35Hz);
+    IqSynth band35(BandSynth(Band::Mhz35), {Carrier(70, 30)});
+    std::vector<IqSample> samples = band35.generate(size_t(0.1 * SdrBands::kRateHz));
+    QCOMPARE(int(analyser.feed(samples.data(), samples.size()).size()), 1);
+
+    // Retuned to 40 MHz; the buffers still hold samples of before: what they show (here a
+    // transmitter on channel 400's place) is dropped, then the band as it is (channel 55).
+    const qint64 retunedAt = analyser.samplesTaken() + analyser.samplesDropped();
+    analyser.tune(Band::Mhz40, SdrBands::kCentre40Hz);
+    const size_t settle = size_t(0.1 * SdrBands::kRateHz);
+    IqSynth stale(BandSynth(Band::Mhz40), {Carrier(400, 40, 0.0, 2000.0, 0.0, Band::Mhz40)});
+    IqSynth band40(BandSynth(Band::Mhz40), {Carrier(55, 30, 0.0, 2000.0, 0.0, Band::Mhz40)});
+    std::vector<IqSample> after = stale.generate(settle);
+    const std::vector<IqSample> fresh = band40.generate(size_t(0.2 * SdrBands::kRateHz));
+    after.insert(after.end(), fresh.begin(), fresh.end());
+    const std::vector<ChannelSweep> sweeps = analyser.feed(after.data(), after.size());
+    QCOMPARE(analyser.samplesDropped(), qint64(settle));
+    QVERIFY(sweeps.size() >= 3);
+    for (const ChannelSweep& sweep : sweeps) {
+        QCOMPARE(sweep.band, int(Band::Mhz40));
+        QVERIFY(sweep.firstSample >= retunedAt + qint64(settle));
+        QVERIFY2(Of(sweep, 400).level < 10, qPrintable(QString::number(Of(sweep, 400).level)));
+        QVERIFY(Of(sweep, 55).level >= 73);
+    }
+}
+
+void TestSdr::uncorrectedPpmIsTakenOut() {
+    // A stick 80 ppm fast: 2.8 kHz at 35 MHz; told, the analyser measures the true offset.
+    SynthSettings s = BandSynth(Band::Mhz35);
+    s.ppm = 80.0;
+    IqSynth synth(s, {Carrier(75, 30, 300.0, 1000.0)});
+    const std::vector<IqSample> samples = synth.generate(size_t(0.2 * SdrBands::kRateHz));
+    for (const double told : {0.0, 80.0}) {
+        AnalyserSettings settings;
+        settings.uncorrectedPpm = told;
+        ChannelAnalyser analyser(settings);
+        analyser.tune(Band::Mhz35, SdrBands::kCentre35Hz);
+        const std::vector<ChannelSweep> sweeps = analyser.feed(samples.data(), samples.size());
+        QVERIFY(!sweeps.empty());
+        const double offset = Of(sweeps.back(), 75).offsetHz;
+        const double expected = told == 0.0 ? 300.0 - 80e-6 * SdrBands::kCentre35Hz : 300.0;
+        QVERIFY2(std::abs(offset - expected) <= 50.0,
+                 qPrintable(QStringLiteral("%1 Hz, expected %2").arg(offset).arg(expected)));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestSdr)
+#include "tst_sdr.moc"
