@@ -7,17 +7,30 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
+
 #ifdef Q_OS_UNIX
 #include <unistd.h>
+#include <cerrno>
 #endif
 
 namespace {
 
-void SyncToStorage(QFile& file) {
+// What was written is on the storage itself, or the write has failed: a device that cannot
+// keep it (an I/O error at the flush, a disk gone, a file that is no file on a disk) loses it
+// as surely as a write that failed.
+bool SyncToStorage(QFile& file, QString* error) {
 #ifdef Q_OS_UNIX
-    ::fsync(file.handle());
+    if (::fsync(file.handle()) == 0)
+        return true;
+    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    *error = QStringLiteral("Datei %1 nicht auf dem Datenträger gesichert: %2")
+                 .arg(file.fileName(), GermanSystemReason(reason));
+    return false;
 #else
     Q_UNUSED(file);
+    Q_UNUSED(error);
+    return true;
 #endif
 }
 
@@ -48,8 +61,11 @@ bool RecordFile::create(const QByteArray& header, QString* error) const {
             file.resize(0);  // no torn header for the next attempt to append to
         return false;
     }
-    SyncToStorage(file);
-    return true;
+    if (SyncToStorage(file, error))
+        return true;
+    if (!file.isSequential())
+        file.resize(0);
+    return false;
 }
 
 bool RecordFile::append(const QByteArray& bytes, QString* error) const {
@@ -61,8 +77,12 @@ bool RecordFile::append(const QByteArray& bytes, QString* error) const {
     const qint64 before = file.isSequential() ? -1 : file.size();
     const qint64 written = file.write(bytes);
     if (written == bytes.size()) {
-        SyncToStorage(file);
-        return true;
+        if (SyncToStorage(file, error))
+            return true;
+        // Not kept: cut back, so that the retry writes the same bytes again.
+        if (before >= 0)
+            file.resize(before);
+        return false;
     }
     // A short write says nothing of its cause; the next write of the rest does.
     if (written < 0 || file.write(bytes.mid(int(written))) < 0)

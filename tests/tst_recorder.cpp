@@ -132,6 +132,8 @@ private slots:
     void newStartWritesOldLinesToOldFile();
     void writeErrorRetryThenSucceeds();
     void writeErrorCancelDropsWaitingLines();
+    void unsyncedWriteIsAWriteError_data();
+    void unsyncedWriteIsAWriteError();
     void readingFlushCancelSaysAborted();
     void roundTripThroughReader();
     void sessionBandChangeWhileRecording();
@@ -418,6 +420,44 @@ void TestRecorder::writeErrorRetryThenSucceeds() {
         "\r\nBitte beheben sie diesen Fehler\r\noder brechen sie diese Aktion ab ?")));
     QCOMPARE(fileBytes(path), QByteArray(" Datum    Kanal  Pegel\r\n"));
     QCOMPARE(r.state.ProtokollFile, path);
+}
+
+void TestRecorder::unsyncedWriteIsAWriteError_data() {
+    QTest::addColumn<bool>("batch");
+    QTest::newRow("the header") << false;
+    QTest::newRow("a batch") << true;
+}
+
+// The file takes the bytes but they cannot be brought onto the storage (a file that is no file
+// on a disk: /dev/null takes every write and refuses fsync): the retry box says so, and once the
+// user has put things right, Retry writes the lines whole.
+void TestRecorder::unsyncedWriteIsAWriteError() {
+    QFETCH(bool, batch);
+    Recording r;
+    struct Host : FakeRecorderHost {
+        QString path;
+        bool askRetry(const QString& message) override {
+            messages << message;
+            return QFile::remove(path);  // a real file next time
+        }
+    } host;
+    host.path = r.path;
+    ProtokollRecorder recorder(r.state, host, r.events, r.clock);
+    if (batch) {
+        recorder.start(r.path);
+        QVERIFY(QFile::remove(r.path));
+    }
+    QVERIFY(QFile::link(QStringLiteral("/dev/null"), r.path));
+    if (!batch)
+        recorder.start(r.path);
+    recorder.SaveProtokoll(100, 1, 0);
+    recorder.FlushProtokoll(ProtokollRecorder::Flush::All);
+    QCOMPARE(host.messages.size(), 1);
+    QVERIFY2(host.messages[0].contains(QStringLiteral("nicht auf dem Datenträger gesichert")),
+             qPrintable(host.messages[0]));
+    QCOMPARE(fileLinesOf(r.path),
+             (QStringList{Protokoll::kHeader, QStringLiteral("12:34:56  [35MHz]"),
+                          QStringLiteral("12:34:56    61    100")}));
 }
 
 void TestRecorder::writeErrorCancelDropsWaitingLines() {
