@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QRegularExpression>
 
+#include <alsa/asoundlib.h>
 #include <espeak-ng/speak_lib.h>
 #include <pulse/error.h>
 #include <pulse/simple.h>
@@ -20,6 +21,35 @@ int TakeSamples(short* samples, int count, espeak_EVENT* events) {
             ->insert(static_cast<std::vector<short>*>(events->user_data)->end(), samples,
                      samples + count);
     return 0;  // go on
+}
+
+// ALSA's library would print its own complaints on standard error; the voice says why itself.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// Where no sound server runs (a board without one): the samples straight to ALSA's default
+// device. The reason it failed, or empty.
+QString PlayWithAlsa(const std::vector<short>& samples, int rate) {
+    snd_lib_error_set_handler(QuietAlsa);
+    snd_pcm_t* pcm = nullptr;
+    int error = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0);
+    if (error < 0)
+        return QString::fromUtf8(snd_strerror(error));
+    error = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
+                               unsigned(rate), 1, 500000);
+    for (size_t done = 0; error >= 0 && done < samples.size();) {
+        snd_pcm_sframes_t written =
+            snd_pcm_writei(pcm, samples.data() + done, samples.size() - done);
+        if (written < 0)
+            written = snd_pcm_recover(pcm, int(written), 1);  // an underrun: on again
+        if (written < 0)
+            error = int(written);
+        else
+            done += size_t(written);
+    }
+    if (error >= 0)
+        snd_pcm_drain(pcm);
+    snd_pcm_close(pcm);
+    return error < 0 ? QString::fromUtf8(snd_strerror(error)) : QString();
 }
 
 }  // namespace
@@ -48,8 +78,13 @@ public:
         int error = 0;
         pa_simple* stream = pa_simple_new(nullptr, "Wellix", PA_STREAM_PLAYBACK, nullptr, "Ansage",
                                           &spec, nullptr, nullptr, &error);
-        if (!stream)
-            return QStringLiteral("kein Tonserver (%1)").arg(QString::fromUtf8(pa_strerror(error)));
+        if (!stream) {
+            const QString alsa = PlayWithAlsa(samples, rate_);
+            if (alsa.isEmpty())
+                return alsa;
+            return QStringLiteral("kein Tonserver (%1), ALSA: %2")
+                .arg(QString::fromUtf8(pa_strerror(error)), alsa);
+        }
         QString why;
         if (pa_simple_write(stream, samples.data(), samples.size() * sizeof(short), &error) < 0 ||
             pa_simple_drain(stream, &error) < 0)

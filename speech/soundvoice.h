@@ -12,12 +12,14 @@
 
 // The system's voice: Debian's espeak-ng synthesizes each text, PulseAudio's API plays it
 // (PipeWire serves that API too), on a thread of its own, so that the station's event loop goes
-// on while it speaks. A missing or failing sound server is told by failed(), each time a text
+// on while it speaks; where no sound server runs, ALSA's default device plays it. A missing or
+// failing sound server is told by failed(), each time a text
 // could not be said; the next text tries again.
 class SoundVoice : public QObject, public Voice {
     Q_OBJECT
 public:
-    // Texts waiting beyond this are dropped: a voice that cannot keep up says the newest.
+    // A text beyond this many waiting is dropped: a voice that cannot keep up falls no further
+    // behind.
     static constexpr int kMaxWaiting = 8;
 
     explicit SoundVoice(VoiceSettings settings, QObject* parent = nullptr);

@@ -165,7 +165,8 @@ class TestAnnounce : public QObject {
 private slots:
     void init();
     void saysTheAlarmWhileItStandsOnly();
-    void missingSoundServerSaidOnce();
+    void noSoundServer_data();
+    void noSoundServer();
 };
 
 void TestAnnounce::init() {
@@ -264,11 +265,29 @@ void TestAnnounce::saysTheAlarmWhileItStandsOnly() {
     qunsetenv("PULSE_SERVER");
 }
 
-// No sound server where the station looks: the field station (the program, --announce) says so
-// once however often an alarm is due, and goes on serving and recording.
-void TestAnnounce::missingSoundServerSaidOnce() {
+// No sound server where the station looks: with ALSA's default device it speaks there; with
+// none either, the field station (the program, --announce) says so once however often an
+// alarm is due. It goes on serving and recording either way.
+void TestAnnounce::noSoundServer_data() {
+    QTest::addColumn<bool>("alsa");
+    QTest::newRow("ALSA only") << true;
+    QTest::newRow("no sound at all") << false;
+}
+
+void TestAnnounce::noSoundServer() {
+    QFETCH(bool, alsa);
     TempHome home;
     home.writeIni(QStringLiteral("Wellix"), "[Ansage]\nWiederholen=10\n");
+    // ALSA reads ~/.asoundrc: its default device a file, or a card that is not there.
+    const QString played = home.path() + QStringLiteral("/alsa.raw");
+    QFile asoundrc(home.path() + QStringLiteral("/.asoundrc"));
+    QVERIFY(asoundrc.open(QIODevice::WriteOnly));
+    asoundrc.write(alsa ? QStringLiteral("pcm.!default { type file slave.pcm \"null\" file \"%1\" "
+                                         "format \"raw\" }\n")
+                              .arg(played)
+                              .toUtf8()
+                        : QByteArray("pcm.!default { type hw card 99 }\n"));
+    asoundrc.close();
     QTemporaryDir records;
     QTemporaryDir nowhere;
     Simulator sim{{QStringLiteral("--noise"), QStringLiteral("0"), QStringLiteral("--busy"),
@@ -278,6 +297,7 @@ void TestAnnounce::missingSoundServerSaidOnce() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("PULSE_SERVER"),
                QStringLiteral("unix:") + nowhere.filePath(QStringLiteral("native")));
     wellix.setProcessEnvironment(env);
@@ -292,13 +312,26 @@ void TestAnnounce::missingSoundServerSaidOnce() {
         out += QString::fromUtf8(wellix.readAllStandardOutput());
         return out;
     };
-    const QString missing = QStringLiteral("Ansage nicht möglich: kein Tonserver");
-    QVERIFY2(ServeUntil([&] { return said().contains(missing); }, 15000), qPrintable(said()));
-    // Both alarms tried and tried again after 10 s: the fault is said once.
+    // Both alarms said, and said again after 10 s.
     QVERIFY2(ServeUntil([&] { return said().count(QStringLiteral("Ansage: 35 MHz Kanal")) >= 4; },
-                        25000),
+                        40000),
              qPrintable(said()));
-    QCOMPARE(said().count(missing), 1);
+    const QString missing = QStringLiteral("Ansage nicht möglich: kein Tonserver");
+    if (alsa) {
+        QVERIFY2(!said().contains(missing), qPrintable(said()));
+        QFile file(played);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray samples = file.readAll();
+        double sum = 0;
+        for (qsizetype i = 0; i + 1 < samples.size(); i += 2) {
+            const qint16 v = qint16(quint8(samples[i]) | (quint8(samples[i + 1]) << 8));
+            sum += double(v) * v;
+        }
+        QVERIFY2(samples.size() > 22050 && std::sqrt(sum / (samples.size() / 2)) > Recording::kLoud,
+                 qPrintable(QString::number(samples.size())));
+    } else {
+        QVERIFY2(said().count(missing) == 1, qPrintable(said()));
+    }
     // The station goes on: the live band is served and the readings come.
     QVERIFY(SnapshotUntil(port, [](const QJsonObject& band) {
         return SnapshotChannel(band, 61).value(QStringLiteral("busy")).toBool();
