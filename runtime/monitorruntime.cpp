@@ -420,6 +420,13 @@ void MonitorRuntime::startWebView() {
         web_->setHostNames(web.hosts);
         web_->setPageUrl(web.pageUrl);
         web_->setWifiName(web.wifiName);
+        // Phones sent there from the captive portal would get nothing but a 421.
+        if (!web.pageUrl.isEmpty() && !web_->pageUrlAnswered())
+            std::fprintf(stderr,
+                         "Wellix: [Web] PageUrl=%s nennt einen Namen, der nicht in [Web] Hosts= "
+                         "steht: Handys bekämen dort keine Seite (421); den Namen in Hosts= "
+                         "eintragen\n",
+                         qPrintable(web.pageUrl));
         std::vector<const MonitorSession*> further;
         for (const auto& receiver : receivers_)
             further.push_back(&receiver->session());

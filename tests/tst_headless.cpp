@@ -35,6 +35,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 
@@ -186,6 +187,9 @@ private slots:
     void writeFailureIsReportedAndRecovers();
     void sigtermWhileWritesFailSaysWhatIsLost();
     void restartAfterAChannelWentQuiet();
+    void killedStationLosesAtMostTenSeconds();
+    void pageUrlOutsideHostsIsSaid_data();
+    void pageUrlOutsideHostsIsSaid();
     void twoReceiversOneBoard();
     void linesOfASiteShareOneBoard();
     void restartsLoseNoClaim();
@@ -774,6 +778,125 @@ void TestHeadless::restartAfterAChannelWentQuiet() {
     // Busy from the first run's start, last busy no later than the restart.
     QVERIFY2(fields.value(3).toInt() > 0 && fields.value(8) <= bands[1].left(8),
              qPrintable(row61[0] + QStringLiteral(" | restart ") + bands[1]));
+}
+
+// A station that dies without a word (kill -9: a flat battery) keeps its record up to at most
+// ten seconds before, whether its band is quiet or a transmitter stands steadily on it: the
+// report of its day's file counts that time observed and, for the transmitter, busy.
+void TestHeadless::killedStationLosesAtMostTenSeconds() {
+    struct Run {
+        QString name;
+        QStringList busy;
+        std::unique_ptr<Simulator> sim;
+        QTemporaryDir records;
+        QProcess wellix;
+        QString day() const {
+            return records.filePath(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+                                    QStringLiteral(".dat"));
+        }
+    };
+    TempHome home;
+    std::array<Run, 2> runs;
+    runs[0].name = QStringLiteral("a quiet band");
+    runs[1].name = QStringLiteral("a steady transmitter");
+    runs[1].busy = {QStringLiteral("--busy"), QStringLiteral("61=80")};
+    for (Run& run : runs) {
+        run.sim = std::make_unique<Simulator>(
+            QStringList{QStringLiteral("--noise"), QStringLiteral("0")} + run.busy);
+        QVERIFY(!run.sim->devicePath().isEmpty());
+        StartHeadless(run.wellix, {QStringLiteral("--device"), run.sim->devicePath(),
+                                   QStringLiteral("--record"), run.records.path()});
+        QVERIFY(run.wellix.waitForStarted(5000));
+    }
+    // When each recording began: its band line, on disk within the write interval.
+    std::array<QTime, 2> began;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        QVERIFY2(ServeUntil(
+                     [&] {
+                         const QStringList bands =
+                             FileLines(runs[i].day()).filter(QStringLiteral("  [35MHz]"));
+                         if (!bands.isEmpty())
+                             began[i] = QTime::fromString(bands[0].left(8), u"HH:mm:ss");
+                         return began[i].isValid();
+                     },
+                     30000),
+                 qPrintable(runs[i].name + QStringLiteral(": no band line in ") + runs[i].day()));
+    }
+    // The stations record for 25 s, two and a half write intervals.
+    const QTime last = std::max(began[0], began[1]);
+    QVERIFY(ServeUntil([&] { return last.secsTo(QTime::currentTime()) >= 25; }, 40000));
+    const QTime killed = QTime::currentTime();
+    for (Run& run : runs) {
+        QVERIFY2(run.wellix.state() == QProcess::Running, qPrintable(run.name));
+        run.wellix.kill();
+        QVERIFY(run.wellix.waitForFinished(5000));
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        QProcess report;
+        report.start(BinDir() + QStringLiteral("/wellix-report"),
+                     {QStringLiteral("--csv"), runs[i].day()});
+        QVERIFY(report.waitForFinished(20000));
+        QCOMPARE(report.exitCode(), 0);
+        const QString csv = QString::fromUtf8(report.readAllStandardOutput());
+        // A channel never observed has no row: 0 s.
+        const QStringList row61 = csv.split(QStringLiteral("\r\n"))
+                                      .filter(QRegularExpression(QStringLiteral("^61;35;")))
+                                      .value(0)
+                                      .split(u';');
+        const int truth = int(began[i].secsTo(killed));
+        const int observed = row61.value(2).toInt();
+        const int busy = row61.value(3).toInt();
+        const QString said = QStringLiteral("%1: observed %2 s, busy %3 s of %4 s; file ends %5")
+                                 .arg(runs[i].name)
+                                 .arg(observed)
+                                 .arg(busy)
+                                 .arg(truth)
+                                 .arg(FileLines(runs[i].day()).join(u'|').right(40));
+        qInfo().noquote() << said;
+        QVERIFY2(observed <= truth && observed >= truth - 10, qPrintable(said));
+        const int busyTruth = runs[i].busy.isEmpty() ? 0 : truth;
+        QVERIFY2(busy <= busyTruth && busy >= busyTruth - 10, qPrintable(said));
+    }
+}
+
+void TestHeadless::pageUrlOutsideHostsIsSaid_data() {
+    QTest::addColumn<QByteArray>("web");
+    QTest::addColumn<bool>("said");
+    QTest::newRow("its name in Hosts=")
+        << QByteArray("Hosts=wellix.platz\nPageUrl=http://wellix.platz:8035/\n") << false;
+    QTest::newRow("its name in other letter case")
+        << QByteArray("Hosts=Wellix.Platz\nPageUrl=http://WELLIX.platz:8035/\n") << false;
+    QTest::newRow("the address it listens on")
+        << QByteArray("PageUrl=http://127.0.0.1:8035/\n") << false;
+    QTest::newRow("a name not in Hosts=")
+        << QByteArray("Hosts=wellix.platz\nPageUrl=http://wellix.feld:8035/\n") << true;
+    QTest::newRow("no Hosts= at all") << QByteArray("PageUrl=http://wellix.platz/\n") << true;
+}
+
+// The page's address ([Web] PageUrl=) is where the captive portal sends phones: a name the Host
+// check refuses would give them a 421, so the station says so when it starts.
+void TestHeadless::pageUrlOutsideHostsIsSaid() {
+    QFETCH(QByteArray, web);
+    QFETCH(bool, said);
+    TempHome home;
+    const quint16 port = FreeLocalPort();
+    home.writeIni(QStringLiteral("Wellix"),
+                  "[Web]\nListen=127.0.0.1:" + QByteArray::number(port) + "\n" + web);
+    QProcess wellix;
+    StartHeadless(wellix, {QStringLiteral("--device"), QStringLiteral("/nonexistent/receiver")});
+    QVERIFY(wellix.waitForStarted(5000));
+    QString out;
+    QVERIFY2(ServeUntil(
+                 [&] {
+                     out += QString::fromUtf8(wellix.readAllStandardOutput());
+                     return out.contains(QStringLiteral("Live-Band im Browser"));
+                 },
+                 15000),
+             qPrintable(out));
+    wellix.terminate();
+    QVERIFY(wellix.waitForFinished(10000));
+    const QString err = QString::fromUtf8(wellix.readAllStandardError());
+    QVERIFY2(err.contains(QStringLiteral("nicht in [Web] Hosts=")) == said, qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(TestHeadless)

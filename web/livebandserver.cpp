@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QNetworkInterface>
 #include <QTcpSocket>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
@@ -140,6 +141,11 @@ QString LiveBandServer::pageUrl() const {
                              ? u'[' + host.toString() + u']'
                              : host.toString();
     return QStringLiteral("http://%1:%2/").arg(name).arg(tcp_->serverPort());
+}
+
+bool LiveBandServer::pageUrlAnswered() const {
+    const QUrl url(pageUrl());
+    return url.isValid() && hostAllowed(QUrl::toAce(url.host()));
 }
 
 void LiveBandServer::setHostNames(const QStringList& names) {

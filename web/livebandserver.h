@@ -54,6 +54,9 @@ public:
     // the port. Phones' connectivity checks under foreign names are sent there.
     void setPageUrl(const QString& url) { pageUrl_ = url.trimmed(); }
     QString pageUrl() const;
+    // Whether a request under the page's address would be answered: its host passes the Host
+    // check (a PageUrl whose name is not in Hosts= sends phones to a 421).
+    bool pageUrlAnswered() const;
     // The station's Wi-Fi as the notice names it ([Web] WifiName=; none: not named).
     void setWifiName(const QString& name) { wifiName_ = name.trimmed(); }
     // The time between two pushes (LivePush::kPushIntervalMs; 0 pushes every change at once).
