@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
+#include <sstream>
 
 namespace {
 
@@ -16,6 +18,44 @@ constexpr double kSplatterSpacingHz = 50.0;
 constexpr int kMaxSplatterTones = 80;
 
 }  // namespace
+
+std::optional<std::vector<SynthCarrier>> ParseCarriers(int band, const std::string& list) {
+    std::vector<SynthCarrier> carriers;
+    // Semicolons where the list stands inside a SoapySDR device's arguments, split at commas.
+    const char separator = list.find(';') == std::string::npos ? ',' : ';';
+    std::string item;
+    std::istringstream items(list);
+    while (std::getline(items, item, separator)) {
+        if (item.empty())
+            continue;
+        std::vector<double> fields;
+        std::istringstream parts(item);
+        std::string part;
+        while (std::getline(parts, part, ':')) {
+            char* end = nullptr;
+            const double value = std::strtod(part.c_str(), &end);
+            if (part.empty() || *end != '\0' || !std::isfinite(value))
+                return std::nullopt;
+            fields.push_back(value);
+        }
+        if (fields.size() < 2 || fields.size() > 5)
+            return std::nullopt;
+        SynthCarrier c;
+        c.band = band;
+        c.channel = int(fields[0]);
+        if (double(c.channel) != fields[0] || !ChannelPlan::frequencyKhz(band, c.channel))
+            return std::nullopt;
+        c.levelDb = fields[1];
+        if (fields.size() > 2)
+            c.offsetHz = fields[2];
+        if (fields.size() > 3)
+            c.deviationHz = fields[3];
+        if (fields.size() > 4)
+            c.widthHz = fields[4];
+        carriers.push_back(c);
+    }
+    return carriers;
+}
 
 IqSynth::IqSynth(const SynthSettings& settings, const std::vector<SynthCarrier>& carriers)
     : settings_(settings), carriers_(carriers), random_(settings.seed) {

@@ -4,7 +4,9 @@
 #include "sdr/iqsamples.h"
 
 #include <cstdint>
+#include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 // A transmitter as the synthesiser sends it: two FSK tones at ±deviation around its carrier,
@@ -37,6 +39,11 @@ struct SynthSettings {
     double ppm = 0.0;
     std::uint32_t seed = 1;
 };
+
+// Carriers of a band as a list says them: "CHANNEL:LEVEL[:OFFSET[:DEVIATION[:WIDTH]]]" (the
+// level in dB above the noise, the rest in Hz), the items separated by commas or semicolons;
+// nothing for a list that is not one or names no channel of the band.
+std::optional<std::vector<SynthCarrier>> ParseCarriers(int band, const std::string& list);
 
 // Synthesises the complex baseband an SDR would deliver for given carriers and noise, sample
 // by sample and continuous across calls; the tests, the benchmark and the simulator use it.

@@ -55,8 +55,9 @@ double SdrReceiver::centreOf(int band) const {
     return SdrBands::defaultCentreHz(band);
 }
 
-QString SdrReceiver::centreProblem(double centreHz, double rateHz) const {
+QString SdrReceiver::centreProblem(double rateHz) const {
     for (const int band : bands_) {
+        const double centreHz = centreOf(band);
         const std::vector<SdrBands::Channel>& channels = SdrBands::channelsOf(band);
         const double usable = 0.45 * rateHz;
         if (channels.front().frequencyHz - centreHz <= -usable ||
@@ -73,7 +74,7 @@ QString SdrReceiver::centreProblem(double centreHz, double rateHz) const {
 void SdrReceiver::run() {
     while (!stopping_) {
         std::unique_ptr<IqSource> source = makeSource_();
-        QString problem = centreProblem(centreOf(bands_.front()), source->rateHz());
+        QString problem = centreProblem(source->rateHz());
         if (problem.isEmpty())
             problem = source->open(centreOf(bands_.front()));
         if (problem.isEmpty()) {

@@ -58,7 +58,8 @@ private:
     // One opening of the source, until it is lost or the worker stops.
     void receive(IqSource& source);
     void post(std::function<void()> call);
-    QString centreProblem(double centreHz, double rateHz) const;
+    // Why the capture cannot hold a band it is to watch, or nothing.
+    QString centreProblem(double rateHz) const;
     double centreOf(int band) const;
 
     SdrAddress address_;

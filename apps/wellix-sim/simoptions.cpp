@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -106,6 +107,27 @@ std::variant<SimOptions, CommandLineExit> ParseSimOptions(const QStringList& arg
     const QCommandLineOption garbageOpt(
         QStringLiteral("garbage"),
         QStringLiteral("Nach dem Gruß Zufallsbytes mit voller Leitungsrate senden statt Zeilen."));
+    const QCommandLineOption iqFileOpt(
+        QStringLiteral("iq-file"),
+        QStringLiteral("Als SDR-Stick: --duration Sekunden (Standard 5) des Bandes als cu8-Datei "
+                       "schreiben und enden."),
+        QStringLiteral("DATEI"));
+    const QCommandLineOption rtlTcpOpt(
+        QStringLiteral("rtl-tcp"),
+        QStringLiteral("Als SDR-Stick: das Band über rtl_tcp auf 127.0.0.1 an diesem Port "
+                       "senden (0: ein freier; die erste Zeile nennt die Adresse)."),
+        QStringLiteral("PORT"));
+    const QCommandLineOption carriersOpt(
+        QStringLiteral("carriers"),
+        QStringLiteral("Die Sender im --band für --iq-file und --rtl-tcp: "
+                       "KANAL:PEGEL[:VERSATZ[:HUB[:BREITE]]], durch Kommas getrennt (Pegel in dB "
+                       "über dem Rauschen, der Rest in Hz), z. B. 70:30,75:40:3000."),
+        QStringLiteral("LISTE"));
+    const QCommandLineOption ppmOpt(
+        QStringLiteral("iq-ppm"),
+        QStringLiteral("Der simulierte Stick liegt so viele Millionstel zu hoch."),
+        QStringLiteral("PPM"), QStringLiteral("0"));
+    parser.addOptions({iqFileOpt, rtlTcpOpt, carriersOpt, ppmOpt});
     parser.addOptions({garbageOpt, powerOnOpt, deviceOpt, greetingOpt, bandOpt, busyOpt, wideOpt,
                        noiseOpt, intermodOpt, switchOpt, pauseEveryOpt, pauseForOpt, linesOpt,
                        durationOpt, logOpt, commandsOpt});
@@ -124,11 +146,16 @@ std::variant<SimOptions, CommandLineExit> ParseSimOptions(const QStringList& arg
         return commandLine.usageError(QStringLiteral("--band nimmt 35 oder 40"));
     }
     o.band = band == u"40" ? Band::Mhz40 : Band::Mhz35;
-    if (parser.isSet(busyOpt) && !parseBusy(parser.value(busyOpt), o.busy)) {
-        return commandLine.usageError(QStringLiteral("--busy nimmt KANAL=PEGEL[,KANAL=PEGEL...]"));
+    // Each --busy and --wide adds its channels (given more than once, all of them count).
+    for (const QString& value : parser.values(busyOpt)) {
+        if (!parseBusy(value, o.busy))
+            return commandLine.usageError(
+                QStringLiteral("--busy nimmt KANAL=PEGEL[,KANAL=PEGEL...]"));
     }
-    if (parser.isSet(wideOpt) && !parseBusy(parser.value(wideOpt), o.wide)) {
-        return commandLine.usageError(QStringLiteral("--wide nimmt KANAL=PEGEL[,KANAL=PEGEL...]"));
+    for (const QString& value : parser.values(wideOpt)) {
+        if (!parseBusy(value, o.wide))
+            return commandLine.usageError(
+                QStringLiteral("--wide nimmt KANAL=PEGEL[,KANAL=PEGEL...]"));
     }
     o.noise = std::clamp(parser.value(noiseOpt).toInt(), 0, 255);
     if (parser.isSet(intermodOpt)) {
@@ -146,6 +173,28 @@ std::variant<SimOptions, CommandLineExit> ParseSimOptions(const QStringList& arg
     o.commands = parser.isSet(commandsOpt);
     o.powerOnAfter = parser.value(powerOnOpt).toDouble();
     o.garbage = parser.isSet(garbageOpt);
+    o.iqFile = parser.value(iqFileOpt);
+    if (parser.isSet(rtlTcpOpt)) {
+        bool ok = false;
+        o.rtlTcpPort = parser.value(rtlTcpOpt).toInt(&ok);
+        if (!ok || o.rtlTcpPort < 0 || o.rtlTcpPort > 65535)
+            return commandLine.usageError(QStringLiteral("--rtl-tcp nimmt einen Port 0..65535"));
+    }
+    if (!o.iqFile.isEmpty() && o.rtlTcpPort >= 0)
+        return commandLine.usageError(QStringLiteral("--iq-file oder --rtl-tcp, nicht beide"));
+    if (parser.isSet(carriersOpt)) {
+        const std::optional<std::vector<SynthCarrier>> carriers =
+            ParseCarriers(o.band, parser.value(carriersOpt).toStdString());
+        if (!carriers)
+            return commandLine.usageError(
+                QStringLiteral("--carriers nimmt KANAL:PEGEL[:VERSATZ[:HUB[:BREITE]]],... mit "
+                               "Kanälen des --band"));
+        o.carriers = *carriers;
+    }
+    bool ppmOk = false;
+    o.iqPpm = parser.value(ppmOpt).toDouble(&ppmOk);
+    if (!ppmOk || std::abs(o.iqPpm) > 500.0)
+        return commandLine.usageError(QStringLiteral("--iq-ppm nimmt -500..500"));
     if (o.commands && o.linesFile == u"-") {
         return commandLine.usageError(
             QStringLiteral("--commands und --lines - wollen beide die Standardeingabe"));

@@ -3,6 +3,7 @@
 
 #include "common/chartstate.h"
 #include "common/programcommandline.h"
+#include "sdr/iqsynth.h"
 
 #include <QMap>
 #include <QString>
@@ -28,6 +29,12 @@ struct SimOptions {
     bool commands = false;
     double powerOnAfter = 0;
     bool garbage = false;
+    // As an SDR stick: the band's samples with these transmitters, to a cu8 file or served by
+    // rtl_tcp on the loopback address (port 0: any free one), the stick this many ppm off.
+    QString iqFile;
+    int rtlTcpPort = -1;
+    std::vector<SynthCarrier> carriers;
+    double iqPpm = 0.0;
 };
 
 // The simulator's options, read before any application object: what to simulate, or the exit

@@ -3,6 +3,7 @@
 // device), greets with "<", and steps through the slots of a band as "S:"/"T:" lines at the
 // pace of a 4800-baud line, with busy channels, band changes and pauses on request.
 
+#include "apps/wellix-sim/iqmode.h"
 #include "apps/wellix-sim/linesource.h"
 #include "apps/wellix-sim/simoptions.h"
 
@@ -320,5 +321,10 @@ int main(int argc, char* argv[]) {
     std::signal(SIGTERM, onSignal);
     std::signal(SIGHUP, onSignal);
     std::signal(SIGPIPE, SIG_IGN);
+    const SimOptions& options = std::get<SimOptions>(parsed);
+    if (!options.iqFile.isEmpty())
+        return RunIqFile(options);
+    if (options.rtlTcpPort >= 0)
+        return RunRtlTcpServer(options, g_stop);
     return Simulator(std::get<SimOptions>(std::move(parsed))).run();
 }
