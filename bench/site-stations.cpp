@@ -9,11 +9,11 @@
 // refused there. Prints median and maximum. Usage: site-stations BROKER_PORT WEB_PORT STATIONS
 // SECONDS
 
-#include "board/siteshare.h"
 #include "common/channelplan.h"
 #include "common/chartstate.h"
 #include "common/clock.h"
-#include "runtime/sitelink.h"
+#include "site/sitelink.h"
+#include "site/siteshare.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -86,7 +86,24 @@ QString Stored(const SettingsStore& settings, Which which) {
     return settings.read(KeyOf(which), QString(), QStringLiteral("Board")).trimmed();
 }
 
+QByteArray LineKey(const QString& code) {
+    // A fixed salt: every line must come to the same key from the same code.
+    return Derive(code, QByteArrayLiteral("wellix/v1/warden-line-key"), kIterations);
+}
+
+QByteArray StoredLineKey(const SettingsStore& settings) {
+    const QByteArray key = QByteArray::fromHex(
+        settings.read(QStringLiteral("WardenKey"), QString(), QStringLiteral("Board"))
+            .trimmed()
+            .toLatin1());
+    return key.size() == kKeyLength ? key : QByteArray();
+}
+
 bool Store(SettingsStore& settings, Which which, const QString& code) {
+    if (which == Which::Warden &&
+        !settings.write(QStringLiteral("WardenKey"), QString::fromLatin1(LineKey(code).toHex()),
+                        QStringLiteral("Board")))
+        return false;
     return settings.write(KeyOf(which), Hash(code), QStringLiteral("Board"));
 }
 

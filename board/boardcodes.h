@@ -26,6 +26,14 @@ bool Matches(const QString& code, const QString& stored);
 bool IsHash(const QString& stored);
 
 QString Stored(const SettingsStore& settings, Which which);
+
+// The key with which the lines of a site prove to each other that a warden asked for a release:
+// derived slowly from the warden's code (every line of an event gets the same code), so that a
+// line that knows only the broker's login cannot make one. Kept as [Board] WardenKey= beside
+// the warden code's hash when that code is set; empty where it was set before lines proved
+// their releases (set the code once more).
+QByteArray LineKey(const QString& code);
+QByteArray StoredLineKey(const SettingsStore& settings);
 // Stores the hash of a new code; false when Wellix.ini cannot be written.
 bool Store(SettingsStore& settings, Which which, const QString& code);
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "board/boardjournal.h"
 
-#include "board/siteshare.h"
 #include "board/transmittercheck.h"
 #include "common/channelplan.h"
 #include "common/chartstate.h"
@@ -112,7 +111,7 @@ std::optional<BoardEvent> ParseLineEvent(const QStringList& f, BoardEvent event)
     const std::optional<int> band = BandOf(f[2]);
     bool channelOk = false;
     const int channel = f[3].toInt(&channelOk);
-    if (!SiteShare::ValidName(event.station) || !band || !channelOk ||
+    if (!BoardStationName(event.station) || !band || !channelOk ||
         f[3] != QString::number(channel) || !ChannelPlan::slotOfChannel(*band, channel) ||
         !f[6].isEmpty() || !f[7].isEmpty() || !f.value(9).isEmpty())
         return std::nullopt;
@@ -234,6 +233,11 @@ QString BoardClaim::id() const {
         QCryptographicHash::hash("wellix-claim:" + tokenHash, QCryptographicHash::Sha256)
             .toHex()
             .left(16));
+}
+
+bool BoardStationName(const QString& name) {
+    static const QRegularExpression valid(QStringLiteral("^[a-z0-9-]{1,32}$"));
+    return valid.match(name).hasMatch();
 }
 
 std::optional<QString> BoardPilotName(const QString& text) {

@@ -74,6 +74,9 @@ inline const char* const kWhileSending = "sendete schon";
 // accents too), digits 0-9, blanks and . - ' after trimming, in its compatibility form (a
 // fullwidth "Ｐｅｔｅｒ" is "Peter"); nothing when it is not one.
 std::optional<QString> BoardPilotName(const QString& text);
+// A site's, a station's or a neighbour's name: 1 to 32 of a-z, 0-9 and "-" (a topic level of
+// the stations' link that can be no wildcard and no separator).
+bool BoardStationName(const QString& name);
 // "61", "60 und 62", "61, 64 und 75" (`last` joins the last two: " und ", " oder ").
 QString ChannelListText(const std::vector<int>& channels,
                         const QString& last = QStringLiteral(" und "));

@@ -50,10 +50,11 @@ void StationBoard::start() {
     const BoardJournal::Read read = journal_.read(today);
     // Each line goes through the board's own rules; one they would not have written is named.
     // Another line's claims are its own to restore: they come again from it.
-    lines_.seed(read.events);
     for (const BoardEvent& event : read.events) {
-        if (!event.station.isEmpty())
+        if (!event.station.isEmpty()) {
+            lineEvents_.push_back(event);
             continue;
+        }
         if (const std::optional<QString> why = board_.restore(event))
             trouble_(QStringLiteral("Tafel-Journal %1: Zeile von %2 übergangen: %3")
                          .arg(path, event.time.toString(QStringLiteral("HH:mm:ss")), *why));
@@ -75,14 +76,11 @@ void StationBoard::start() {
     });
 }
 
-void StationBoard::keepLine(const QString& station, const SiteShare::Claims& claims,
-                            const SiteShare::Alarms& alarms) {
-    for (const BoardEvent& event : lines_.update(station, claims, alarms, clock_.timeOfDay())) {
-        QString error;
-        if (!journal_.append(clock_.today(), event, &error))
-            trouble_(QStringLiteral("Tafel-Journal %1 kann nicht geschrieben werden: %2")
-                         .arg(journal_.pathFor(clock_.today()), error));
-    }
+void StationBoard::keep(const BoardEvent& event) {
+    QString error;
+    if (!journal_.append(clock_.today(), event, &error))
+        trouble_(QStringLiteral("Tafel-Journal %1 kann nicht geschrieben werden: %2")
+                     .arg(journal_.pathFor(clock_.today()), error));
 }
 
 void StationBoard::checkCodes(const SettingsStore& settings, const QString& setWith) {

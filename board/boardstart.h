@@ -3,13 +3,13 @@
 
 #include "board/boardjournal.h"
 #include "board/frequencyboard.h"
-#include "board/linerecord.h"
 
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class Clock;
 class LiveBands;
@@ -43,10 +43,12 @@ public:
     // hash. `setWith`: the command that sets a code ("Wellix --").
     void checkCodes(const SettingsStore& settings, const QString& setWith);
 
-    // Another flight line's claims and alarms as received: what changed goes into the day's
-    // journal, with the line's name.
-    void keepLine(const QString& station, const SiteShare::Claims& claims,
-                  const SiteShare::Alarms& alarms);
+    // An event of another flight line (its name in `station`) for the day's journal; what
+    // cannot be written is said.
+    void keep(const BoardEvent& event);
+    // The other lines' events the day's journal held at the start (their own to restore: they
+    // come again from them).
+    const std::vector<BoardEvent>& lineEvents() const { return lineEvents_; }
 
     FrequencyBoard& board() { return board_; }
     const BoardJournal& journal() const { return journal_; }
@@ -55,6 +57,6 @@ private:
     const Clock& clock_;
     BoardJournal journal_;
     FrequencyBoard board_;
-    LineRecord lines_;
+    std::vector<BoardEvent> lineEvents_;
     Trouble trouble_;
 };

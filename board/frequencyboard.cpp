@@ -148,10 +148,67 @@ std::optional<FrequencyBoard::LineRelease> FrequencyBoard::releaseAtLine(int ban
 
 bool FrequencyBoard::heldAtAnotherLine(int band, int channel) const {
     for (const RemoteHold& hold : remoteHoldsAt(band, channel)) {
-        if (!hold.neighbour && !hold.sending)
+        if (!hold.neighbour && !hold.sending && hold.channel == channel)
             return true;
     }
     return false;
+}
+
+std::optional<FrequencyBoard::RemoteHold> FrequencyBoard::lineSending(int band, int channel) const {
+    std::optional<RemoteHold> found;
+    if (!remoteHolds_)
+        return found;
+    for (RemoteHold& hold : remoteHolds_(band)) {
+        if (!hold.sending || hold.neighbour || hold.channel != channel)
+            continue;
+        // What a line hears now before what another said last.
+        if (!found || (hold.known && !found->known))
+            found = std::move(hold);
+    }
+    return found;
+}
+
+bool FrequencyBoard::sendsAnywhere(int band, int channel) const {
+    return transmits(band, channel) || lineSending(band, channel).has_value();
+}
+
+std::vector<FrequencyBoard::RemoteHold> FrequencyBoard::lineWideBeside(int band,
+                                                                       int channel) const {
+    std::vector<RemoteHold> beside;
+    for (RemoteHold& hold : remoteHoldsAt(band, channel)) {
+        if (!hold.neighbour && !hold.sending && hold.wide && hold.channel != channel)
+            beside.push_back(std::move(hold));
+    }
+    return beside;
+}
+
+void FrequencyBoard::othersChanged() {
+    // Another line's claim covers a transmitter here: its alarm ends on every line.
+    std::vector<Key> covered;
+    for (const auto& [key, since] : alarms_) {
+        if (heldAtAnotherLine(key.first, key.second))
+            covered.push_back(key);
+    }
+    for (const Key& key : covered) {
+        alarms_.erase(key);
+        alarmWide_.erase(key);
+        alarmSender_.erase(key);
+        restoredAlarms_.erase(key);
+        heldElsewhere_.insert(key);
+    }
+    // That claim is gone and the transmitter still sends with nobody holding it.
+    std::vector<Key> uncovered;
+    for (const Key& key : heldElsewhere_) {
+        if (!heldAtAnotherLine(key.first, key.second))
+            uncovered.push_back(key);
+    }
+    for (const Key& key : uncovered) {
+        heldElsewhere_.erase(key);
+        if (bands_.watched(key.first) && transmits(key.first, key.second) &&
+            !holderOf(key.first, key.second) && !alarms_.count(key) &&
+            lineWideBeside(key.first, key.second).empty())
+            raiseAlarm(key.first, key.second);
+    }
 }
 
 std::vector<BoardClaim> FrequencyBoard::claims() const {
@@ -206,6 +263,22 @@ ClaimAnswer FrequencyBoard::claim(int band, int channel, const QString& pilot, b
                      hold.since.toString(QStringLiteral("HH:mm")), hold.station);
         return answer;
     }
+    // Another line of the site hears a transmitter there: the same air, busy here as well; while
+    // that line is out of reach, what it heard last stands.
+    if (const std::optional<RemoteHold> heard = lineSending(band, channel);
+        heard && (!heard->known || !sending)) {
+        answer.outcome = ClaimAnswer::Transmitting;
+        answer.senderMayClaim = heard->known;
+        answer.message =
+            heard->known ? QStringLiteral("%1 sendet gerade (Linie %2) – nicht einschalten!")
+                               .arg(BoardChannelText(band, channel), heard->station)
+                         : QStringLiteral(
+                               "Zuletzt bekannt (Linie %1, %2): %3 sendet – Stand unbekannt, "
+                               "nicht einschalten!")
+                               .arg(heard->station, heard->since.toString(QStringLiteral("HH:mm")),
+                                    BoardChannelText(band, channel));
+        return answer;
+    }
     const std::vector<int> near = neighbours(band, channel);
     if (wide) {
         for (int neighbour : near) {
@@ -218,7 +291,7 @@ ClaimAnswer FrequencyBoard::claim(int band, int channel, const QString& pilot, b
     }
     // Nobody holds it and it transmits: presumably a pilot who forgot the board (or lost his
     // claim), who may claim it as his own sender; anyone else must not switch on.
-    const bool whileSending = transmits(band, channel);
+    const bool whileSending = sendsAnywhere(band, channel);
     // A wide claim must not cover a transmitter nobody holds: it would end that alarm unseen
     // (unless the pilot's own wide sender spills there, weaker than on its channel).
     if (wide && bands_.watched(band)) {
@@ -226,9 +299,10 @@ ClaimAnswer FrequencyBoard::claim(int band, int channel, const QString& pilot, b
         const int own = whileSending && sending ? bands_.level(band, *slot) : -1;
         for (int neighbour : near) {
             const std::optional<int> at = ChannelPlan::slotOfChannel(band, neighbour);
-            if (!at || !transmits(band, neighbour) || holderOf(band, neighbour))
+            if (!at || !sendsAnywhere(band, neighbour) || holderOf(band, neighbour))
                 continue;
-            if (bands_.level(band, *at) < own)
+            // Heard only at another line: no level here to tell spill from a sender by.
+            if (transmits(band, neighbour) && bands_.level(band, *at) < own)
                 continue;
             answer.outcome = ClaimAnswer::Transmitting;
             answer.message =
@@ -255,7 +329,8 @@ ClaimAnswer FrequencyBoard::claim(int band, int channel, const QString& pilot, b
         cautions << QStringLiteral("Empfang nicht aktuell – ob %1 sendet, ist unbekannt")
                         .arg(BoardChannelText(band, channel));
     for (int neighbour : near) {
-        if (holderOf(band, neighbour) || (bands_.watched(band) && transmits(band, neighbour)))
+        if (holderOf(band, neighbour) || (bands_.watched(band) && transmits(band, neighbour)) ||
+            lineSending(band, neighbour))
             cautions << QStringLiteral("Nachbarkanal %1 ist belegt")
                             .arg(BoardChannelText(band, neighbour));
     }
@@ -421,7 +496,7 @@ void FrequencyBoard::alarmWhereStillSending(const BoardClaim& ended) {
     }
 }
 
-void FrequencyBoard::clear(const QString& by) {
+void FrequencyBoard::clear(const QString& by, bool site) {
     startOfDay();
     std::vector<BoardClaim> ended;
     for (const auto& [key, claim] : claims_) {
@@ -437,6 +512,8 @@ void FrequencyBoard::clear(const QString& by) {
     tell(event);
     for (const BoardClaim& claim : ended)
         alarmWhereStillSending(claim);
+    if (site && siteCleared_)
+        siteCleared_();
 }
 
 void FrequencyBoard::noteEnded(const BoardClaim& claim, const QString& by) {
@@ -453,23 +530,38 @@ void FrequencyBoard::reading(int band, int channel, int level, int previous) {
     ++readings_;
     lastRead_[key] = readings_;
     const bool busy = IsBusy(level, bands_.warningLevel());
-    if (!busy)
+    const bool wasBusy = IsBusy(previous, bands_.warningLevel());
+    if (!busy) {
         busySince_.erase(key);
-    else if (!IsBusy(previous, bands_.warningLevel()))
-        busySince_[key] = readings_;
+        heldElsewhere_.erase(key);
+        if (wasBusy)
+            quietSince_[key] = readings_;
+    } else {
+        quietSince_.erase(key);
+        if (!wasBusy)
+            busySince_[key] = readings_;
+    }
     if (crossing == Crossing::Down || !busy) {
         alarms_.erase(key);
         alarmWide_.erase(key);
         alarmSender_.erase(key);
+    } else if (crossing == Crossing::Up && heldAtAnotherLine(band, channel)) {
+        heldElsewhere_.insert(key);
     } else if (crossing == Crossing::Up && !holderOf(band, channel) &&
-               !heldAtAnotherLine(band, channel) && !(wasRestored && alarms_.count(key))) {
+               lineWideBeside(band, channel).empty() && !(wasRestored && alarms_.count(key))) {
         // The alarm the journal had open goes on, with its time, when the transmitter still
         // sends.
         raiseAlarm(band, channel, level);
     }
     // Under a wide claim: this channel's transmitter, or one beside this wide claim.
     checkBesideWide(band, channel, channel, level);
-    if (const auto own = claims_.find(key); own != claims_.end() && own->second.wide) {
+    const auto own = claims_.find(key);
+    bool wideHere = own != claims_.end() && own->second.wide;
+    for (const RemoteHold& hold :
+         wideHere ? std::vector<RemoteHold>() : remoteHoldsAt(band, channel))
+        wideHere =
+            wideHere || (!hold.neighbour && !hold.sending && hold.wide && hold.channel == channel);
+    if (wideHere) {
         for (int neighbour : neighbours(band, channel))
             checkBesideWide(band, neighbour, channel, level);
     }
@@ -486,25 +578,51 @@ int FrequencyBoard::levelOf(int band, int channel, int read, int level) const {
 void FrequencyBoard::checkBesideWide(int band, int channel, int read, int level) {
     const Key key{band, channel};
     const int own = levelOf(band, channel, read, level);
-    if (claims_.count(key) || alarms_.count(key) || !IsBusy(own, bands_.warningLevel()))
+    if (claims_.count(key) || alarms_.count(key) || !IsBusy(own, bands_.warningLevel()) ||
+        heldAtAnotherLine(band, channel))
         return;
     const auto rose = busySince_.find(key);
     const quint64 since = rose == busySince_.end() ? 0 : rose->second;
-    const BoardClaim* covering = nullptr;
+    const auto readAt = lastRead_.find(key);
+    const quint64 channelRead = readAt == lastRead_.end() ? 0 : readAt->second;
+    // This board's wide claims beside the channel and another line's, by one rule.
+    const std::vector<RemoteHold> lineWide = lineWideBeside(band, channel);
+    std::optional<BoardClaim> covering;
     for (int neighbour : neighbours(band, channel)) {
         const auto wide = claims_.find({band, neighbour});
-        if (wide == claims_.end() || !wide->second.wide)
+        std::optional<BoardClaim> claim;
+        if (wide != claims_.end() && wide->second.wide) {
+            claim = wide->second;
+        } else {
+            for (const RemoteHold& hold : lineWide) {
+                if (hold.channel != neighbour)
+                    continue;
+                claim = BoardClaim();
+                claim->band = band;
+                claim->channel = neighbour;
+                claim->pilot =
+                    hold.pilot.isEmpty() ? QStringLiteral("Linie ") + hold.station : hold.pilot;
+                claim->wide = true;
+            }
+        }
+        if (!claim)
             continue;
-        const auto seen = lastRead_.find(wide->first);
+        const Key wideKey{band, neighbour};
+        const auto seen = lastRead_.find(wideKey);
         if (seen == lastRead_.end() || seen->second <= since)
             return;  // not yet read since this channel rose: undecided
+        // The wide channel fell quiet after this channel was last read: its level here is of
+        // the sweep before the switch-off; decided once it is read again.
+        if (const auto fell = quietSince_.find(wideKey);
+            fell != quietSince_.end() && channelRead <= fell->second)
+            return;
         const int spill = levelOf(band, neighbour, read, level);
         if (IsBusy(spill, bands_.warningLevel()) && spill >= own)
             return;  // as strong on the wide claim's own channel: that pilot's spill
-        covering = &wide->second;
+        covering = claim;
     }
     if (covering)
-        raiseAlarm(band, channel, own, covering);
+        raiseAlarm(band, channel, own, &*covering);
 }
 
 void FrequencyBoard::raiseAlarm(int band, int channel, std::optional<int> level,

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class Clock;
@@ -61,8 +62,12 @@ public:
         int channel = 0;
         bool wide = false;
         QTime since;
-        // Not a claim: the neighbouring field hears a transmitter on the channel now.
+        // Not a claim: the station hears a transmitter on the channel (a flight line of this
+        // site: the same air, busy here as well; a neighbouring field: a caution).
         bool sending = false;
+        // False: what a line of the site last said before it fell out of reach (`since`: when
+        // it was last heard). Never taken for free.
+        bool known = true;
     };
     // The other stations' claims on a band, and the neighbouring fields' transmitters there
     // while they are heard from. They count as in use for the advice, too.
@@ -81,9 +86,19 @@ public:
     // Nothing when no other line holds the channel itself.
     std::optional<LineRelease> releaseAtLine(int band, int channel) const;
 
-    // Whether another flight line of this site holds the channel: its transmitter there is
-    // claimed, no alarm here.
+    // Whether another flight line of this site holds the channel itself: its transmitter there
+    // is claimed, no alarm here. (Another line's wide claim beside it covers it only as this
+    // board's own wide claims do: while its channel sends at least as strongly.)
     bool heldAtAnotherLine(int band, int channel) const;
+    // A transmitter another line of the site hears on the channel (now, or as last known while
+    // that line is out of reach), or nothing: the channel is busy here as well.
+    std::optional<RemoteHold> lineSending(int band, int channel) const;
+    // What the other stations said changed: an alarm here that another line's claim now covers
+    // ends; a transmitter here whose channel another line no longer holds raises the alarm.
+    void othersChanged();
+    // The warden cleared this board for the whole site (not the day's end): the link asks the
+    // other lines to clear theirs.
+    void setSiteCleared(std::function<void()> cleared) { siteCleared_ = std::move(cleared); }
 
     // Every change goes here at once (the event list, the pages).
     void setListener(std::function<void(const BoardEvent&)> listener) {
@@ -109,7 +124,9 @@ public:
     std::optional<BoardClaim> release(int band, int channel, const QString& token);
     std::optional<BoardClaim> releaseByWarden(int band, int channel,
                                               const QString& by = QString::fromUtf8(kByWarden));
-    void clear(const QString& by = QString::fromUtf8(kByWarden));
+    // `site`: the warden's clearing goes to every line of the site (false: asked by another
+    // line, whose warden did).
+    void clear(const QString& by = QString::fromUtf8(kByWarden), bool site = true);
 
     // The claim that holds a channel: its own, or a wide claim on a neighbour.
     const BoardClaim* holderOf(int band, int channel) const;
@@ -212,6 +229,10 @@ private:
     using Key = std::pair<int, int>;  // band, channel
     std::vector<int> neighbours(int band, int channel) const;
     bool transmits(int band, int channel) const;
+    // Transmits here, or another line of the site hears it: busy for refusals and cautions.
+    bool sendsAnywhere(int band, int channel) const;
+    // Another line's wide claim on a neighbour of the channel (not a neighbouring field's).
+    std::vector<RemoteHold> lineWideBeside(int band, int channel) const;
     void startOfDay() { followDay(); }
     BoardEvent eventOf(BoardEvent::Kind kind, const BoardClaim& claim, const QString& by) const;
     void tell(const BoardEvent& event);
@@ -252,6 +273,12 @@ private:
     // knows, or quiet); readings are counted, as the time of day turns at midnight.
     std::map<Key, quint64> busySince_;
     std::map<Key, quint64> lastRead_;  // the reading that last gave each channel's level
+    // Since which reading each channel has been quiet after it was busy: a neighbour of a wide
+    // claim whose channel fell is decided only once it has been read since.
+    std::map<Key, quint64> quietSince_;
+    // Channels transmitting here that no alarm was raised for because another line held them.
+    std::set<Key> heldElsewhere_;
+    std::function<void()> siteCleared_;
     // The wide claim an open alarm's transmitter is probably not part of (band, channel).
     std::map<Key, std::pair<int, QString>> alarmWide_;
     // The claim whose checked transmitter an open alarm's held channel carries.

@@ -49,3 +49,16 @@ qint16 ReadBand(const SettingsStore& store, const QString& key) {
     const double value = NumericPrefixValue(store.read(key, QStringLiteral("0")));
     return value == 1.0 ? qint16(1) : qint16(0);
 }
+
+QString ReadKey(const SettingsStore& store, const SectionKey& key) {
+    return store.read(QLatin1String(key.name), QString(), QLatin1String(key.section)).trimmed();
+}
+
+QStringList CommaList(const QString& text) {
+    QStringList items;
+    for (const QString& item : text.split(u',', Qt::SkipEmptyParts)) {
+        if (!item.trimmed().isEmpty())
+            items << item.trimmed();
+    }
+    return items;
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The per-user settings of one program: an INI file in the user's configuration folder
 // ($XDG_CONFIG_HOME/<app>/<app>.ini), one text value per key.
@@ -21,6 +22,16 @@ public:
 private:
     QString filePath_;
 };
+
+// A key of the station's own sections (beside the program's [Init] keys): its section and name.
+struct SectionKey {
+    const char* section;
+    const char* name;
+};
+// The key's text, blanks around it removed; empty when it was never written.
+QString ReadKey(const SettingsStore& store, const SectionKey& key);
+// A list by commas ("a, b,,c"): each item without blanks around it, empty ones left out.
+QStringList CommaList(const QString& text);
 
 // Readers shared by both programs' settings loaders.
 

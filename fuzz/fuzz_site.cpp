@@ -2,7 +2,7 @@
 // Feeds arbitrary bytes to the readers of what other stations of a site send: every kind of
 // message, and the topic it came on. Whatever is taken must be sent back the same.
 
-#include "board/siteshare.h"
+#include "site/siteshare.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -39,7 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (const auto release = DecodeRelease(payload)) {
         const auto again = DecodeRelease(Encode(*release));
         Check(again && again->station == release->station && again->channel == release->channel &&
-              ValidName(release->station));
+              again->proof == release->proof && ValidName(release->station));
+        // A forged proof never holds: made with a key of its own, checked with the site's.
+        Check(!ProofHolds(QByteArray(32, 's'), QStringLiteral("pokal"), QStringLiteral("linie-b"),
+                          *release) ||
+              release->proof == ReleaseProof(QByteArray(32, 's'), QStringLiteral("pokal"),
+                                             QStringLiteral("linie-b"), *release));
     }
     if (const auto topic = ParseTopic(QString::fromUtf8(payload.data(), payload.size())))
         Check(Topic(topic->site, topic->station, topic->kind) ==

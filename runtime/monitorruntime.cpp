@@ -4,7 +4,6 @@
 #include "runtime/boardwiring.h"
 #include "runtime/receivers.h"
 #include "runtime/stationannouncer.h"
-#include "runtime/sitelink.h"
 #include "runtime/stationsettings.h"
 
 #include "board/boardcodes.h"
@@ -21,6 +20,8 @@
 #include "live/session.h"
 #include "report/busyshares.h"
 #include "serial/receiverport.h"
+#include "site/sitebridge.h"
+#include "site/sitelink.h"
 #include "web/livebandserver.h"
 
 #include <QDir>
@@ -51,10 +52,14 @@ MonitorRuntime::~MonitorRuntime() {
     announcer_.reset();
     // The web view listens to the session; the session uses the port and the board.
     web_.reset();
-    link_.reset();
+    site_.reset();
     stationBoard_.reset();
     receivers_.clear();
     session_.reset();
+}
+
+SiteLink* MonitorRuntime::link() {
+    return site_ ? &site_->link() : nullptr;
 }
 
 FrequencyBoard* MonitorRuntime::board() {
@@ -115,117 +120,24 @@ void MonitorRuntime::load() {
 }
 
 // With [Verbund]: the station shares its bands, claims and alarms with the other stations of its
-// site and the neighbouring fields, and the board refuses what another line holds. Without it no
-// connection is ever opened; set up wrongly, the station runs alone and says why.
+// site and the neighbouring fields, and the board refuses what another line holds or hears.
+// Without it no connection is ever opened; set up wrongly, the station runs alone and says why.
 void MonitorRuntime::startLink() {
     const StationSettings::LinkSetting setting = StationSettings::ReadLink(settings_);
     for (const QString& error : setting.errors)
         sayBoardTrouble(QStringLiteral("Verbund aus: ") + error);
+    for (const QString& warning : setting.warnings)
+        sayBoardTrouble(warning);
     if (!setting.link)
         return;
-    link_ = std::make_unique<SiteLink>(*setting.link, *clock_);
-    lostSinceText_ = clock_->timeOfDay().toString(QStringLiteral("HH:mm"));
-    QObject::connect(link_.get(), &SiteLink::changed, session_.get(), [this] {
-        if (link_->connected())
-            lostSinceText_.clear();
-        else if (lostSinceText_.isEmpty())
-            lostSinceText_ = clock_->timeOfDay().toString(QStringLiteral("HH:mm"));
-    });
-    // What the other lines raise and a channel claimed twice are told here too, once each; the
-    // day's journal keeps the whole site's board.
-    QObject::connect(link_.get(), &SiteLink::changed, session_.get(), [this] {
-        sayLinkNews();
-        if (!stationBoard_)
-            return;
-        for (const auto& [key, remote] : link_->remotes()) {
-            int& kept = keptRevisions_[key];
-            if (remote.neighbour || remote.boardRevision == kept)
-                continue;
-            kept = remote.boardRevision;
-            stationBoard_->keepLine(remote.station, remote.claims, remote.alarms);
-        }
-    });
-    QObject::connect(link_.get(), &SiteLink::said, session_.get(), [this](const QString& text) {
-        session_->announce(FixedTime(clock_->timeOfDay()) + QStringLiteral("  ") + text);
-    });
-    link_->setSource([this] {
-        SiteLink::Shared shared;
-        shared.state.time = clock_->timeOfDay();
-        for (int band : {Band::Mhz35, Band::Mhz40}) {
-            SiteShare::BandState b;
-            b.band = band;
-            b.watched = bands_->watched(band);
-            b.current = bands_->current(band);
-            for (int slot = ChannelPlan::firstSlot(band);
-                 b.current && slot <= ChannelPlan::lastSlot(band); ++slot) {
-                const std::optional<int> channel = ChannelPlan::channelOfSlot(band, slot);
-                if (channel && IsBusy(bands_->level(band, slot), bands_->warningLevel()))
-                    b.busy.push_back(*channel);
-            }
-            shared.state.bands.push_back(b);
-        }
-        if (FrequencyBoard* b = board()) {
-            for (const BoardClaim& claim : b->claims()) {
-                const std::optional<FrequencyBoard::Checked> checked =
-                    b->checkedOf(claim.band, claim.channel);
-                shared.claims.claims.push_back(
-                    {claim.band, claim.channel, link_->settings().names ? claim.pilot : QString(),
-                     claim.wide, claim.since, checked ? CheckWord(checked->result) : QString()});
-            }
-            for (const FrequencyBoard::Alarm& alarm : b->openAlarms())
-                shared.alarms.alarms.push_back({alarm.band, alarm.channel, alarm.since});
-        }
-        return shared;
-    });
-    // Another line's warden releases a claim of this board: still the claim the warden saw.
-    QObject::connect(
-        link_.get(), &SiteLink::releaseAsked, session_.get(),
-        [this](const SiteShare::Release& asked, const QString& from) {
-            FrequencyBoard* b = board();
-            const BoardClaim* held = b ? b->holderOf(asked.band, asked.channel) : nullptr;
-            const QString channel = BoardChannelText(asked.band, asked.channel);
-            const QString now = FixedTime(clock_->timeOfDay()) + QStringLiteral("  ");
-            if (!held || held->channel != asked.channel ||
-                QTime(held->since.hour(), held->since.minute()) != asked.since) {
-                session_->announce(
-                    now + QStringLiteral("Linie %1: Abmeldung von %2 übergangen, die Anmeldung "
-                                         "ist nicht mehr dieselbe")
-                              .arg(from, channel));
-                return;
-            }
-            session_->announce(
-                now + QStringLiteral("Linie %1: Flugleiter meldet %2 ab").arg(from, channel));
-            b->releaseByWarden(asked.band, asked.channel, QString::fromUtf8(kByWarden));
-        });
-    if (FrequencyBoard* b = board()) {
-        b->setAskLine([this](int band, const FrequencyBoard::RemoteHold& hold) {
-            return link_ && link_->sendRelease({hold.station, band, hold.channel, hold.since});
-        });
-        b->setRemoteHolds([this](int band) {
-            std::vector<FrequencyBoard::RemoteHold> holds;
-            if (!link_)
-                return holds;
-            for (const auto& [key, remote] : link_->remotes()) {
-                for (const SiteShare::Claim& c : remote.claims.claims) {
-                    if (c.band == band)
-                        holds.push_back({remote.site, remote.station, remote.neighbour, c.pilot,
-                                         c.channel, c.wide, c.since});
-                }
-                // A neighbouring field's transmitters, while it is heard from.
-                if (!remote.neighbour || !remote.state || !link_->fresh(remote))
-                    continue;
-                for (const SiteShare::BandState& heard : remote.state->bands) {
-                    if (heard.band != band || !heard.current)
-                        continue;
-                    for (int channel : heard.busy)
-                        holds.push_back({remote.site, remote.station, true, QString(), channel,
-                                         false, remote.state->time, true});
-                }
-            }
-            return holds;
-        });
-    }
-    link_->start();
+    site_ = std::make_unique<SiteBridge>(
+        *setting.link, *clock_, *bands_, stationBoard_.get(), BoardCodes::StoredLineKey(settings_),
+        [this](const QString& text, bool alarm) { session_->announce(text, alarm); });
+    if (stationBoard_ && BoardCodes::StoredLineKey(settings_).isEmpty())
+        sayBoardTrouble(QStringLiteral(
+            "Verbund: kein Schlüssel des Flugleiters – Abmeldungen an anderen Linien gehen erst, "
+            "wenn der Code des Flugleiters neu gesetzt ist (Wellix --warden-code)"));
+    site_->start();
 }
 
 void MonitorRuntime::startFurtherReceivers(const QString& recordFolder) {
@@ -266,55 +178,6 @@ void MonitorRuntime::startFurtherReceivers(const QString& recordFolder) {
         }
     });
     watch->start(std::chrono::seconds(1));
-}
-
-QStringList MonitorRuntime::doubleClaims() const {
-    QStringList doubles;
-    const FrequencyBoard* b = stationBoard_ ? &stationBoard_->board() : nullptr;
-    if (!b || !link_)
-        return doubles;
-    for (const BoardClaim& own : b->claims()) {
-        for (const auto& [key, remote] : link_->remotes()) {
-            if (remote.neighbour)
-                continue;
-            for (const SiteShare::Claim& other : remote.claims.claims) {
-                if (other.band != own.band || other.channel != own.channel)
-                    continue;
-                doubles << QStringLiteral(
-                               "Doppelt angemeldet: %1 – %2 (Linie %3) und %4 (Linie %5)")
-                               .arg(BoardChannelText(own.band, own.channel), own.pilot,
-                                    link_->settings().station,
-                                    other.pilot.isEmpty() ? QStringLiteral("ein Pilot")
-                                                          : other.pilot,
-                                    remote.station);
-            }
-        }
-    }
-    return doubles;
-}
-
-void MonitorRuntime::sayLinkNews() {
-    const QString now = FixedTime(clock_->timeOfDay()) + QStringLiteral("  ");
-    std::set<QString> alarms;
-    for (const auto& [key, remote] : link_->remotes()) {
-        if (remote.neighbour)
-            continue;
-        for (const SiteShare::Alarm& a : remote.alarms.alarms) {
-            const QString line = QStringLiteral("%1  nicht angemeldet! (Linie %2)")
-                                     .arg(BoardChannelText(a.band, a.channel), remote.station);
-            alarms.insert(line);
-            if (!linkAlarmsSaid_.count(line))
-                session_->announce(now + line, true);
-        }
-    }
-    linkAlarmsSaid_ = alarms;
-    std::set<QString> doubles;
-    for (const QString& line : doubleClaims()) {
-        doubles.insert(line);
-        if (!doublesSaid_.count(line))
-            session_->announce(now + line, true);
-    }
-    doublesSaid_ = doubles;
 }
 
 void MonitorRuntime::sayFurtherReception(size_t i) {
@@ -431,57 +294,14 @@ void MonitorRuntime::startWebView() {
         for (const auto& receiver : receivers_)
             further.push_back(&receiver->session());
         web_->setReceivers(bands_.get(), further);
-        if (link_) {
-            QObject::connect(link_.get(), &SiteLink::changed, web_.get(),
+        if (site_) {
+            QObject::connect(site_.get(), &SiteBridge::changed, web_.get(),
                              &LiveBandServer::bandChanged);
-            web_->setLink([this] {
-                SnapshotLink shown;
-                shown.connected = link_->connected();
-                if (!shown.connected)
-                    shown.lostSince = lostSinceText_;
-                for (const auto& [key, remote] : link_->remotes()) {
-                    for (const SiteShare::Claim& c : remote.claims.claims) {
-                        const SnapshotLink::Claim claim{c.band,
-                                                        c.channel,
-                                                        c.pilot,
-                                                        remote.station,
-                                                        remote.site,
-                                                        c.wide,
-                                                        c.since.toString(QStringLiteral("HH:mm")),
-                                                        c.check};
-                        (remote.neighbour ? shown.neighbourClaims : shown.lineClaims)
-                            .push_back(claim);
-                    }
-                }
-                // Another line's alarms while it is heard from; claims stay as last known (a
-                // claim is a pilot's word, a lost line's alarm is no news of now).
-                for (const auto& [key, remote] : link_->remotes()) {
-                    if (remote.neighbour || !link_->fresh(remote))
-                        continue;
-                    for (const SiteShare::Alarm& a : remote.alarms.alarms)
-                        shown.lineAlarms.push_back({a.band, a.channel, remote.station,
-                                                    a.since.toString(QStringLiteral("HH:mm:ss"))});
-                }
-                for (const auto& [key, remote] : link_->remotes()) {
-                    SnapshotLink::Station st{remote.site,
-                                             remote.station,
-                                             remote.neighbour,
-                                             link_->fresh(remote),
-                                             remote.heardTime.toString(QStringLiteral("HH:mm")),
-                                             {}};
-                    if (st.current && remote.state) {
-                        for (const SiteShare::BandState& b : remote.state->bands) {
-                            for (int channel : b.current ? b.busy : std::vector<int>())
-                                st.busy.emplace_back(b.band, channel);
-                        }
-                    }
-                    shown.stations.push_back(std::move(st));
-                }
-                shown.doubleClaims = doubleClaims();
-                return shown;
-            });
+            web_->setLink([this] { return site_->snapshot(); });
         }
     }
+    if (web_)
+        WireAnnouncements(*this, *web_);
     if (web_ && stationBoard_) {
         // The codes as Wellix.ini holds them now (a code set meanwhile counts at once).
         web_->setBoard(&stationBoard_->board(), [this](bool warden) {

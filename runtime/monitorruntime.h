@@ -20,6 +20,7 @@ class Beeper;
 class BoardJournal;
 class FurtherReceiver;
 class LiveBands;
+class SiteBridge;
 class SiteLink;
 class StationAnnouncer;
 class StationBoard;
@@ -76,7 +77,9 @@ public:
     }
     const LiveBands& bands() const { return *bands_; }
     // The link to the other stations of the site and the neighbours ([Verbund]), when set up.
-    SiteLink* link() { return link_.get(); }
+    SiteLink* link();
+    // The bridge between the link and this station's board and pages, when set up.
+    SiteBridge* site() { return site_.get(); }
     // The spoken alarms, when they are on ([Ansage] An=ja or --announce).
     StationAnnouncer* announcer() { return announcer_.get(); }
     // The web view, when one listens.
@@ -99,9 +102,6 @@ private:
     void sayBoardTrouble(const QString& text);
     void readRecentDays();
     void startLink();
-    // The link's news for the event list: another line's alarm, a channel claimed twice.
-    void sayLinkNews();
-    QStringList doubleClaims() const;
     // Says a further receiver's reception lost or back, once per change.
     void sayFurtherReception(size_t index);
 
@@ -119,12 +119,7 @@ private:
     enum class FurtherState { Starting, Current, Lost };
     std::vector<FurtherState> receiverStates_;
     std::unique_ptr<StationBoard> stationBoard_;
-    std::unique_ptr<SiteLink> link_;
-    QString lostSinceText_;  // since when the broker is not reachable ("14:02")
-    // Each other line's claims and alarms as last written to the journal (their revision).
-    std::map<std::pair<QString, QString>, int> keptRevisions_;
-    std::set<QString> linkAlarmsSaid_;
-    std::set<QString> doublesSaid_;
+    std::unique_ptr<SiteBridge> site_;
     std::unique_ptr<LiveBandServer> web_;
     std::unique_ptr<StationAnnouncer> announcer_;
     QStringList boardTroubles_;

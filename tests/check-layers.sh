@@ -18,7 +18,8 @@ declare -A allowed=(
   [report]="report board protocol common"
   [widgets]="widgets chart common"
   [web]="web live board protocol common"
-  [runtime]="runtime speech live serial sdr web board report protocol common"
+  [site]="site web board common"
+  [runtime]="runtime speech site live serial sdr web board report protocol common"
 )
 faults=0
 for folder in "${!allowed[@]}"; do

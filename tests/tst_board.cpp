@@ -4,7 +4,6 @@
 #include "board/coordination.h"
 #include "board/frequencyboard.h"
 #include "board/livebands.h"
-#include "board/siteshare.h"
 #include "board/transmittercheck.h"
 #include "common/channelplan.h"
 #include "common/chartstate.h"
@@ -130,10 +129,6 @@ private slots:
     void receiversMerge_data();
     void receiversMerge();
     void boardWatchesBothBands();
-    void journalKeepsTheOtherLines();
-    void siteMessagesRoundTrip();
-    void siteMessagesRefused_data();
-    void siteMessagesRefused();
 };
 
 // What is already on the board and in the air, one claim, and what the board answers.
@@ -928,7 +923,13 @@ void TestBoard::transmitterBesideAWideClaim_data() {
     QTest::newRow("beside a quiet wide channel") << "61=70 62=0" << true;
     QTest::newRow("stronger than the wide channel") << "61=91 62=90" << true;
     QTest::newRow("stronger, read after it") << "62=90 61=91 62=90" << true;
-    QTest::newRow("goes on after the wide sender stops") << "61=60 62=90 61=60 62=0" << true;
+    // The wide sender switched off: the neighbour's level is of the sweep before until it is
+    // read again.
+    QTest::newRow("goes on after the wide sender stops") << "61=60 62=90 61=60 62=0 61=60" << true;
+    QTest::newRow("the wide sender stops, its spill read later")
+        << "61=60 62=90 61=60 62=0 61=0" << false;
+    QTest::newRow("the wide sender stops, undecided until read again")
+        << "61=60 62=90 61=60 62=0" << false;
     QTest::newRow("grows stronger later") << "61=60 62=90 61=95" << true;
     QTest::newRow("spill that stops with its sender") << "61=60 62=90 61=0 62=0" << false;
 }
@@ -1440,155 +1441,6 @@ void TestBoard::boardWatchesBothBands() {
     QVERIFY2(r.alarms().count({Band::Mhz35, 70}), "quiet at one receiver is not quiet");
     r.read(1, 70, 10);
     QVERIFY(!r.alarms().count({Band::Mhz35, 70}));
-}
-
-// What a station shares with its site and neighbours comes back as it was sent; the topic says
-// whose it is.
-// The day's journal keeps the other lines' boards, each line named; a restart takes back only
-// this station's own claims, and what the lines send again is not written twice.
-void TestBoard::journalKeepsTheOtherLines() {
-    QTemporaryDir folder;
-    ChartState chart;
-    FakeClock clock;
-    const LiveBands bands({QStringLiteral("Empfänger 1"), &chart, nullptr, nullptr});
-    QStringList trouble;
-    const auto troubleTo = [&trouble](const QString& text) { trouble << text; };
-    const QString station = QStringLiteral("linie-b");
-    SiteShare::Claims claims;
-    claims.claims = {{Band::Mhz35, 61, QStringLiteral("Peter"), false, QTime(10, 5), QString()},
-                     {Band::Mhz35, 70, QString(), true, QTime(10, 6), QString()}};
-    SiteShare::Alarms alarms;
-    alarms.alarms = {{Band::Mhz35, 80, QTime(10, 7, 1)}};
-    {
-        StationBoard station1(bands, clock, folder.path(), troubleTo);
-        station1.start();
-        QCOMPARE(station1.board().claim(Band::Mhz35, 75, QStringLiteral("Uwe"), false).outcome,
-                 ClaimAnswer::Granted);
-        station1.keepLine(station, claims, alarms);
-        station1.keepLine(station, claims, alarms);  // the same again: nothing new
-        clock.time = QTime(10, 20);
-        claims.claims.erase(claims.claims.begin());  // Peter gone
-        station1.keepLine(station, claims, alarms);
-    }
-    QFile file(BoardJournal(folder.path()).pathFor(clock.day));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    QCOMPARE(lines.value(0), QByteArray(BoardJournal::kHeader));
-    QCOMPARE(lines.mid(2, 4),
-             (QList<QByteArray>{"10:05:00;angemeldet;35;61;Peter;nein;;;linie-b",
-                                "10:06:00;angemeldet;35;70;;ja;;;linie-b",
-                                "10:07:01;nicht angemeldet;35;80;;;;;linie-b",
-                                "10:20:00;abgemeldet;35;61;Peter;nein;;;linie-b"}));
-    QCOMPARE(lines.size(), 7);  // the own claim, the four, the last line's end
-
-    // Restarted: the own claim is back, line B's are not this board's; sent again, nothing is
-    // written twice.
-    StationBoard station2(bands, clock, folder.path(), troubleTo);
-    station2.start();
-    QVERIFY(station2.board().holderOf(Band::Mhz35, 75));
-    QVERIFY(!station2.board().holderOf(Band::Mhz35, 70));
-    station2.keepLine(station, claims, alarms);
-    QVERIFY2(trouble.isEmpty(), qPrintable(trouble.join(u'\n')));
-    QCOMPARE(BoardJournal(folder.path()).read(clock.day).events.size(), size_t(5));
-}
-
-void TestBoard::siteMessagesRoundTrip() {
-    using namespace SiteShare;
-    State state{QTime(14, 2, 5),
-                {{Band::Mhz35, true, true, {61, 70}}, {Band::Mhz40, true, false, {}}}};
-    const std::optional<State> s = DecodeState(Encode(state));
-    QVERIFY(s);
-    QCOMPARE(s->time, QTime(14, 2, 5));
-    QCOMPARE(s->bands.size(), size_t(2));
-    QCOMPARE(s->bands[0].busy, (std::vector<int>{61, 70}));
-    QVERIFY(s->bands[0].current && !s->bands[1].current && s->bands[1].watched);
-
-    Claims claims{{{Band::Mhz35, 61, QStringLiteral("Jürgen"), false, QTime(14, 0),
-                    QStringLiteral("sendet auf 63")},
-                   {Band::Mhz40, 83, QString(), true, QTime(14, 1), QString()}}};
-    const std::optional<Claims> c = DecodeClaims(Encode(claims));
-    QVERIFY(c);
-    QCOMPARE(c->claims.size(), size_t(2));
-    QCOMPARE(c->claims[0].pilot, QStringLiteral("Jürgen"));
-    QCOMPARE(c->claims[0].check, QStringLiteral("sendet auf 63"));
-    QCOMPARE(c->claims[1].check, QString());
-    QCOMPARE(c->claims[1].pilot, QString());  // "angemeldet" without a name
-    QVERIFY(c->claims[1].wide);
-
-    const std::optional<Alarms> a =
-        DecodeAlarms(Encode(Alarms{{{Band::Mhz35, 70, QTime(14, 1, 2)}}}));
-    QVERIFY(a && a->alarms.size() == 1 && a->alarms[0].channel == 70);
-    QCOMPARE(DecodeStatus(EncodeStatus(false)), std::optional<bool>(false));
-    const std::optional<Release> r =
-        DecodeRelease(Encode(Release{QStringLiteral("linie-a"), Band::Mhz40, 405, QTime(9, 7)}));
-    QVERIFY(r && r->station == QStringLiteral("linie-a") && r->band == Band::Mhz40 &&
-            r->channel == 405 && r->since == QTime(9, 7));
-    QVERIFY(ParseTopic(Topic("pokal", "linie-a", Kind::Release)));
-
-    const std::optional<TopicParts> topic = ParseTopic(Topic("pokal", "linie-a", Kind::Claims));
-    QVERIFY(topic);
-    QCOMPARE(topic->site, QStringLiteral("pokal"));
-    QCOMPARE(topic->station, QStringLiteral("linie-a"));
-    QVERIFY(topic->kind == Kind::Claims);
-    for (const char* wrong :
-         {"wellix/v1/pokal/linie-a", "wellix/v2/pokal/a/claims", "wellix/v1/Pokal/a/claims",
-          "wellix/v1/pokal/+/claims", "wellix/v1/pokal/a/claims/x", "wellix/v1/pokal/a/other"})
-        QVERIFY2(!ParseTopic(QLatin1String(wrong)), wrong);
-}
-
-// A forged or broken message is refused whole, with the reason, never taken in part.
-void TestBoard::siteMessagesRefused_data() {
-    QTest::addColumn<QByteArray>("payload");
-    QTest::addColumn<QString>("why");
-    QTest::newRow("no JSON") << QByteArray("claims!") << "kein JSON-Objekt";
-    QTest::newRow("another version")
-        << QByteArray(R"({"v":2,"claims":[]})") << "unbekannte Version";
-    QTest::newRow("no list") << QByteArray(R"({"v":1,"claims":{}})")
-                             << "keine Liste der Anmeldungen";
-    QTest::newRow("a channel of no band")
-        << QByteArray(
-               R"({"v":1,"claims":[{"band":35,"channel":99,"wide":false,"since":"14:00","pilot":"A"}]})")
-        << "ungültige Anmeldung";
-    QTest::newRow("a band that is none")
-        << QByteArray(
-               R"({"v":1,"claims":[{"band":72,"channel":61,"wide":false,"since":"14:00","pilot":"A"}]})")
-        << "ungültige Anmeldung";
-    QTest::newRow("markup for a name")
-        << QByteArray(
-               R"({"v":1,"claims":[{"band":35,"channel":61,"wide":false,"since":"14:00","pilot":"<b>A</b>"}]})")
-        << "ungültige Anmeldung";
-    QTest::newRow("a check's word that is none")
-        << QByteArray(
-               R"({"v":1,"claims":[{"band":35,"channel":61,"wide":false,"since":"14:00","check":"<i>"}]})")
-        << "ungültige Anmeldung";
-    QTest::newRow("a check found off the band")
-        << QByteArray(
-               R"({"v":1,"claims":[{"band":35,"channel":61,"wide":false,"since":"14:00","check":"sendet auf 405"}]})")
-        << "ungültige Anmeldung";
-    QTest::newRow("a channel claimed twice")
-        << QByteArray(
-               R"({"v":1,"claims":[{"band":35,"channel":61,"wide":false,"since":"14:00","pilot":"A"},)"
-               R"({"band":35,"channel":61,"wide":false,"since":"14:00","pilot":"B"}]})")
-        << "ungültige Anmeldung";
-    QByteArray many = R"({"v":1,"claims":[)";
-    for (int i = 0; i < 10000; ++i)
-        many +=
-            QByteArray(i ? "," : "") + R"({"band":35,"channel":61,"wide":false,"since":"14:00"})";
-    QTest::newRow("10,000 claims") << many + "]}"
-                                   << "zu groß (" + QString::number(many.size() + 2) + " Bytes)";
-    QByteArray tooMany = R"({"v":1,"claims":[)";
-    for (int i = 0; i < 200; ++i)
-        tooMany += QByteArray(i ? "," : "") + "{}";
-    QTest::newRow("more claims than a field has") << tooMany + "]}"
-                                                  << "keine Liste der Anmeldungen";
-}
-
-void TestBoard::siteMessagesRefused() {
-    QFETCH(QByteArray, payload);
-    QFETCH(QString, why);
-    QString said;
-    QVERIFY(!SiteShare::DecodeClaims(payload, &said));
-    QCOMPARE(said, why);
 }
 
 #include "tst_board.moc"

@@ -14,8 +14,8 @@
 #include "protocol/protocolformat.h"
 #include "runtime/headlessmonitor.h"
 #include "runtime/receivers.h"
-#include "runtime/sitelink.h"
 #include "runtime/stationsettings.h"
+#include "site/sitelink.h"
 #include "tests/testsupport.h"
 #include "web/bandsnapshot.h"
 
@@ -998,12 +998,14 @@ void TestHeadless::linesOfASiteShareOneBoard() {
     TempHome home;
     const quint16 port = FreeLocalPort();
     auto broker = std::make_unique<MqttBroker>(port);
-    home.writeIni(QStringLiteral("Wellix"),
-                  QStringLiteral("[Verbund]\nBroker=127.0.0.1:%1\nPlatz=pokal\nStation=linie-a\n"
-                                 "Nachbarn=hochfeld\nNamen=ja\n[Board]\nWardenCode=%2\n")
-                      .arg(port)
-                      .arg(BoardCodes::Hash(QStringLiteral("flugleiter")))
-                      .toUtf8());
+    home.writeIni(
+        QStringLiteral("Wellix"),
+        QStringLiteral("[Verbund]\nBroker=127.0.0.1:%1\nPlatz=pokal\nStation=linie-a\n"
+                       "Nachbarn=hochfeld\nNamen=ja\n[Board]\nWardenCode=%2\nWardenKey=%3\n")
+            .arg(port)
+            .arg(BoardCodes::Hash(QStringLiteral("flugleiter")),
+                 QString::fromLatin1(BoardCodes::LineKey(QStringLiteral("flugleiter")).toHex()))
+            .toUtf8());
     QTemporaryDir records;
     FakeClock clock;
     StationOutput output;
@@ -1032,16 +1034,21 @@ void TestHeadless::linesOfASiteShareOneBoard() {
             return link;
         };
         SiteLink lineB(linkOf("pokal", "linie-b"), clock);
+        lineB.setLineKey(BoardCodes::LineKey(QStringLiteral("flugleiter")));
         SiteLink::Shared atLineB;
         atLineB.claims.claims = {
             {Band::Mhz35, 61, QStringLiteral("Peter"), false, QTime(10, 5), QString()}};
-        atLineB.alarms.alarms = {{Band::Mhz35, 80, QTime(10, 7, 1)}};
+        atLineB.alarms.alarms.resize(1);
+        atLineB.alarms.alarms[0].band = Band::Mhz35;
+        atLineB.alarms.alarms[0].channel = 80;
+        atLineB.alarms.alarms[0].since = QTime(10, 7, 1);
         lineB.setSource([&atLineB] { return atLineB; });
         auto neighbour = std::make_unique<SiteLink>(linkOf("hochfeld", "platz"), clock);
         neighbour->setSource([] {
             SiteLink::Shared shared;
             shared.claims.claims = {{Band::Mhz35, 70, QString(), false, QTime(10, 6), QString()}};
-            shared.state = {QTime(10, 6), {{Band::Mhz35, true, true, {66}}}};
+            shared.state.time = QTime(10, 6);
+            shared.state.bands = {{Band::Mhz35, true, true, {66}}};
             return shared;
         });
         lineB.start();
@@ -1116,13 +1123,14 @@ void TestHeadless::linesOfASiteShareOneBoard() {
 
         // The neighbour's station shut down: its state is unknown from now on, said once, and
         // what its receiver heard counts no more.
-        // Nothing of a neighbour releases a claim here.
-        QVERIFY(neighbour->sendRelease(
-            {QStringLiteral("linie-a"), Band::Mhz35, 66, clock.timeOfDay()}));
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            said().contains(QStringLiteral(
-                "Verbund: Nachricht von hochfeld/platz verworfen: unerwartete Abmeldung")),
-            qPrintable(said()), 5000);
+        // Nothing of a neighbour releases a claim here: it reaches no line of this site.
+        SiteShare::Release fromNeighbour;
+        fromNeighbour.station = QStringLiteral("linie-a");
+        fromNeighbour.band = Band::Mhz35;
+        fromNeighbour.channel = 66;
+        fromNeighbour.since = clock.timeOfDay();
+        neighbour->setLineKey(BoardCodes::LineKey(QStringLiteral("flugleiter")));
+        QVERIFY(!neighbour->sendRelease(fromNeighbour));
         QVERIFY(board->holderOf(Band::Mhz35, 66));
         clock.seconds += SiteLink::kSettleSeconds + 1;  // what the broker retained is in
         neighbour.reset();
@@ -1166,9 +1174,17 @@ void TestHeadless::linesOfASiteShareOneBoard() {
         QCOMPARE(askedOfB[0].first.since, QTime(10, 5));
         // Line B's warden releases Hans's claim here; one asked for a claim made anew since
         // (another time) is passed over.
-        QVERIFY(lineB.sendRelease(
-            {QStringLiteral("linie-a"), Band::Mhz35, 66, clock.timeOfDay().addSecs(-3600)}));
-        QVERIFY(lineB.sendRelease({QStringLiteral("linie-a"), Band::Mhz35, 70, clock.timeOfDay()}));
+        const auto releaseOf = [&clock](int channel, const QTime& since) {
+            SiteShare::Release release;
+            release.station = QStringLiteral("linie-a");
+            release.band = Band::Mhz35;
+            release.channel = channel;
+            release.since = since;
+            Q_UNUSED(clock);
+            return release;
+        };
+        QVERIFY(lineB.sendRelease(releaseOf(66, clock.timeOfDay().addSecs(-3600))));
+        QVERIFY(lineB.sendRelease(releaseOf(70, board->holderOf(Band::Mhz35, 70)->since)));
         QTRY_VERIFY_WITH_TIMEOUT(!board->holderOf(Band::Mhz35, 70), 5000);
         QVERIFY(board->holderOf(Band::Mhz35, 66));
         QVERIFY2(
@@ -1216,11 +1232,12 @@ void TestHeadless::linesOfASiteShareOneBoard() {
                         "\n");
         flood.closeWriteChannel();
         QVERIFY(flood.waitForFinished(10000));
-        QTRY_COMPARE_WITH_TIMEOUT(own.dropped() - droppedBefore,
-                                  100 - SiteLink::kMaxMessagesPerSecond, 5000);
-        QCOMPARE(said().count(QStringLiteral(
-                     "Verbund: Nachricht von pokal/linie-f verworfen: zu viele Nachrichten")),
-                 1);
+        // Counted on the client library's thread by the second: the 100 may span two.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            own.dropped() - droppedBefore >= 100 - 2 * SiteLink::kMaxMessagesPerSecond, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            said().count(QStringLiteral("Verbund: Nachrichten verworfen (zu viele oder zu groß)")),
+            1, 5000);
         QVERIFY(station.finish());
     }
 }

@@ -12,6 +12,8 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <optional>
+#include <set>
 
 namespace {
 
@@ -31,7 +33,8 @@ QString receptionWord(Reception reception) {
 
 // A band's channels; for a band never watched, level and busy are null: nobody knows them.
 QJsonArray Channels(const MonitorSession& session, const FrequencyBoard* board,
-                    const LiveBands* bands, int band, bool known = true) {
+                    const LiveBands* bands, int band, bool known = true,
+                    const SnapshotLink* link = nullptr) {
     const MonitorState& state = session.state();
     QJsonArray channels;
     for (int slot = 0; slot < kSlotsPerBand; ++slot) {
@@ -47,6 +50,19 @@ QJsonArray Channels(const MonitorSession& session, const FrequencyBoard* board,
         const BoardClaim* holder = board ? board->holderOf(band, *channel) : nullptr;
         entry.insert(QStringLiteral("pilot"), holder ? QJsonValue(holder->pilot) : QJsonValue());
         entry.insert(QStringLiteral("wide"), holder && holder->wide);
+        // Heard at another line: busy here too, or unknown while that line is out of reach.
+        for (const SnapshotLink::Heard& h :
+             link ? link->heard : std::vector<SnapshotLink::Heard>()) {
+            if (h.band != band || h.channel != *channel)
+                continue;
+            entry.insert(QStringLiteral("line"), QJsonObject{{QStringLiteral("station"), h.station},
+                                                             {QStringLiteral("time"), h.time},
+                                                             {QStringLiteral("known"), h.known}});
+            if (h.known)
+                entry.insert(QStringLiteral("busy"), true);
+            else if (!IsBusy(level, state.WarningLevel) || !known)
+                entry.insert(QStringLiteral("busy"), QJsonValue());
+        }
         channels.append(entry);
     }
     return channels;
@@ -56,17 +72,48 @@ int BandNumber(int band) {
     return band == Band::Mhz40 ? 40 : 35;
 }
 
-// Open alarms; one of the band not watched now is what was last known of it.
-QJsonArray Alarms(const FrequencyBoard* board, const LiveBands* bands, int watchedBand) {
+// The session a receiver's band is shown from: the first receiver's, or a further one's.
+const MonitorSession& SessionOf(const MonitorSession& first, const SnapshotReceivers& receivers,
+                                int index) {
+    return index <= 0 ? first : *receivers.further[size_t(index - 1)];
+}
+
+// When a band last had a reading at any receiver of the station: the newest of them (empty:
+// never). A band the first receiver left, or another receiver watched, is known from that one.
+MonitorSession::BandSeen LastSeen(const MonitorSession& first, const SnapshotReceivers& receivers,
+                                  int band) {
+    MonitorSession::BandSeen newest = first.bandSeen(band);
+    for (const MonitorSession* further : receivers.further) {
+        const MonitorSession::BandSeen& seen = further->bandSeen(band);
+        if (!seen.time.isEmpty() && (newest.time.isEmpty() || seen.at > newest.at))
+            newest = seen;
+    }
+    return newest;
+}
+
+// Open alarms, each with when it began (`time`) and when its transmitter was last heard
+// (`last`: an open alarm's channel was busy at its band's last reading). One of a band nobody
+// hears now (not watched, or its receivers without current reception) is what was last known
+// of it: `watched` false.
+QJsonArray Alarms(const MonitorSession& first, const FrequencyBoard* board,
+                  const SnapshotReceivers& receivers) {
     QJsonArray alarms;
     if (!board)
         return alarms;
+    const LiveBands* bands = receivers.bands;
     for (const FrequencyBoard::Alarm& alarm : board->openAlarms()) {
+        const bool heard =
+            bands ? bands->current(alarm.band)
+                  : alarm.band == first.state().BandIndex && first.reception() == Reception::Ok;
+        const MonitorSession::BandSeen seen = LastSeen(first, receivers, alarm.band);
+        const QString since = alarm.since.toString(QStringLiteral("HH:mm:ss"));
+        // Its band's last reading, unless that was before the alarm (restored from the journal).
+        const QString last = seen.time.isEmpty() || seen.time < since ? since : seen.time;
         QJsonObject item{{QStringLiteral("band"), BandNumber(alarm.band)},
                          {QStringLiteral("channel"), alarm.channel},
-                         {QStringLiteral("time"), alarm.since.toString(QStringLiteral("HH:mm:ss"))},
-                         {QStringLiteral("watched"),
-                          bands ? bands->watched(alarm.band) : alarm.band == watchedBand}};
+                         {QStringLiteral("time"), since},
+                         {QStringLiteral("last"), last},
+                         {QStringLiteral("watched"), heard}};
         // What it probably is: a product of these channels transmitting when it came.
         if (!alarm.intermod.empty()) {
             QJsonArray intermod;
@@ -153,37 +200,43 @@ QJsonValue SecondsAgo(const MonitorSession& session, const MonitorSession::BandS
     return qRound(std::max(0.0, session.secondsSince(seen.at)) * 10.0) / 10.0;
 }
 
-// The session a receiver's band is shown from: the first receiver's, or a further one's.
-const MonitorSession& SessionOf(const MonitorSession& first, const SnapshotReceivers& receivers,
-                                int index) {
-    return index <= 0 ? first : *receivers.further[size_t(index - 1)];
-}
-
-// The event lines of every receiver, newest first, at most as many as one session keeps; a
-// further receiver's say whose they are after their time ("12:00:01  Empfänger 2:  Kanal 50 …").
+// The event lines of every receiver, newest first: the newest of each session's lines, and
+// beside them the newest of the program's own (the board's claims, releases and alarms), which
+// the readings of a busy band cannot push out; a further receiver's say whose they are after
+// their time ("12:00:01  Empfänger 2:  Kanal 50 …").
 QJsonArray Events(const MonitorSession& first, const SnapshotReceivers& receivers) {
-    if (!receivers.bands || receivers.further.empty())
-        return QJsonArray::fromStringList(first.recentEvents());
+    const int sessions = receivers.bands ? 1 + int(receivers.further.size()) : 1;
     std::vector<std::pair<double, QString>> all;
-    for (int i = 0; i <= int(receivers.further.size()); ++i) {
+    for (int i = 0; i < sessions; ++i) {
         const MonitorSession& session = SessionOf(first, receivers, i);
+        const auto named = [&](QString text) {
+            if (i == 0)
+                return text;
+            const qsizetype gap = text.indexOf(QStringLiteral("  "));
+            const QString name = receivers.bands->receiver(i).name + u':';
+            return gap < 0 ? name + u' ' + text : text.left(gap + 2) + name + text.mid(gap);
+        };
+        // The session's newest lines, then the program's own that they pushed out (older than
+        // every one of them, so the order stays newest first).
         const QStringList& texts = session.recentEvents();
         const QList<double>& times = session.recentEventTimes();
+        std::set<std::pair<double, QString>> shown;
         for (int k = 0; k < texts.size() && k < times.size(); ++k) {
-            QString text = texts[k];
-            if (i > 0) {
-                const qsizetype gap = text.indexOf(QStringLiteral("  "));
-                const QString name = receivers.bands->receiver(i).name + u':';
-                text = gap < 0 ? name + u' ' + text : text.left(gap + 2) + name + text.mid(gap);
-            }
-            all.emplace_back(times[k], text);
+            shown.emplace(times[k], texts[k]);
+            all.emplace_back(times[k], named(texts[k]));
+        }
+        const QStringList& announced = session.recentAnnounced();
+        const QList<double>& announcedTimes = session.recentAnnouncedTimes();
+        for (int k = 0; k < announced.size() && k < announcedTimes.size(); ++k) {
+            if (!shown.count({announcedTimes[k], announced[k]}))
+                all.emplace_back(announcedTimes[k], named(announced[k]));
         }
     }
     std::stable_sort(all.begin(), all.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
     QJsonArray events;
-    for (size_t k = 0; k < all.size() && k < size_t(MonitorSession::kRecentEvents); ++k)
-        events.append(all[k].second);
+    for (const auto& [time, text] : all)
+        events.append(text);
     return events;
 }
 
@@ -211,12 +264,18 @@ QJsonObject BandSnapshot(const MonitorSession& session, const FrequencyBoard* bo
     const int band = state.BandIndex;
     const int otherBand = band == Band::Mhz40 ? Band::Mhz35 : Band::Mhz40;
     const QString updated = session.lastReadingTime();
+    const std::optional<SnapshotLink> linked =
+        receivers.link ? std::optional<SnapshotLink>(receivers.link()) : std::nullopt;
+    const SnapshotLink* heardAt = linked ? &*linked : nullptr;
     // The band not watched by the first receiver: live while a further one watches it, else
     // the levels it had when it was watched, and when that was.
     const int otherShownBy = bands ? bands->shownBy(otherBand).value_or(-1) : -1;
     const MonitorSession& otherSession =
         otherShownBy >= 0 ? SessionOf(session, receivers, otherShownBy) : session;
-    const MonitorSession::BandSeen& otherSeen = otherSession.bandSeen(otherBand);
+    // Nobody on it now: when any receiver last had it (the first, or one that went elsewhere).
+    const MonitorSession::BandSeen otherSeen = otherShownBy >= 0
+                                                   ? otherSession.bandSeen(otherBand)
+                                                   : LastSeen(session, receivers, otherBand);
     QJsonObject other{
         {QStringLiteral("band"), otherBand == Band::Mhz40 ? 40 : 35},
         {QStringLiteral("lastSeen"),
@@ -224,7 +283,7 @@ QJsonObject BandSnapshot(const MonitorSession& session, const FrequencyBoard* bo
         {QStringLiteral("lastSeenAgo"), SecondsAgo(otherSession, otherSeen)},
         // Its channels always, with their claims; a page shows them as unknown unless live.
         {QStringLiteral("channels"),
-         Channels(session, board, bands, otherBand, !otherSeen.time.isEmpty())},
+         Channels(session, board, bands, otherBand, !otherSeen.time.isEmpty(), heardAt)},
     };
     if (otherShownBy >= 0) {
         const bool live = bands->current(otherBand);
@@ -248,16 +307,16 @@ QJsonObject BandSnapshot(const MonitorSession& session, const FrequencyBoard* bo
         {QStringLiteral("maxLevel"), state.MaxLevel},
         {QStringLiteral("warnLevel"), state.WarningLevel},
         {QStringLiteral("readingAge"), SecondsAgo(session, session.bandSeen(band))},
-        {QStringLiteral("channels"), Channels(session, board, bands, band)},
+        {QStringLiteral("channels"), Channels(session, board, bands, band, true, heardAt)},
         {QStringLiteral("other"), other},
         {QStringLiteral("events"), Events(session, receivers)},
         {QStringLiteral("board"), board != nullptr},
-        {QStringLiteral("alarms"), Alarms(board, bands, band)},
+        {QStringLiteral("alarms"), Alarms(session, board, receivers)},
         {QStringLiteral("claims"), Claims(board)},
         {QStringLiteral("ended"), Ended(board)},
     };
-    if (receivers.link) {
-        const SnapshotLink link = receivers.link();
+    if (linked) {
+        const SnapshotLink& link = *linked;
         snapshot.insert(
             QStringLiteral("link"),
             QJsonObject{{QStringLiteral("connected"), link.connected},
@@ -276,17 +335,38 @@ QJsonObject BandSnapshot(const MonitorSession& session, const FrequencyBoard* bo
                                        {QStringLiteral("wide"), c.wide},
                                        {QStringLiteral("since"), c.since},
                                        {QStringLiteral("check"),
-                                        c.check.isEmpty() ? QJsonValue() : QJsonValue(c.check)}});
+                                        c.check.isEmpty() ? QJsonValue() : QJsonValue(c.check)},
+                                       {QStringLiteral("known"), c.known}});
             return out;
         };
         snapshot.insert(QStringLiteral("lineClaims"), list(link.lineClaims));
         snapshot.insert(QStringLiteral("neighbourClaims"), list(link.neighbourClaims));
         QJsonArray lineAlarms;
-        for (const SnapshotLink::Alarm& a : link.lineAlarms)
-            lineAlarms.append(QJsonObject{{QStringLiteral("band"), BandNumber(a.band)},
-                                          {QStringLiteral("channel"), a.channel},
-                                          {QStringLiteral("station"), a.station},
-                                          {QStringLiteral("time"), a.since}});
+        for (const SnapshotLink::Alarm& a : link.lineAlarms) {
+            QJsonObject item{{QStringLiteral("band"), BandNumber(a.band)},
+                             {QStringLiteral("channel"), a.channel},
+                             {QStringLiteral("station"), a.station},
+                             {QStringLiteral("time"), a.since},
+                             {QStringLiteral("known"), a.known},
+                             {QStringLiteral("heard"), a.heard}};
+            // Its cause, in the form of this station's own alarms.
+            if (!a.intermod.empty()) {
+                QJsonArray intermod;
+                for (int channel : a.intermod)
+                    intermod.append(channel);
+                item.insert(QStringLiteral("intermod"), intermod);
+            }
+            if (a.wideChannel)
+                item.insert(QStringLiteral("wide"),
+                            QJsonObject{{QStringLiteral("channel"), a.wideChannel},
+                                        {QStringLiteral("pilot"), a.widePilot}});
+            if (a.senderChannel)
+                item.insert(QStringLiteral("sender"),
+                            QJsonObject{{QStringLiteral("channel"), a.senderChannel},
+                                        {QStringLiteral("pilot"), a.senderPilot},
+                                        {QStringLiteral("holder"), a.holderPilot}});
+            lineAlarms.append(item);
+        }
         snapshot.insert(QStringLiteral("lineAlarms"), lineAlarms);
         QJsonArray stations;
         for (const SnapshotLink::Station& st : link.stations) {
@@ -305,6 +385,8 @@ QJsonObject BandSnapshot(const MonitorSession& session, const FrequencyBoard* bo
         snapshot.insert(QStringLiteral("stations"), stations);
         snapshot.insert(QStringLiteral("doubleClaims"),
                         QJsonArray::fromStringList(link.doubleClaims));
+        if (!link.nameTaken.isEmpty())
+            snapshot.insert(QStringLiteral("nameTaken"), link.nameTaken);
     }
     if (bands && bands->count() > 1) {
         snapshot.insert(QStringLiteral("receiver"),

@@ -26,7 +26,8 @@ struct SnapshotLink {
         QString site;
         bool wide = false;
         QString since;
-        QString check;  // its transmitter check's word, or empty
+        QString check;      // its transmitter check's word, or empty
+        bool known = true;  // false: as last known, its station out of reach
     };
     std::vector<Claim> lineClaims;       // held at another line of this site
     std::vector<Claim> neighbourClaims;  // held at a neighbouring field
@@ -35,8 +36,29 @@ struct SnapshotLink {
         int channel = 0;
         QString station;
         QString since;
+        bool known = true;  // false: as last known, the line out of reach since `heard`
+        QString heard;
+        // Its cause, as that line's board found it.
+        std::vector<int> intermod;
+        int wideChannel = 0;
+        QString widePilot;
+        int senderChannel = 0;
+        QString senderPilot;
+        QString holderPilot;
     };
     std::vector<Alarm> lineAlarms;  // an unclaimed transmitter another line of the site hears
+    // A transmitter another line of the site hears: busy on every line's tiles ("sendet –
+    // Linie linie-a"); as last known (unknown, never free) while that line is out of reach.
+    struct Heard {
+        int band = 0;
+        int channel = 0;
+        QString station;
+        QString time;
+        bool known = true;
+    };
+    std::vector<Heard> heard;
+    // Another station publishes under this one's name now: what every phone is told.
+    QString nameTaken;
     // Every other station heard of: whether what it says is current (heard from within the
     // stated time, the link up), when it was last heard, and while it is current the channels
     // its receivers hear busy. A station not current is unknown, never shown as last seen.

@@ -20,8 +20,10 @@ const receptionReasons = {
 };
 
 // Why the band is unknown now, or "" when it is live: without a connection or a message, or
-// while Wellix itself has no current reception, nothing on the page may look free.
-rules.unknownReason = function(connected, band) {
+// while Wellix itself has no current reception, nothing on the page may look free. Until the
+// station's first answer (or the first failed try) the page is still connecting.
+rules.unknownReason = function(connected, band, connecting = false) {
+  if (!connected && connecting) return "Verbinde …";
   if (!connected || !band) return "Keine Verbindung zu Wellix";
   return receptionReasons[band.reception] || "";
 };
@@ -47,9 +49,17 @@ rules.lastSeenSummary = function(outline, now) {
 };
 
 // What a channel's tile shows: "unknown" unless the band is live, then "busy" or "free".
+// A channel another line heard busy before it fell out of reach has `busy: null`: unknown,
+// never free.
 rules.tileState = function(live, channel) {
-  return !live ? "unknown" : channel.busy ? "busy" : "free";
+  return !live ? "unknown" : channel.busy ? "busy" : channel.busy === null ? "unknown" : "free";
 };
+
+// "79 (sendet – Linie linie-a)" for a channel another line of the site hears.
+function channelWord(c) {
+  return c.line && c.line.known ? c.channel + " (sendet – Linie " + c.line.station + ")" :
+                                  String(c.channel);
+}
 
 // The band the first receiver is not on, as a further receiver watches it: {watched, live,
 // why}; not watched without such a receiver (the station has one receiver).
@@ -73,8 +83,21 @@ function bandSummary(band, live, why) {
       kind: "unknown",
     };
   }
-  const busy = band.channels.filter((c) => c.busy).map((c) => c.channel);
-  if (busy.length) return {text: band.band + " MHz belegt: " + busy.join(", "), kind: "busy"};
+  const busy = band.channels.filter((c) => c.busy).map(channelWord);
+  // What a line out of reach heard last: unknown until it is back and says otherwise.
+  const unknown =
+      band.channels.filter((c) => c.busy === null && c.line)
+          .map((c) => c.channel + " (zuletzt Linie " + c.line.station + ", " + c.line.time + ")");
+  const notFree = unknown.length ? "unbekannt: " + unknown.join(", ") : "";
+  if (busy.length) {
+    return {
+      text: band.band + " MHz belegt: " + busy.join(", ") + (notFree ? "; " + notFree : ""),
+      kind: "busy",
+    };
+  }
+  if (notFree) {
+    return {text: band.band + " MHz " + notFree + " – nicht als frei ansehen!", kind: "unknown"};
+  }
   return {text: band.band + " MHz: kein Kanal belegt", kind: ""};
 }
 
@@ -194,7 +217,14 @@ rules.siteAlarms = function(band) {
   const seen = new Set(own.map((a) => a.band + ":" + a.channel));
   const others = ((band && band.lineAlarms) || [])
                      .filter((a) => !seen.has(a.band + ":" + a.channel))
-                     .map((a) => ({...a, watched: true}));
+                     .map((a) => ({
+                            ...a,
+                            // A line out of reach: what it said last, with its time.
+                            watched: a.known !== false,
+                            lastKnown: a.known === false ? "Zuletzt bekannt (Linie " + a.station +
+                                    ", " + (a.heard || "?") + ")" :
+                                                           "",
+                          }));
   return own.concat(others);
 };
 
@@ -217,19 +247,25 @@ rules.neighbourHolderOf = function(band, bandNumber, channel) {
 rules.linkLine = function(band) {
   const link = band && band.link;
   if (!link) return "";
+  // Each station out of reach is unknown, the broker's outage included: what it said last
+  // is shown as last known, never as an all-clear.
+  const lines = ((band && band.stations) || [])
+                    .filter((s) => !s.current || !link.connected)
+                    .map(
+                        (s) => (s.neighbour ? "Nachbarplatz " + s.site : "Linie " + s.station) +
+                            ": Stand unbekannt" + (s.heard ? " seit " + s.heard : ""));
   if (!link.connected)
-    return "Verbindung zum Verbund fehlt" + (link.lostSince ? " seit " + link.lostSince : "");
-  return ((band && band.stations) || [])
-      .filter((s) => !s.current)
-      .map(
-          (s) => (s.neighbour ? "Nachbarplatz " + s.site : "Linie " + s.station) +
-              ": Stand unbekannt" + (s.heard ? " seit " + s.heard : ""))
-      .join(" · ");
+    lines.unshift(
+        "Verbindung zum Verbund fehlt" + (link.lostSince ? " seit " + link.lostSince : ""));
+  if (band.nameTaken) lines.unshift(band.nameTaken);
+  return lines.join(" · ");
 };
 
-// The open alarms in one line ("3 Kanäle senden ohne Anmeldung: 61, 70, 183"); one of the band
-// not watched now speaks of the past.
-rules.alarmLine = function(alarms) {
+// The open alarms in one line ("Kanäle 61, 70 senden ohne Anmeldung"); one of a band nobody
+// hears now (not watched, its receiver gone, or the page without the station: `stale`) speaks
+// of the past ("Zuletzt bekannt: 40 MHz 81 sendete ohne Anmeldung").
+rules.alarmLine = function(alarms, stale = false) {
+  if (stale) alarms = alarms.map((a) => ({...a, watched: false}));
   const sender = alarms.filter((a) => a.watched !== false && a.sender);
   const beside = alarms.filter((a) => a.watched !== false && a.wide && !a.sender);
   const now = alarms.filter((a) => a.watched !== false && !a.wide && !a.sender);
@@ -249,13 +285,16 @@ rules.alarmLine = function(alarms) {
   for (const a of beside) parts.push("Kanal " + a.channel + " sendet – " + rules.wideCause(a.wide));
   if (past.length) {
     parts.push(
-        past.map((a) => a.band + " MHz " + a.channel).join(", ") +
-        " zuletzt ohne Anmeldung gesendet");
+        "Zuletzt bekannt: " +
+        past.map((a, i) => (i && past[i - 1].band === a.band ? "" : a.band + " MHz ") + a.channel)
+            .join(", ") +
+        (past.length === 1 ? " sendete" : " sendeten") + " ohne Anmeldung");
   }
   return parts.join(" · ");
 };
 
-// One alarm in full, for the details behind the line.
+// One alarm in full, for the details behind the line; one of the past says when its transmitter
+// was last heard (`last`), not when the alarm began.
 rules.alarmDetail = function(a) {
   if (a.sender && a.watched !== false) {
     return rules.channelText(a.band, a.channel) + ": " + rules.senderCause(a.sender) + " (seit " +
@@ -266,8 +305,8 @@ rules.alarmDetail = function(a) {
         " (seit " + a.time + ")";
   }
   return (a.watched === false ?
-              rules.channelText(a.band, a.channel) + ": zuletzt gesendet " + a.time.slice(0, 5) +
-                  " – nicht angemeldet!" :
+              rules.channelText(a.band, a.channel) + ": zuletzt gesendet " +
+                  (a.last || a.time).slice(0, 5) + " – nicht angemeldet!" :
               rules.channelText(a.band, a.channel) + " sendet – nicht angemeldet! (seit " + a.time +
                   (a.station ? ", Linie " + a.station : "") + ")") +
       rules.intermodNote(a.intermod);

@@ -1,15 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "runtime/sitelink.h"
+#include "site/sitelink.h"
 
 #include "common/clock.h"
 #include "common/textforms.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
 
 #include <mosquitto.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -33,7 +39,13 @@ QString Who(const SiteLink::Remote& remote) {
 SiteLink::SiteLink(StationSettings::Link settings, const Clock& clock, QObject* parent)
     : QObject(parent), settings_(std::move(settings)), clock_(clock) {
     InitialiseLibrary();
-    const QByteArray id = ("wellix-" + settings_.site + u'-' + settings_.station).toUtf8();
+    instance_ = SiteShare::NewInstance();
+    // With a login the client id is the user name: a broker that ties the two
+    // (use_username_as_clientid) then lets nobody else knock this station off.
+    const QByteArray id =
+        (settings_.user.isEmpty() ? "wellix-" + settings_.site + u'-' + settings_.station
+                                  : settings_.user)
+            .toUtf8();
     client_ = mosquitto_new(id.constData(), true, this);
     mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
     if (!settings_.user.isEmpty())
@@ -43,7 +55,7 @@ SiteLink::SiteLink(StationSettings::Link settings, const Clock& clock, QObject* 
         mosquitto_tls_set(client_, settings_.caFile.toLocal8Bit().constData(), nullptr, nullptr,
                           nullptr, nullptr);
     // The last will: the broker says for the station that it is gone.
-    const QByteArray will = SiteShare::EncodeStatus(false);
+    const QByteArray will = SiteShare::EncodeStatus(false, instance_);
     mosquitto_will_set(client_,
                        SiteShare::Topic(settings_.site, settings_.station, SiteShare::Kind::Status)
                            .toUtf8()
@@ -64,6 +76,9 @@ SiteLink::SiteLink(StationSettings::Link settings, const Clock& clock, QObject* 
     });
     mosquitto_message_callback_set(
         client_, [](mosquitto*, void* self, const mosquitto_message* message) {
+            if (!static_cast<SiteLink*>(self)->admit(message->topic, message->payloadlen,
+                                                     message->retain))
+                return;
             const QString topic = QString::fromUtf8(message->topic);
             const QByteArray payload(static_cast<const char*>(message->payload),
                                      qsizetype(message->payloadlen));
@@ -77,14 +92,46 @@ SiteLink::SiteLink(StationSettings::Link settings, const Clock& clock, QObject* 
         });
     publishTimer_.setInterval(kPublishIntervalMs);
     connect(&publishTimer_, &QTimer::timeout, this, &SiteLink::publishDue);
+    changedTimer_.setSingleShot(true);
+    changedTimer_.setInterval(kPublishIntervalMs);
+    connect(&changedTimer_, &QTimer::timeout, this, &SiteLink::changed);
+    libraryClock_.start();
     lostSince_ = clock_.monotonicSeconds();
+}
+
+bool SiteLink::admit(const char* topic, int size, bool retained) {
+    // wellix/v1/<site>/<station>/<kind>: counted by site and station, before anything is copied.
+    // A retained message comes once per subscription, so the broker's news after connecting is
+    // never lost to the rate; one too big is dropped here.
+    const auto drop = [this] {
+        droppedEarly_.fetch_add(1, std::memory_order_relaxed);
+        return false;
+    };
+    if (size < 0 || size > SiteShare::kMaxMessageBytes || !topic)
+        return drop();
+    const char* end = std::strrchr(topic, '/');
+    if (!end)
+        return drop();
+    if (retained)
+        return true;
+    std::string sender(topic, size_t(end - topic));
+    const qint64 second = libraryClock_.elapsed() / 1000;
+    // Bounded: a flood of invented names renews the table, never grows it.
+    if (queueRates_.size() > 4 * kMaxStations)
+        queueRates_.clear();
+    QueueRate& rate = queueRates_[sender];
+    if (rate.second != second)
+        rate = {second, 0};
+    if (++rate.count > kMaxMessagesPerSecond)
+        return drop();
+    return true;
 }
 
 SiteLink::~SiteLink() {
     if (connected_) {
         // A clean disconnect sends no last will: the station says itself that it is gone, and
         // waits (a little) until the broker has it.
-        const QByteArray gone = SiteShare::EncodeStatus(false);
+        const QByteArray gone = SiteShare::EncodeStatus(false, instance_);
         int mid = 0;
         mosquitto_publish_callback_set(client_, [](mosquitto*, void* self, int done) {
             // Any message that the broker confirms: the "gone" one may be confirmed before
@@ -114,6 +161,60 @@ bool SiteLink::fresh(const Remote& remote) const {
            clock_.monotonicSeconds() - remote.heardAt <= kStaleSeconds;
 }
 
+bool SiteLink::nameTaken() const {
+    return nameTakenUntil_ > clock_.monotonicSeconds();
+}
+
+bool SiteLink::reaches(const QString& station) const {
+    const auto found = remotes_.find({settings_.site, station});
+    return found != remotes_.end() && fresh(found->second);
+}
+
+void SiteLink::changedSoon() {
+    if (!changedTimer_.isActive())
+        changedTimer_.start();
+}
+
+void SiteLink::say(const QString& text) {
+    const double now = clock_.monotonicSeconds();
+    if (now - saidMinute_ >= 60.0) {
+        if (saidCount_ > kSaidPerMinute)
+            emit said(QStringLiteral("Verbund: %1 weitere Meldungen nicht angezeigt")
+                          .arg(saidCount_ - kSaidPerMinute));
+        saidMinute_ = now;
+        saidCount_ = 0;
+    }
+    if (++saidCount_ <= kSaidPerMinute)
+        emit said(text);
+}
+
+void SiteLink::forgetOldest() {
+    // The one heard from longest ago: a forger's retained news goes before a line that speaks.
+    auto oldest = remotes_.begin();
+    for (auto it = remotes_.begin(); it != remotes_.end(); ++it) {
+        if (it->second.heardAt < oldest->second.heardAt)
+            oldest = it;
+    }
+    if (oldest == remotes_.end())
+        return;
+    freshNow_.erase(oldest->first);
+    silent_.erase(oldest->first);
+    remotes_.erase(oldest);
+}
+
+void SiteLink::checkOwnName(const QString& instance, bool retained) {
+    // The broker hands back this station's own messages; one of another instance sent now is a
+    // second station under this name (one it kept from before is this station's last run).
+    if (instance.isEmpty() || instance == instance_ || retained)
+        return;
+    nameTakenUntil_ = clock_.monotonicSeconds() + kStaleSeconds;
+    if (!nameTakenSaid_) {
+        nameTakenSaid_ = true;
+        say(QStringLiteral("Zwei Stationen heißen %1 – eine umbenennen!").arg(settings_.station));
+    }
+    changedSoon();
+}
+
 void SiteLink::onConnected(int result) {
     if (result != 0) {
         emit said(QStringLiteral("Verbund: Broker %1:%2 lehnt ab (%3)")
@@ -125,14 +226,13 @@ void SiteLink::onConnected(int result) {
     connected_ = true;
     lostSince_.reset();
     quietUntil_ = clock_.monotonicSeconds() + kSettleSeconds;
-    publish(SiteShare::Kind::Status, SiteShare::EncodeStatus(true));
+    publish(SiteShare::Kind::Status, SiteShare::EncodeStatus(true, instance_));
     // Everything once more: the broker may have lost what it retained.
     resend_ = true;
     for (const QString& site : QStringList{settings_.site} + settings_.neighbours)
         mosquitto_subscribe(client_, nullptr,
                             QStringLiteral("wellix/v1/%1/+/+").arg(site).toUtf8().constData(), 1);
-    emit said(
-        QStringLiteral("Verbund: verbunden mit %1:%2").arg(settings_.host).arg(settings_.port));
+    say(QStringLiteral("Verbund: verbunden mit %1:%2").arg(settings_.host).arg(settings_.port));
     emit changed();
 }
 
@@ -140,16 +240,29 @@ void SiteLink::onDisconnected() {
     if (!connected_)
         return;
     connected_ = false;
-    lostSince_ = clock_.monotonicSeconds();
-    emit said(QStringLiteral("Verbindung zum Verbund fehlt seit %1")
-                  .arg(clock_.timeOfDay().toString(QStringLiteral("HH:mm"))));
+    const double now = clock_.monotonicSeconds();
+    lostSince_ = now;
+    drops_.push_back(now);
+    while (!drops_.empty() && now - drops_.front() > 60.0)
+        drops_.pop_front();
+    if (int(drops_.size()) >= kDropsSaid && !dropsSaid_) {
+        // Said once: the same login or client id used twice knocks both off again and again.
+        dropsSaid_ = true;
+        say(QStringLiteral("Verbund: der Broker trennt diese Station immer wieder – nutzt eine "
+                           "zweite Station den Namen %1 oder die Anmeldung %2?")
+                .arg(settings_.station,
+                     settings_.user.isEmpty() ? QStringLiteral("(keine)") : settings_.user));
+    } else {
+        say(QStringLiteral("Verbindung zum Verbund fehlt seit %1")
+                .arg(clock_.timeOfDay().toString(QStringLiteral("HH:mm"))));
+    }
     emit changed();
 }
 
 void SiteLink::drop(const QString& from, const QString& why) {
     ++dropped_;
-    if (droppedSaid_.insert(from).second)
-        emit said(QStringLiteral("Verbund: Nachricht von %1 verworfen: %2").arg(from, why));
+    if (droppedSaid_.size() < 64 && droppedSaid_.insert(from).second)
+        say(QStringLiteral("Verbund: Nachricht von %1 verworfen: %2").arg(from, why));
 }
 
 void SiteLink::onMessage(const QString& topic, const QByteArray& payload, bool retained) {
@@ -159,36 +272,55 @@ void SiteLink::onMessage(const QString& topic, const QByteArray& payload, bool r
         drop(topic.left(80), QStringLiteral("unerwartetes Thema"));
         return;
     }
-    if (ownSite && parts->station == settings_.station)
-        return;  // our own, as the broker keeps it
+    // A release asked at another site is none of this station's business: not a fault.
+    if (!ownSite && parts->kind == SiteShare::Kind::Release)
+        return;
+    QString why;
+    if (ownSite && parts->station == settings_.station) {
+        // Our own, as the broker hands it back: only a second station under this name matters.
+        QString instance;
+        if (parts->kind == SiteShare::Kind::Status)
+            SiteShare::DecodeStatus(payload, nullptr, &instance);
+        else if (parts->kind == SiteShare::Kind::State)
+            if (const std::optional<SiteShare::State> state = SiteShare::DecodeState(payload))
+                instance = state->instance;
+        checkOwnName(instance, retained);
+        return;
+    }
     const QString from = parts->site + u'/' + parts->station;
     const Key key{parts->site, parts->station};
     if (!remotes_.count(key) && remotes_.size() >= kMaxStations)
-        return drop(QStringLiteral("weiteren Stationen"), QStringLiteral("zu viele Stationen"));
-    // Counted before it is read: a flood costs no parsing.
-    Rate& rate = rates_[key];
+        forgetOldest();
     const double now = clock_.monotonicSeconds();
-    if (now - rate.since >= 1.0)
-        rate = {now, 0};
-    if (++rate.count > kMaxMessagesPerSecond && !retained)
-        return drop(from, QStringLiteral("zu viele Nachrichten"));
     Remote& remote = remotes_[key];
     remote.site = parts->site;
     remote.station = parts->station;
     remote.neighbour = !ownSite;
-    QString why;
+    // A message the broker kept is as old as it says: a station stopped an hour ago is not
+    // current for the first seconds after this one starts.
+    double heardAt = now;
     switch (parts->kind) {
         case SiteShare::Kind::Status: {
             const std::optional<bool> online = SiteShare::DecodeStatus(payload, &why);
             if (!online)
                 return drop(from, why);
             remote.online = *online;
+            if (retained && *online)
+                heardAt = std::min(remote.heardAt, now);
             break;
         }
         case SiteShare::Kind::State: {
             std::optional<SiteShare::State> state = SiteShare::DecodeState(payload, &why);
             if (!state)
                 return drop(from, why);
+            if (retained) {
+                const QDateTime sent(state->day.isValid() ? state->day : clock_.today(),
+                                     state->time);
+                const qint64 age = sent.secsTo(QDateTime(clock_.today(), clock_.timeOfDay()));
+                heardAt = age >= 0 ? now - double(age) : now - 2 * kStaleSeconds;
+                if (state->day.isValid() && state->day != clock_.today())
+                    heardAt = now - 2 * kStaleSeconds;
+            }
             remote.state = std::move(state);
             remote.online = true;
             break;
@@ -199,20 +331,26 @@ void SiteLink::onMessage(const QString& topic, const QByteArray& payload, bool r
                 return drop(from, why);
             remote.claims = std::move(*claims);
             ++remote.boardRevision;
+            if (retained)
+                heardAt = std::min(remote.heardAt, now);
             break;
         }
         case SiteShare::Kind::Release: {
             // Only a line of this site releases here, and only what it asks now: one the broker
             // kept from before is no word of now.
-            if (!ownSite || retained)
+            if (retained)
                 return drop(from, QStringLiteral("unerwartete Abmeldung"));
             const std::optional<SiteShare::Release> release =
                 SiteShare::DecodeRelease(payload, &why);
             if (!release)
                 return drop(from, why);
-            if (release->station == settings_.station)
-                emit releaseAsked(*release, parts->station);
-            break;
+            if (release->station != settings_.station && !release->all)
+                return;  // asked of another line
+            if (!releaseHolds(*release, parts->station))
+                return drop(from, QStringLiteral("Abmeldung ohne gültigen Nachweis des "
+                                                 "Flugleiters, nicht ausgeführt"));
+            emit releaseAsked(*release, parts->station);
+            return;
         }
         case SiteShare::Kind::Alarms: {
             std::optional<SiteShare::Alarms> alarms = SiteShare::DecodeAlarms(payload, &why);
@@ -220,17 +358,40 @@ void SiteLink::onMessage(const QString& topic, const QByteArray& payload, bool r
                 return drop(from, why);
             remote.alarms = std::move(*alarms);
             ++remote.boardRevision;
+            if (retained)
+                heardAt = std::min(remote.heardAt, now);
             break;
         }
     }
-    remote.heardAt = clock_.monotonicSeconds();
-    remote.heardTime = clock_.timeOfDay();
+    remote.heardAt = std::max(remote.heardAt, heardAt);
+    if (remote.heardAt >= now - kStaleSeconds)
+        remote.heardTime = clock_.timeOfDay().addSecs(-int(now - remote.heardAt));
     if (fresh(remote)) {
         freshNow_.insert(key);
         if (silent_.erase(key))
-            emit said(Who(remote) + QStringLiteral(" wieder da"));
+            say(Who(remote) + QStringLiteral(" wieder da"));
     }
-    emit changed();
+    changedSoon();
+}
+
+bool SiteLink::releaseHolds(const SiteShare::Release& release, const QString& from) {
+    if (!SiteShare::ProofHolds(lineKey_, settings_.site, from, release))
+        return false;
+    // Within the minute it was asked, and never taken twice.
+    const qint64 nowSeconds = QDateTime(clock_.today(), clock_.timeOfDay()).toSecsSinceEpoch();
+    if (std::abs(nowSeconds - release.at) > kReleaseWindowSeconds)
+        return false;
+    const double now = clock_.monotonicSeconds();
+    while (!noncesSeen_.empty() && now - noncesSeen_.front().first > 2 * kReleaseWindowSeconds)
+        noncesSeen_.pop_front();
+    for (const auto& [at, nonce] : noncesSeen_) {
+        if (nonce == release.nonce)
+            return false;
+    }
+    if (noncesSeen_.size() >= 256)
+        noncesSeen_.pop_front();
+    noncesSeen_.emplace_back(now, release.nonce);
+    return true;
 }
 
 void SiteLink::checkFresh() {
@@ -248,21 +409,33 @@ void SiteLink::checkFresh() {
         if (now) {
             freshNow_.insert(key);
             if (silent_.erase(key))
-                emit said(who + QStringLiteral(" wieder da"));
+                say(who + QStringLiteral(" wieder da"));
         } else {
             freshNow_.erase(key);
             silent_.insert(key);
-            emit said(QStringLiteral("%1 meldet sich nicht seit %2 – Stand unbekannt")
-                          .arg(who, remote.heardTime.toString(QStringLiteral("HH:mm"))));
+            say(QStringLiteral("%1 meldet sich nicht seit %2 – Stand unbekannt")
+                    .arg(who, remote.heardTime.toString(QStringLiteral("HH:mm"))));
         }
+    }
+    if (nameTakenSaid_ && !nameTaken()) {
+        nameTakenSaid_ = false;
+        any = true;
+    }
+    if (const int early = droppedEarly_.exchange(0); early > 0) {
+        dropped_ += early;
+        if (!floodSaid_.exchange(true))
+            say(QStringLiteral("Verbund: Nachrichten verworfen (zu viele oder zu groß)"));
     }
     if (any)
         emit changed();
 }
 
-bool SiteLink::sendRelease(const SiteShare::Release& release) {
-    if (!connected_)
+bool SiteLink::sendRelease(SiteShare::Release release) {
+    if (!connected_ || lineKey_.isEmpty() || (!release.all && !reaches(release.station)))
         return false;
+    release.at = QDateTime(clock_.today(), clock_.timeOfDay()).toSecsSinceEpoch();
+    release.nonce = SiteShare::NewInstance();
+    release.proof = SiteShare::ReleaseProof(lineKey_, settings_.site, settings_.station, release);
     return publish(SiteShare::Kind::Release, SiteShare::Encode(release), false);
 }
 
@@ -278,7 +451,9 @@ void SiteLink::publishDue() {
     if (!connected_ || !source_)
         return;
     const double now = clock_.monotonicSeconds();
-    const Shared shared = source_();
+    Shared shared = source_();
+    shared.state.day = shared.claims.day = shared.alarms.day = clock_.today();
+    shared.state.instance = shared.claims.instance = shared.alarms.instance = instance_;
     // The state is compared without its time: a station whose bands stay as they are sends its
     // state only with the heartbeat, so that a big site's broker is not flooded.
     SiteShare::State timeless = shared.state;

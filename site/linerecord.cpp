@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "board/linerecord.h"
+#include "site/linerecord.h"
 
 #include <algorithm>
 
@@ -37,6 +37,14 @@ BoardEvent EventOf(BoardEvent::Kind kind, const QString& station, int band, int 
     return event;
 }
 
+SiteShare::Alarm AlarmAt(int band, int channel, const QTime& since) {
+    SiteShare::Alarm alarm;
+    alarm.band = band;
+    alarm.channel = channel;
+    alarm.since = since;
+    return alarm;
+}
+
 }  // namespace
 
 void LineRecord::seed(const std::vector<BoardEvent>& events) {
@@ -60,7 +68,7 @@ void LineRecord::seed(const std::vector<BoardEvent>& events) {
                                   line.claims.end());
                 break;
             case BoardEvent::Alarm:
-                line.alarms.push_back({c.band, c.channel, event.time});
+                line.alarms.push_back(AlarmAt(c.band, c.channel, event.time));
                 break;
             default:
                 break;
@@ -83,8 +91,9 @@ std::vector<BoardEvent> LineRecord::update(const QString& station, const SiteSha
     for (const SiteShare::Claim& claim : claims.claims) {
         if (Contains(line.claims, claim, SameClaim))
             continue;
+        // At its own second, as the line made it.
         BoardEvent made =
-            EventOf(BoardEvent::Claimed, station, claim.band, claim.channel, ToMinute(claim.since));
+            EventOf(BoardEvent::Claimed, station, claim.band, claim.channel, claim.since);
         made.claim.pilot = claim.pilot;
         made.claim.wide = claim.wide;
         events.push_back(made);
@@ -100,5 +109,8 @@ std::vector<BoardEvent> LineRecord::update(const QString& station, const SiteSha
     line.claims = claims.claims;
     // An alarm once written stays known for the day: the same alarm sent again is no new one.
     line.alarms = std::move(known);
+    // In the order they happened: a claim made before it reached here comes before a release.
+    std::stable_sort(events.begin(), events.end(),
+                     [](const BoardEvent& a, const BoardEvent& b) { return a.time < b.time; });
     return events;
 }

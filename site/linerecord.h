@@ -2,7 +2,7 @@
 #pragma once
 
 #include "board/boardjournal.h"
-#include "board/siteshare.h"
+#include "site/siteshare.h"
 
 #include <QString>
 #include <QTime>
