@@ -156,6 +156,12 @@ void MonitorSession::addReadingListener(ReadingListener listener) {
 }
 
 void MonitorSession::announce(const QString& text, bool alarm) {
+    recentAnnounced_.prepend(text);
+    recentAnnouncedTimes_.prepend(clock_.monotonicSeconds());
+    if (recentAnnounced_.size() > kRecentEvents) {
+        recentAnnounced_.removeLast();
+        recentAnnouncedTimes_.removeLast();
+    }
     addEvent(text);
     if (alarm && state_.BeepOn)
         beep();

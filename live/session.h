@@ -104,6 +104,11 @@ public:
     QStringList recentEvents() const { return recentEvents_; }
     // When each of them came (monotonic seconds), in the same order.
     const QList<double>& recentEventTimes() const { return recentEventTimes_; }
+    // The newest lines of the program's own (announce(): the board's claims, releases and
+    // alarms, the receivers), kept apart as well, so that a band's many reading lines cannot
+    // push them out of what a listener is shown; newest first, with their times.
+    const QStringList& recentAnnounced() const { return recentAnnounced_; }
+    const QList<double>& recentAnnouncedTimes() const { return recentAnnouncedTimes_; }
 
     // Who hears every reading after the chart, the recorder and the warning check (the
     // frequency board, when it is on): the band, the channel, its level and the level before.
@@ -157,5 +162,7 @@ private:
     BandSeen bandSeen_[2];
     QStringList recentEvents_;
     QList<double> recentEventTimes_;
+    QStringList recentAnnounced_;
+    QList<double> recentAnnouncedTimes_;
     bool askingUser_ = false;  // the write-error box is open
 };

@@ -577,6 +577,36 @@ bool WardenReleases(Browser& phone, const QString& entry) {
     return true;
 }
 
+// The key Enter (a phone's Go key) pressed in the element with this id.
+void PressEnter(Browser& browser, const QString& id) {
+    browser.evaluate(QStringLiteral("document.getElementById('%1').focus()").arg(id));
+    for (const char* type : {"keyDown", "keyUp"})
+        browser.call(QStringLiteral("Input.dispatchKeyEvent"),
+                     {{QStringLiteral("type"), QLatin1String(type)},
+                      {QStringLiteral("key"), QStringLiteral("Enter")},
+                      {QStringLiteral("code"), QStringLiteral("Enter")},
+                      {QStringLiteral("windowsVirtualKeyCode"), 13},
+                      {QStringLiteral("text"), QStringLiteral("\r")}});
+}
+
+// A tap (a left click) in the middle of the element with this id.
+void Tap(Browser& browser, const QString& id) {
+    const QJsonObject at =
+        browser
+            .evaluate(QStringLiteral("(() => { const r = document.getElementById('%1')"
+                                     ".getBoundingClientRect(); return {x: r.x + r.width / 2, "
+                                     "y: r.y + r.height / 2}; })()")
+                          .arg(id))
+            .toObject();
+    for (const char* type : {"mousePressed", "mouseReleased"})
+        browser.call(QStringLiteral("Input.dispatchMouseEvent"),
+                     {{QStringLiteral("type"), QLatin1String(type)},
+                      {QStringLiteral("x"), at.value(QStringLiteral("x"))},
+                      {QStringLiteral("y"), at.value(QStringLiteral("y"))},
+                      {QStringLiteral("button"), QStringLiteral("left")},
+                      {QStringLiteral("clickCount"), 1}});
+}
+
 void SetPhone(Browser& browser, int width, int height) {
     browser.call(QStringLiteral("Emulation.setDeviceMetricsOverride"),
                  {{QStringLiteral("width"), width},
@@ -650,15 +680,19 @@ void TestE2eWeb::boardOnTwoPhones() {
     }
 
     // Phone A: a tap on 61, name and code in the form, "Anmelden".
-    const auto claimOnA = [&](const char* tiles, int channel) {
+    // With `enter`, the code box's Enter in place of the button.
+    const auto claimOnA = [&](const char* tiles, int channel, bool enter = false) {
         phoneA.evaluate(QStringLiteral("document.querySelector('%1 li[data-channel=\"%2\"] "
                                        "button').click()")
                             .arg(QLatin1String(tiles))
                             .arg(channel));
         phoneA.evaluate(
             QStringLiteral("document.getElementById('claimName').value = 'Peter';"
-                           "document.getElementById('claimCode').value = 'verein';"
-                           "document.getElementById('claimSend').click()"));
+                           "document.getElementById('claimCode').value = 'verein';"));
+        if (enter)
+            PressEnter(phoneA, QStringLiteral("claimCode"));
+        else
+            phoneA.evaluate(QStringLiteral("document.getElementById('claimSend').click()"));
     };
     claimOnA("#channels", 61);
     QVERIFY(phoneA.evaluateUntil(
@@ -677,7 +711,7 @@ void TestE2eWeb::boardOnTwoPhones() {
     QCOMPARE(phoneA.evaluate(QStringLiteral(
                  "document.querySelector('#otherTiles li[data-channel=\"405\"]').dataset.state")),
              QJsonValue(QStringLiteral("unknown")));
-    claimOnA("#otherTiles", 405);
+    claimOnA("#otherTiles", 405, true);
     QVERIFY(phoneA.evaluateUntil(
         QStringLiteral("document.getElementById('claimMessage').textContent.includes("
                        "'ob 40 MHz Kanal 405 sendet, ist unbekannt')"),
@@ -723,9 +757,25 @@ void TestE2eWeb::boardOnTwoPhones() {
         true, 5000));
     QVERIFY(phoneA.screenshot(QStringLiteral("board-phone"), 390, 844, 2, true));
 
-    // The warden on his phone: the code, then 61 released after a question naming it.
+    // The warden on his phone: the code, then 61 released after a question naming it. Enter in
+    // the code box checks the code as "Weiter" does: a wrong one is said and the box stays.
     QVERIFY(!warden.evaluate(QStringLiteral("document.getElementById('wardenButton').hidden"))
                  .toBool());
+    warden.evaluate(
+        QStringLiteral("document.getElementById('wardenButton').click();"
+                       "document.getElementById('wardenCode').value = 'falsch'"));
+    PressEnter(warden, QStringLiteral("wardenCode"));
+    QVERIFY(
+        warden.evaluateUntil(QStringLiteral("document.getElementById('wardenMessage').textContent"),
+                             QStringLiteral("Falscher Code"), 15000));
+    QCOMPARE(warden.evaluate(QStringLiteral("document.getElementById('wardenLogin').open")),
+             QJsonValue(true));
+    warden.evaluate(QStringLiteral("document.getElementById('wardenCode').value = 'leiter1'"));
+    PressEnter(warden, QStringLiteral("wardenCode"));
+    QVERIFY(warden.evaluateUntil(QStringLiteral("document.getElementById('wardenPanel').hidden"),
+                                 false, 15000));
+    QCOMPARE(warden.evaluate(QStringLiteral("document.getElementById('wardenLogin').open")),
+             QJsonValue(false));
     QVERIFY(WardenReleases(warden, QStringLiteral("35 MHz Kanal 61")));
     QCOMPARE(warden.evaluate(QStringLiteral("document.getElementById('confirmText').textContent")),
              QJsonValue(QStringLiteral("35 MHz Kanal 61 von Peter abmelden?")));
@@ -1033,14 +1083,19 @@ void TestE2eWeb::noticeAndQrCodeForTheBoard() {
 void TestE2eWeb::pageOpensWithoutTheStation() {
     TempHome home;
     home.writeIni(QStringLiteral("Wellix"), kPhoneHosts);
+    // --busy given twice: both transmitters send.
     Simulator sim({QStringLiteral("--noise"), QStringLiteral("0"), QStringLiteral("--busy"),
-                   QStringLiteral("70=120")});
+                   QStringLiteral("70=120"), QStringLiteral("--busy"), QStringLiteral("75=120")});
     QVERIFY(!sim.devicePath().isEmpty());
     const quint16 port = FreeLocalPort();
     const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(port);
     QProcess wellix;
     StartBoardStation(wellix, sim.devicePath(), port);
     QVERIFY(wellix.waitForStarted(5000));
+    QJsonObject band;
+    QVERIFY2(SnapshotUntil(
+                 port, [](const QJsonObject& b) { return busy(b, 70) && busy(b, 75); }, &band),
+             QJsonDocument(band).toJson());
     Browser phone(port, QString());
     QVERIFY(phone.attach());
     QVERIFY(phone.evaluateUntil(QStringLiteral("document.body.dataset.live"), QStringLiteral("yes"),
@@ -1139,6 +1194,22 @@ void TestE2eWeb::bothBandsOnOnePhone() {
     QVERIFY(phone.evaluateUntil(QString(kMisfits).replace("FIRST", "true"), QString(), 5000));
     QVERIFY(phone.screenshot(QStringLiteral("both-bands"), 390, 844, 2, true));
 
+    // The page opened anew with the alarms standing: the browser lets it vibrate only after a
+    // tap, and the first tap does.
+    phone.call(QStringLiteral("Page.enable"));
+    phone.call(QStringLiteral("Page.addScriptToEvaluateOnNewDocument"),
+               {{QStringLiteral("source"),
+                 QStringLiteral("window.vibrations = []; navigator.vibrate = () => { "
+                                "vibrations.push(navigator.userActivation.hasBeenActive); "
+                                "return true; };")}});
+    phone.call(QStringLiteral("Page.reload"), {{QStringLiteral("ignoreCache"), false}});
+    QVERIFY(phone.evaluateUntil(
+        QStringLiteral("!!window.vibrations && !document.getElementById('boardAlarm').hidden"),
+        true, 15000));
+    QCOMPARE(phone.evaluate(QStringLiteral("vibrations.includes(true)")), QJsonValue(false));
+    Tap(phone, QStringLiteral("summary"));
+    QVERIFY(phone.evaluateUntil(QStringLiteral("vibrations.includes(true)"), true, 5000));
+
     // Receiver 2 unplugged: 40 MHz unknown with the reason, 35 MHz live as before.
     second.reset();
     QVERIFY(phone.evaluateUntil(otherTile.arg(50), QStringLiteral("unknown"), 10000));
@@ -1150,6 +1221,20 @@ void TestE2eWeb::bothBandsOnOnePhone() {
     QCOMPARE(phone.evaluate(kTileState.arg(61)), QJsonValue(QStringLiteral("busy")));
     QCOMPARE(phone.evaluate(QStringLiteral("document.body.dataset.live")),
              QJsonValue(QStringLiteral("yes")));
+    // Its alarm is of the past, said so, and not watched in /api/band; 35 MHz's stands.
+    QVERIFY(phone.evaluateUntil(
+        QStringLiteral("document.getElementById('boardAlarmLine').textContent"),
+        QStringLiteral("Kanal 61 sendet ohne Anmeldung · Zuletzt bekannt: 40 MHz 50 sendete ohne "
+                       "Anmeldung"),
+        10000));
+    QVERIFY(phone.evaluateUntil(
+        QStringLiteral(
+            "/^40 MHz Kanal 50: zuletzt gesendet \\d\\d:\\d\\d – nicht angemeldet!$/"
+            ".test(document.getElementById('boardAlarmDetails').children[1].textContent)"),
+        true, 5000));
+    const QJsonObject gone = QJsonDocument::fromJson(LocalHttpGet(port, "/api/band")).object();
+    for (const QJsonValue& a : gone.value(QStringLiteral("alarms")).toArray())
+        QCOMPARE(a[QStringLiteral("watched")].toBool(), a[QStringLiteral("band")].toInt() == 35);
     QVERIFY(phone.screenshot(QStringLiteral("both-bands-second-lost"), 390, 844, 2, true));
 
     ::kill(pid_t(wellix.processId()), SIGTERM);

@@ -2,11 +2,13 @@
 #include "board/boardcodes.h"
 #include "board/boardjournal.h"
 #include "board/frequencyboard.h"
+#include "board/livebands.h"
 #include "common/channelplan.h"
 #include "live/monitorstate.h"
 #include "live/session.h"
 #include "runtime/boardwiring.h"
 #include "tests/testsupport.h"
+#include "web/bandsnapshot.h"
 #include "web/livebandserver.h"
 #include "web/livepush.h"
 
@@ -157,6 +159,8 @@ private slots:
     void boardCodesAreSaltedSlowHashes();
     void boardHoldsOnAnOpenNetwork();
     void phoneLimitSurvivesARestart();
+    void aBandThatIsGoneIsInThePast();
+    void boardEventsStayBesideTheReadings();
     void firstRightCodeOvertakesABurst();
     void transmitterChecks();
     void hostAndPipelining_data();
@@ -557,8 +561,9 @@ void TestWeb::refusalsSayWhy() {
     QCOMPARE(answer.status, status);
     if (status != 101) {
         QVERIFY2(answer.head.contains("X-Content-Type-Options: nosniff"), answer.head.constData());
-        QVERIFY2(answer.head.contains("Content-Security-Policy: default-src 'none'"),
-                 answer.head.constData());
+        QVERIFY2(
+            answer.head.contains("Content-Security-Policy: default-src 'self'; script-src 'self'"),
+            answer.head.constData());
     }
 }
 
@@ -1026,6 +1031,98 @@ void TestWeb::phoneLimitSurvivesARestart() {
     QCOMPARE(exchange(s.port, claim(s.port, 65), 20000, "127.0.0.7").status, 200);
 }
 
+// Two receivers, one on each band, each with a transmitter nobody claimed: an alarm says when
+// its transmitter was last heard beside when it began; receiver 2 unplugged, its band's alarm is
+// of the past (not watched) while the first band's stands; receiver 2 moved to the first's band,
+// its old band says when it was last seen, never that it was never watched.
+void TestWeb::aBandThatIsGoneIsInThePast() {
+    FakeClock clock;
+    CountingBeeper beeper;
+    MonitorState firstState, secondState;
+    MonitorSession first(firstState, clock, beeper), second(secondState, clock, beeper);
+    for (MonitorSession* session : {&first, &second}) {
+        session->setPause([](double) {});
+        session->setWatchdogRunning(false);
+    }
+    bool secondCurrent = true;
+    LiveBands bands({QStringLiteral("Empfänger 1"), &firstState, nullptr, nullptr});
+    bands.add(
+        {QStringLiteral("Empfänger 2"), &secondState, [&] { return secondCurrent; }, nullptr});
+    FrequencyBoard board(bands, clock);
+    WireBoard({&first, &second}, bands, board);
+    const auto alarm = [](const QJsonObject& band, int number) {
+        for (const QJsonValue& a : band.value(QStringLiteral("alarms")).toArray())
+            if (a[QStringLiteral("channel")].toInt() == number)
+                return a.toObject();
+        return QJsonObject();
+    };
+    const auto snapshot = [&] { return BandSnapshot(first, &board, {&bands, {&second}, {}}); };
+    // 35 MHz 61 and 40 MHz 50 send (0x3C, 0x40 less the damping: 55 and 59).
+    first.feed("<\r\nS:01 3C\r\n");
+    second.feed("<\r\nT:00 40\r\nT:00 40\r\n");
+    QCOMPARE(alarm(snapshot(), 50).value(QStringLiteral("time")).toString(),
+             QStringLiteral("12:34:56"));
+    clock.time = QTime(12, 40, 0);
+    clock.seconds += 304;
+    first.feed("S:01 3C\r\n");
+    second.feed("T:00 40\r\n");
+    QJsonObject band = snapshot();
+    QCOMPARE(alarm(band, 50), (QJsonObject{{"band", 40},
+                                           {"channel", 50},
+                                           {"time", "12:34:56"},
+                                           {"last", "12:40:00"},
+                                           {"watched", true}}));
+    QCOMPARE(alarm(band, 61).value(QStringLiteral("watched")), QJsonValue(true));
+
+    // Receiver 2 unplugged: what 40 MHz last said, in the past.
+    secondCurrent = false;
+    clock.time = QTime(12, 40, 20);
+    clock.seconds += 20;
+    first.feed("S:01 3C\r\n");
+    band = snapshot();
+    QCOMPARE(alarm(band, 50).value(QStringLiteral("watched")), QJsonValue(false));
+    QCOMPARE(alarm(band, 50).value(QStringLiteral("last")), QJsonValue("12:40:00"));
+    QCOMPARE(alarm(band, 61).value(QStringLiteral("watched")), QJsonValue(true));
+    QCOMPARE(alarm(band, 61).value(QStringLiteral("last")), QJsonValue("12:40:20"));
+
+    // Back, and moved to 35 MHz: 40 MHz was last seen by receiver 2 at 12:40:00.
+    secondCurrent = true;
+    clock.seconds += 10;
+    second.feed("S:01 3C\r\nS:01 3C\r\n");
+    QCOMPARE(bands.shownBy(Band::Mhz40), std::nullopt);
+    const QJsonObject other = snapshot().value(QStringLiteral("other")).toObject();
+    QCOMPARE(other.value(QStringLiteral("band")).toInt(), 40);
+    QCOMPARE(other.value(QStringLiteral("lastSeen")), QJsonValue("12:40:00"));
+    QCOMPARE(other.value(QStringLiteral("lastSeenAgo")).toDouble(), 30.0);
+    QCOMPARE(channel(other, 50).value(QStringLiteral("busy")), QJsonValue(true));
+}
+
+// The board's lines (claims, releases, alarms) stay in what a phone is sent, however many
+// reading lines a noisy band makes after them: they have a share of their own.
+void TestWeb::boardEventsStayBesideTheReadings() {
+    Served s;
+    FrequencyBoard board(s.state, s.clock);
+    WireBoard(s.session, board);
+    s.session.feed("<\r\n");
+    QVERIFY(!board.claim(Band::Mhz35, 61, QStringLiteral("Peter"), false).token.isEmpty());
+    // Peter's channel crosses the warning level again and again: two lines each time.
+    for (int i = 0; i < 3 * MonitorSession::kRecentEvents; ++i) {
+        s.clock.seconds += 0.5;
+        s.session.feed(i % 2 ? "S:01 10\r\n" : "S:01 3C\r\n");
+    }
+    QVERIFY(!s.session.recentEvents().contains(
+        QStringLiteral("12:34:56  35 MHz Kanal 61  angemeldet: Peter")));
+    const QJsonArray events =
+        BandSnapshot(s.session, &board).value(QStringLiteral("events")).toArray();
+    QVERIFY2(events.contains(QStringLiteral("12:34:56  35 MHz Kanal 61  angemeldet: Peter")),
+             QJsonDocument(events).toJson().constData());
+    // Newest first, the board's line the last and oldest.
+    QCOMPARE(events.first().toString(), QStringLiteral("12:34:56  Kanal 61  Entwarnung"));
+    QCOMPARE(events.last().toString(),
+             QStringLiteral("12:34:56  35 MHz Kanal 61  angemeldet: Peter"));
+    QCOMPARE(events.size(), MonitorSession::kRecentEvents + 1);
+}
+
 // The board against the field's network: no codes set, a pilot locked out releasing with his
 // token, a claims storm from one address, and a guessing storm from many addresses while a
 // phone reads the band and a pilot with the right code claims.
@@ -1384,8 +1481,17 @@ void TestWeb::manifestAndIcons() {
         sizes << icon[QStringLiteral("sizes")].toString();
     }
     QCOMPARE(sizes, (QStringList{QStringLiteral("192x192"), QStringLiteral("512x512")}));
-    // The policy lets the page load them and its worker.
-    QVERIFY(manifest.head.contains("manifest-src 'self'; worker-src 'self'"));
+    // The policy lets the page load them and its worker, in words every engine knows.
+    QVERIFY(
+        manifest.head.contains("Content-Security-Policy: default-src 'self'; script-src 'self';"));
+    const qsizetype from = manifest.head.indexOf("Content-Security-Policy: ") + 25;
+    const QByteArray policy = manifest.head.mid(from, manifest.head.indexOf('\r', from) - from);
+    static const QByteArrayList kKnown = {
+        "default-src", "script-src", "style-src", "img-src",  "connect-src", "font-src",
+        "object-src",  "media-src",  "frame-src", "base-uri", "form-action", "frame-ancestors"};
+    for (const QByteArray& directive : policy.split(';'))
+        QVERIFY2(kKnown.contains(directive.trimmed().split(' ').value(0)), policy.constData());
+    QVERIFY(policy.contains("object-src 'none'"));
 }
 
 void TestWeb::connectivityChecksFindThePage_data() {

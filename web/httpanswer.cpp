@@ -9,10 +9,13 @@
 
 namespace {
 
+// Only directives every browser engine knows (WebKit logs an unknown one on every load): the
+// station's own files and nothing else; the manifest and the service worker come under
+// default-src and script-src.
 constexpr char kSecurityPolicy[] =
-    "default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; "
-    "img-src 'self'; manifest-src 'self'; worker-src 'self'; base-uri 'none'; "
-    "form-action 'none'; frame-ancestors 'none'";
+    "default-src 'self'; script-src 'self'; style-src 'self'; connect-src 'self'; "
+    "img-src 'self'; object-src 'none'; base-uri 'none'; form-action 'none'; "
+    "frame-ancestors 'none'";
 
 }  // namespace
 

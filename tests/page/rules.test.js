@@ -27,7 +27,7 @@ test("the alarms in one line, the unwatched band's in the past", () => {
         {band: 35, channel: 70, time: "14:01:00", watched: true},
         {band: 40, channel: 83, time: "13:02:00", watched: false},
       ],
-      "Kanäle 61, 70 senden ohne Anmeldung · 40 MHz 83 zuletzt ohne Anmeldung gesendet",
+      "Kanäle 61, 70 senden ohne Anmeldung · Zuletzt bekannt: 40 MHz 83 sendete ohne Anmeldung",
     ],
     [
       [
@@ -48,10 +48,36 @@ test("the alarms in one line, the unwatched band's in the past", () => {
   assert.equal(
       rules.alarmDetail({band: 40, channel: 83, time: "13:02:00", watched: false}),
       "40 MHz Kanal 83: zuletzt gesendet 13:02 – nicht angemeldet!");
+  // When it was last heard, not when it began.
+  assert.equal(
+      rules.alarmDetail(
+          {band: 40, channel: 81, time: "13:02:00", last: "13:40:12", watched: false}),
+      "40 MHz Kanal 81: zuletzt gesendet 13:40 – nicht angemeldet!");
+  // A receiver gone: its band's alarms in the past, the other band's as they are; the page
+  // without the station: all of them.
+  const gone = [
+    {band: 35, channel: 61, time: "14:00:00", watched: true},
+    {band: 40, channel: 81, time: "14:00:01", watched: false},
+    {band: 40, channel: 83, time: "14:00:02", watched: false},
+  ];
+  assert.equal(
+      rules.alarmLine(gone),
+      "Kanal 61 sendet ohne Anmeldung · Zuletzt bekannt: 40 MHz 81, 83 sendeten ohne Anmeldung");
+  assert.equal(
+      rules.alarmLine(gone, true),
+      "Zuletzt bekannt: 35 MHz 61, 40 MHz 81, 83 sendeten ohne Anmeldung");
+  assert.doesNotMatch(rules.alarmLine(gone, true), /sendet /);
   assert.equal(
       rules.alarmDetail(
           {band: 35, channel: 61, time: "14:00:00", wide: {channel: 62, pilot: "Mallory"}}),
       "35 MHz Kanal 61 sendet – breite Anmeldung von Mallory auf 62? (seit 14:00:00)");
+});
+
+test("connecting until the first answer, then without a connection", () => {
+  assert.equal(rules.unknownReason(false, null, true), "Verbinde …");
+  assert.equal(rules.unknownReason(false, null, false), "Keine Verbindung zu Wellix");
+  assert.equal(rules.unknownReason(false, {reception: "ok"}), "Keine Verbindung zu Wellix");
+  assert.equal(rules.unknownReason(true, {reception: "ok"}, true), "");
 });
 
 test("a claim the board no longer holds goes, and the pilot hears who ended it", () => {

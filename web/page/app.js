@@ -14,6 +14,7 @@ const state = {
   band: null,     // the last message
   receivedAt: 0,  // performance.now() when it came
   connected: false,
+  connecting: true,  // until the first answer or the first failed try
   socket: null,
   mine: new Set(JSON.parse(localStorage.getItem("wellix.mine") || "[]")),
   alarmed: new Map(),  // my channel -> what was said about it ("busy" or "unknown")
@@ -30,6 +31,7 @@ const state = {
   renderKey: "",  // what of the last message was rendered (WellixRules.renderKey)
   outline: "",    // the band's outline last kept for a start without the station
   outlineAt: 0,
+  vibrateAtTap: false,  // an alarm came before the first tap: browsers vibrate only after one
 };
 
 function $(id) {
@@ -66,7 +68,7 @@ function sinceMessage() {
 
 // Why the current band is unknown now, or "" when it is live.
 function unknownReason() {
-  return WellixRules.unknownReason(state.connected, state.band);
+  return WellixRules.unknownReason(state.connected, state.band, state.connecting);
 }
 
 // Why nothing can be sent to the board now, or "".
@@ -347,12 +349,15 @@ function renderBoard() {
 function renderBoardAlarms(alarms, doubles) {
   const banner = $("boardAlarm");
   setHidden(banner, alarms.length === 0 && doubles.length === 0);
-  const stale = !!unknownReason();
-  // Without a live connection or reception the alarms are the last ones Wellix knew of. A
-  // channel claimed twice (at two lines while they could not reach each other) is as loud.
-  const line = [WellixRules.alarmLine(alarms), ...doubles].filter((part) => part).join(" · ");
-  setText($("boardAlarmLine"), (stale ? "Zuletzt bekannt: " : "") + line);
-  const details = alarms.map((a) => WellixRules.alarmDetail(a)).concat(doubles);
+  // Without a connection to the station the alarms are the last ones Wellix told of; with it,
+  // those of a band nobody hears now are. A channel claimed twice (at two lines while they
+  // could not reach each other) is as loud.
+  const stale = !state.connected;
+  const line =
+      [WellixRules.alarmLine(alarms, stale), ...doubles].filter((part) => part).join(" · ");
+  setText($("boardAlarmLine"), line);
+  const details = alarms.map((a) => WellixRules.alarmDetail(stale ? {...a, watched: false} : a))
+                      .concat(doubles);
   syncList($("boardAlarmDetails"), details.join("\n"), () => details.map((text) => {
     const item = document.createElement("li");
     item.textContent = text;
@@ -690,8 +695,15 @@ function watchMine(live, reason) {
   setText(banner, said.join(" · "));
 }
 
+const VIBRATION = [300, 100, 300];
+
+// A browser vibrates only once the page has been tapped: an alarm standing when the page opens
+// vibrates at the first tap.
 function alarm() {
-  if (navigator.vibrate) navigator.vibrate([300, 100, 300]);
+  if (navigator.vibrate) {
+    const tapped = !navigator.userActivation || navigator.userActivation.hasBeenActive;
+    if (!tapped || !navigator.vibrate(VIBRATION)) state.vibrateAtTap = true;
+  }
   if (state.sound && state.audio) {
     const tone = state.audio.createOscillator();
     const gain = state.audio.createGain();
@@ -725,6 +737,7 @@ function connect() {
   socket.onmessage = (event) => {
     const wasConnected = state.connected;
     state.connected = true;
+    state.connecting = false;
     state.band = JSON.parse(event.data);
     // Which channels the band has, without a level: what the page shows, all unknown, when it
     // opens without the station (written when it changes, and every 10 s for its time).
@@ -749,6 +762,7 @@ function connect() {
   socket.onclose = () => {
     if (state.socket !== socket) return;
     state.socket = null;
+    state.connecting = false;
     disconnected();
     setTimeout(connect, RECONNECT_MS);
   };
@@ -774,8 +788,24 @@ setInterval(() => {
   state.levelsDue = false;
 }, 500);
 
+for (const kind of ["pointerdown", "keydown", "touchend"]) {
+  document.addEventListener(kind, () => {
+    if (!state.vibrateAtTap || !navigator.vibrate) return;
+    state.vibrateAtTap = false;
+    navigator.vibrate(VIBRATION);
+  }, {capture: true});
+}
+// Enter in a box (a phone's Go key) does what the form's button does, never just closes it;
+// the buttons "Anmelden" and "Weiter" submit their forms too.
+$("claimForm").addEventListener("submit", (event) => {
+  event.preventDefault();
+  if (!$("claimFields").hidden && !$("claimSend").disabled) sendClaim();
+});
+$("wardenForm").addEventListener("submit", (event) => {
+  event.preventDefault();
+  wardenEnter();
+});
 $("sun").addEventListener("click", () => setSun(!document.body.classList.contains("sun")));
-$("claimSend").addEventListener("click", () => sendClaim());
 $("claimRelease")
     .addEventListener("click", () => releaseClaim(state.open.band, state.open.channel));
 $("claimMine").addEventListener("click", () => {
@@ -794,7 +824,6 @@ $("wardenButton").addEventListener("click", () => {
   $("wardenMessage").textContent = offlineReason();
   $("wardenLogin").showModal();
 });
-$("wardenEnter").addEventListener("click", wardenEnter);
 $("wardenCancel").addEventListener("click", () => $("wardenLogin").close());
 $("wardenLeave").addEventListener("click", () => {
   state.warden = null;
