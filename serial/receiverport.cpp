@@ -66,8 +66,10 @@ ReceiverPort::ReceiverPort(PortMap map, QObject* parent) : QObject(parent), map_
 bool ReceiverPort::open(int portNumber) {
     close();
     portNumber_ = portNumber;
+    opened_.reset();
     if (openDevice()) {
         failureSaid_.clear();
+        opened_ = IdentifyDevice(map_.devicePath(portNumber_), byIdFolder_);
         return true;
     }
     // The user cannot see why a port is missing from the list; a terminal shows it here, once
@@ -117,6 +119,13 @@ bool ReceiverPort::openDevice() {
         lastError_ = QStringLiteral("no device for port %1").arg(portNumber_);
         return false;
     }
+    if (other_.open) {
+        if (const std::optional<QString> error = other_.open(path)) {
+            lastError_ = *error;
+            otherOpen_ = error->isEmpty();
+            return otherOpen_;
+        }
+    }
     // A name that begins with '/' is taken by QSerialPort as the device path itself.
     port_.setPortName(path);
     if (!port_.open(QIODevice::ReadWrite)) {
@@ -147,6 +156,11 @@ void ReceiverPort::close() {
     reopenTimer_.stop();
     lost_ = false;
     recovering_ = false;
+    if (otherOpen_) {
+        otherOpen_ = false;
+        if (other_.close)
+            other_.close();
+    }
     if (port_.isOpen())
         port_.close();
 }
@@ -187,10 +201,39 @@ void ReceiverPort::onReadyRead() {
 
 void ReceiverPort::tryReopen() {
     emit reopenTried();
-    if (!openDevice())
+    if (!lostDeviceIsBack() || !openDevice())
         return;
     reopenTimer_.stop();
     lost_ = false;
+}
+
+void ReceiverPort::setByIdFolder(const QString& folder) {
+    byIdFolder_ = folder;
+    if (port_.isOpen())
+        opened_ = IdentifyDevice(map_.devicePath(portNumber_), byIdFolder_);
+}
+
+// Looked at before opening, so that another program's device is not even set to our line.
+bool ReceiverPort::lostDeviceIsBack() {
+    const QString path = map_.devicePath(portNumber_);
+    const std::optional<DeviceIdentity> found = IdentifyDevice(path, byIdFolder_);
+    if (!found)
+        return false;  // nothing there yet
+    if (!opened_ || SameDevice(*opened_, *found)) {
+        refusedSaid_.clear();
+        return true;
+    }
+    const QString said = found->text();
+    if (said != refusedSaid_) {
+        refusedSaid_ = said;
+        std::fprintf(stderr,
+                     "Wellix: %s (%s) ist jetzt ein anderes Gerät (%s, verloren war %s): nicht "
+                     "geöffnet, es wird weiter auf das verlorene gewartet\n",
+                     qPrintable(path), qPrintable(label()), qPrintable(found->text()),
+                     qPrintable(opened_->text()));
+        emit otherDeviceRefused();
+    }
+    return false;
 }
 
 QString ReceiverPort::label() const {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "serial/deviceidentity.h"
+
 #include <QList>
 #include <QObject>
 #include <QSerialPort>
@@ -8,6 +10,7 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class SettingsStore;
@@ -35,7 +38,9 @@ private:
 // The serial port the receiver hangs on: one port number at a time, 4800 baud 8N1 without flow
 // control, opened exclusively. It only delivers bytes and sends the reply; decoding is elsewhere.
 // When the device goes away while open (a USB adapter pulled, the far end of a pty closed), the
-// port closes and tries the same device again once a second until it opens.
+// port closes and tries the same device again once a second until it opens. Only the device that
+// was lost is opened again (DeviceIdentity): another one that now has its name (another adapter,
+// another program's pseudo-terminal) is refused and said, and the port waits on for the lost one.
 class ReceiverPort : public QObject {
     Q_OBJECT
 public:
@@ -47,7 +52,7 @@ public:
     // is missing, taken or not accessible; the port is then closed.
     bool open(int portNumber);
     void close();
-    bool isOpen() const { return port_.isOpen(); }
+    bool isOpen() const { return port_.isOpen() || otherOpen_; }
     // The port number last set, also when opening it failed.
     int portNumber() const { return portNumber_; }
     // How its messages name it: "Com 3", or a label of its own ("Empfänger 2").
@@ -66,6 +71,18 @@ public:
     bool isRecovering() const { return recovering_; }
     // Why the open port was lost, in German, as said on standard error.
     QString lossReason() const { return lossReason_; }
+    // Where the system keeps the devices' by-id names (/dev/serial/by-id); an open device is
+    // known by its name there from now on.
+    void setByIdFolder(const QString& folder);
+
+    // A receiver the port does not open itself (an SDR, known by its name): asked first with
+    // each device path, `open` gives nothing for a path that is not its own, else empty for a
+    // success or why not; `close` ends it. Serial devices open as ever.
+    struct OtherReceiver {
+        std::function<std::optional<QString>(const QString& path)> open;
+        std::function<void()> close;
+    };
+    void setOtherReceiver(OtherReceiver other) { other_ = std::move(other); }
 
 signals:
     void dataArrived();
@@ -75,12 +92,17 @@ signals:
     void reopenTried();
     // Data flows again after an outage.
     void reopened();
+    // Another device than the lost one has its name now, and was not opened; said once for as
+    // long as the same device stands there.
+    void otherDeviceRefused();
 
 private:
     bool openDevice();
     void onError(QSerialPort::SerialPortError error);
     void onReadyRead();
     void tryReopen();
+    // Whether the device at the port's name is the one that was lost (said when it is not).
+    bool lostDeviceIsBack();
 
     PortMap map_;
     QSerialPort port_;
@@ -92,6 +114,11 @@ private:
     QString lastError_;
     QString lossReason_;
     QString failureSaid_;  // the device and reason last said on stderr
+    OtherReceiver other_;
+    bool otherOpen_ = false;
+    QString byIdFolder_ = QStringLiteral("/dev/serial/by-id");
+    std::optional<DeviceIdentity> opened_;  // the device the port opened when it was chosen
+    QString refusedSaid_;                   // the other device last said to be refused
 };
 
 // True when the port can be opened now; always leaves the port closed.

@@ -10,6 +10,7 @@
 #include "tests/testsupport.h"
 #include "tests/testwidgets.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
@@ -35,16 +36,25 @@ private slots:
     void hostileProtocolFiles();
 };
 
+// The receiver's USB adapter is pulled and, later, plugged in again; meanwhile another adapter
+// had its name. Its by-id name (a link in a folder of the test's own, as the system keeps them)
+// tells the adapters apart.
 void TestFaults::deviceDisappearsAndComesBack() {
     TempHome home;
     const QString link = home.path() + QStringLiteral("/receiver");
+    const QString byId = home.path() + QStringLiteral("/by-id");
+    const QString adapter = byId + QStringLiteral("/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0");
+    QVERIFY(QDir().mkpath(byId));
     auto first = std::make_unique<Simulator>(QStringList{"--busy", "61=80"});
     QVERIFY(QFile::link(first->devicePath(), link));
+    QVERIFY(QFile::link(first->devicePath(), adapter));
     home.writeIni(QStringLiteral("Wellix"), "[Ports]\nCom1=" + link.toUtf8() + '\n');
 
     MonitorApp app;
     QVERIFY(app.start());
+    app.port().setByIdFolder(byId);
     QSignalSpy lost(&app.port(), &ReceiverPort::lost);
+    QSignalSpy refused(&app.port(), &ReceiverPort::otherDeviceRefused);
     QSignalSpy reopened(&app.port(), &ReceiverPort::reopened);
     QTRY_COMPARE_WITH_TIMEOUT(app.state().LevelTable.level(Band::Mhz35, 1), qint16(75), 10000);
 
@@ -63,11 +73,24 @@ void TestFaults::deviceDisappearsAndComesBack() {
     QTRY_VERIFY_WITH_TIMEOUT(attempts.count() >= 2, 5000);
     QCOMPARE(lost.count(), 1);
 
-    // The same path leads to a device again: the monitor opens it by itself.
+    // Another adapter under the name: refused and said, its stream never read.
+    QFile::remove(adapter);
+    Simulator other({"--busy", "61=20"});
+    QFile::remove(link);
+    QVERIFY(QFile::link(other.devicePath(), link));
+    QVERIFY(
+        QFile::link(other.devicePath(), byId + QStringLiteral("/usb-Prolific_USB-Serial-if00")));
+    QTRY_COMPARE_WITH_TIMEOUT(refused.count(), 1, 5000);
+    QVERIFY(!app.port().isOpen());
+    QCOMPARE(app.state().LevelTable.level(Band::Mhz35, 1), qint16(75));
+
+    // The lost adapter is back (by its by-id name): the monitor opens it by itself.
     Simulator second({"--busy", "61=40"});
     QFile::remove(link);
     QVERIFY(QFile::link(second.devicePath(), link));
+    QVERIFY(QFile::link(second.devicePath(), adapter));
     QTRY_COMPARE_WITH_TIMEOUT(reopened.count(), 1, 5000);
+    QCOMPARE(refused.count(), 1);
     QVERIFY(app.port().isOpen());
     QTRY_COMPARE_WITH_TIMEOUT(app.state().LevelTable.level(Band::Mhz35, 1), qint16(35), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(app.state().ReportedStatus, ReportedReception::Ok, 5000);

@@ -12,9 +12,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -54,6 +58,8 @@ private slots:
     void startDialogLayoutPickSizesMainWindow();
     void noFreePortTellsUserAndEnds();
     void cancelEndsAndStoresBand();
+    void reopenedPortIsTheLostDevice_data();
+    void reopenedPortIsTheLostDevice();
 };
 
 void TestSerialPort::portListHoldsOnlyPortsThatOpen() {
@@ -259,6 +265,71 @@ void TestSerialPort::cancelEndsAndStoresBand() {
     QVERIFY(!app.port().isOpen());
     QCOMPARE(SettingsStore(QStringLiteral("Wellix")).read(QStringLiteral("Frequenz"), "x"),
              QStringLiteral("0"));
+}
+
+void TestSerialPort::reopenedPortIsTheLostDevice_data() {
+    QTest::addColumn<QString>("lostById");   // the lost device's by-id name (empty: none)
+    QTest::addColumn<QString>("foundById");  // the by-id name of the device found later
+    QTest::addColumn<bool>("reopened");
+    QTest::newRow("another program's pseudo-terminal under the name") << ""
+                                                                      << "" << false;
+    QTest::newRow("another adapter") << "usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0"
+                                     << "usb-Prolific_USB-Serial_Controller-if00-port0" << false;
+    QTest::newRow("the same adapter plugged in again")
+        << "usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0"
+        << "usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0" << true;
+}
+
+// The receiver's device goes away and, under the port's name, another device appears: only the
+// device that was lost (its by-id name, else its device node) is opened again; another one is
+// refused and said once, and the port waits on. Real pseudo-terminals; the by-id names are links
+// in a folder of the test's own, as the system keeps them.
+void TestSerialPort::reopenedPortIsTheLostDevice() {
+    QFETCH(QString, lostById);
+    QFETCH(QString, foundById);
+    QFETCH(bool, reopened);
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("receiver"));
+    const QString byId = dir.filePath(QStringLiteral("by-id"));
+    QVERIFY(QDir().mkpath(byId));
+    const auto plug = [&](const PtyPair& pty, const QString& idName) {
+        QFile::remove(name);
+        QVERIFY(QFile::link(pty.devicePath(), name));
+        for (const QString& old : QDir(byId).entryList(QDir::System | QDir::NoDotAndDotDot))
+            QFile::remove(byId + u'/' + old);
+        if (!idName.isEmpty())
+            QVERIFY(QFile::link(pty.devicePath(), byId + u'/' + idName));
+    };
+    auto first = std::make_unique<PtyPair>();
+    plug(*first, lostById);
+    PortMap map;
+    map.setDevicePath(1, name);
+    ReceiverPort port(map);
+    port.setByIdFolder(byId);
+    QVERIFY(port.open(1));
+    QSignalSpy refused(&port, &ReceiverPort::otherDeviceRefused);
+    QSignalSpy back(&port, &ReceiverPort::reopened);
+    QSignalSpy tried(&port, &ReceiverPort::reopenTried);
+
+    first.reset();  // unplugged
+    QTRY_VERIFY_WITH_TIMEOUT(port.isLost(), 5000);
+    PtyPair second;
+    plug(second, foundById);
+    if (reopened) {
+        QTRY_VERIFY_WITH_TIMEOUT(port.isOpen(), 5000);
+        second.write("<");
+        QTRY_COMPARE_WITH_TIMEOUT(back.count(), 1, 5000);
+        QCOMPARE(refused.count(), 0);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(refused.count(), 1, 5000);
+    // Tried again and again, refused each time, said once.
+    const int before = int(tried.count());
+    QTRY_VERIFY_WITH_TIMEOUT(tried.count() >= before + 2, 5000);
+    QCOMPARE(refused.count(), 1);
+    QVERIFY(!port.isOpen());
+    QVERIFY(port.isLost());
+    QCOMPARE(back.count(), 0);
 }
 
 QTEST_MAIN(TestSerialPort)
