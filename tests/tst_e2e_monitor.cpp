@@ -59,6 +59,7 @@ private slots:
     void programEndsOnSigtermAndStoresBand();
     void portWithoutPermissionIsNamedOnStderr();
     void boardAtTheLaptop();
+    void boardRowsActOnTheirClaim();
     void phoneViewShowsTheAddress();
 };
 
@@ -653,6 +654,50 @@ void TestE2eMonitor::boardAtTheLaptop() {
     window.close();
     if (!shot.isEmpty())
         qInfo("screenshot: %s", qPrintable(shot));
+}
+
+// The claims table's words are for people: whatever a row shows, release acts on the claim the
+// row stands for (its band and channel kept with it, never read back from the text).
+void TestE2eMonitor::boardRowsActOnTheirClaim() {
+    TempHome home;
+    PtyPair pty;
+    home.writeIni(QStringLiteral("Wellix"),
+                  "[Ports]\nCom1=" + pty.devicePath().toUtf8() + "\n[Board]\nOn=True\n");
+    MonitorApp app;
+    QVERIFY(app.start());
+    pty.write("<S:01 20\r\n");
+    QTRY_VERIFY(app.mainWindow().isEnabled());
+    menuAction(&app.mainWindow(), "boardAction")->trigger();
+    auto* board = app.mainWindow().findChild<QDialog*>(QStringLiteral("BoardWindow"));
+    QVERIFY(board && QTest::qWaitForWindowExposed(board));
+    const auto claim = [&](int bandIndex, const QString& channel, const QString& pilot) {
+        board->findChild<QComboBox*>(QStringLiteral("bandBox"))->setCurrentIndex(bandIndex);
+        board->findChild<QLineEdit*>(QStringLiteral("channelEdit"))->setText(channel);
+        board->findChild<QLineEdit*>(QStringLiteral("pilotEdit"))->setText(pilot);
+        QTest::mouseClick(board->findChild<QPushButton*>(QStringLiteral("claimButton")),
+                          Qt::LeftButton);
+        return board->findChild<QLabel*>(QStringLiteral("messageLabel"))->text();
+    };
+    QVERIFY(claim(0, QStringLiteral("61"), QStringLiteral("Peter")).startsWith(u"Angemeldet."));
+    QVERIFY(claim(1, QStringLiteral("55"), QStringLiteral("Anna")).startsWith(u"Angemeldet."));
+    auto* table = board->findChild<QTableWidget*>(QStringLiteral("claimsTable"));
+    QCOMPARE(table->rowCount(), 2);
+    const int anna = table->item(0, 2)->text() == u"Anna" ? 0 : 1;
+    // Her row in other words, as a display with the frequency would show it.
+    table->item(anna, 0)->setText(QStringLiteral("Band B"));
+    table->item(anna, 1)->setText(QStringLiteral("Kanal 55 (40,745 MHz)"));
+    table->selectRow(anna);
+    QString asked;
+    WhenModal<QMessageBox>([&asked](QMessageBox* box) {
+        asked = box->text();
+        box->button(QMessageBox::Yes)->click();
+    });
+    QTest::mouseClick(board->findChild<QPushButton*>(QStringLiteral("releaseButton")),
+                      Qt::LeftButton);
+    QCOMPARE(asked, QStringLiteral("40 MHz Kanal 55 von Anna abmelden?"));
+    QCOMPARE(table->rowCount(), 1);
+    QCOMPARE(table->item(0, 2)->text(), QStringLiteral("Peter"));
+    app.mainWindow().close();
 }
 
 // With the web view on, the board window shows the page's address as a QR code, and

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -43,6 +44,22 @@ QPixmap QrPicture(const QrCode& code, int pixels) {
         }
     }
     return QPixmap::fromImage(image);
+}
+
+// A claim's row keeps its band and channel beside what it shows, on its first cell.
+constexpr int kBandRole = Qt::UserRole;
+constexpr int kChannelRole = Qt::UserRole + 1;
+
+struct RowClaim {
+    int band = 0;
+    int channel = 0;
+};
+
+std::optional<RowClaim> ClaimOfRow(const QTableWidget& table, int row) {
+    const QTableWidgetItem* first = row >= 0 ? table.item(row, 0) : nullptr;
+    if (!first)
+        return std::nullopt;
+    return RowClaim{first->data(kBandRole).toInt(), first->data(kChannelRole).toInt()};
 }
 
 }  // namespace
@@ -249,10 +266,12 @@ void BoardWindow::refresh() {
     };
     if (claimsTable_->rowCount() == int(claims.size())) {
         bool same = true;
-        for (int row = 0; row < int(claims.size()) && same; ++row)
-            same = claimsTable_->item(row, 1)->text() ==
-                       QString::number(claims[size_t(row)].channel) &&
-                   claimsTable_->item(row, 2)->text() == claims[size_t(row)].pilot;
+        for (int row = 0; row < int(claims.size()) && same; ++row) {
+            const std::optional<RowClaim> shown = ClaimOfRow(*claimsTable_, row);
+            const BoardClaim& c = claims[size_t(row)];
+            same = shown && shown->band == c.band && shown->channel == c.channel &&
+                   claimsTable_->item(row, 2)->text() == c.pilot;
+        }
         if (same) {  // unchanged: the selection stays, the checks' words follow
             for (int row = 0; row < int(claims.size()); ++row) {
                 const QString cell = checkCell(claims[size_t(row)]);
@@ -264,11 +283,7 @@ void BoardWindow::refresh() {
     }
     // The selection stays on its claim while others come and go, and goes with its claim:
     // it never moves on to another pilot by itself.
-    const int selected = claimsTable_->currentRow();
-    const QString selectedKey = selected >= 0 && claimsTable_->item(selected, 0)
-                                    ? claimsTable_->item(selected, 0)->text() + u'/' +
-                                          claimsTable_->item(selected, 1)->text()
-                                    : QString();
+    const std::optional<RowClaim> selected = ClaimOfRow(*claimsTable_, claimsTable_->currentRow());
     claimsTable_->clearSelection();
     claimsTable_->setCurrentCell(-1, -1);
     claimsTable_->setRowCount(int(claims.size()));
@@ -284,7 +299,9 @@ void BoardWindow::refresh() {
             checkCell(c)};
         for (int column = 0; column < cells.size(); ++column)
             claimsTable_->setItem(row, column, new QTableWidgetItem(cells[column]));
-        if (!selectedKey.isEmpty() && cells[0] + u'/' + cells[1] == selectedKey)
+        claimsTable_->item(row, 0)->setData(kBandRole, c.band);
+        claimsTable_->item(row, 0)->setData(kChannelRole, c.channel);
+        if (selected && selected->band == c.band && selected->channel == c.channel)
             claimsTable_->selectRow(row);
     }
 }
@@ -313,13 +330,12 @@ void BoardWindow::claim() {
 
 void BoardWindow::release() {
     const int row = claimsTable_->currentRow();
-    if (row < 0) {
+    const std::optional<RowClaim> chosen = ClaimOfRow(*claimsTable_, row);
+    if (!chosen) {
         messageLabel_->setText(QStringLiteral("Bitte erst eine Anmeldung in der Liste wählen."));
         return;
     }
-    const int band =
-        claimsTable_->item(row, 0)->text().startsWith(u"40") ? Band::Mhz40 : Band::Mhz35;
-    const int channel = claimsTable_->item(row, 1)->text().toInt();
+    const auto [band, channel] = *chosen;
     const QString pilot = claimsTable_->item(row, 2)->text();
     QMessageBox ask(
         QMessageBox::Question, QStringLiteral("Abmelden"),
@@ -336,14 +352,12 @@ void BoardWindow::release() {
 }
 
 void BoardWindow::check() {
-    const int row = claimsTable_->currentRow();
-    if (row < 0) {
+    const std::optional<RowClaim> chosen = ClaimOfRow(*claimsTable_, claimsTable_->currentRow());
+    if (!chosen) {
         messageLabel_->setText(QStringLiteral("Bitte erst eine Anmeldung in der Liste wählen."));
         return;
     }
-    const int band =
-        claimsTable_->item(row, 0)->text().startsWith(u"40") ? Band::Mhz40 : Band::Mhz35;
-    const int channel = claimsTable_->item(row, 1)->text().toInt();
+    const auto [band, channel] = *chosen;
     checking_ = {band, channel};
     board_.startCheckByWarden(band, channel);
     refresh();
