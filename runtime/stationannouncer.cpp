@@ -7,6 +7,10 @@
 #include "runtime/monitorruntime.h"
 #include "runtime/receivers.h"
 #include "speech/soundvoice.h"
+#include "web/livebandserver.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <chrono>
 #include <cstdio>
@@ -31,9 +35,9 @@ StationAnnouncer::StationAnnouncer(MonitorRuntime& runtime, const AnnounceSettin
 
 StationAnnouncer::~StationAnnouncer() = default;
 
-std::vector<Announcement> StationAnnouncer::standing() const {
+std::vector<Announcement> StandingAnnouncements(MonitorRuntime& runtime) {
     std::vector<Announcement> alarms;
-    if (FrequencyBoard* board = runtime_.board()) {
+    if (FrequencyBoard* board = runtime.board()) {
         for (const FrequencyBoard::Alarm& a : board->openAlarms()) {
             alarms.push_back(a.senderChannel ? AnnouncementTexts::SenderOnHeld(
                                                    a.band, a.channel, a.senderPilot, a.holderPilot)
@@ -51,9 +55,9 @@ std::vector<Announcement> StationAnnouncer::standing() const {
         }
     }
     // A receiver whose lines stopped long enough for its chart to give way to the notice.
-    if (runtime_.session().reception() == Reception::NoData)
+    if (runtime.session().reception() == Reception::NoData)
         alarms.push_back(AnnouncementTexts::ReceiverLost(QStringLiteral("Empfänger 1")));
-    for (const auto& receiver : runtime_.furtherReceivers()) {
+    for (const auto& receiver : runtime.furtherReceivers()) {
         if (receiver->session().reception() == Reception::NoData)
             alarms.push_back(AnnouncementTexts::ReceiverLost(receiver->name()));
     }
@@ -73,7 +77,7 @@ void StationAnnouncer::endSilence(const QString& by) {
 
 void StationAnnouncer::look() {
     const bool wasSilenced = announcer_.silenced();
-    announcer_.update(standing());
+    announcer_.update(StandingAnnouncements(runtime_));
     if (wasSilenced != announcer_.silenced())
         emit changed();
 }
@@ -81,4 +85,32 @@ void StationAnnouncer::look() {
 void StationAnnouncer::log(const QString& line) {
     runtime_.session().announce(FixedTime(runtime_.clock().timeOfDay()) + QStringLiteral("  ") +
                                 line);
+}
+
+void WireAnnouncements(MonitorRuntime& runtime, LiveBandServer& web) {
+    web.setAnnouncements([&runtime] {
+        QJsonArray alarms;
+        for (const Announcement& a : StandingAnnouncements(runtime))
+            alarms.append(
+                QJsonObject{{QStringLiteral("key"), a.key}, {QStringLiteral("text"), a.spoken}});
+        const StationAnnouncer* station = runtime.announcer();
+        QJsonObject state{{QStringLiteral("station"), station != nullptr},
+                          {QStringLiteral("silent"), station && station->silenced()},
+                          {QStringLiteral("alarms"), alarms}};
+        if (station && station->silenced())
+            state.insert(QStringLiteral("until"),
+                         station->silencedUntil().toString(QStringLiteral("HH:mm")));
+        return state;
+    });
+    StationAnnouncer* station = runtime.announcer();
+    if (!station)
+        return;
+    web.setSilence([station](bool silent) {
+        if (silent)
+            station->silence(QString::fromUtf8(kByWarden));
+        else
+            station->endSilence(QString::fromUtf8(kByWarden));
+        return true;
+    });
+    QObject::connect(station, &StationAnnouncer::changed, &web, &LiveBandServer::bandChanged);
 }

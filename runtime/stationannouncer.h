@@ -11,7 +11,16 @@
 #include <memory>
 #include <vector>
 
+class LiveBandServer;
 class MonitorRuntime;
+
+// The alarms that stand at the station now, in the words it says them: a transmitter nobody
+// claimed, a checked transmitter on another pilot's channel, a channel claimed at two flight
+// lines, a receiver lost.
+std::vector<Announcement> StandingAnnouncements(MonitorRuntime& runtime);
+// The pages: the alarms' words (a phone may speak them itself), whether the station speaks
+// and whether the warden silenced it and until when; the warden's silence from his phone.
+void WireAnnouncements(MonitorRuntime& runtime, LiveBandServer& web);
 
 // The station's spoken alarms ([Ansage] An=ja or --announce): twice a second it gathers the
 // alarms that stand (a transmitter nobody claimed, a checked transmitter on another pilot's
@@ -26,9 +35,6 @@ public:
     StationAnnouncer(MonitorRuntime& runtime, const AnnounceSettings& settings,
                      std::unique_ptr<Voice> voice = nullptr);
     ~StationAnnouncer() override;
-
-    // The alarms standing now, as the announcer takes them.
-    std::vector<Announcement> standing() const;
 
     // The warden (from his phone or the laptop's board window): silent for ten minutes, or on
     // again at once.

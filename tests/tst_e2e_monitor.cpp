@@ -61,6 +61,7 @@ private slots:
     void boardAtTheLaptop();
     void boardRowsActOnTheirClaim();
     void phoneViewShowsTheAddress();
+    void silenceAtTheLaptop();
 };
 
 void TestE2eMonitor::initTestCase() {
@@ -733,6 +734,51 @@ void TestE2eMonitor::phoneViewShowsTheAddress() {
     zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), png});
     QVERIFY2(zbar.waitForFinished(20000), "zbarimg (Debian zbar-tools) did not finish");
     QCOMPARE(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), url);
+}
+
+// The warden silences the station's spoken alarms at the laptop for ten minutes: the board
+// window says until when and switches them on again. (No sound server here: the voice's fault
+// is only said in the event list.)
+void TestE2eMonitor::silenceAtTheLaptop() {
+    TempHome home;
+    PtyPair pty;
+    QTemporaryDir nowhere;
+    qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(nowhere.filePath(QStringLiteral("s"))));
+    home.writeIni(QStringLiteral("Wellix"), "[Ports]\nCom1=" + pty.devicePath().toUtf8() +
+                                                "\n[Board]\nOn=True\n[Ansage]\nAn=ja\n");
+    MonitorApp app;
+    QVERIFY(app.start());
+    pty.write("<S:01 20\r\n");
+    QTRY_VERIFY(app.mainWindow().isEnabled());
+    frmMain& window = app.mainWindow();
+    menuAction(&window, "boardAction")->trigger();
+    auto* board = window.findChild<QDialog*>(QStringLiteral("BoardWindow"));
+    QVERIFY(board);
+    QVERIFY(QTest::qWaitForWindowExposed(board));
+    auto* button = board->findChild<QPushButton*>(QStringLiteral("silenceButton"));
+    auto* label = board->findChild<QLabel*>(QStringLiteral("announceLabel"));
+    QVERIFY(button && label);
+    QVERIFY(button->isVisible());
+    QCOMPARE(button->text(), QStringLiteral("Ansagen &10 Minuten aus"));
+    QVERIFY(!label->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    const QString until = QTime::currentTime().addSecs(600).toString(QStringLiteral("HH:mm"));
+    QTRY_VERIFY(label->isVisible());
+    QVERIFY2(label->text() == QStringLiteral("Ansagen aus bis ") + until,
+             qPrintable(label->text()));
+    QCOMPARE(button->text(), QStringLiteral("Ansagen wieder &an"));
+    auto* events = window.findChild<QListWidget*>(QStringLiteral("lstErreignis"));
+    QVERIFY(
+        !events
+             ->findItems(QStringLiteral("Ansage stumm bis ") + until + QStringLiteral(" (Laptop)"),
+                         Qt::MatchEndsWith)
+             .isEmpty());
+    board->repaint();
+    SaveScreenshot(QStringLiteral("monitor-board-silent"), board);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY(!label->isVisible());
+    QCOMPARE(button->text(), QStringLiteral("Ansagen &10 Minuten aus"));
+    qunsetenv("PULSE_SERVER");
 }
 
 QTEST_MAIN(TestE2eMonitor)

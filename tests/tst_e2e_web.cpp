@@ -227,6 +227,7 @@ private slots:
     void pageOpensWithoutTheStation();
     void bothBandsOnOnePhone();
     void anotherLinesClaimOnAPhone();
+    void announcementsOnThePage();
 };
 
 namespace {
@@ -1336,6 +1337,76 @@ void TestE2eWeb::anotherLinesClaimOnAPhone() {
         ::kill(pid_t(wellix->processId()), SIGTERM);
         QVERIFY(wellix->waitForFinished(10000));
     }
+}
+
+// The station's spoken alarms on the phones: the warden silences them from his phone with his
+// code and the page says until when; a pilot who allows it hears each new alarm in the
+// browser's own voice, once, in the station's words. (The station's own voice has no sound
+// server here and ALSA a null device: nothing is heard from this machine.)
+void TestE2eWeb::announcementsOnThePage() {
+    TempHome home;
+    QFile asoundrc(home.path() + QStringLiteral("/.asoundrc"));
+    QVERIFY(asoundrc.open(QIODevice::WriteOnly));
+    asoundrc.write("pcm.!default { type null }\n");
+    asoundrc.close();
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(home.path() + QStringLiteral("/none")));
+    home.writeIni(QStringLiteral("Wellix"), kPhoneHosts + "[Ansage]\nAn=ja\n");
+    QVERIFY(SetCode("--warden-code", "leiter1"));
+    Simulator sim({QStringLiteral("--commands"), QStringLiteral("--noise"), QStringLiteral("0"),
+                   QStringLiteral("--busy"), QStringLiteral("61=90")});
+    const quint16 port = FreeLocalPort();
+    QProcess wellix;
+    StartBoardStation(wellix, sim.devicePath(), port);
+    QVERIFY(wellix.waitForStarted(5000));
+    Browser phone(port, QString());
+    QVERIFY(phone.attach());
+    SetPhone(phone, 390, 844);
+    QVERIFY(phone.evaluateUntil(QStringLiteral("document.body.dataset.live"), QStringLiteral("yes"),
+                                15000));
+    // The browser's voice listened to: what the page asks it to say.
+    phone.evaluate(
+        QStringLiteral("window.said = []; window.speechSynthesis.speak = "
+                       "(u) => window.said.push(u.text)"));
+    QCOMPARE(phone.evaluate(QStringLiteral("document.getElementById('speak').textContent")),
+             QJsonValue(QStringLiteral("Sprache aus")));
+    Tap(phone, QStringLiteral("speak"));
+    QCOMPARE(phone.evaluate(QStringLiteral("window.said.join('|')")),
+             QJsonValue(QStringLiteral("Sprache an")));
+    // 61 stood before: not read again. 70 comes: read once.
+    sim.command("busy 70 90");
+    const QString said70 =
+        QStringLiteral("Achtung! Fünfunddreißig Megahertz, Kanal siebzig sendet ohne Anmeldung.");
+    QVERIFY(phone.evaluateUntil(QStringLiteral("window.said.join('|')"),
+                                QStringLiteral("Sprache an|") + said70, 15000));
+
+    // The warden: his code, then the announcements off for ten minutes.
+    phone.evaluate(
+        QStringLiteral("document.getElementById('wardenButton').click();"
+                       "document.getElementById('wardenCode').value = 'leiter1';"
+                       "document.getElementById('wardenEnter').click()"));
+    QVERIFY(phone.evaluateUntil(QStringLiteral("document.getElementById('wardenPanel').hidden"),
+                                false, 15000));
+    QCOMPARE(phone.evaluate(QStringLiteral("document.getElementById('wardenSilence').textContent")),
+             QJsonValue(QStringLiteral("Ansagen 10 Minuten aus")));
+    const QString until = QTime::currentTime().addSecs(600).toString(QStringLiteral("HH:mm"));
+    phone.evaluate(QStringLiteral("document.getElementById('wardenSilence').click()"));
+    QVERIFY(
+        phone.evaluateUntil(QStringLiteral("document.getElementById('announceState').hidden ? '' : "
+                                           "document.getElementById('announceState').textContent"),
+                            QStringLiteral("Ansagen aus bis ") + until, 15000));
+    QCOMPARE(phone.evaluate(QStringLiteral("document.getElementById('wardenSilence').textContent")),
+             QJsonValue(QStringLiteral("Ansagen wieder an")));
+    QCOMPARE(phone.evaluate(QString(kMisfits).replace("FIRST", "false")), QJsonValue(QString()));
+    QVERIFY(phone.screenshot(QStringLiteral("board-phone-announcements-off"), 390, 844, 2, true));
+    phone.evaluate(QStringLiteral("document.getElementById('wardenSilence').click()"));
+    QVERIFY(phone.evaluateUntil(QStringLiteral("document.getElementById('announceState').hidden"),
+                                true, 15000));
+    ::kill(pid_t(wellix.processId()), SIGTERM);
+    QVERIFY(wellix.waitForFinished(10000));
+    qunsetenv("PULSE_SERVER");
+    qputenv("HOME", oldHome);
 }
 
 #include "tst_e2e_web.moc"

@@ -129,7 +129,8 @@ void BoardApi::handle(QTcpSocket* socket, const QByteArray& head, const QByteArr
     }
     const bool known = path == "/api/board/claim" || path == "/api/board/release" ||
                        path == "/api/board/clear" || path == "/api/board/warden" ||
-                       path == "/api/board/check" || path == "/api/board/widen";
+                       path == "/api/board/check" || path == "/api/board/widen" ||
+                       path == "/api/board/silence";
     if (!board || !known)
         return refuse(socket, 404, QStringLiteral("Nicht gefunden"));
     if (method != "POST")
@@ -206,6 +207,13 @@ void BoardApi::handle(QTcpSocket* socket, const QByteArray& head, const QByteArr
                           QStringLiteral("Nur das Gerät, das angemeldet hat, oder der Flugleiter"));
         request.kind = Request::Release;
         request.warden = true;
+    } else if (path == "/api/board/silence") {
+        // The station's loudspeaker is the warden's to silence, for ten minutes at a time.
+        if (!silence_)
+            return refuse(socket, 404, QStringLiteral("Diese Station sagt keine Alarme an"));
+        request.kind = Request::Silence;
+        request.warden = true;
+        request.silent = in.value(QStringLiteral("silent")).toBool(true);
     } else if (path == "/api/board/clear" || path == "/api/board/warden") {
         request.kind = path == "/api/board/clear" ? Request::Clear : Request::Warden;
         request.warden = true;
@@ -357,6 +365,11 @@ void BoardApi::afterCheck(const Request& request, bool right) {
         return refuse(request.socket, 404, QStringLiteral("Nicht gefunden"));
     switch (request.kind) {
         case Request::Warden:
+            return answer(request.socket, 200, {{QStringLiteral("ok"), true}});
+        case Request::Silence:
+            if (!silence_ || !silence_(request.silent))
+                return refuse(request.socket, 404,
+                              QStringLiteral("Diese Station sagt keine Alarme an"));
             return answer(request.socket, 200, {{QStringLiteral("ok"), true}});
         case Request::Clear:
             board->clear(QString::fromUtf8(kByWarden));

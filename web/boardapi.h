@@ -58,6 +58,11 @@ public:
         stored_ = std::move(stored);
     }
 
+    // The warden silences the station's spoken alarms (silent true) or switches them on again;
+    // false when the station does not speak them.
+    using Silence = std::function<bool(bool silent)>;
+    void setSilence(Silence silence) { silence_ = std::move(silence); }
+
     // GET /api/board/advice?band=35: the status and the JSON (the advice, or the error). Asked
     // here when the request is a connection's first, and of the page server on a connection
     // kept open.
@@ -72,7 +77,7 @@ public:
 private:
     // What a request asks once its code has been checked.
     struct Request {
-        enum Kind { Claim, Release, Clear, Warden, Check };
+        enum Kind { Claim, Release, Clear, Warden, Check, Silence };
         Kind kind = Claim;
         QPointer<QTcpSocket> socket;
         QString address;
@@ -85,6 +90,7 @@ private:
         QString name;
         bool wide = false;
         bool sending = false;  // the pilot says the transmitter on the channel is his
+        bool silent = true;    // Silence: silenced (true) or on again
     };
     void answer(QTcpSocket* socket, int status, const QJsonObject& body,
                 const QByteArray& extraHeaders = QByteArray());
@@ -107,6 +113,7 @@ private:
 
     FrequencyBoard* board_ = nullptr;
     StoredCode stored_;
+    Silence silence_;
     QThread worker_;
     QObject* checker_ = nullptr;  // lives on worker_
     std::deque<Request> waiting_;

@@ -75,7 +75,7 @@ LiveBandServer::LiveBandServer(MonitorSession& session, QObject* parent, Beats& 
     : QObject(parent),
       session_(session),
       beats_(beats),
-      push_([this] { return BandSnapshotJson(session_, frequencyBoard_, receivers_); }, beats) {
+      push_([this] { return snapshotJson(); }, beats) {
     http_ = new HttpFront(*this);
     connect(&session_, &MonitorSession::liveChanged, &push_, &LivePush::changed);
 }
@@ -146,6 +146,14 @@ QString LiveBandServer::pageUrl() const {
 bool LiveBandServer::pageUrlAnswered() const {
     const QUrl url(pageUrl());
     return url.isValid() && hostAllowed(QUrl::toAce(url.host()));
+}
+
+QByteArray LiveBandServer::snapshotJson() const {
+    if (!announce_)
+        return BandSnapshotJson(session_, frequencyBoard_, receivers_);
+    QJsonObject band = BandSnapshot(session_, frequencyBoard_, receivers_);
+    band.insert(QStringLiteral("announce"), announce_());
+    return QJsonDocument(band).toJson(QJsonDocument::Compact);
 }
 
 void LiveBandServer::setHostNames(const QStringList& names) {
@@ -260,7 +268,7 @@ bool LiveBandServer::answer(const QHttpServerRequest& request, QHttpServerRespon
         resource = {NoticePage(pageUrl(), wifiName_, frequencyBoard_ != nullptr),
                     "text/html; charset=utf-8"};
     else if (path == u"/api/band")
-        resource = {BandSnapshotJson(session_, frequencyBoard_, receivers_), "application/json"};
+        resource = {snapshotJson(), "application/json"};
     else if (path == u"/api/board/advice" && frequencyBoard_) {
         // A connection kept open after the page's files brings the advice here.
         const auto [status, json] = BoardApi::Advice(*frequencyBoard_, request.url().query());

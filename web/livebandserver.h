@@ -73,6 +73,11 @@ public:
     void bandChanged() { push_.changed(); }
     // The station's further receivers: their bands in the snapshot, their changes pushed.
     void setReceivers(const LiveBands* bands, std::vector<const MonitorSession*> further);
+    // The spoken alarms, for the snapshot's "announce" (absent while unset): whether the station
+    // speaks, whether the warden silenced it and until when, and the alarms' words.
+    void setAnnouncements(std::function<QJsonObject()> state) { announce_ = std::move(state); }
+    // The warden's silence of the station's announcements (POST /api/board/silence).
+    void setSilence(BoardApi::Silence silence) { board_.setSilence(std::move(silence)); }
     // What the stations' link knows, for the snapshot.
     void setLink(std::function<SnapshotLink()> link) { receivers_.link = std::move(link); }
 
@@ -86,10 +91,12 @@ private:
     // Answers a request; true when its connection is to end with the answer.
     bool answer(const QHttpServerRequest& request, QHttpServerResponder& responder);
     bool hostAllowed(const QByteArray& hostHeader) const;
+    QByteArray snapshotJson() const;
 
     MonitorSession& session_;
     FrequencyBoard* frequencyBoard_ = nullptr;
     SnapshotReceivers receivers_;
+    std::function<QJsonObject()> announce_;
     HttpFront* http_ = nullptr;
     Beats& beats_;
     LivePush push_;

@@ -6,6 +6,7 @@
 #include "common/chartstate.h"
 #include "live/session.h"
 #include "runtime/monitorruntime.h"
+#include "runtime/stationannouncer.h"
 #include "web/livebandserver.h"
 #include "web/qrcode.h"
 
@@ -100,6 +101,12 @@ BoardWindow::BoardWindow(MonitorRuntime& runtime, QWidget* parent)
     checkButton_->setObjectName(QStringLiteral("checkButton"));
     clearButton_ = new QPushButton(QStringLiteral("Tafel &leeren …"), this);
     clearButton_->setObjectName(QStringLiteral("clearButton"));
+    silenceButton_ = new QPushButton(this);
+    silenceButton_->setObjectName(QStringLiteral("silenceButton"));
+    silenceButton_->setVisible(runtime_.announcer() != nullptr);
+    announceLabel_ = new QLabel(this);
+    announceLabel_->setObjectName(QStringLiteral("announceLabel"));
+    announceLabel_->hide();
     // The open alarms above everything, each on a line of its own and never cut: the event
     // list below the chart may be too narrow for them.
     // Which band is watched by which receiver, and what the board does not know.
@@ -150,10 +157,12 @@ BoardWindow::BoardWindow(MonitorRuntime& runtime, QWidget* parent)
     buttons->addWidget(checkButton_);
     buttons->addWidget(phoneViewButton_);
     buttons->addStretch();
+    buttons->addWidget(silenceButton_);
     buttons->addWidget(clearButton_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(bandsLabel_);
     layout->addWidget(alarmsLabel_);
+    layout->addWidget(announceLabel_);
     layout->addWidget(claimsTable_);
     auto* formAndCode = new QHBoxLayout;
     formAndCode->addLayout(form, 1);
@@ -167,6 +176,9 @@ BoardWindow::BoardWindow(MonitorRuntime& runtime, QWidget* parent)
     connect(releaseButton_, &QPushButton::clicked, this, &BoardWindow::release);
     connect(checkButton_, &QPushButton::clicked, this, &BoardWindow::check);
     connect(clearButton_, &QPushButton::clicked, this, &BoardWindow::clear);
+    connect(silenceButton_, &QPushButton::clicked, this, &BoardWindow::silence);
+    if (StationAnnouncer* announcer = runtime_.announcer())
+        connect(announcer, &StationAnnouncer::changed, this, &BoardWindow::refresh);
     // Every change of the board (here, on a phone, an alarm) is an event of the session.
     connect(&runtime_.session(), &MonitorSession::liveChanged, this, [this] {
         if (isVisible())
@@ -221,6 +233,15 @@ void BoardWindow::showAdvice() {
 
 void BoardWindow::refresh() {
     showAdvice();
+    if (const StationAnnouncer* announcer = runtime_.announcer()) {
+        const bool silent = announcer->silenced();
+        silenceButton_->setText(silent ? QStringLiteral("Ansagen wieder &an")
+                                       : QStringLiteral("Ansagen &10 Minuten aus"));
+        announceLabel_->setText(
+            QStringLiteral("Ansagen aus bis %1")
+                .arg(announcer->silencedUntil().toString(QStringLiteral("HH:mm"))));
+        announceLabel_->setVisible(silent);
+    }
     bandsLabel_->setText(board_.bands().line());
     QStringList alarms;
     for (const FrequencyBoard::Alarm& a : board_.openAlarms()) {
@@ -360,6 +381,17 @@ void BoardWindow::check() {
     const auto [band, channel] = *chosen;
     checking_ = {band, channel};
     board_.startCheckByWarden(band, channel);
+    refresh();
+}
+
+void BoardWindow::silence() {
+    StationAnnouncer* announcer = runtime_.announcer();
+    if (!announcer)
+        return;
+    if (announcer->silenced())
+        announcer->endSilence(QString::fromUtf8(kByLaptop));
+    else
+        announcer->silence(QString::fromUtf8(kByLaptop));
     refresh();
 }
 

@@ -36,6 +36,8 @@ private:
     void clear();
     // The transmitter check of the claim chosen (the warden checks transmitters at check-in).
     void check();
+    // The station's spoken alarms: ten minutes silent, or on again.
+    void silence();
 
     MonitorRuntime& runtime_;
     FrequencyBoard& board_;
@@ -52,6 +54,8 @@ private:
     // The claim whose check was started here (band, channel): its words in the message line.
     std::pair<int, int> checking_{-1, -1};
     QPushButton* clearButton_ = nullptr;
+    QPushButton* silenceButton_ = nullptr;  // only while the station speaks its alarms
+    QLabel* announceLabel_ = nullptr;       // "Ansagen aus bis 14:22"
     QLabel* messageLabel_ = nullptr;
     QLabel* bandsLabel_ = nullptr;   // each band: watched by whom, or unknown
     QLabel* alarmsLabel_ = nullptr;  // the open alarms, each whole

@@ -19,6 +19,8 @@ const state = {
   mine: new Set(JSON.parse(localStorage.getItem("wellix.mine") || "[]")),
   alarmed: new Map(),  // my channel -> what was said about it ("busy" or "unknown")
   sound: false,
+  speak: false,       // the browser's own voice reads the alarms (the pilot switches it on)
+  spoken: new Set(),  // the alarms' keys read or standing when the page learnt of them
   audio: null,
   claims: JSON.parse(localStorage.getItem("wellix.claims") || "[]"),  // {band, channel, token, id}
   boardAlarms: new Set(),  // the open alarms already announced
@@ -342,6 +344,38 @@ function renderBoard() {
     return part;
   }));
   renderWarden(on);
+  renderAnnounce();
+}
+
+// The station's spoken alarms: off (the warden silenced them) and until when, the warden's
+// button for it; and, when the pilot allows it, the browser's own voice reads each new alarm
+// once, in the station's words.
+function renderAnnounce() {
+  const a = (state.band && state.band.announce) || {};
+  const silent = !!(a.station && a.silent);
+  setHidden($("announceState"), !silent);
+  if (silent) setText($("announceState"), "Ansagen aus bis " + a.until);
+  setHidden($("wardenSilence"), !a.station);
+  setText($("wardenSilence"), silent ? "Ansagen wieder an" : "Ansagen 10 Minuten aus");
+  const alarms = a.alarms || [];
+  for (const x of alarms)
+    if (state.speak && !state.spoken.has(x.key)) speakText(x.text);
+  state.spoken = new Set(alarms.map((x) => x.key));
+}
+
+function speakText(text) {
+  const utterance = new SpeechSynthesisUtterance(text);
+  utterance.lang = "de-DE";
+  window.speechSynthesis.speak(utterance);
+}
+
+async function wardenSilence() {
+  const silent = !(state.band && state.band.announce && state.band.announce.silent);
+  say("Code wird geprüft …");
+  const result = await post("/api/board/silence", {code: state.warden, silent});
+  say(result.ok ? (silent ? "Ansagen 10 Minuten aus." : "Ansagen wieder an.") :
+                  failure(result, "Ansagen"));
+  render();
 }
 
 // One line for every open alarm ("3 Kanäle senden ohne Anmeldung: 61, 70, 183"), the details
@@ -849,6 +883,15 @@ $("sound").addEventListener("click", () => {
   if (state.sound && !state.audio && window.AudioContext) state.audio = new AudioContext();
   $("sound").textContent = state.sound ? "Ton an" : "Ton aus";
   $("sound").setAttribute("aria-pressed", state.sound ? "true" : "false");
+});
+$("wardenSilence").addEventListener("click", wardenSilence);
+// Off by default: reading aloud begins with the pilot's own tap, as browsers want it.
+setHidden($("speak"), !window.speechSynthesis);
+$("speak").addEventListener("click", () => {
+  state.speak = !state.speak;
+  if (state.speak) speakText("Sprache an");
+  $("speak").textContent = state.speak ? "Sprache an" : "Sprache aus";
+  $("speak").setAttribute("aria-pressed", state.speak ? "true" : "false");
 });
 setSun(localStorage.getItem("wellix.sun") === "1");
 render();
