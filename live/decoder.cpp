@@ -65,21 +65,35 @@ void FrameDecoder::takeLine() {
         int slot = std::min(ReceiverFrame::RawPositionOf(line), ChannelPlan::kMaxRawSlot);
         if (state_.BandIndex == Band::Mhz40)
             slot = ChannelPlan::slotOfRaw40(slot);
-        const int received = ReceiverFrame::LevelOf(line);
-        const int level = received < state_.Damping ? 0 : received - state_.Damping;
-        state_.CurrentSlot = qint16(slot);
-        state_.CurrentLevel = qint16(level);
-
-        const int band = state_.BandIndex;
-        if (ChannelPlan::hasChannel(band, slot)) {
-            const Reading reading{band, slot, level, state_.LevelTable.level(band, slot)};
-            for (const ReadingConsumer& consumer : consumers_)
-                consumer(reading);
-        }
-        // 35 MHz raw slots 45 to 55 lie beyond the table and are not stored.
-        state_.LevelTable.setLevel(band, slot, qint16(level));
+        takeLevel(slot, ReceiverFrame::LevelOf(line));
     }
+    lineTaken();
+}
 
+void FrameDecoder::takeSweep(int band, const std::vector<SlotLevel>& levels) {
+    if (state_.BandIndex != band)
+        switchBand(qint16(band));
+    for (const SlotLevel& reading : levels)
+        takeLevel(reading.slot, reading.level);
+    lineTaken();
+}
+
+void FrameDecoder::takeLevel(int slot, int received) {
+    const int level = received < state_.Damping ? 0 : received - state_.Damping;
+    state_.CurrentSlot = qint16(slot);
+    state_.CurrentLevel = qint16(level);
+
+    const int band = state_.BandIndex;
+    if (ChannelPlan::hasChannel(band, slot)) {
+        const Reading reading{band, slot, level, state_.LevelTable.level(band, slot)};
+        for (const ReadingConsumer& consumer : consumers_)
+            consumer(reading);
+    }
+    // 35 MHz raw slots 45 to 55 lie beyond the table and are not stored.
+    state_.LevelTable.setLevel(band, slot, qint16(level));
+}
+
+void FrameDecoder::lineTaken() {
     if (state_.CurrentSlot < ChannelPlan::kDiscardSlot40) {
         host_.showReading(QString::number(state_.CurrentLevel), FixedTime(clock_.timeOfDay()));
         state_.LastFrameTime = clock_.monotonicSeconds();

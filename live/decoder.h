@@ -61,8 +61,19 @@ public:
     // level table takes it. A consumer added never replaces another.
     void addConsumer(ReadingConsumer consumer) { consumers_.push_back(std::move(consumer)); }
 
+    // A sweep of a band as an SDR measured it: each slot's level taken as a frame would bring
+    // it (the band followed, damping, every consumer, the level table), then the sweep as one
+    // line (the reading shown, the reception started).
+    struct SlotLevel {
+        int slot = 0;
+        int level = 0;
+    };
+    void takeSweep(int band, const std::vector<SlotLevel>& levels);
+
 private:
     void takeLine();
+    void takeLevel(int slot, int received);
+    void lineTaken();
     void switchBand(qint16 band);
 
     MonitorState& state_;

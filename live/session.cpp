@@ -85,6 +85,17 @@ void MonitorSession::feed(const QByteArray& bytes) {
     recorder_.dataCaughtUp();
 }
 
+void MonitorSession::takeSweep(int band, const std::vector<FrameDecoder::SlotLevel>& levels) {
+    if (askingUser_)
+        return;
+    decoder_.takeSweep(band, levels);
+    recorder_.dataCaughtUp();
+}
+
+void MonitorSession::samplesFlowing() {
+    endStartPhase(false);
+}
+
 void MonitorSession::catchUpReception() {
     watchdog_.tick();
 }

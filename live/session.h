@@ -78,6 +78,10 @@ public:
     // The data event: `readWaiting` hands over the characters that have arrived so far.
     void onData(const std::function<QByteArray()>& readWaiting);
     void feed(const QByteArray& bytes);
+    // An SDR's sweep of a band: its levels enter where the decoder's readings enter.
+    void takeSweep(int band, const std::vector<FrameDecoder::SlotLevel>& levels);
+    // An SDR's samples flow: that is its greeting (the start dialog closes as for "<").
+    void samplesFlowing();
 
     // The watchdog's timer; the window stops it while its modal dialogs are open.
     QTimer* watchdogTimer() { return &Timer1; }

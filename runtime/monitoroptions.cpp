@@ -3,6 +3,7 @@
 
 #include "board/boardcodes.h"
 #include "common/programcommandline.h"
+#include "sdr/sdraddress.h"
 
 #include <QFile>
 
@@ -108,6 +109,25 @@ MonitorOptions ParseMonitorOptions(const QStringList& arguments) {
     // The station's codes go where its service reads them, whoever sets them.
     if (options.configDir.isEmpty() && options.headless && !options.setCode.isEmpty())
         options.configDir = QString::fromLatin1(kStationConfigDir);
+    // An SDR's name written wrongly is refused here, before anything starts.
+    QStringList named = options.receivers;
+    named.prepend(options.device);
+    for (const QString& name : named) {
+        if (!SdrName::IsSdr(name))
+            continue;
+        const SdrName::Parsed parsed = SdrName::Parse(name);
+        if (!parsed.address) {
+            options.exit = commandLine.usageError(parsed.error);
+            return options;
+        }
+        if (name == options.device && parsed.address->band == SdrAddress::BandChoice::Both) {
+            options.exit = commandLine.usageError(
+                QStringLiteral("--device %1: band=both gibt zwei Empfänger; das zweite Band mit "
+                               "--receiver angeben")
+                    .arg(name));
+            return options;
+        }
+    }
     if (!options.headless && (parser.isSet(device) || parser.isSet(record) || options.verbose)) {
         options.exit = CommandLineExit{
             2, arguments.value(0, QStringLiteral("Wellix")) +

@@ -3,6 +3,7 @@
 
 #include "runtime/boardwiring.h"
 #include "runtime/receivers.h"
+#include "runtime/sdrfeed.h"
 #include "runtime/stationannouncer.h"
 #include "runtime/stationsettings.h"
 
@@ -96,6 +97,8 @@ void MonitorRuntime::load() {
         session_->onData(
             [this]() { return port_->bytesAvailable() > 0 ? port_->readAll() : QByteArray(); });
     });
+    // The port may name an SDR instead of a serial device.
+    ServeSdrNames(*port_, *session_, state_, std::make_shared<SdrFeedSlot>(), 0, false);
 
     // Further receivers, each its own session; the board and the pages see them all.
     bands_ = std::make_unique<LiveBands>(
@@ -103,13 +106,15 @@ void MonitorRuntime::load() {
                             [this] { return session_->reception() == Reception::Ok; }, nullptr});
     const StationSettings::Receivers further = StationSettings::ReadReceivers(options_, settings_);
     for (const QString& device : further.devices) {
-        auto receiver = std::make_unique<FurtherReceiver>(int(receivers_.size()) + 2, device,
-                                                          settings_, state_, *clock_, beeper_);
-        FurtherReceiver* r = receiver.get();
-        bands_->add(
-            {r->name(), &r->state(), [r] { return r->current(); }, [r] { return r->watching(); }});
-        receivers_.push_back(std::move(receiver));
-        receiverStates_.push_back(FurtherState::Starting);
+        // An SDR watching both bands gives two receivers.
+        for (auto& receiver : FurtherReceiver::Make(int(receivers_.size()) + 2, device, settings_,
+                                                    state_, *clock_, beeper_)) {
+            FurtherReceiver* r = receiver.get();
+            bands_->add({r->name(), &r->state(), [r] { return r->current(); },
+                         [r] { return r->watching(); }});
+            receivers_.push_back(std::move(receiver));
+            receiverStates_.push_back(FurtherState::Starting);
+        }
     }
     startBoard();
     startLink();

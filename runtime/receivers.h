@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class Beeper;
 class Clock;
@@ -14,16 +15,28 @@ class MonitorSession;
 class MonitorView;
 class ReceiverPort;
 class SettingsStore;
+struct SdrFeedSlot;
 
 // A receiver after the station's first (a second band, a second position on the field): its
 // own state with Wellix.ini's settings, its own port on one device, and its own session, so
-// its greeting, decoder, damping, watchdog, warnings, band and day file are its own.
+// its greeting, decoder, damping, watchdog, warnings, band and day file are its own. The device
+// may be an SDR ("soapy:…", "rtltcp://…", "iq:…"); one watching both bands is two receivers,
+// one for each band, sharing the SDR.
 class FurtherReceiver {
 public:
+    // The receivers a device gives: one, or two for an SDR with band=both (numbered from
+    // `number` on).
+    static std::vector<std::unique_ptr<FurtherReceiver>> Make(int number, const QString& device,
+                                                              const SettingsStore& settings,
+                                                              const MonitorState& first,
+                                                              const Clock& clock, Beeper& beeper);
+
     // `number`: 2 for the second receiver. It starts on the band the first is not on, until
-    // its lines say which band it scans.
+    // its lines say which band it scans (an SDR's band is known from the start). An SDR's
+    // receivers share `sdr`, each taking the `lane`th of its bands.
     FurtherReceiver(int number, const QString& device, const SettingsStore& settings,
-                    const MonitorState& first, const Clock& clock, Beeper& beeper);
+                    const MonitorState& first, const Clock& clock, Beeper& beeper,
+                    std::shared_ptr<SdrFeedSlot> sdr = nullptr, size_t lane = 0);
     ~FurtherReceiver();
     FurtherReceiver(const FurtherReceiver&) = delete;
     FurtherReceiver& operator=(const FurtherReceiver&) = delete;
@@ -54,4 +67,5 @@ private:
     MonitorState state_;
     std::unique_ptr<ReceiverPort> port_;
     std::unique_ptr<MonitorSession> session_;
+    std::shared_ptr<SdrFeedSlot> sdr_;
 };

@@ -127,7 +127,8 @@ int ChannelAnalyser::binOf(double offsetHz) const {
 }
 
 int ChannelAnalyser::levelOf(double aboveFloorDb) const {
-    const long level = std::lround(settings_.levelsPerDb * std::max(0.0, aboveFloorDb));
+    const long level =
+        settings_.levelAtFloor + std::lround(settings_.levelsPerDb * std::max(0.0, aboveFloorDb));
     return int(std::clamp<long>(level, 0, settings_.maxLevel));
 }
 

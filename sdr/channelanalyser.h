@@ -9,9 +9,10 @@
 #include <vector>
 
 // How the analyser works and how its levels read. The level scale: a channel's level is
-// `levelsPerDb` times its power above the noise in a channel's width, so with the default 2.5 a
-// carrier 20 dB above the noise floor reads 50 (busy at the default warning level) and noise
-// alone reads about 0 (always below 10, that is below 4 dB).
+// `levelAtFloor` plus `levelsPerDb` times its power above the noise in a channel's width. With
+// the defaults (5 and 2.5) noise alone reads 5, which the monitor's default damping of 5 takes
+// to 0 (it stays below 10 up to 2 dB), and a carrier 20 dB above the noise floor reads 55, 50
+// after the damping: busy at the default warning level. Each further dB adds 2.5.
 struct AnalyserSettings {
     double rateHz = 2.048e6;
     int fftSize = 8192;  // Hann window, 50 % overlap: 250 Hz bins, 4 ms frames at 2.048 MS/s
@@ -19,6 +20,7 @@ struct AnalyserSettings {
     // A channel's bins: those within this distance of its centre.
     double channelHalfWidthHz = 4500.0;
     double levelsPerDb = 2.5;
+    int levelAtFloor = 5;
     int maxLevel = 255;
     // Offset, deviation, width and spill are measured on channels at least this far above the
     // noise floor.

@@ -17,6 +17,8 @@ const QString kFile = QStringLiteral("iq:");
 // The ranges an option accepts: beyond them no stick works.
 constexpr double kMaxGainDb = 60.0;
 constexpr double kMaxPpm = 500.0;
+constexpr double kMinScale = 0.5;
+constexpr double kMaxScale = 10.0;
 constexpr double kMinRateHz = 200e3;
 constexpr double kMaxRateHz = 20e6;
 constexpr double kMinCentreHz = 1e6;
@@ -126,6 +128,12 @@ Parsed Parse(const QString& name) {
             if (!ppm || *ppm < -kMaxPpm || *ppm > kMaxPpm)
                 return Refuse(name, QStringLiteral("ppm= braucht eine Korrektur von -500 bis 500"));
             a.ppm = *ppm;
+        } else if (key == QLatin1String("scale")) {
+            const std::optional<double> scale = NumberOf(value, false);
+            if (!scale || *scale < kMinScale || *scale > kMaxScale)
+                return Refuse(name, QStringLiteral("scale= braucht Pegelstufen je dB von 0.5 "
+                                                   "bis 10"));
+            a.levelsPerDb = *scale;
         } else if (key == QLatin1String("rate") || key == QLatin1String("centre")) {
             if (a.kind != SdrAddress::Kind::File)
                 return Refuse(name, QStringLiteral("%1= gilt nur für iq:-Dateien").arg(key));
@@ -143,7 +151,7 @@ Parsed Parse(const QString& name) {
             }
         } else {
             return Refuse(name, QStringLiteral("unbekannte Angabe „%1“ (erlaubt: band, gain, "
-                                               "ppm, rate, centre)")
+                                               "ppm, scale, rate, centre)")
                                     .arg(key));
         }
     }

@@ -8,8 +8,9 @@
 
 // An SDR where a receiver is named: "soapy:ARGS" (SoapySDR device arguments),
 // "rtltcp://HOST:PORT" (an rtl_tcp server) or "iq:PATH" (a recorded cu8 file), each with
-// options after "?": band=35|40|both, gain= (dB, manual), ppm= (the stick's correction), and
-// for files rate= (S/s) and centre= (Hz, "k" and "M" allowed).
+// options after "?": band=35|40|both, gain= (dB, manual), ppm= (the stick's correction),
+// scale= (levels per dB above the noise floor, default 2.5), and for files rate= (S/s) and
+// centre= (Hz, "k" and "M" allowed).
 struct SdrAddress {
     enum class Kind { Soapy, RtlTcp, File };
     enum class BandChoice { Stored, Mhz35, Mhz40, Both };
@@ -25,6 +26,7 @@ struct SdrAddress {
     BandChoice band = BandChoice::Stored;
     double gainDb = kDefaultGainDb;
     double ppm = 0.0;
+    double levelsPerDb = 2.5;
     double rateHz = kDefaultRateHz;
     std::optional<double> centreHz;
 

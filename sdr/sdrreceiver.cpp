@@ -99,6 +99,7 @@ void SdrReceiver::receive(IqSource& source) {
     AnalyserSettings settings = analyserSettings_;
     settings.rateHz = source.rateHz();
     settings.uncorrectedPpm = source.correctsPpm() ? 0.0 : address_.ppm;
+    settings.levelsPerDb = address_.levelsPerDb;
     ChannelAnalyser analyser(settings);
     size_t bandIndex = 0;
     analyser.tune(bands_[bandIndex], centreOf(bands_[bandIndex]));

@@ -176,11 +176,11 @@ void TestSdr::levelsFollowTheScale_data() {
     QTest::addColumn<double>("levelDb");
     QTest::addColumn<int>("lowest");
     QTest::addColumn<int>("highest");
-    QTest::newRow("10 dB") << 10.0 << 23 << 27;
-    QTest::newRow("20 dB: busy at the warning level 50") << 20.0 << 50 << 53;
-    QTest::newRow("30 dB") << 30.0 << 73 << 77;
-    QTest::newRow("40 dB") << 40.0 << 98 << 102;
-    QTest::newRow("60 dB") << 60.0 << 148 << 152;
+    QTest::newRow("10 dB") << 10.0 << 28 << 32;
+    QTest::newRow("20 dB: busy at the warning level 50 after the damping of 5") << 20.0 << 55 << 58;
+    QTest::newRow("30 dB") << 30.0 << 78 << 82;
+    QTest::newRow("40 dB") << 40.0 << 103 << 107;
+    QTest::newRow("60 dB") << 60.0 << 153 << 157;
 }
 
 void TestSdr::levelsFollowTheScale() {
@@ -355,7 +355,7 @@ void TestSdr::bothBandsAreMeasured() {
     const ChannelSweep sweep = LastSweep(band, {c});
     QCOMPARE(sweep.band, band);
     const ChannelMeasurement& m = Of(sweep, channel);
-    QVERIFY2(m.level >= 73 && m.level <= 77, qPrintable(QString::number(m.level)));
+    QVERIFY2(m.level >= 78 && m.level <= 82, qPrintable(QString::number(m.level)));
     QVERIFY2(std::abs(m.offsetHz - offsetHz) <= 50.0, qPrintable(QString::number(m.offsetHz)));
     int busy = 0;
     for (const ChannelMeasurement& other : sweep.channels)
@@ -387,7 +387,7 @@ void TestSdr::samplesAfterARetuneAreDropped() {
         QCOMPARE(sweep.band, int(Band::Mhz40));
         QVERIFY(sweep.firstSample >= retunedAt + qint64(settle));
         QVERIFY2(Of(sweep, 400).level < 10, qPrintable(QString::number(Of(sweep, 400).level)));
-        QVERIFY(Of(sweep, 55).level >= 73);
+        QVERIFY(Of(sweep, 55).level >= 78);
     }
 }
 
@@ -427,8 +427,8 @@ void TestSdr::namesAreRead_data() {
         << "soapy:driver=rtlsdr,serial=00000001" << int(K::Soapy) << "driver=rtlsdr,serial=00000001"
         << 0 << int(B::Stored) << 10.0 << 0.0 << 2.048e6 << 0.0;
     QTest::newRow("a stick with its options")
-        << "soapy:driver=rtlsdr?band=both&gain=7.7&ppm=-62" << int(K::Soapy) << "driver=rtlsdr" << 0
-        << int(B::Both) << 7.7 << -62.0 << 2.048e6 << 0.0;
+        << "soapy:driver=rtlsdr?band=both&gain=7.7&ppm=-62&scale=3" << int(K::Soapy)
+        << "driver=rtlsdr" << 0 << int(B::Both) << 7.7 << -62.0 << 2.048e6 << 0.0;
     QTest::newRow("an rtl_tcp server")
         << "rtltcp://192.168.4.2:1234?band=40" << int(K::RtlTcp) << "192.168.4.2" << 1234
         << int(B::Mhz40) << 10.0 << 0.0 << 2.048e6 << 0.0;
@@ -491,7 +491,9 @@ void TestSdr::wrongNamesAreRefused_data() {
                                                  << "centre= braucht";
     QTest::newRow("an unknown option") << "iq:a.cu8?colour=red"
                                        << "unbekannte Angabe „colour“ (erlaubt: band, gain, ppm, "
-                                          "rate, centre)";
+                                          "scale, rate, centre)";
+    QTest::newRow("a scale beyond reason") << "iq:a.cu8?scale=0"
+                                           << "scale= braucht";
     QTest::newRow("an option twice") << "iq:a.cu8?ppm=1&ppm=2"
                                      << "„ppm=“ steht doppelt";
     QTest::newRow("both bands from one file") << "iq:a.cu8?band=both"
@@ -534,7 +536,7 @@ void TestSdr::fileSourceReadsCu8AsRecorded() {
     QCOMPARE(source.open(SdrBands::kCentre35Hz), QString());
     const std::vector<ChannelSweep> sweeps = SweepsOf(source, Band::Mhz35, 1.0);
     QCOMPARE(int(sweeps.size()), 5);
-    QVERIFY(std::abs(Of(sweeps.back(), 70).level - 75) <= 2);
+    QVERIFY(std::abs(Of(sweeps.back(), 70).level - 80) <= 2);
     QVERIFY(std::abs(Of(sweeps.back(), 182).offsetHz + 1500.0) <= 50.0);
     // Read to its end, a file that does not begin again ends.
     IqSample sample;
@@ -571,7 +573,7 @@ void TestSdr::rtlTcpClientSpeaksTheProtocol() {
         QVERIFY2(sim.waitForOutput(QString::fromLatin1(said), 5000), said);
     const std::vector<ChannelSweep> sweeps = SweepsOf(source, Band::Mhz35, 0.3);
     QVERIFY(sweeps.size() >= 4);
-    QVERIFY(std::abs(Of(sweeps.back(), 70).level - 75) <= 3);
+    QVERIFY(std::abs(Of(sweeps.back(), 70).level - 80) <= 3);
     QVERIFY(std::abs(Of(sweeps.back(), 70).offsetHz - 400.0) <= 50.0);
     QCOMPARE(source.retune(SdrBands::kCentre40Hz), QString());
     QVERIFY(sim.waitForOutput(QStringLiteral("rtl_tcp: frequency 40950000"), 5000));
@@ -618,8 +620,8 @@ void TestSdr::soapyDeviceThroughTheLibrary() {
     QVERIFY(source.correctsPpm());
     const std::vector<ChannelSweep> sweeps = SweepsOf(source, Band::Mhz35, 0.3);
     QVERIFY(sweeps.size() >= 4);
-    QVERIFY(std::abs(Of(sweeps.back(), 70).level - 75) <= 2);
-    QVERIFY(std::abs(Of(sweeps.back(), 75).level - 100) <= 2);
+    QVERIFY(std::abs(Of(sweeps.back(), 70).level - 80) <= 2);
+    QVERIFY(std::abs(Of(sweeps.back(), 75).level - 105) <= 2);
     // The device corrects its own 5 ppm: the offset is the transmitter's.
     QVERIFY2(std::abs(Of(sweeps.back(), 75).offsetHz - 1000.0) <= 50.0,
              qPrintable(QString::number(Of(sweeps.back(), 75).offsetHz)));
@@ -660,7 +662,7 @@ void TestSdr::receiverDeliversSweepsFromItsThread() {
     QVERIFY(receiver.flowing());
     for (const ChannelSweep& sweep : sweeps) {
         QCOMPARE(sweep.band, int(Band::Mhz35));
-        QVERIFY(std::abs(Of(sweep, 64).level - 75) <= 2);
+        QVERIFY(std::abs(Of(sweep, 64).level - 80) <= 2);
     }
     receiver.stop();
     QVERIFY(!receiver.flowing());
@@ -691,7 +693,7 @@ void TestSdr::receiverAlternatesBothBands() {
             ++changes;
         // A sweep never mixes the bands: the 41 MHz transmitter is on its band's sweeps only.
         if (sweep.band == Band::Mhz40)
-            QVERIFY2(std::abs(Of(sweep, 405).level - 75) <= 3,
+            QVERIFY2(std::abs(Of(sweep, 405).level - 80) <= 3,
                      qPrintable(QString::number(Of(sweep, 405).level)));
         for (const ChannelMeasurement& m : sweep.channels) {
             if (sweep.band == Band::Mhz35 || m.channel != 405)

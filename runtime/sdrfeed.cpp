@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "runtime/sdrfeed.h"
+
+#include "live/monitorstate.h"
+#include "live/session.h"
+#include "sdr/sdrbands.h"
+#include "sdr/sdrreceiver.h"
+#include "serial/receiverport.h"
+
+#include <algorithm>
+
+SdrFeed::SdrFeed(const SdrAddress& address, std::vector<int> bands)
+    : address_(address),
+      bands_(std::move(bands)),
+      receiver_(std::make_unique<SdrReceiver>(address_, bands_)) {
+    for (const int band : bands_) {
+        Lane lane;
+        lane.band = band;
+        lane.highest.assign(SdrBands::channelsOf(band).size(), 0);
+        lanes_.push_back(std::move(lane));
+    }
+    connect(receiver_.get(), &SdrReceiver::sweepReady, this, &SdrFeed::take);
+    connect(receiver_.get(), &SdrReceiver::samplesFlowing, this, &SdrFeed::flowing);
+}
+
+SdrFeed::~SdrFeed() {
+    stop();
+}
+
+void SdrFeed::attach(size_t lane, MonitorSession* session) {
+    if (lane < lanes_.size())
+        lanes_[lane].session = session;
+}
+
+void SdrFeed::start() {
+    receiver_->start();
+}
+
+void SdrFeed::stop() {
+    receiver_->stop();
+}
+
+const ChannelSweep* SdrFeed::lastSweep(int band) const {
+    for (const Lane& lane : lanes_)
+        if (lane.band == band && lane.last)
+            return &*lane.last;
+    return nullptr;
+}
+
+void SdrFeed::flowing() {
+    for (const Lane& lane : lanes_)
+        if (lane.session)
+            lane.session->samplesFlowing();
+}
+
+void SdrFeed::take(const ChannelSweep& sweep) {
+    auto lane = std::find_if(lanes_.begin(), lanes_.end(),
+                             [&](const Lane& l) { return l.band == sweep.band; });
+    if (lane == lanes_.end())
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < sweep.channels.size() && i < lane->highest.size(); ++i)
+        lane->highest[i] = lane->pending ? std::max(lane->highest[i], sweep.channels[i].level)
+                                         : sweep.channels[i].level;
+    lane->pending = true;
+    lane->last = sweep;
+
+    if (sweep.overload) {
+        const bool quietBefore = !overloadLast_ || now - *overloadLast_ >= kOverloadQuiet;
+        overloadLast_ = now;
+        if (quietBefore) {
+            for (const Lane& l : lanes_)
+                if (l.session)
+                    l.session->announce(
+                        QStringLiteral("Empfänger übersteuert – Verstärkung verringern"), true);
+        }
+    }
+
+    if (!lane->session || now - lane->delivered < kSessionInterval)
+        return;
+    std::vector<FrameDecoder::SlotLevel> levels;
+    for (size_t i = 0; i < sweep.channels.size() && i < lane->highest.size(); ++i)
+        levels.push_back({sweep.channels[i].slot, lane->highest[i]});
+    lane->pending = false;
+    lane->delivered = now;
+    lane->session->takeSweep(sweep.band, levels);
+}
+
+void ServeSdrNames(ReceiverPort& port, MonitorSession& session, const MonitorState& state,
+                   std::shared_ptr<SdrFeedSlot> slot, size_t lane, bool bothServed) {
+    ReceiverPort::OtherReceiver other;
+    other.open = [&session, &state, slot, lane,
+                  bothServed](const QString& path) -> std::optional<QString> {
+        if (!SdrName::IsSdr(path))
+            return std::nullopt;
+        const SdrName::Parsed parsed = SdrName::Parse(path);
+        if (!parsed.address)
+            return parsed.error;
+        if (parsed.address->band == SdrAddress::BandChoice::Both && !bothServed)
+            return QStringLiteral(
+                       "SDR „%1“: band=both gibt zwei Empfänger, hier ist nur einer; "
+                       "als weiteren Empfänger angeben ([Receivers] Devices= oder "
+                       "--receiver)")
+                .arg(path);
+        if (slot->feed && slot->feed->address().text != path && slot->users == 0)
+            slot->feed.reset();
+        if (!slot->feed)
+            slot->feed =
+                std::make_unique<SdrFeed>(*parsed.address, parsed.address->bands(state.BandIndex));
+        slot->feed->attach(lane, &session);
+        if (slot->users++ == 0)
+            slot->feed->start();
+        return QString();
+    };
+    other.close = [slot, lane] {
+        if (!slot->feed)
+            return;
+        slot->feed->attach(lane, nullptr);
+        if (--slot->users == 0)
+            slot->feed->stop();
+    };
+    port.setOtherReceiver(std::move(other));
+}

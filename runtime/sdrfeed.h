@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "sdr/channelanalyser.h"
+#include "sdr/sdraddress.h"
+
+#include <QObject>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class MonitorSession;
+class ReceiverPort;
+class SdrReceiver;
+struct MonitorState;
+
+// An SDR as the monitor's receiver: its worker, and for each band it watches the session its
+// readings enter (band=both: two sessions, as two scanners). A session takes a sweep five
+// times a second, each channel at its highest level since the last one, so a carrier seen in
+// any sweep is never lost while the live path stays within its budget; the analyser keeps its
+// full rate for the newest sweep of each band, which is kept for what only an SDR tells. The
+// samples' flow is the receiver's greeting; overload is said in the event list once per spell.
+class SdrFeed : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kSessionInterval{200};
+    // "Empfänger übersteuert – Verstärkung verringern", said again after this long without it.
+    static constexpr std::chrono::seconds kOverloadQuiet{10};
+
+    SdrFeed(const SdrAddress& address, std::vector<int> bands);
+    ~SdrFeed() override;
+
+    const SdrAddress& address() const { return address_; }
+    const std::vector<int>& bands() const { return bands_; }
+    // The session of the `lane`th band (null: none).
+    void attach(size_t lane, MonitorSession* session);
+    void start();
+    void stop();
+    SdrReceiver& receiver() { return *receiver_; }
+    // The newest sweep of a band, if any came.
+    const ChannelSweep* lastSweep(int band) const;
+
+private:
+    void take(const ChannelSweep& sweep);
+    void flowing();
+
+    struct Lane {
+        int band = 0;
+        MonitorSession* session = nullptr;
+        std::vector<int> highest;  // per channel of the band, since the last delivery
+        bool pending = false;
+        std::chrono::steady_clock::time_point delivered;
+        std::optional<ChannelSweep> last;
+    };
+    SdrAddress address_;
+    std::vector<int> bands_;
+    std::vector<Lane> lanes_;
+    std::unique_ptr<SdrReceiver> receiver_;
+    std::optional<std::chrono::steady_clock::time_point> overloadLast_;
+};
+
+// Where the ports of one SDR keep it: the feed, made when the first of them opens it, and how
+// many of them have it open.
+struct SdrFeedSlot {
+    std::unique_ptr<SdrFeed> feed;
+    int users = 0;
+};
+
+// Lets a receiver's port take SDR names ("soapy:…", "rtltcp://…", "iq:…"): opening one starts
+// the SDR and feeds the `lane`th of its bands into the session, closing it ends that. A name
+// wrongly written is refused as the port's error, in German. Ports sharing a slot share the
+// SDR (band=both: lane 0 and 1); a port alone refuses band=both unless it is to take both
+// lanes' readings elsewhere.
+void ServeSdrNames(ReceiverPort& port, MonitorSession& session, const MonitorState& state,
+                   std::shared_ptr<SdrFeedSlot> slot, size_t lane, bool bothServed);
