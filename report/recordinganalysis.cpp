@@ -754,6 +754,47 @@ RecordingAnalysis CombineReceivers(std::vector<RecordingAnalysis> parts) {
     return all;
 }
 
+std::vector<std::pair<qint64, qint64>> Joined(std::vector<std::pair<qint64, qint64>> stretches) {
+    std::sort(stretches.begin(), stretches.end());
+    std::vector<std::pair<qint64, qint64>> joined;
+    for (const auto& [from, to] : stretches) {
+        if (to <= from)
+            continue;
+        if (!joined.empty() && from <= joined.back().second)
+            joined.back().second = std::max(joined.back().second, to);
+        else
+            joined.emplace_back(from, to);
+    }
+    return joined;
+}
+
+qint64 SecondsOf(const std::vector<std::pair<qint64, qint64>>& stretches) {
+    qint64 seconds = 0;
+    for (const auto& [from, to] : stretches)
+        seconds += to - from;
+    return seconds;
+}
+
+// Every channel of a watched band is observed at the same times, so the channels' observed
+// stretches together are the times some band was watched.
+FieldTime FieldTimeOf(const RecordingAnalysis& analysis) {
+    std::vector<std::pair<qint64, qint64>> watched;
+    std::vector<std::pair<qint64, qint64>> busy;
+    for (const ChannelFigures& c : analysis.channels) {
+        for (const LevelStretch& s : c.stretches) {
+            if (s.observed)
+                watched.emplace_back(s.from, s.to);
+        }
+        for (const BusyStretch& b : c.busyStretches)
+            busy.emplace_back(b.from, b.to);
+    }
+    FieldTime field;
+    field.watched = Joined(std::move(watched));
+    field.watchedSeconds = SecondsOf(field.watched);
+    field.busySeconds = SecondsOf(Joined(std::move(busy)));
+    return field;
+}
+
 DayRecording AnalyseDayRecording(QIODevice& device, const QString& path, int warnLevel,
                                  bool keepLevels, const QString& journalPath) {
     DayRecording day;

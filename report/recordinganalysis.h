@@ -202,6 +202,19 @@ struct DayRecording {
 DayRecording AnalyseDayRecording(QIODevice& device, const QString& path, int warnLevel,
                                  bool keepLevels, const QString& journalPath = QString());
 
+// The field as a whole over a recording (one receiver's, or a day's receivers combined): when it
+// was watched (any band, any receiver) and when any channel was busy, each second counted once,
+// however many bands, receivers or channels were at it.
+struct FieldTime {
+    std::vector<std::pair<qint64, qint64>> watched;  // in time order, apart from each other
+    qint64 watchedSeconds = 0;
+    qint64 busySeconds = 0;
+};
+FieldTime FieldTimeOf(const RecordingAnalysis& analysis);
+// Stretches (from, to) as one: in time order, those that touch or overlap joined.
+std::vector<std::pair<qint64, qint64>> Joined(std::vector<std::pair<qint64, qint64>> stretches);
+qint64 SecondsOf(const std::vector<std::pair<qint64, qint64>>& stretches);
+
 // "HH:MM:SS" of a time's time of day.
 QString TimeOfDayText(qint64 seconds);
 // "H:MM:SS" of a duration.

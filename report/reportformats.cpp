@@ -83,6 +83,11 @@ QStringList SummaryLines(const RecordingAnalysis& a, const QString& path) {
         lines << QStringLiteral("Empfänger des Tages: %1").arg(named.join(QStringLiteral(", ")));
     }
     lines << QStringLiteral("Belegt ab Pegel %1").arg(a.warnLevel);
+    // The field's time, each second once: the channels' own times are in the table.
+    const Protokoll::FieldTime field = Protokoll::FieldTimeOf(a);
+    lines << QStringLiteral("Beobachtet %1, belegt %2 (ein Kanal oder mehr)")
+                 .arg(Protokoll::DurationText(field.watchedSeconds),
+                      Protokoll::DurationText(field.busySeconds));
     return lines;
 }
 

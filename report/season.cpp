@@ -140,13 +140,14 @@ DayResult AnalyseDay(const QString& path, int warnLevel) {
     day.receptionLosses = analysis.receptionLosses;
     day.boardRead = analysis.boardRead;
     day.alarms = analysis.alarms;
-    // All channels of a band are observed together: the most observed one stands for its band.
-    const Protokoll::ChannelFigures* standsFor[2] = {nullptr, nullptr};
+    // The field's day: watched while any band was, busy while any channel was, whichever
+    // receivers were at it; each second once.
+    const Protokoll::FieldTime field = Protokoll::FieldTimeOf(analysis);
+    day.observedSeconds = field.watchedSeconds;
+    day.busySeconds = field.busySeconds;
+    for (const auto& [from, to] : field.watched)
+        AddByHour(result.observedSeconds, day.date, from, to);
     for (const Protokoll::ChannelFigures* c : analysis.observed()) {
-        const Protokoll::ChannelFigures*& band = standsFor[c->band == Band::Mhz40 ? 1 : 0];
-        if (!band || c->observedSeconds > band->observedSeconds)
-            band = c;
-        day.busySeconds += c->busySeconds;
         if (c->busySeconds > 0)
             ++day.channelsBusy;
         day.channels[{c->band, c->channel}] = {c->observedSeconds, c->busySeconds};
@@ -175,23 +176,17 @@ DayResult AnalyseDay(const QString& path, int warnLevel) {
         for (const Protokoll::BusyStretch& busy : c->busyStretches)
             AddByHour(result.busyChannelSeconds, day.date, busy.from, busy.to);
     }
-    for (const Protokoll::ChannelFigures* band : standsFor) {
-        if (!band)
-            continue;
-        day.observedSeconds += band->observedSeconds;
-        for (const Protokoll::LevelStretch& s : band->stretches) {
-            if (s.observed)
-                AddByHour(result.observedSeconds, day.date, s.from, s.to);
-        }
-    }
     std::map<QString, PilotTotals> pilots;
+    std::map<QString, std::vector<std::pair<qint64, qint64>>> held;
     for (const Protokoll::RecordingAnalysis::HeldClaim& claim : analysis.claims) {
         PilotTotals& pilot = pilots[claim.pilot];
         pilot.pilot = claim.pilot;
         pilot.days = 1;
-        pilot.claimedSeconds += claim.to - claim.from;
+        held[claim.pilot].emplace_back(claim.from, claim.to);
         pilot.channels.insert({claim.band, claim.channel});
     }
+    for (auto& [name, stretches] : held)
+        pilots[name].claimedSeconds = Protokoll::SecondsOf(Protokoll::Joined(std::move(stretches)));
     for (const Protokoll::RecordingAnalysis::TransmitterChecked& check : analysis.checks) {
         PilotTotals& pilot = pilots[check.pilot];
         pilot.pilot = check.pilot;

@@ -42,8 +42,8 @@ struct ChannelTotals {
 struct DayFigures {
     QDate date;
     QString path;
-    qint64 observedSeconds = 0;  // the station observed either band
-    qint64 busySeconds = 0;      // all channels' busy time together
+    qint64 observedSeconds = 0;  // the field was watched (either band, any receiver)
+    qint64 busySeconds = 0;      // any channel was busy
     int channelsBusy = 0;
     int receptionLosses = 0;
     bool boardRead = false;
@@ -55,7 +55,7 @@ struct DayFigures {
 struct PilotTotals {
     QString pilot;
     int days = 0;
-    qint64 claimedSeconds = 0;
+    qint64 claimedSeconds = 0;               // he held a channel (two at once counted once)
     std::set<std::pair<int, int>> channels;  // band, channel
     // His transmitter's last check: the day, the time of day and what it found (no day:
     // never checked).
@@ -76,7 +76,7 @@ struct DayResult {
     std::optional<Skipped> skipped;
     std::vector<ChannelTotals> channels;
     std::vector<PilotTotals> pilots;
-    // Weekday (Monday 0) by hour: busy channel-seconds and observed seconds.
+    // Weekday (Monday 0) by hour: busy channel-seconds and the seconds the field was watched.
     std::array<std::array<qint64, 24>, 7> busyChannelSeconds{};
     std::array<std::array<qint64, 24>, 7> observedSeconds{};
 };

@@ -59,6 +59,7 @@ private slots:
     void seasonPageAndPicture();
     void seasonCountsOneDayOnce();
     void aDaysReceiversAreOneDay();
+    void aDayIsWatchedOnce();
     void pictureWithoutRuntimeFolderSaysNothing();
 
 private:
@@ -508,6 +509,34 @@ void TestReport::aDaysReceiversAreOneDay() {
     QVERIFY2(run.out.contains(
                  QStringLiteral("\r\n50;40;21600;5400;25,0;100;3;2026-06-12;2026-06-15;3;3;")),
              qPrintable(run.out));
+}
+
+// Two receivers on one day (tests/data/season-receivers): the first on 35 MHz 10:00:00-10:03:00
+// with 61 busy for its first minute, the second on 40 MHz from 10:00:30 with 50 busy until
+// 10:02:00; Peter held 61 and 50, from 10:00:00 and 10:00:30, until 10:01:00 and 10:02:00. The
+// field was watched 180 s, some channel busy 120 s, Peter held a channel 120 s: each second
+// once, not once a band (330, 150 and 150).
+void TestReport::aDayIsWatchedOnce() {
+    const QString folder = QStringLiteral(WELLIX_TEST_DATA "/season-receivers");
+    const Run season = Report({QStringLiteral("--season"), folder, QStringLiteral("--csv")});
+    QCOMPARE(season.status, 0);
+    const QStringList lines = season.out.split(QStringLiteral("\r\n"));
+    for (const QString& line :
+         {QStringLiteral("2026-06-20;Sa;180;120;2;0;0;2026-06-20.dat"),
+          QStringLiteral("61;35;180;60;33,3;100;1;2026-06-20;2026-06-20;1;1;0;0"),
+          QStringLiteral("50;40;150;90;60,0;100;1;2026-06-20;2026-06-20;1;1;0;0"),
+          QStringLiteral("Peter;1;120;35 MHz: 61; 40 MHz: 50;")})
+        QVERIFY2(lines.contains(line), qPrintable(line + QStringLiteral("\n") + season.out));
+    // Saturday at 10: 150 busy channel-seconds in the 180 s the field was watched.
+    const QStringList saturday =
+        lines.filter(QRegularExpression(QStringLiteral("^Sa;"))).value(0).split(u';');
+    QCOMPARE(saturday.value(11), QStringLiteral("0,8"));
+
+    const Run day = Report({folder + QStringLiteral("/2026-06-20.dat")});
+    QCOMPARE(day.status, 0);
+    QVERIFY2(day.out.contains(
+                 QStringLiteral("\nBeobachtet 0:03:00, belegt 0:02:00 (ein Kanal oder mehr)\n")),
+             qPrintable(day.out));
 }
 
 // Run by cron or a service, with no session's runtime folder: the page and the picture come, and
