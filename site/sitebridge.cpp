@@ -77,6 +77,7 @@ SiteBridge::SiteBridge(StationSettings::Link settings, const Clock& clock, const
             if (!remote.neighbour)
                 clearedAt_[key] = remote.boardRevision;
         }
+        ++clearings_;
         renew();
         emit changed();
     });
@@ -143,6 +144,17 @@ bool SiteBridge::ofToday(const SiteLink::Remote& remote, const QDate& day) const
 }
 
 void SiteBridge::renew() {
+    renewIndex();
+    if (board_)
+        board_->board().othersChanged();
+}
+
+void SiteBridge::renewIndex() const {
+    // Freshness turns with time, too: made anew at least with every change the link tells.
+    if (indexedRevision_ == link_->revision() && indexedClearings_ == clearings_)
+        return;
+    indexedRevision_ = link_->revision();
+    indexedClearings_ = clearings_;
     holds_.clear();
     alarms_.clear();
     std::map<std::pair<int, int>, size_t> claimsAt;
@@ -196,11 +208,10 @@ void SiteBridge::renew() {
             alarms_.push_back({a, remote->station, fresh, remote->heardTime});
         }
     }
-    if (board_)
-        board_->board().othersChanged();
 }
 
 std::vector<FrequencyBoard::RemoteHold> SiteBridge::holds(int band) const {
+    renewIndex();
     const auto found = holds_.find(band);
     return found == holds_.end() ? std::vector<FrequencyBoard::RemoteHold>() : found->second;
 }
@@ -290,6 +301,7 @@ void SiteBridge::released(const SiteShare::Release& asked, const QString& from) 
 }
 
 SnapshotLink SiteBridge::snapshot() const {
+    renewIndex();
     SnapshotLink shown;
     shown.connected = link_->connected();
     if (!shown.connected)

@@ -65,6 +65,8 @@ signals:
     void changed();
 
 private:
+    // The index of holds and alarms, made anew when the link's view has changed since.
+    void renewIndex() const;
     void renew();
     void sayNews();
     void keepLines();
@@ -85,14 +87,17 @@ private:
     QString lostSinceText_;
     // The index of the last change: holds by band, and the other lines' open alarms (one per
     // channel) with the station that raised them.
-    std::map<int, std::vector<FrequencyBoard::RemoteHold>> holds_;
+    mutable std::map<int, std::vector<FrequencyBoard::RemoteHold>> holds_;
+    mutable int indexedRevision_ = -1;
+    mutable int indexedClearings_ = -1;
+    int clearings_ = 0;
     struct LineAlarm {
         SiteShare::Alarm alarm;
         QString station;
         bool known = true;
         QTime heard;
     };
-    std::vector<LineAlarm> alarms_;
+    mutable std::vector<LineAlarm> alarms_;
     // Cleared by this station's warden for the whole site: each line's claims as they were then
     // (its board revision) count no more until it sends new ones.
     std::map<SiteLink::Key, int> clearedAt_;

@@ -103,18 +103,22 @@ bool SiteLink::admit(const char* topic, int size, bool retained) {
     // wellix/v1/<site>/<station>/<kind>: counted by site and station, before anything is copied.
     // A retained message comes once per subscription, so the broker's news after connecting is
     // never lost to the rate; one too big is dropped here.
-    const auto drop = [this] {
+    if (!topic)
+        return false;
+    const char* end = std::strrchr(topic, '/');
+    std::string sender(topic, end ? size_t(end - topic) : std::strlen(topic));
+    const auto drop = [this, &sender](const char* why) {
         droppedEarly_.fetch_add(1, std::memory_order_relaxed);
+        if (floodersNoted_.size() < 64 && floodersNoted_.insert(sender).second) {
+            const std::lock_guard<std::mutex> lock(floodersMutex_);
+            floodersToSay_.emplace_back(sender, QString::fromUtf8(why));
+        }
         return false;
     };
-    if (size < 0 || size > SiteShare::kMaxMessageBytes || !topic)
-        return drop();
-    const char* end = std::strrchr(topic, '/');
-    if (!end)
-        return drop();
+    if (size < 0 || size > SiteShare::kMaxMessageBytes)
+        return drop("zu groß");
     if (retained)
         return true;
-    std::string sender(topic, size_t(end - topic));
     const qint64 second = libraryClock_.elapsed() / 1000;
     // Bounded: a flood of invented names renews the table, never grows it.
     if (queueRates_.size() > 4 * kMaxStations)
@@ -123,7 +127,7 @@ bool SiteLink::admit(const char* topic, int size, bool retained) {
     if (rate.second != second)
         rate = {second, 0};
     if (++rate.count > kMaxMessagesPerSecond)
-        return drop();
+        return drop("zu viele Nachrichten");
     return true;
 }
 
@@ -171,6 +175,7 @@ bool SiteLink::reaches(const QString& station) const {
 }
 
 void SiteLink::changedSoon() {
+    ++revision_;
     if (!changedTimer_.isActive())
         changedTimer_.start();
 }
@@ -233,6 +238,7 @@ void SiteLink::onConnected(int result) {
         mosquitto_subscribe(client_, nullptr,
                             QStringLiteral("wellix/v1/%1/+/+").arg(site).toUtf8().constData(), 1);
     say(QStringLiteral("Verbund: verbunden mit %1:%2").arg(settings_.host).arg(settings_.port));
+    ++revision_;
     emit changed();
 }
 
@@ -256,6 +262,7 @@ void SiteLink::onDisconnected() {
         say(QStringLiteral("Verbindung zum Verbund fehlt seit %1")
                 .arg(clock_.timeOfDay().toString(QStringLiteral("HH:mm"))));
     }
+    ++revision_;
     emit changed();
 }
 
@@ -421,13 +428,10 @@ void SiteLink::checkFresh() {
         nameTakenSaid_ = false;
         any = true;
     }
-    if (const int early = droppedEarly_.exchange(0); early > 0) {
-        dropped_ += early;
-        if (!floodSaid_.exchange(true))
-            say(QStringLiteral("Verbund: Nachrichten verworfen (zu viele oder zu groß)"));
-    }
-    if (any)
+    if (any) {
+        ++revision_;
         emit changed();
+    }
 }
 
 bool SiteLink::sendRelease(SiteShare::Release release) {
@@ -446,7 +450,22 @@ bool SiteLink::publish(SiteShare::Kind kind, const QByteArray& payload, bool ret
                int(payload.size()), payload.constData(), 1, retained) == MOSQ_ERR_SUCCESS;
 }
 
+void SiteLink::sayFlooders() {
+    std::vector<std::pair<std::string, QString>> flooders;
+    {
+        const std::lock_guard<std::mutex> lock(floodersMutex_);
+        flooders.swap(floodersToSay_);
+    }
+    for (const auto& [sender, why] : flooders) {
+        // wellix/v1/<site>/<station>: said as "<site>/<station>", once per sender.
+        const QString from = QString::fromUtf8(sender.c_str()).section(u'/', 2).left(80);
+        if (droppedSaid_.size() < 64 && droppedSaid_.insert(from).second)
+            say(QStringLiteral("Verbund: Nachricht von %1 verworfen: %2").arg(from, why));
+    }
+}
+
 void SiteLink::publishDue() {
+    sayFlooders();
     checkFresh();
     if (!connected_ || !source_)
         return;

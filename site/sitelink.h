@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 class Clock;
 struct mosquitto;
@@ -45,7 +46,7 @@ public:
     static constexpr size_t kMaxStations = 1000;
     // Lines said in the event list by the link, at most this many a minute (a flood of forged
     // stations must not bury the field's own events).
-    static constexpr int kSaidPerMinute = 12;
+    static constexpr int kSaidPerMinute = 30;
     // A release asked longer ago than this (or ahead by it) is no word of now.
     static constexpr int kReleaseWindowSeconds = 60;
     // The broker drops the connection this often within a minute: somebody else uses this
@@ -98,6 +99,9 @@ public:
     const std::map<Key, Remote>& remotes() const { return remotes_; }
     // Whether a station's state is current: online and heard from within kStaleSeconds.
     bool fresh(const Remote& remote) const;
+    // Counts every change of what is known of the others (a message taken, the link up or
+    // down), so that a reader can tell that its view is behind.
+    int revision() const { return revision_; }
     // Messages dropped as invalid or unexpected.
     int dropped() const { return dropped_ + droppedEarly_.load(); }
 
@@ -128,6 +132,8 @@ private:
     void onMessage(const QString& topic, const QByteArray& payload, bool retained);
     // A station that fell silent (or went offline) is said once, as is its return.
     void checkFresh();
+    // Who the library's thread dropped, said once each.
+    void sayFlooders();
     void publishDue();
     // One of this station's messages, QoS 1; false when the library does not take it. `mid`:
     // the number the broker's confirmation will carry.
@@ -154,6 +160,7 @@ private:
     bool resend_ = false;  // after a reconnect: everything once more
     std::map<Key, Remote> remotes_;
     int dropped_ = 0;
+    int revision_ = 0;
     std::set<QString> droppedSaid_;  // whose invalid messages were said
     std::set<Key> freshNow_;         // the stations current at the last look
     // Counted on the library's thread only.
@@ -164,7 +171,11 @@ private:
     std::unordered_map<std::string, QueueRate> queueRates_;
     QElapsedTimer libraryClock_;
     std::atomic<int> droppedEarly_{0};
-    std::atomic<bool> floodSaid_{false};
+    // Who was dropped there and why, each sender noted once (at most a few), for the event
+    // loop to say.
+    std::set<std::string> floodersNoted_;  // the library's thread only
+    std::mutex floodersMutex_;
+    std::vector<std::pair<std::string, QString>> floodersToSay_;
     QByteArray lineKey_;
     QString instance_;
     double nameTakenUntil_ = -1e9;

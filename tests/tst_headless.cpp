@@ -1235,9 +1235,9 @@ void TestHeadless::linesOfASiteShareOneBoard() {
         // Counted on the client library's thread by the second: the 100 may span two.
         QTRY_VERIFY_WITH_TIMEOUT(
             own.dropped() - droppedBefore >= 100 - 2 * SiteLink::kMaxMessagesPerSecond, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            said().count(QStringLiteral("Verbund: Nachrichten verworfen (zu viele oder zu groß)")),
-            1, 5000);
+        const QString flooded =
+            QStringLiteral("Verbund: Nachricht von pokal/linie-f verworfen: zu viele Nachrichten");
+        QTRY_VERIFY2_WITH_TIMEOUT(said().count(flooded) == 1, qPrintable(said()), 5000);
         QVERIFY(station.finish());
     }
 }
@@ -1345,6 +1345,7 @@ void TestHeadless::linkOverTlsWithPasswordsAndAcl() {
     QVERIFY(
         run(QStringLiteral("mosquitto_passwd"), {"-c", "-b", at("passwd"), "linie-a", "geheim-a"}));
     QVERIFY(run(QStringLiteral("mosquitto_passwd"), {"-b", at("passwd"), "linie-b", "geheim-b"}));
+    QVERIFY(run(QStringLiteral("mosquitto_passwd"), {"-b", at("passwd"), "linie-x", "geheim-x"}));
     QFile acl(at("acl"));
     QVERIFY(acl.open(QIODevice::WriteOnly) &&
             acl.write("pattern write wellix/v1/pokal/%u/#\npattern read wellix/v1/#\n") > 0);
@@ -1380,14 +1381,15 @@ void TestHeadless::linkOverTlsWithPasswordsAndAcl() {
     const SiteLink& own = *station.runtime().link();
     QTRY_VERIFY2_WITH_TIMEOUT(own.connected(), qPrintable(output.said()), 10000);
 
-    const auto lineB = [&](const char* name, const QString& ca) {
+    const auto lineB = [&](const char* name, const QString& ca, const char* user = "linie-b") {
         StationSettings::Link link;
         link.host = QStringLiteral("127.0.0.1");
         link.port = port;
         link.site = QStringLiteral("pokal");
         link.station = QLatin1String(name);
-        link.user = QStringLiteral("linie-b");
-        link.password = QStringLiteral("geheim-b");
+        link.user = QLatin1String(user);
+        link.password =
+            link.user == u"linie-b" ? QStringLiteral("geheim-b") : QStringLiteral("geheim-x");
         link.caFile = ca;
         return std::make_unique<SiteLink>(link, clock);
     };
@@ -1399,7 +1401,8 @@ void TestHeadless::linkOverTlsWithPasswordsAndAcl() {
             return shared;
         };
     };
-    auto forger = lineB("linie-c", at("ca.crt"));  // linie-b's password, another's topics
+    // A valid login of the site publishing as another line: the ACL keeps it to its own topics.
+    auto forger = lineB("linie-c", at("ca.crt"), "linie-x");
     forger->setSource(claiming(62));
     forger->start();
     auto untrusting = lineB("linie-b", at("other.crt"));  // a CA that did not sign the broker
