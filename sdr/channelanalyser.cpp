@@ -33,28 +33,24 @@ std::mutex& PlannerMutex() {
     return mutex;
 }
 
-struct Weighted {
-    float frequency;
-    float weight;
-};
+// The discriminator's frequencies are counted in bins this wide: a weighted percentile from
+// their histogram, read between the bin's edges, in one pass instead of a sort.
+constexpr double kHistogramHz = 20.0;
 
-// The frequency below which `share` of the weight of `values` lies (sorted on the way).
-double WeightedPercentile(std::vector<Weighted>::iterator begin,
-                          std::vector<Weighted>::iterator end, double share) {
-    if (begin == end)
-        return 0.0;
-    std::sort(begin, end,
-              [](const Weighted& a, const Weighted& b) { return a.frequency < b.frequency; });
+// The frequency below which `share` of the histogram's weight lies; `lowestHz` is the first
+// bin's lower edge.
+double Percentile(const std::vector<double>& histogram, double lowestHz, double share) {
     double total = 0.0;
-    for (auto it = begin; it != end; ++it)
-        total += it->weight;
+    for (const double w : histogram)
+        total += w;
+    const double target = share * total;
     double sum = 0.0;
-    for (auto it = begin; it != end; ++it) {
-        sum += it->weight;
-        if (sum >= share * total)
-            return it->frequency;
+    for (size_t i = 0; i < histogram.size(); ++i) {
+        if (histogram[i] > 0.0 && sum + histogram[i] >= target)
+            return lowestHz + (double(i) + (target - sum) / histogram[i]) * kHistogramHz;
+        sum += histogram[i];
     }
-    return (end - 1)->frequency;
+    return lowestHz + double(histogram.size()) * kHistogramHz;
 }
 
 }  // namespace
@@ -196,11 +192,12 @@ std::vector<ChannelSweep> ChannelAnalyser::feed(const IqSample* samples, std::si
             continue;
         }
         const std::size_t take = std::min<std::size_t>(count - i, std::size_t(n - frameFill_));
-        for (std::size_t k = 0; k < take; ++k) {
-            const IqSample s = samples[i + k];
-            if (std::abs(s.real()) >= kFullScale || std::abs(s.imag()) >= kFullScale)
-                ++sweepFullScale_;
-        }
+        const float* parts = reinterpret_cast<const float*>(samples + i);
+        int fullScale = 0;
+        for (std::size_t k = 0; k < take; ++k)
+            fullScale += int(std::abs(parts[2 * k]) >= kFullScale) |
+                         int(std::abs(parts[2 * k + 1]) >= kFullScale);
+        sweepFullScale_ += fullScale;
         std::memcpy(static_cast<void*>(frame_.data() + frameFill_), samples + i,
                     take * sizeof(IqSample));
         frameFill_ += int(take);
@@ -224,24 +221,25 @@ std::vector<ChannelSweep> ChannelAnalyser::feed(const IqSample* samples, std::si
 
 void ChannelAnalyser::takeFrame() {
     const int n = settings_.fftSize;
+    const float* samples = reinterpret_cast<const float*>(frame_.data());
+    const float* window = window_.data();
+    float* in = &fft_->in[0][0];
     for (int k = 0; k < n; ++k) {
-        const IqSample s = frame_[size_t(k)] * window_[size_t(k)];
-        fft_->in[k][0] = s.real();
-        fft_->in[k][1] = s.imag();
+        in[2 * k] = samples[2 * k] * window[k];
+        in[2 * k + 1] = samples[2 * k + 1] * window[k];
     }
     fftwf_execute(fft_->frame);
-    for (int k = 0; k < n; ++k) {
-        const double re = fft_->out[k][0];
-        const double im = fft_->out[k][1];
-        power_[size_t(k)] += re * re + im * im;
-    }
+    const float* out = &fft_->out[0][0];
+    float* power = power_.data();
+    for (int k = 0; k < n; ++k)
+        power[k] += out[2 * k] * out[2 * k] + out[2 * k + 1] * out[2 * k + 1];
     const int width = 2 * channelBins_ + 1;
     IqSample* store =
         channelBins_store_.data() + size_t(frames_) * centreBins_.size() * size_t(width);
     for (const int centre : centreBins_) {
         for (int m = -channelBins_; m <= channelBins_; ++m) {
-            const int k = ((centre + m) % n + n) % n;
-            *store++ = IqSample(fft_->out[k][0], fft_->out[k][1]);
+            const int k = centre + m < 0 ? centre + m + n : centre + m;
+            *store++ = IqSample(out[2 * k], out[2 * k + 1]);
         }
     }
     ++frames_;
@@ -249,8 +247,8 @@ void ChannelAnalyser::takeFrame() {
 
 ChannelSweep ChannelAnalyser::finishSweep() {
     const int n = settings_.fftSize;
-    for (double& p : power_)
-        p /= frames_;
+    for (float& p : power_)
+        p /= float(frames_);
     std::vector<double> gaps;
     for (int k = 0; k < n; ++k)
         if (gapBin_[size_t(k)])
@@ -330,13 +328,14 @@ double ChannelAnalyser::binsPower(int centreBin) const {
 // The FM discriminator: each frame's channel bins back to a slow complex baseband, the phase
 // step between its samples is the instantaneous frequency. Split at their mean, the two halves
 // hold the FSK tones: the carrier is their midpoint, the deviation half their distance.
-void ChannelAnalyser::measureCarrier(std::size_t index, ChannelMeasurement& m) const {
+void ChannelAnalyser::measureCarrier(std::size_t index, ChannelMeasurement& m) {
     const int width = 2 * channelBins_ + 1;
     const int d = discriminatorSize_;
     const double sampleHz = d * settings_.rateHz / settings_.fftSize;
-    std::vector<Weighted> values;
-    values.reserve(size_t(frames_) * size_t(d));
-    for (int f = 0; f < frames_; ++f) {
+    std::vector<Discriminated>& values = discriminated_;
+    values.clear();
+    // Every other frame: with half overlap they hold every sample once.
+    for (int f = 0; f < frames_; f += 2) {
         const IqSample* bins =
             channelBins_store_.data() + (size_t(f) * centreBins_.size() + index) * size_t(width);
         std::memset(static_cast<void*>(fft_->narrowIn), 0, sizeof(fftwf_complex) * size_t(d));
@@ -351,30 +350,35 @@ void ChannelAnalyser::measureCarrier(std::size_t index, ChannelMeasurement& m) c
             const IqSample z(fft_->narrowOut[t][0], fft_->narrowOut[t][1]);
             const IqSample step = z * std::conj(previous);
             previous = z;
-            const float weight = std::abs(step);
+            const float weight = std::sqrt(std::norm(step));
             if (weight <= 0.0f)
                 continue;
-            values.push_back({float(std::arg(step) * sampleHz / (2.0 * kPi)), weight});
+            const float radians = std::atan2(step.imag(), step.real());
+            values.push_back({float(radians * sampleHz / (2.0 * kPi)), weight});
         }
     }
     if (values.empty())
         return;
     double total = 0.0;
     double weighted = 0.0;
-    for (const Weighted& v : values) {
+    for (const Discriminated& v : values) {
         total += v.weight;
         weighted += double(v.weight) * v.frequency;
     }
-    const float mean = float(weighted / total);
-    const auto split = std::partition(values.begin(), values.end(),
-                                      [mean](const Weighted& v) { return v.frequency < mean; });
+    const double mean = weighted / total;
     // A tone's own frequency lies toward the outer end of its half: the turns between the
     // tones fill the inner part.
-    const double lower = split == values.begin()
-                             ? mean
-                             : WeightedPercentile(values.begin(), split, 1.0 - kToneShare);
-    const double upper =
-        split == values.end() ? mean : WeightedPercentile(split, values.end(), kToneShare);
+    const double lowestHz = -0.5 * sampleHz;
+    const size_t bins = size_t(std::ceil(sampleHz / kHistogramHz)) + 1;
+    lowerHistogram_.assign(bins, 0.0);
+    upperHistogram_.assign(bins, 0.0);
+    for (const Discriminated& v : values) {
+        const size_t at =
+            size_t(std::clamp((v.frequency - lowestHz) / kHistogramHz, 0.0, double(bins - 1)));
+        (v.frequency < mean ? lowerHistogram_ : upperHistogram_)[at] += v.weight;
+    }
+    const double lower = Percentile(lowerHistogram_, lowestHz, 1.0 - kToneShare);
+    const double upper = Percentile(upperHistogram_, lowestHz, kToneShare);
     m.offsetHz = 0.5 * (lower + upper);
     m.deviationHz = 0.5 * (upper - lower);
     // The offset relative to the channel: the discriminator's zero is the centre bin, which may

@@ -103,7 +103,7 @@ private:
     void takeFrame();
     ChannelSweep finishSweep();
     int binOf(double offsetHz) const;
-    void measureCarrier(std::size_t index, ChannelMeasurement& m) const;
+    void measureCarrier(std::size_t index, ChannelMeasurement& m);
     // The averaged power of a channel's width of bins around a bin.
     double binsPower(int centreBin) const;
     double bandwidthOf(std::size_t index, double floorPerBin) const;
@@ -122,11 +122,19 @@ private:
     double windowEnergy_ = 0.0;  // sum of the window's squares
     std::vector<IqSample> frame_;
     int frameFill_ = 0;
-    std::vector<double> power_;  // summed over the sweep's frames
+    std::vector<float> power_;  // summed over the sweep's frames
     // The channels' bins of every frame of the sweep: [frame][channel][bin].
     std::vector<IqSample> channelBins_store_;
     std::vector<int> centreBins_;  // each channel's centre bin (signed)
     std::vector<std::uint8_t> gapBin_;
+    // The discriminator's frequencies and weights of a channel, and their halves' histograms.
+    struct Discriminated {
+        float frequency;
+        float weight;
+    };
+    std::vector<Discriminated> discriminated_;
+    std::vector<double> lowerHistogram_;
+    std::vector<double> upperHistogram_;
     int frames_ = 0;
     int sweepSamples_ = 0;
     int sweepFullScale_ = 0;

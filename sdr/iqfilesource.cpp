@@ -41,7 +41,9 @@ long IqFileSource::read(IqSample* out, long max, int timeoutMs) {
         };
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (due() <= 0 && std::chrono::steady_clock::now() < deadline)
+        // In chunks as a stick's driver hands them over, not a few samples at a time.
+        const long long chunk = std::min<long long>(max, static_cast<long long>(rateHz_ / 200));
+        while (due() < chunk && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         wanted = long(std::min<long long>(max, std::max<long long>(0, due())));
         if (wanted == 0)
