@@ -17,8 +17,8 @@ struct MonitorOptions {
     // Further receivers' devices (--receiver, repeatable), in place of [Receivers] Devices=.
     QStringList receivers;
     QString recordDir;
-    bool verbose = false;  // the field station also prints every recorded reading
-    bool board = false;    // the frequency board, whatever Wellix.ini says
+    bool verbose = false;   // the field station also prints every recorded reading
+    bool board = false;     // the frequency board, whatever Wellix.ini says
     bool announce = false;  // spoken alarms, whatever [Ansage] An says
     // Set a board code (read from standard input) and end: "club" or "warden".
     QString setCode;

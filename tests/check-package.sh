@@ -33,7 +33,9 @@ for f in ./usr/bin/Wellix ./usr/bin/WellixView ./usr/bin/wellix-sim ./usr/bin/we
          ./usr/share/man/man1/wellix-sim.1.gz ./usr/share/man/man1/wellix-report.1.gz \
          ./usr/share/mime/packages/wellix-protocol.xml \
          ./usr/lib/systemd/system/wellix.service ./usr/lib/sysusers.d/wellix.conf \
-         ./usr/share/doc/wellix/copyright ./usr/share/doc/wellix/changelog.gz; do
+         ./usr/share/doc/wellix/copyright ./usr/share/doc/wellix/changelog.gz \
+         ./usr/share/doc/wellix/handbuch.pdf ./usr/share/doc/wellix/handbuch/index.html \
+         ./usr/share/doc/wellix/handbuch/handbuch.css; do
   grep -qx "$f" "$work/files" || fail "the package lacks $f"
 done
 
@@ -42,7 +44,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = wellix ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version $(field Version), project $version"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture: $(field Architecture)"
-for dep in libqt6widgets6 libqt6serialport6 libqt6httpserver6 libmosquitto1 fonts-liberation; do
+for dep in libqt6widgets6 libqt6serialport6 libqt6httpserver6 libmosquitto1 fonts-liberation \
+           libespeak-ng1 libpulse0; do
   has "$(field Depends)" "$dep" || fail "Depends lacks $dep: $(field Depends)"
 done
 # The broker is the club's choice (on one station or anywhere): the client library only.

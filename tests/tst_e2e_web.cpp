@@ -228,6 +228,7 @@ private slots:
     void bothBandsOnOnePhone();
     void anotherLinesClaimOnAPhone();
     void announcementsOnThePage();
+    void handbookOnAPhone();
 };
 
 namespace {
@@ -1407,6 +1408,50 @@ void TestE2eWeb::announcementsOnThePage() {
     QVERIFY(wellix.waitForFinished(10000));
     qunsetenv("PULSE_SERVER");
     qputenv("HOME", oldHome);
+}
+
+// The handbook on a phone 390 px wide: each part loads with its pictures, nothing is cut or
+// runs beyond the screen (tables, commands and long words wrap), the parts link to each other.
+void TestE2eWeb::handbookOnAPhone() {
+    TempHome home;
+    home.writeIni(QStringLiteral("Wellix"), kPhoneHosts);
+    const quint16 port = FreeLocalPort();
+    QProcess wellix;
+    StartBoardStation(wellix, QStringLiteral("/nonexistent/receiver"), port);
+    QVERIFY(wellix.waitForStarted(5000));
+    QVERIFY(ServeUntil([port] { return !LocalHttpGet(port, "/handbuch").isEmpty(); }, 15000));
+    const QString misfits = QStringLiteral(R"((() => {
+  const out = [];
+  const w = innerWidth;
+  if (document.documentElement.scrollWidth > w) out.push('page ' + document.documentElement.scrollWidth);
+  for (const e of document.querySelectorAll('h1, h2, h3, p, li, th, td, pre, a, img')) {
+    const r = e.getBoundingClientRect();
+    if (r.right > w + 0.5 || r.left < 0) out.push('beyond: ' + e.tagName + ' ' + e.textContent.slice(0, 40));
+    if (e.tagName !== 'IMG' && e.scrollWidth > e.clientWidth + 1 && getComputedStyle(e).display !== 'inline')
+      out.push('cut: ' + e.tagName + ' ' + e.textContent.slice(0, 40));
+  }
+  for (const i of document.images)
+    if (!i.complete || i.naturalWidth === 0) out.push('picture: ' + i.src);
+  return out.join('; ');
+})())");
+    for (const char* part :
+         {"handbuch", "handbuch/piloten", "handbuch/flugleiter", "handbuch/veranstalter"}) {
+        Browser phone(port, QLatin1String(part));
+        QVERIFY(phone.attach());
+        SetPhone(phone, 390, 844);
+        QVERIFY(phone.evaluateUntil(QStringLiteral("document.readyState === 'complete' && "
+                                                   "[...document.images].every((i) => i.complete)"),
+                                    true, 15000));
+        QVERIFY(phone.evaluateUntil(QStringLiteral("window.innerWidth"), 390, 5000));
+        QCOMPARE(phone.evaluate(QStringLiteral("document.querySelectorAll('nav a').length")),
+                 QJsonValue(4));
+        QVERIFY(phone.evaluateUntil(misfits, QString(), 5000));
+        QVERIFY(phone.screenshot(
+            QStringLiteral("handbook-phone-") + QString::fromLatin1(part).section(u'/', -1), 390,
+            844, 2, true));
+    }
+    ::kill(pid_t(wellix.processId()), SIGTERM);
+    QVERIFY(wellix.waitForFinished(10000));
 }
 
 #include "tst_e2e_web.moc"

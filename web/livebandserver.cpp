@@ -5,6 +5,7 @@
 #include "web/bandsnapshot.h"
 #include "web/boardapi.h"
 #include "web/connectionguard.h"
+#include "web/handbook.h"
 #include "web/httpanswer.h"
 #include "web/livepush.h"
 #include "web/notice.h"
@@ -267,7 +268,10 @@ bool LiveBandServer::answer(const QHttpServerRequest& request, QHttpServerRespon
     else if (path == u"/aushang")  // the notice for the field, to print
         resource = {NoticePage(pageUrl(), wifiName_, frequencyBoard_ != nullptr),
                     "text/html; charset=utf-8"};
-    else if (path == u"/api/band")
+    else if (IsHandbookPath(path)) {  // the handbook, for pilots, the warden and organisers
+        if (const std::optional<HandbookFile> file = HandbookFileFor(path))
+            resource = {file->body, file->type};
+    } else if (path == u"/api/band")
         resource = {snapshotJson(), "application/json"};
     else if (path == u"/api/board/advice" && frequencyBoard_) {
         // A connection kept open after the page's files brings the advice here.

@@ -43,6 +43,11 @@ QByteArray NoticePage(const QString& pageUrl, const QString& wifiName, bool boar
                     "<li>Anmelden kann man hier nicht: den Kanal absprechen, wie es am Platz "
                     "üblich ist, erst dann einschalten.</li>\n"
                     "</ol>\n");
+    // The handbook on the station itself, for whoever wants to read more.
+    const QString handbook = pageUrl.endsWith(u'/') ? pageUrl + QStringLiteral("handbuch")
+                                                    : pageUrl + QStringLiteral("/handbuch");
+    page += QStringLiteral("<p>Handbuch für Piloten, Flugleiter und Veranstalter: <b>%1</b></p>\n")
+                .arg(handbook.toHtmlEscaped());
     page += QStringLiteral("</main>\n</body>\n</html>\n");
     return page.toUtf8();
 }
