@@ -18,8 +18,17 @@ fail() {
   failed=1
 }
 
+# A port on 127.0.0.1 that nobody listens on now (a connection to it is refused).
 free_port() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+  local port
+  for _ in $(seq 100); do
+    port=$((20000 + RANDOM % 40000))
+    if ! (exec 3<> "/dev/tcp/127.0.0.1/$port") 2> /dev/null; then
+      echo "$port"
+      return
+    fi
+  done
+  return 1
 }
 
 today="$(date +%F)"
