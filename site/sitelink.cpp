@@ -42,10 +42,12 @@ SiteLink::SiteLink(StationSettings::Link settings, const Clock& clock, QObject* 
     instance_ = SiteShare::NewInstance();
     // With a login the client id is the user name: a broker that ties the two
     // (use_username_as_clientid) then lets nobody else knock this station off.
-    const QByteArray id =
-        (settings_.user.isEmpty() ? "wellix-" + settings_.site + u'-' + settings_.station
-                                  : settings_.user)
-            .toUtf8();
+    // Without one, the start's instance keeps two stations given one name from knocking each
+    // other off: they tell each other apart, and say so.
+    const QByteArray id = (settings_.user.isEmpty() ? "wellix-" + settings_.site + u'-' +
+                                                          settings_.station + u'-' + instance_
+                                                    : settings_.user)
+                              .toUtf8();
     client_ = mosquitto_new(id.constData(), true, this);
     mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
     if (!settings_.user.isEmpty())
