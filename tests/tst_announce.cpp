@@ -3,6 +3,7 @@
 // recorded with parec, the field station on the simulator speaking through it with espeak-ng.
 // What the recording's loudness does over time tells whether and when the station spoke.
 
+#include "board/boardcodes.h"
 #include "board/frequencyboard.h"
 #include "common/chartstate.h"
 #include "live/session.h"
@@ -13,6 +14,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -165,6 +169,7 @@ class TestAnnounce : public QObject {
 private slots:
     void init();
     void saysTheAlarmWhileItStandsOnly();
+    void everyKindOfAlarmInWords();
     void noSoundServer_data();
     void noSoundServer();
 };
@@ -176,8 +181,8 @@ void TestAnnounce::init() {
 }
 
 // Calm: silence. A transmitter nobody claimed: speech within 3 s, logged; again while it
-// stands; none after its pilot claimed it. Silenced by the warden: a new alarm is not said
-// until he switches the announcements on again.
+// stands; none after its pilot claimed it. Silenced by the warden from his phone (his code): a
+// new alarm is not said until he switches the announcements on again, and the page says so.
 void TestAnnounce::saysTheAlarmWhileItStandsOnly() {
     SoundServer server;
     QVERIFY2(server.isRunning(), "pulseaudio did not start");
@@ -187,14 +192,19 @@ void TestAnnounce::saysTheAlarmWhileItStandsOnly() {
              "parec records nothing from the null sink");
 
     TempHome home;
-    home.writeIni(QStringLiteral("Wellix"), "[Ansage]\nAn=ja\nWiederholen=10\n");
+    home.writeIni(QStringLiteral("Wellix"),
+                  QStringLiteral("[Ansage]\nAn=ja\nWiederholen=10\n[Board]\nWardenCode=%1\n")
+                      .arg(BoardCodes::Hash(QStringLiteral("flugleiter")))
+                      .toUtf8());
     QTemporaryDir records;
     Simulator sim{{QStringLiteral("--noise"), QStringLiteral("0"), QStringLiteral("--commands")}};
+    const quint16 port = FreeLocalPort();
     MonitorOptions options;
     options.headless = true;
     options.board = true;
     options.device = sim.devicePath();
     options.recordDir = records.path();
+    options.webListen = QStringLiteral("127.0.0.1:%1").arg(port);
     std::FILE* quiet = std::fopen("/dev/null", "w");
     {
         HeadlessMonitor station(options, nullptr, quiet, quiet);
@@ -239,11 +249,29 @@ void TestAnnounce::saysTheAlarmWhileItStandsOnly() {
                  qPrintable(QString::number(recording.loudest(afterClaim))));
         QCOMPARE(CountOf(events(), said63), 2);
 
-        // The warden silences it: channel 70 rises and is not said while it lasts.
+        // The warden silences it from his phone: channel 70 rises and is not said while it
+        // lasts; the page says until when.
+        const auto silence = [port](bool silent, const QString& code) {
+            return LocalHttpRequest(port, "POST", "/api/board/silence",
+                                    QJsonDocument(QJsonObject{{QStringLiteral("code"), code},
+                                                              {QStringLiteral("silent"), silent}})
+                                        .toJson(QJsonDocument::Compact),
+                                    {}, 15000)
+                .first;
+        };
+        QCOMPARE(silence(true, QStringLiteral("falsch")), 403);
+        QCOMPARE(silence(true, QStringLiteral("flugleiter")), 200);
         StationAnnouncer& announcer = *station.runtime().announcer();
-        announcer.silence(QStringLiteral("Flugleiter"));
         QVERIFY(announcer.silenced());
-        QVERIFY(std::abs(QTime::currentTime().secsTo(announcer.silencedUntil()) - 600) <= 2);
+        const QString until = QTime::currentTime().addSecs(600).toString(u"HH:mm");
+        QJsonObject shown;
+        QVERIFY2(
+            SnapshotUntil(
+                port, [](const QJsonObject& band) { return band[u"announce"][u"silent"].toBool(); },
+                &shown),
+            QJsonDocument(shown).toJson().constData());
+        QVERIFY(std::abs(QTime::fromString(shown[u"announce"][u"until"].toString(), u"HH:mm")
+                             .secsTo(QTime::fromString(until, u"HH:mm"))) <= 60);
         QVERIFY(CountOf(events(), QStringLiteral("Ansage stumm bis ")) == 1);
         const qint64 silenced = recording.now();
         sim.command("busy 70 90");
@@ -253,9 +281,18 @@ void TestAnnounce::saysTheAlarmWhileItStandsOnly() {
                  qPrintable(QString::number(recording.loudest(silenced))));
         const QString said70 = QStringLiteral("Ansage: 35 MHz Kanal 70 sendet ohne Anmeldung");
         QCOMPARE(CountOf(events(), said70), 0);
+        // The page has the words, for a phone that speaks them itself.
+        QVERIFY(SnapshotUntil(port, [](const QJsonObject& band) {
+            for (const QJsonValue& a : band[u"announce"][u"alarms"].toArray())
+                if (a[u"text"].toString() ==
+                    u"Achtung! Fünfunddreißig Megahertz, Kanal siebzig sendet ohne Anmeldung.")
+                    return true;
+            return false;
+        }));
         // The warden switches it on again: the alarm that stands is said at once.
         const qint64 over = recording.now();
-        announcer.endSilence(QStringLiteral("Flugleiter"));
+        QCOMPARE(silence(false, QStringLiteral("flugleiter")), 200);
+        QVERIFY(!announcer.silenced());
         QVERIFY2(ServeUntil([&] { return recording.loudSince(over); }, 3000),
                  "the standing alarm is not said when the silence ends");
         QVERIFY2(CountOf(events(), said70) == 1, qPrintable(events().join(u'\n')));
@@ -263,6 +300,73 @@ void TestAnnounce::saysTheAlarmWhileItStandsOnly() {
     }
     std::fclose(quiet);
     qunsetenv("PULSE_SERVER");
+}
+
+// The alarms the station says, found where they stand: a check that finds Peter's transmitter
+// on Anna's channel (a wrong crystal), a channel claimed here and at another flight line, the
+// receiver lost.
+void TestAnnounce::everyKindOfAlarmInWords() {
+    TempHome home;
+    QTemporaryDir records;
+    auto sim = std::make_unique<Simulator>(
+        QStringList{QStringLiteral("--noise"), QStringLiteral("0"), QStringLiteral("--commands")});
+    MonitorOptions options;
+    options.headless = true;
+    options.board = true;
+    options.device = sim->devicePath();
+    options.recordDir = records.path();
+    std::FILE* quiet = std::fopen("/dev/null", "w");
+    {
+        HeadlessMonitor station(options, nullptr, quiet, quiet);
+        station.start();
+        QVERIFY(sim->waitForOutput(QStringLiteral("reply received"), 15000));
+        FrequencyBoard& board = *station.runtime().board();
+        const auto standing = [&station] {
+            QStringList texts;
+            for (const Announcement& a : StandingAnnouncements(station.runtime()))
+                texts << a.spoken;
+            return texts;
+        };
+        QVERIFY(ServeUntil([&] { return board.knowsTransmitters(Band::Mhz35); }, 10000));
+        QVERIFY(standing().isEmpty());
+        QCOMPARE(board.claim(Band::Mhz35, 61, QStringLiteral("Peter"), false).outcome,
+                 ClaimAnswer::Granted);
+        QCOMPARE(board.claim(Band::Mhz35, 63, QStringLiteral("Anna"), false).outcome,
+                 ClaimAnswer::Granted);
+        QCOMPARE(board.startCheckByWarden(Band::Mhz35, 61), FrequencyBoard::CheckStart::Started);
+        sim->command("busy 63 90");
+        const QString crystal = QStringLiteral(
+            "Achtung! Fünfunddreißig Megahertz, Kanal dreiundsechzig: Sender von Peter auf dem "
+            "Kanal von Anna!");
+        QVERIFY2(ServeUntil([&] { return standing().contains(crystal); }, 10000),
+                 qPrintable(standing().join(u'|')));
+
+        // Another line holds 70 too (both claims stand after the link came back).
+        QCOMPARE(board.claim(Band::Mhz35, 70, QStringLiteral("Eva"), false).outcome,
+                 ClaimAnswer::Granted);
+        board.setRemoteHolds([](int band) {
+            std::vector<FrequencyBoard::RemoteHold> holds;
+            if (band == Band::Mhz35)
+                holds.push_back({QStringLiteral("pokal"), QStringLiteral("linie-b"), false,
+                                 QStringLiteral("Uwe"), 70, false, QTime(10, 0)});
+            return holds;
+        });
+        QVERIFY2(standing().contains(QStringLiteral(
+                     "Achtung! Fünfunddreißig Megahertz, Kanal siebzig ist doppelt angemeldet.")),
+                 qPrintable(standing().join(u'|')));
+
+        // The receiver falls silent: lost once the chart gives way to the notice.
+        sim.reset();
+        QVERIFY2(ServeUntil(
+                     [&] {
+                         return standing().contains(
+                             QStringLiteral("Achtung! Empfänger eins: Empfang verloren."));
+                     },
+                     15000),
+                 qPrintable(standing().join(u'|')));
+        QVERIFY(station.finish());
+    }
+    std::fclose(quiet);
 }
 
 // No sound server where the station looks: with ALSA's default device it speaks there; with
