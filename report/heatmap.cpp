@@ -189,13 +189,29 @@ QImage Heatmap::paint() const {
     }
     p.setFont(font);
 
-    // Reception losses across all rows.
+    // Reception losses across the rows of the band whose receiver lost it (another receiver
+    // may have watched the other band meanwhile), marked on the time axis.
     p.setPen(Qt::NoPen);
-    for (const auto& [from, to] : analysis_.lostStretches) {
+    const auto span = [this](qint64 from, qint64 to) {
         const int x0 = int(std::floor(xOf(from)));
-        const int x1 = std::max(x0 + 1, int(std::ceil(xOf(to))));
+        return std::pair(x0, std::max(x0 + 1, int(std::ceil(xOf(to)))));
+    };
+    for (const Protokoll::RecordingAnalysis::LostOnBand& lost : analysis_.lostOnBand) {
+        int top = plot.bottom() + 1, bottom = plot.top();
+        for (size_t i = 0; i < analysis_.channels.size(); ++i) {
+            if (analysis_.channels[i].band != lost.band)
+                continue;
+            top = std::min(top, rowTop_[i]);
+            bottom = std::max(bottom, rowTop_[i] + kRowHeight);
+        }
+        if (bottom <= top)
+            continue;
+        const auto [x0, x1] = span(lost.from, lost.to);
         p.setBrush(QBrush(QColor(0, 0, 0, 150), Qt::BDiagPattern));
-        p.drawRect(x0, plot.top(), x1 - x0, plot.height());
+        p.drawRect(x0, top, x1 - x0, bottom - top);
+    }
+    for (const auto& [from, to] : analysis_.lostStretches) {
+        const auto [x0, x1] = span(from, to);
         p.setBrush(QColor(0xc0, 0, 0));
         p.drawRect(x0, kAxisHeight - 4, x1 - x0, 3);
     }

@@ -297,6 +297,11 @@ struct RecordingAnalyser::State {
                 result.lostStretches.back().second = now;
             else
                 result.lostStretches.emplace_back(lostSince, now);
+            std::vector<RecordingAnalysis::LostOnBand>& onBand = result.lostOnBand;
+            if (!onBand.empty() && onBand.back().to == lostSince && onBand.back().band == band)
+                onBand.back().to = now;
+            else
+                onBand.push_back({lostSince, now, band});
         }
         lostSince = now;
     }
@@ -732,6 +737,7 @@ RecordingAnalysis CombineReceivers(std::vector<RecordingAnalysis> parts) {
         all.lostSeconds += p.lostSeconds;
         all.lostStretches.insert(all.lostStretches.end(), p.lostStretches.begin(),
                                  p.lostStretches.end());
+        all.lostOnBand.insert(all.lostOnBand.end(), p.lostOnBand.begin(), p.lostOnBand.end());
         all.firstTime = Earlier(all.firstTime, p.firstTime);
         all.lastTime = Later(all.lastTime, p.lastTime);
         for (const ChannelFigures& c : p.channels) {
@@ -745,6 +751,7 @@ RecordingAnalysis CombineReceivers(std::vector<RecordingAnalysis> parts) {
         }
     }
     std::sort(all.lostStretches.begin(), all.lostStretches.end());
+    std::sort(all.lostOnBand.begin(), all.lostOnBand.end());
     std::sort(all.channels.begin(), all.channels.end(),
               [](const ChannelFigures& a, const ChannelFigures& b) {
                   return std::pair(a.band, a.slot) < std::pair(b.band, b.slot);

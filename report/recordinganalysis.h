@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <tuple>
 #include <vector>
 
 class QIODevice;
@@ -116,6 +117,17 @@ struct RecordingAnalysis {
     int receptionLosses = 0;
     qint64 lostSeconds = 0;
     std::vector<std::pair<qint64, qint64>> lostStretches;
+    // The same by the band its receiver was on: a loss leaves that band unknown, not the other
+    // one another receiver watched meanwhile.
+    struct LostOnBand {
+        qint64 from = 0;
+        qint64 to = 0;
+        int band = 0;
+        bool operator<(const LostOnBand& o) const {
+            return std::tie(from, to, band) < std::tie(o.from, o.to, o.band);
+        }
+    };
+    std::vector<LostOnBand> lostOnBand;
     // Every channel of a band that was current at some time, by band and then slot (chart order);
     // `observed()` tells those the table lists.
     std::vector<ChannelFigures> channels;

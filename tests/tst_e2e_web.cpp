@@ -619,10 +619,38 @@ void SetPhone(Browser& browser, int width, int height) {
 
 // What does not fit a phone's screen, as a list of texts (empty: everything fits): the page
 // scrolls sideways, a tile or its word lies outside the viewport or is cut, a tile of the
-// watched band lies below the first screen (when `firstScreen`), or a hidden part shows.
+// watched band lies below the first screen (when `firstScreen`), the title takes two lines, a
+// name's "(linie-a)" is split across lines, an event line is cut, or a hidden part shows.
 const QString kMisfits = QStringLiteral(R"((() => {
   const out = [];
   const w = innerWidth, h = innerHeight;
+  // On how many lines the letters from..to of an element's text lie.
+  const lines = (e, from, to) => {
+    const tops = new Set();
+    let at = 0;
+    const walk = document.createTreeWalker(e, NodeFilter.SHOW_TEXT);
+    for (let n; (n = walk.nextNode());) {
+      for (let i = 0; i < n.length; i++, at++) {
+        if (at < from || at >= to || /\s/.test(n.data[i])) continue;
+        const r = document.createRange();
+        r.setStart(n, i);
+        r.setEnd(n, i + 1);
+        const box = r.getBoundingClientRect();
+        if (box.width) tops.add(Math.round(box.top));
+      }
+    }
+    return tops.size;
+  };
+  for (const e of document.querySelectorAll('.bar h1'))
+    if (lines(e, 0, e.textContent.length) > 1) out.push('title wraps: ' + e.textContent);
+  for (const e of document.querySelectorAll('.tile.held .level')) {
+    const from = e.textContent.indexOf('('), to = e.textContent.indexOf(')', from);
+    if (from >= 0 && to > from && lines(e, from, to + 1) > 1) out.push('split: ' + e.textContent);
+  }
+  for (const e of document.querySelectorAll('#events li'))
+    if (e.getClientRects().length && (e.getBoundingClientRect().right > w + 0.5 ||
+        e.scrollWidth > e.clientWidth + 1 || e.getBoundingClientRect().right >
+        e.parentElement.getBoundingClientRect().right + 0.5)) out.push('event cut: ' + e.textContent);
   if (document.documentElement.scrollWidth > w) out.push('page ' + document.documentElement.scrollWidth);
   for (const t of document.querySelectorAll('#channels li, #otherTiles li')) {
     const r = t.getBoundingClientRect();
@@ -638,6 +666,19 @@ const QString kMisfits = QStringLiteral(R"((() => {
     if (e.getClientRects().length && cut(e)) out.push('cut: ' + e.textContent);
   for (const e of document.querySelectorAll('[hidden]'))
     if (e.getClientRects().length) out.push('hidden shows: ' + e.id);
+  // The claim form: a bare "Frei" beside a held or busy neighbour channel or a neighbouring
+  // field's mark; an earlier claim's notice beside this one's caution.
+  if (document.getElementById('claim').open) {
+    const [band, channel] = (document.getElementById('claimTitle').textContent.match(/\d+/g) || []).map(Number);
+    const tile = (c) => document.querySelector('li[data-band="' + band + '"][data-channel="' + c + '"]');
+    const near = [channel - 1, channel + 1].map(tile).some((t) => t && (t.classList.contains('held') || t.dataset.state === 'busy'));
+    if (document.getElementById('claimHolder').textContent === 'Frei' && (near || (tile(channel) && tile(channel).dataset.neighbour)))
+      out.push('bare Frei: ' + channel);
+    const notice = document.getElementById('notice');
+    if (!notice.hidden && notice.textContent.startsWith('Angemeldet: ') &&
+        document.getElementById('claimMessage').textContent.startsWith('Angemeldet. Achtung'))
+      out.push('stale notice: ' + notice.textContent);
+  }
   const d = document.querySelector('dialog[open]');
   if (d && d.getBoundingClientRect().right > w) out.push('dialog');
   return out.join('; ');
@@ -718,7 +759,18 @@ void TestE2eWeb::boardOnTwoPhones() {
         QStringLiteral("document.getElementById('claimMessage').textContent.includes("
                        "'ob 40 MHz Kanal 405 sendet, ist unbekannt')"),
         true, 10000));
+    // The claim's caution stands alone: the earlier claim's "Angemeldet: …" is gone.
+    QCOMPARE(phoneA.evaluate(QString(kMisfits).replace("FIRST", "false")), QJsonValue(QString()));
     phoneA.evaluate(QStringLiteral("document.getElementById('claim').close()"));
+    // 40 MHz is not watched: "Sender prüfen" asks nothing and says why no check can run.
+    phoneA.evaluate(QStringLiteral(
+        "[...document.querySelectorAll('#myClaims > span')].find((s) => s.textContent.startsWith("
+        "'Mein Kanal 405')).querySelector('button').click()"));
+    QCOMPARE(phoneA.evaluate(QStringLiteral("document.getElementById('confirm').open")),
+             QJsonValue(false));
+    QCOMPARE(
+        phoneA.evaluate(QStringLiteral("document.getElementById('notice').textContent")),
+        QJsonValue(QStringLiteral("40 MHz wird gerade nicht beobachtet – keine Prüfung möglich.")));
 
     // Phone B: 61 held by Peter, said without colour too, and 405 on the other band's tiles.
     const QString held = QStringLiteral(
@@ -731,6 +783,13 @@ void TestE2eWeb::boardOnTwoPhones() {
     // 405 was claimed after 61: its push may reach phone B a beat later.
     QVERIFY(phoneB.evaluateUntil(held.arg(QStringLiteral("#otherTiles")).arg(405),
                                  QStringLiteral("true ? Peter"), 10000));
+    // 62 beside Peter's 61: free, with the caution before the claim, never a bare "Frei".
+    phoneB.evaluate(QStringLiteral(
+        "document.querySelector('#channels li[data-channel=\"62\"] button').click()"));
+    QCOMPARE(phoneB.evaluate(QStringLiteral("document.getElementById('claimHolder').textContent")),
+             QJsonValue(QStringLiteral("Frei – Achtung: Nachbarkanal 61 ist belegt")));
+    QCOMPARE(phoneB.evaluate(QString(kMisfits).replace("FIRST", "false")), QJsonValue(QString()));
+    phoneB.evaluate(QStringLiteral("document.getElementById('claim').close()"));
     const QString refusal =
         Await(phoneB, QStringLiteral("fetch('/api/board/claim', {method: 'POST', headers: "
                                      "{'Content-Type': 'application/json'}, body: JSON.stringify("
@@ -830,6 +889,23 @@ void TestE2eWeb::boardOnTwoPhones() {
                     QStringLiteral("%1 px %2: %3").arg(width).arg(QLatin1String(scheme), misfits)));
         }
     }
+    // The club house's big screen: the event list beside the tiles, each board line whole.
+    for (const int width : {1024, 1280, 1920}) {
+        phoneB.call(QStringLiteral("Emulation.setDeviceMetricsOverride"),
+                    {{QStringLiteral("width"), width},
+                     {QStringLiteral("height"), 800},
+                     {QStringLiteral("deviceScaleFactor"), 1},
+                     {QStringLiteral("mobile"), false}});
+        QVERIFY(phoneB.evaluateUntil(QStringLiteral("innerWidth"), width, 5000));
+        QVERIFY(phoneB.evaluate(QStringLiteral("document.querySelectorAll('#events li').length"))
+                    .toInt() > 0);
+        const QString misfits =
+            phoneB.evaluate(QString(kMisfits).replace("FIRST", "false")).toString();
+        QVERIFY2(misfits.isEmpty(),
+                 qPrintable(QStringLiteral("%1 px: %2").arg(width).arg(misfits)));
+    }
+    QVERIFY(phoneB.screenshot(QStringLiteral("board-desktop"), 1280, 800, 1, false));
+
     // Phone A with its claim on the other band, its own channels' line and the news of the
     // warden at the top, every line whole: nothing cut, though the band may need a scroll.
     QVERIFY(phoneA.screenshot(QStringLiteral("board-phone-released"), 390, 844, 2, true));
@@ -1306,6 +1382,16 @@ void TestE2eWeb::anotherLinesClaimOnAPhone() {
         "(() => { const t = document.querySelector('#channels li[data-channel=\"61\"]');"
         " return t.classList.contains('held') + ' ' + t.querySelector('.level').textContent; })()");
     QVERIFY(phone.evaluateUntil(held, QStringLiteral("true Peter (linie-a)"), 15000));
+    // The line's part of the name whole at every width.
+    for (const int width : {320, 360, 390, 412, 430}) {
+        SetPhone(phone, width, 844);
+        QVERIFY(phone.evaluateUntil(QStringLiteral("innerWidth"), width, 5000));
+        const QString misfits =
+            phone.evaluate(QString(kMisfits).replace("FIRST", "false")).toString();
+        QVERIFY2(misfits.isEmpty(),
+                 qPrintable(QStringLiteral("%1 px: %2").arg(width).arg(misfits)));
+    }
+    SetPhone(phone, 390, 844);
     const QString refusal =
         Await(phone, QStringLiteral("fetch('/api/board/claim', {method: 'POST', headers: "
                                     "{'Content-Type': 'application/json'}, body: JSON.stringify("

@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -72,6 +73,16 @@ void TestMonitor::windowEventListKeeps101() {
     QVERIFY2(background > shown.width() * shown.height() / 2,
              qPrintable(QString::number(background)));
     QVERIFY2(text > 10, qPrintable(QString::number(text)));
+
+    // A board line, longer than the monitor's own lines: whole, to be scrolled to and in its
+    // tooltip, never cut at the width of the lines before it.
+    const QString board = QStringLiteral(
+        "12:03:10  35 MHz Kanal 67 sendet – breite Anmeldung von Maximiliane Mustermann-K auf 66?");
+    window.addEvent(board);
+    QTRY_VERIFY(list->visualItemRect(list->currentItem()).width() >=
+                list->fontMetrics().horizontalAdvance(board));
+    QCOMPARE(list->currentItem()->toolTip(), board);
+    QTRY_VERIFY(list->horizontalScrollBar()->maximum() > 0);
 }
 
 void TestMonitor::windowErrorBoxAndCloseWritesAll() {

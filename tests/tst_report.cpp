@@ -2,6 +2,8 @@
 // wellix-report as the warden runs it: its formats, files and exit statuses.
 
 #include "protocol/protocolformat.h"
+#include "report/heatmap.h"
+#include "report/recordinganalysis.h"
 #include "tests/testsupport.h"
 
 #include <QDir>
@@ -60,6 +62,7 @@ private slots:
     void seasonCountsOneDayOnce();
     void aDaysReceiversAreOneDay();
     void aDayIsWatchedOnce();
+    void aLossHatchesItsOwnBand();
     void pictureWithoutRuntimeFolderSaysNothing();
 
 private:
@@ -516,6 +519,54 @@ void TestReport::aDaysReceiversAreOneDay() {
 // 10:02:00; Peter held 61 and 50, from 10:00:00 and 10:00:30, until 10:01:00 and 10:02:00. The
 // field was watched 180 s, some channel busy 120 s, Peter held a channel 120 s: each second
 // once, not once a band (330, 150 and 150).
+// A day of two receivers, the second (40 MHz) without reception from 10:00:27 to 10:01:30: the
+// day picture hatches that time across the 40 MHz rows only; the first receiver watched 35 MHz
+// all along, its rows show their levels.
+void TestReport::aLossHatchesItsOwnBand() {
+    const QStringList first{"10:00:00  [35MHz]", "10:00:00    61     90", "10:01:00    61     90",
+                            "10:02:00    62      0"};
+    const QStringList second{"10:00:00  [40MHz]",          "10:00:00    50      0",
+                             "10:00:30  Empfang gestört!", "10:01:30  Empfang OK",
+                             "10:01:30    50      0",      "10:02:00    52      0"};
+    QTemporaryDir dir;
+    for (const auto& [name, lines] :
+         {std::pair("2026-06-13.dat", first), std::pair("2026-06-13.2.dat", second)}) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        const QByteArray bytes =
+            (QStringList{Protokoll::kHeader} + lines).join(QStringLiteral("\r\n")).toLatin1() +
+            "\r\n";
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+    const QString png = dir.filePath(QStringLiteral("tag.png"));
+    const Run run =
+        Report({dir.filePath(QStringLiteral("2026-06-13.dat")), QStringLiteral("--png"), png});
+    QCOMPARE(run.status, 0);
+    const QImage picture(png);
+    QVERIFY(!picture.isNull());
+
+    // The same day here, for where its rows and times lie in the picture.
+    std::vector<Protokoll::RecordingAnalysis> parts;
+    parts.push_back(Protokoll::AnalyseRecording(first, 50));
+    parts.push_back(Protokoll::AnalyseRecording(second, 50));
+    const Protokoll::RecordingAnalysis day = Protokoll::CombineReceivers(std::move(parts));
+    QCOMPARE(day.lostOnBand.size(), size_t(1));
+    QCOMPARE(day.lostOnBand[0].band, int(Band::Mhz40));
+    const Heatmap map(day, 150);
+    QCOMPARE(picture.size(), map.size());
+    const int lost = int(std::lround(map.xOf(10 * 3600 + 60)));
+    const int after = int(std::lround(map.xOf(10 * 3600 + 110)));
+    int hatched35 = 0, hatched40 = 0;
+    for (int y = map.plotRect().top(); y <= map.plotRect().bottom(); ++y) {
+        const std::optional<size_t> row = map.channelAt(QPoint(lost, y));
+        if (!row)
+            continue;
+        const bool differs = picture.pixel(lost, y) != picture.pixel(after, y);
+        (day.channels[*row].band == Band::Mhz35 ? hatched35 : hatched40) += differs;
+    }
+    QCOMPARE(hatched35, 0);
+    QVERIFY2(hatched40 > 0, qPrintable(QString::number(hatched40)));
+}
+
 void TestReport::aDayIsWatchedOnce() {
     const QString folder = QStringLiteral(WELLIX_TEST_DATA "/season-receivers");
     const Run season = Report({QStringLiteral("--season"), folder, QStringLiteral("--csv")});

@@ -42,6 +42,21 @@ void EventListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 void AppendEventLine(QListWidget* list, const QString& text) {
     while (list->count() > 100)
         delete list->takeItem(0);
-    list->addItem(text);
+    auto* item = new QListWidgetItem(text);
+    // Each line as wide as its text (a board line is longer than the monitor's own), measured
+    // once here: the list lays out a new line without measuring the others again, and a long
+    // line is scrolled to, never cut at the width of the first.
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.font = list->font();
+    option.fontMetrics = list->fontMetrics();
+    option.text = text;
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.textElideMode = Qt::ElideNone;
+    QStyle* style = list->style();
+    item->setSizeHint(style->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), list) +
+                      QSize(2, 0));
+    item->setToolTip(text);
+    list->addItem(item);
     list->setCurrentRow(list->count() - 1);
 }

@@ -50,9 +50,9 @@ StatusFrameControls CreateMonitorStatusFrame(QWidget* parent) {
         MakeCaptionLabel(status.fraStatus, "lblErreignis", QStringLiteral("Erreignisse "));
     status.lstErreignis = new QListWidget(status.fraStatus);
     status.lstErreignis->setObjectName(QStringLiteral("lstErreignis"));
-    // Every line is one line of text in the same font: the list lays out a new line without
-    // measuring all the others again (warnings may come many times a second).
-    status.lstErreignis->setUniformItemSizes(true);
+    // Every line is one line of text in the same font, its size measured once as it comes
+    // (AppendEventLine): the list lays out a new line without measuring all the others again
+    // (warnings may come many times a second).
     status.lstErreignis->setItemDelegate(new EventListDelegate(status.lstErreignis));
     return status;
 }

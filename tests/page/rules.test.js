@@ -404,3 +404,49 @@ test("a message that only moves levels and times needs no new rendering", () => 
   lost.reception = "lost";
   assert.notEqual(rules.renderKey(lost), rules.renderKey(band));
 });
+
+test("the claim form says what speaks against a free channel before the claim", () => {
+  const band = {
+    band: 35,
+    channels: [{channel: 61, busy: false}, {channel: 62, busy: false}, {channel: 63, busy: true}],
+    neighbourClaims: [{band: 35, channel: 70, site: "hochfeld", wide: false}],
+    other: {band: 40, channels: []},
+  };
+  const claims = [{band: 35, channel: 61, pilot: "Peter", wide: false}];
+  assert.equal(rules.freeText(band, 35, 65, {busy: false}, claims), "Frei");
+  assert.equal(rules.freeText(band, 35, 63, {busy: true}, claims), "Sendet gerade!");
+  assert.equal(
+      rules.freeText(band, 35, 62, {busy: false}, claims),
+      "Frei – Achtung: Nachbarkanal 61 ist belegt, Nachbarkanal 63 ist belegt");
+  assert.equal(
+      rules.freeText(band, 35, 70, {busy: false}, claims),
+      "Frei – Achtung: am Nachbarplatz hochfeld angemeldet");
+  // 61 of 40 MHz is another channel than Peter's.
+  assert.equal(rules.freeText(band, 40, 62, {busy: false}, claims), "Frei");
+});
+
+test("no transmitter check is offered where none can run", () => {
+  const one = {band: 35, reception: "ok", other: {band: 40, lastSeen: null, channels: []}};
+  assert.equal(rules.checkImpossible(one, 35, true, true), "");
+  assert.equal(
+      rules.checkImpossible(one, 35, false, true),
+      "Kein aktueller Empfang – keine Prüfung möglich.");
+  assert.equal(
+      rules.checkImpossible(one, 40, true, true),
+      "40 MHz wird gerade nicht beobachtet – keine Prüfung möglich.");
+  const two = {...one, other: {band: 40, receiver: "Empfänger 2", live: false, channels: []}};
+  assert.equal(
+      rules.checkImpossible(two, 40, true, true),
+      "Kein aktueller Empfang – keine Prüfung möglich.");
+  assert.equal(
+      rules.checkImpossible({...two, other: {...two.other, live: true}}, 40, true, true), "");
+  // Without the station nothing is sent anyway: the buttons say so themselves.
+  assert.equal(rules.checkImpossible(one, 40, false, false), "");
+});
+
+test("a name held at another line keeps the line's part apart", () => {
+  const band = {lineClaims: [{band: 35, channel: 61, pilot: "Peter", station: "linie-a"}]};
+  const held = rules.lineHolderOf(band, 35, 61);
+  assert.equal(held.pilot, "Peter (linie-a)");
+  assert.equal(held.where, " (linie-a)");
+});

@@ -105,6 +105,23 @@ function setHidden(element, hidden) {
   if (element.hidden !== hidden) element.hidden = hidden;
 }
 
+// A tile's pilot or level; a name held at another line keeps that line's part whole on a line
+// of its own ("Peter" / "(linie-a)"), never "Peter (linie-" / "a)".
+function setHolderText(value, text, where) {
+  if (value.textContent === text) return;
+  const at = where ? text.indexOf(where) : -1;
+  if (at < 0) {
+    value.textContent = text;
+    return;
+  }
+  const name = document.createElement("span");
+  name.textContent = text.slice(0, at);
+  const line = document.createElement("span");
+  line.className = "where";
+  line.textContent = text.slice(at);
+  value.replaceChildren(name, line);
+}
+
 // A tile's parts, made once; fillTile() brings them up to date.
 function makeTile(band, channel) {
   const item = document.createElement("li");
@@ -153,7 +170,7 @@ function fillTile(item, band, channel, tileState, level, mine) {
   // change costs the phone a paint. Anything else (busy or free, a claim) shows at once.
   const shown = tileState + ":" + (holder ? "held" : "");
   if (holder || tileState === "unknown" || state.levelsDue || item.parts.shown !== shown) {
-    setText(value, text);
+    setHolderText(value, text, holder && holder.where);
     item.parts.shown = shown;
   }
   if (mine !== (star.parentNode === button)) {
@@ -297,8 +314,11 @@ function renderBoard() {
   const held = on ? state.claims : [];
   setHidden(mine, held.length === 0);
   const onBoardOf = (c) => (state.band.claims || []).find((b) => b.id === c.id);
+  // Why a claim's band allows no transmitter check now ("": it does).
+  const live = !unknownReason();
+  const impossible = (c) => WellixRules.checkImpossible(state.band, c.band, live, state.connected);
   // Made anew only when what it says changes (a check's countdown: once a second).
-  const signature = JSON.stringify([offline, held.map((c) => [c.id, onBoardOf(c)])]);
+  const signature = JSON.stringify([offline, held.map((c) => [c.id, onBoardOf(c), impossible(c)])]);
   syncList(mine, signature, () => held.map((c) => {
     const part = document.createElement("span");
     const onBoard = onBoardOf(c);
@@ -311,11 +331,13 @@ function renderBoard() {
     const checking = onBoard && onBoard.check &&
         (onBoard.check.state === "running" || onBoard.check.state === "waiting");
     check.disabled = !!offline || !!checking;
+    // No question when no check can run: the reason at once.
+    const why = impossible(c);
     check.addEventListener(
         "click",
-        () =>
-            ask("Ist dein Sender aus? Nach „Ja“ hast du 20 Sekunden, um ihn einzuschalten.",
-                () => startCheck(c.band, c.channel, {token: c.token})));
+        () => why ? say(why) :
+                    ask("Ist dein Sender aus? Nach „Ja“ hast du 20 Sekunden, um ihn einzuschalten.",
+                        () => startCheck(c.band, c.channel, {token: c.token})));
     part.append(check, " ");
     const release = document.createElement("button");
     release.type = "button";
@@ -469,8 +491,7 @@ function openClaim(band, channel) {
   $("claimHolder").textContent = holder ?
       "Gemeldet von " + holder.pilot + (holder.wide ? " (20 kHz)" : "") :
       reason ? "Unbekannt: " + reason + " – ob er sendet, weiß niemand" :
-      c.busy ? "Sendet gerade!" :
-               "Frei";
+               WellixRules.freeText(state.band, band, channel, c, state.band.claims || []);
   $("claimFields").hidden = !!holder;
   $("claimRelease").hidden = !mine;
   $("claimName").value = localStorage.getItem("wellix.name") || "";
@@ -534,6 +555,7 @@ async function sendClaim(sending = false) {
     $("claimRelease").hidden = false;
     $("claimHolder").textContent = "Gemeldet von " + name + (wide ? " (20 kHz)" : "");
     $("claimMessage").textContent = "Angemeldet. Achtung: " + result.answer.caution;
+    say("");  // an earlier claim's "Angemeldet: …" is no longer the news
   } else {
     $("claim").close();
     say("Angemeldet: " + channelText(band, channel));

@@ -186,7 +186,45 @@ rules.holderOf = function(claims, band, channel) {
 rules.lineHolderOf = function(band, bandNumber, channel) {
   const held = rules.holderOf((band && band.lineClaims) || [], bandNumber, channel);
   if (!held) return null;
-  return {...held, pilot: (held.pilot || "angemeldet") + " (" + held.station + ")", remote: true};
+  // `where`: the line's part of the name, kept whole on a tile ("Peter" / "(linie-a)").
+  const where = " (" + held.station + ")";
+  return {...held, pilot: (held.pilot || "angemeldet") + where, where, remote: true};
+};
+
+// What the claim form says of a channel nobody holds here: "Frei", "Sendet gerade!", and the
+// cautions the board would give only after the claim (a neighbouring field's claim or
+// transmitter on it, a held or busy neighbour channel). `c`: the channel as the band shows it
+// ({busy}), `claims`: the board's claims, `band`: the whole message.
+rules.freeText = function(band, bandNumber, channel, c, claims) {
+  if (c.busy) return "Sendet gerade!";
+  const cautions = [];
+  const near = rules.neighbourHolderOf(band, bandNumber, channel);
+  if (near) {
+    cautions.push(
+        near.sending ? "am Nachbarplatz " + near.site + " sendet " + channel :
+                       "am Nachbarplatz " + near.site + " angemeldet");
+  }
+  const shown = band && (band.band === bandNumber ? band : band.other);
+  for (const n of [channel - 1, channel + 1]) {
+    const held = rules.holderOf(claims, bandNumber, n);
+    const busy = shown && shown.band === bandNumber &&
+        (shown.channels || []).some((x) => x.channel === n && x.busy);
+    if (held || busy) cautions.push("Nachbarkanal " + n + " ist belegt");
+  }
+  return cautions.length ? "Frei – Achtung: " + cautions.join(", ") : "Frei";
+};
+
+// Why a transmitter check of a claim on this band cannot run now ("" when it can): the same
+// words the station would answer with. `live`: the page's first band is live; `connected`: the
+// page hears the station.
+rules.checkImpossible = function(band, bandNumber, live, connected) {
+  if (!band || !connected) return "";
+  if (band.band === bandNumber)
+    return live ? "" : "Kein aktueller Empfang – keine Prüfung möglich.";
+  const other = rules.otherState(band);
+  if (!other.watched)
+    return bandNumber + " MHz wird gerade nicht beobachtet – keine Prüfung möglich.";
+  return other.live ? "" : "Kein aktueller Empfang – keine Prüfung möglich.";
 };
 
 // The alarms to show: this station's, and those another line of the site raised (each once, with
