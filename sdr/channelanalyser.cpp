@@ -102,8 +102,9 @@ ChannelAnalyser::ChannelAnalyser(const AnalyserSettings& settings) : settings_(s
         std::max(1, int(std::lround(settings_.sweepSeconds * settings_.rateHz / hop_)));
     const double binHz = settings_.rateHz / n;
     channelBins_ = int(std::floor(settings_.channelHalfWidthHz / binHz + 1e-9));
+    discriminatorBins_ = int(std::floor(settings_.discriminatorHalfWidthHz / binHz + 1e-9));
     discriminatorSize_ = 8;
-    while (discriminatorSize_ < 2 * channelBins_ + 1 + 8)
+    while (discriminatorSize_ < 2 * discriminatorBins_ + 1 + 8)
         discriminatorSize_ *= 2;
     fft_ = std::make_unique<Fft>(n, discriminatorSize_);
     window_.resize(size_t(n));
@@ -166,8 +167,8 @@ void ChannelAnalyser::tune(int band, double centreHz) {
 
 void ChannelAnalyser::startSweep() {
     std::fill(power_.begin(), power_.end(), 0.0);
-    const size_t perFrame = centreBins_.size() * size_t(2 * channelBins_ + 1);
-    channelBins_store_.resize(perFrame * size_t(framesPerSweep_));
+    const size_t perFrame = centreBins_.size() * size_t(2 * discriminatorBins_ + 1);
+    channelBins_store_.resize(perFrame * size_t((framesPerSweep_ + 1) / 2));
     frames_ = 0;
     sweepSamples_ = 0;
     sweepFullScale_ = 0;
@@ -233,11 +234,16 @@ void ChannelAnalyser::takeFrame() {
     float* power = power_.data();
     for (int k = 0; k < n; ++k)
         power[k] += out[2 * k] * out[2 * k] + out[2 * k + 1] * out[2 * k + 1];
-    const int width = 2 * channelBins_ + 1;
+    // The discriminator reads every other frame: with half overlap they hold every sample once.
+    if (frames_ % 2 != 0) {
+        ++frames_;
+        return;
+    }
+    const int width = 2 * discriminatorBins_ + 1;
     IqSample* store =
-        channelBins_store_.data() + size_t(frames_) * centreBins_.size() * size_t(width);
+        channelBins_store_.data() + size_t(frames_ / 2) * centreBins_.size() * size_t(width);
     for (const int centre : centreBins_) {
-        for (int m = -channelBins_; m <= channelBins_; ++m) {
+        for (int m = -discriminatorBins_; m <= discriminatorBins_; ++m) {
             const int k = centre + m < 0 ? centre + m + n : centre + m;
             *store++ = IqSample(out[2 * k], out[2 * k + 1]);
         }
@@ -329,20 +335,19 @@ double ChannelAnalyser::binsPower(int centreBin) const {
 // step between its samples is the instantaneous frequency. Split at their mean, the two halves
 // hold the FSK tones: the carrier is their midpoint, the deviation half their distance.
 void ChannelAnalyser::measureCarrier(std::size_t index, ChannelMeasurement& m) {
-    const int width = 2 * channelBins_ + 1;
+    const int width = 2 * discriminatorBins_ + 1;
     const int d = discriminatorSize_;
     const double sampleHz = d * settings_.rateHz / settings_.fftSize;
     std::vector<Discriminated>& values = discriminated_;
     values.clear();
-    // Every other frame: with half overlap they hold every sample once.
-    for (int f = 0; f < frames_; f += 2) {
+    for (int f = 0; f < (frames_ + 1) / 2; ++f) {
         const IqSample* bins =
             channelBins_store_.data() + (size_t(f) * centreBins_.size() + index) * size_t(width);
         std::memset(static_cast<void*>(fft_->narrowIn), 0, sizeof(fftwf_complex) * size_t(d));
-        for (int b = -channelBins_; b <= channelBins_; ++b) {
+        for (int b = -discriminatorBins_; b <= discriminatorBins_; ++b) {
             const int k = (b + d) % d;
-            fft_->narrowIn[k][0] = bins[b + channelBins_].real();
-            fft_->narrowIn[k][1] = bins[b + channelBins_].imag();
+            fft_->narrowIn[k][0] = bins[b + discriminatorBins_].real();
+            fft_->narrowIn[k][1] = bins[b + discriminatorBins_].imag();
         }
         fftwf_execute(fft_->narrow);
         IqSample previous(fft_->narrowOut[0][0], fft_->narrowOut[0][1]);

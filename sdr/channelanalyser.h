@@ -19,6 +19,9 @@ struct AnalyserSettings {
     double sweepSeconds = 0.05;
     // A channel's bins: those within this distance of its centre.
     double channelHalfWidthHz = 4500.0;
+    // The discriminator looks this far each side: a transmitter 3 kHz off keeps both its tones
+    // in view, while a neighbour's nearer tone (7.5 kHz away at ±2.5 kHz) stays out.
+    double discriminatorHalfWidthHz = 6500.0;
     double levelsPerDb = 2.5;
     int levelAtFloor = 5;
     int maxLevel = 255;
@@ -116,14 +119,15 @@ private:
     bool tuned_ = false;
     int hop_ = 0;
     int framesPerSweep_ = 0;
-    int channelBins_ = 0;  // each side of the centre bin
+    int channelBins_ = 0;        // each side of the centre bin
+    int discriminatorBins_ = 0;  // each side, for the discriminator
     int discriminatorSize_ = 0;
     std::vector<float> window_;
     double windowEnergy_ = 0.0;  // sum of the window's squares
     std::vector<IqSample> frame_;
     int frameFill_ = 0;
     std::vector<float> power_;  // summed over the sweep's frames
-    // The channels' bins of every frame of the sweep: [frame][channel][bin].
+    // The channels' bins of every other frame of the sweep: [frame / 2][channel][bin].
     std::vector<IqSample> channelBins_store_;
     std::vector<int> centreBins_;  // each channel's centre bin (signed)
     std::vector<std::uint8_t> gapBin_;

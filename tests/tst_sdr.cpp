@@ -13,6 +13,7 @@
 #include "sdr/sdrbands.h"
 #include "sdr/sdrreceiver.h"
 #include "sdr/soapysource.h"
+#include "sdr/transmitterfigures.h"
 #include "tests/testsupport.h"
 
 #include <QElapsedTimer>
@@ -145,6 +146,12 @@ private slots:
     void receiverDeliversSweepsFromItsThread();
     void receiverAlternatesBothBands();
     void receiverRetriesALostSource();
+
+    void figuresAreJudged_data();
+    void figuresAreJudged();
+    void switchedOnTransmitterIsMeasured_data();
+    void switchedOnTransmitterIsMeasured();
+    void stickIsCalibratedFromAKnownGoodTransmitter();
 };
 
 void TestSdr::bandsTakeTheirChannelsFromThePlan() {
@@ -723,6 +730,116 @@ void TestSdr::receiverRetriesALostSource() {
     QVERIFY(lost.count() >= 1);
     QVERIFY2(lost.first().first().toString().contains(QStringLiteral("Empfang abgebrochen")),
              qPrintable(lost.first().first().toString()));
+}
+
+void TestSdr::figuresAreJudged_data() {
+    QTest::addColumn<double>("offsetHz");
+    QTest::addColumn<double>("widthHz");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("text");
+    using S = FigureVerdict::State;
+    QTest::newRow("a wrong crystal above")
+        << 3000.0 << 5500.0 << int(S::Offset)
+        << "Dein Sender liegt 3,0 kHz über der Mitte von Kanal 75 – Quarz prüfen lassen.";
+    QTest::newRow("a wrong crystal below")
+        << -2620.0 << 5500.0 << int(S::Offset)
+        << "Dein Sender liegt 2,6 kHz unter der Mitte von Kanal 75 – Quarz prüfen lassen.";
+    QTest::newRow("a good one") << 210.0 << 5480.0 << int(S::Confirmed)
+                                << "bestätigt, 0,2 kHz über der Mitte, 5,5 kHz breit";
+    QTest::newRow("a good one below") << -400.0 << 6000.0 << int(S::Confirmed)
+                                      << "bestätigt, 0,4 kHz unter der Mitte, 6,0 kHz breit";
+    QTest::newRow("2.0 kHz as said is within") << 2040.0 << 5000.0 << int(S::Confirmed)
+                                               << "bestätigt, 2,0 kHz über der Mitte, 5,0 kHz "
+                                                  "breit";
+    QTest::newRow("too wide") << 500.0 << 8600.0 << int(S::Wide)
+                              << "Dein Sender ist 8,6 kHz breit (mehr als 8 kHz) – Sender "
+                                 "prüfen lassen.";
+}
+
+void TestSdr::figuresAreJudged() {
+    QFETCH(double, offsetHz);
+    QFETCH(double, widthHz);
+    QFETCH(int, state);
+    QFETCH(QString, text);
+    TransmitterFigures f;
+    f.channel = 75;
+    f.offsetHz = offsetHz;
+    f.bandwidthHz = widthHz;
+    const FigureVerdict v = JudgeFigures(f);
+    QCOMPARE(int(v.state), state);
+    QCOMPARE(v.text, text);
+}
+
+void TestSdr::switchedOnTransmitterIsMeasured_data() {
+    QTest::addColumn<double>("offsetHz");
+    QTest::addColumn<double>("widthHz");
+    QTest::addColumn<int>("state");
+    using S = FigureVerdict::State;
+    QTest::newRow("offset") << 3000.0 << 0.0 << int(S::Offset);
+    QTest::newRow("confirmed") << 200.0 << 0.0 << int(S::Confirmed);
+    QTest::newRow("wide") << 0.0 << 9500.0 << int(S::Wide);
+}
+
+void TestSdr::switchedOnTransmitterIsMeasured() {
+    QFETCH(double, offsetHz);
+    QFETCH(double, widthHz);
+    QFETCH(int, state);
+    // Quiet, then the pilot switches on: the figures within a second of the first sample.
+    IqSynth quiet(BandSynth(Band::Mhz35), {});
+    IqSynth on(BandSynth(Band::Mhz35), {Carrier(75, 30, offsetHz, 2000.0, widthHz)});
+    std::vector<IqSample> samples = quiet.generate(size_t(0.2 * SdrBands::kRateHz));
+    const qint64 switchedOn = qint64(samples.size());
+    const std::vector<IqSample> after = on.generate(size_t(1.0 * SdrBands::kRateHz));
+    samples.insert(samples.end(), after.begin(), after.end());
+    ChannelAnalyser analyser;
+    analyser.tune(Band::Mhz35, SdrBands::kCentre35Hz);
+    FigureCollector collector(75);
+    std::optional<TransmitterFigures> figures;
+    qint64 decidedAt = 0;
+    for (const ChannelSweep& sweep : analyser.feed(samples.data(), samples.size())) {
+        if (sweep.firstSample < switchedOn)
+            continue;  // a sweep begun before the switch-on
+        collector.take(sweep);
+        if (!figures && (figures = collector.figures()))
+            decidedAt = sweep.firstSample + 8192 + (sweep.frames - 1) * 4096;
+    }
+    QVERIFY(figures);
+    QVERIFY2(decidedAt - switchedOn < qint64(SdrBands::kRateHz),
+             qPrintable(QString::number(double(decidedAt - switchedOn) / SdrBands::kRateHz)));
+    QCOMPARE(int(JudgeFigures(*figures).state), state);
+    // Splatter is noise to the discriminator: the carrier is found less closely.
+    QVERIFY2(std::abs(figures->offsetHz - offsetHz) <= (widthHz > 0.0 ? 300.0 : 50.0),
+             qPrintable(QString::number(figures->offsetHz)));
+}
+
+void TestSdr::stickIsCalibratedFromAKnownGoodTransmitter() {
+    // A stick 80 ppm fast, a known-good transmitter on channel 75 (35.150 MHz).
+    SynthSettings s = BandSynth(Band::Mhz35);
+    s.ppm = 80.0;
+    IqSynth synth(s, {Carrier(75, 30, 0.0, 2000.0)});
+    const std::vector<IqSample> samples = synth.generate(size_t(0.4 * SdrBands::kRateHz));
+    auto measure = [&](double ppm) {
+        AnalyserSettings settings;
+        settings.uncorrectedPpm = ppm;
+        ChannelAnalyser analyser(settings);
+        analyser.tune(Band::Mhz35, SdrBands::kCentre35Hz);
+        FigureCollector collector(75);
+        for (const ChannelSweep& sweep : analyser.feed(samples.data(), samples.size()))
+            collector.take(sweep);
+        return collector.figures();
+    };
+    const std::optional<TransmitterFigures> before = measure(0.0);
+    QVERIFY(before);
+    QVERIFY(JudgeFigures(*before).state == FigureVerdict::State::Offset);
+    const StickCalibration c = CalibrateStick(*before, 35.150e6, 0.0);
+    QVERIFY2(std::abs(c.ppmToSet - 81) <= 2, qPrintable(c.text));
+    QVERIFY2(c.text.startsWith(QStringLiteral("Der Stick liegt ")) &&
+                 c.text.endsWith(QStringLiteral(" setzen.")),
+             qPrintable(c.text));
+    const std::optional<TransmitterFigures> after = measure(c.ppmToSet);
+    QVERIFY(after);
+    QVERIFY2(std::abs(after->offsetHz) <= 50.0, qPrintable(QString::number(after->offsetHz)));
+    QVERIFY(JudgeFigures(*after).state == FigureVerdict::State::Confirmed);
 }
 
 QTEST_GUILESS_MAIN(TestSdr)
