@@ -47,6 +47,11 @@ SiteShare::Alarm AlarmAt(int band, int channel, const QTime& since) {
 
 }  // namespace
 
+void LineRecord::keepOnly(const std::set<QString>& stations) {
+    for (auto it = lines_.begin(); it != lines_.end();)
+        it = stations.count(it->first) ? std::next(it) : lines_.erase(it);
+}
+
 void LineRecord::seed(const std::vector<BoardEvent>& events) {
     for (const BoardEvent& event : events) {
         if (event.station.isEmpty())

@@ -8,6 +8,7 @@
 #include <QTime>
 
 #include <map>
+#include <set>
 #include <vector>
 
 // What the other flight lines of the site did to the board, as events for this station's
@@ -24,6 +25,11 @@ public:
     // The events of a line's claims and alarms as received now (`now`: for releases).
     std::vector<BoardEvent> update(const QString& station, const SiteShare::Claims& claims,
                                    const SiteShare::Alarms& alarms, const QTime& now);
+
+    // Forgets every line but these (the stations the link still knows), so that a broker full
+    // of invented names costs no more here than the link keeps.
+    void keepOnly(const std::set<QString>& stations);
+    size_t size() const { return lines_.size(); }
 
 private:
     struct Line {

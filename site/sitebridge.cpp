@@ -47,8 +47,8 @@ SiteBridge::SiteBridge(StationSettings::Link settings, const Clock& clock, const
             journalTimer_.start();
         emit changed();
     });
-    connect(link_.get(), &SiteLink::said, this, [this](const QString& text) {
-        say_(FixedTime(clock_.timeOfDay()) + QStringLiteral("  ") + text, false);
+    connect(link_.get(), &SiteLink::said, this, [this](const QString& text, bool alarm) {
+        say_(FixedTime(clock_.timeOfDay()) + QStringLiteral("  ") + text, alarm);
     });
     connect(link_.get(), &SiteLink::releaseAsked, this, &SiteBridge::released);
     journalTimer_.setSingleShot(true);
@@ -235,7 +235,6 @@ QStringList SiteBridge::doubleClaims() const {
 }
 
 void SiteBridge::sayNews() {
-    const QString now = FixedTime(clock_.timeOfDay()) + QStringLiteral("  ");
     std::set<QString> alarms;
     for (const LineAlarm& a : alarms_) {
         if (!a.known)
@@ -244,14 +243,14 @@ void SiteBridge::sayNews() {
                                  .arg(BoardChannelText(a.alarm.band, a.alarm.channel), a.station);
         alarms.insert(line);
         if (!alarmsSaid_.count(line))
-            say_(now + line, true);
+            link_->say(line, true);
     }
     alarmsSaid_ = alarms;
     std::set<QString> doubles;
     for (const QString& line : doubleClaims()) {
         doubles.insert(line);
         if (!doublesSaid_.count(line))
-            say_(now + line, true);
+            link_->say(line, true);
     }
     doublesSaid_ = doubles;
 }
@@ -261,18 +260,39 @@ void SiteBridge::keepLines() {
         return;
     // The day's journal keeps the whole site's board: each line's net change since the last
     // look, from the lines that speak now (news the broker kept of a stranger is no record).
+    // What the link forgot is forgotten here too.
+    if (keptRevisions_.size() > 2 * SiteLink::kMaxStations ||
+        lines_.size() > 2 * SiteLink::kMaxStations) {
+        std::set<QString> known;
+        for (auto it = keptRevisions_.begin(); it != keptRevisions_.end();)
+            it = link_->remotes().count(it->first) ? std::next(it) : keptRevisions_.erase(it);
+        for (auto it = clearedAt_.begin(); it != clearedAt_.end();)
+            it = link_->remotes().count(it->first) ? std::next(it) : clearedAt_.erase(it);
+        for (const auto& [key, remote] : link_->remotes())
+            known.insert(remote.station);
+        lines_.keepOnly(known);
+    }
+    int written = 0;
     for (const auto& [key, remote] : link_->remotes()) {
-        int& kept = keptRevisions_[key];
-        if (remote.neighbour || remote.boardRevision == kept || !link_->fresh(remote))
+        if (remote.neighbour || !link_->fresh(remote))
             continue;
+        int& kept = keptRevisions_[key];
+        if (remote.boardRevision == kept)
+            continue;
+        if (written >= kJournalLinesPerLook) {
+            journalTimer_.start();  // the others at the next look
+            break;
+        }
         kept = remote.boardRevision;
         const SiteShare::Claims claims =
             ofToday(remote, remote.claims.day) ? remote.claims : SiteShare::Claims();
         const SiteShare::Alarms alarms =
             ofToday(remote, remote.alarms.day) ? remote.alarms : SiteShare::Alarms();
         for (const BoardEvent& event :
-             lines_.update(remote.station, claims, alarms, clock_.timeOfDay()))
+             lines_.update(remote.station, claims, alarms, clock_.timeOfDay())) {
             board_->keep(event);
+            ++written;
+        }
     }
 }
 

@@ -59,6 +59,10 @@ public:
     // The other lines' changes go into the journal at most this often: a line that flaps its
     // claims leaves its net change, not every flap.
     static constexpr int kJournalIntervalMs = 2000;
+    // Lines the other lines' changes add to the journal in one such look at most; the rest
+    // waits for the next one (a broker full of forged stations writes a few lines a second,
+    // never thousands).
+    static constexpr int kJournalLinesPerLook = 64;
 
 signals:
     // What the others said changed (after the holds are renewed).

@@ -182,17 +182,18 @@ void SiteLink::changedSoon() {
         changedTimer_.start();
 }
 
-void SiteLink::say(const QString& text) {
+void SiteLink::say(const QString& text, bool alarm) {
     const double now = clock_.monotonicSeconds();
     if (now - saidMinute_ >= 60.0) {
         if (saidCount_ > kSaidPerMinute)
             emit said(QStringLiteral("Verbund: %1 weitere Meldungen nicht angezeigt")
-                          .arg(saidCount_ - kSaidPerMinute));
+                          .arg(saidCount_ - kSaidPerMinute),
+                      false);
         saidMinute_ = now;
         saidCount_ = 0;
     }
     if (++saidCount_ <= kSaidPerMinute)
-        emit said(text);
+        emit said(text, alarm);
 }
 
 void SiteLink::forgetOldest() {
@@ -224,10 +225,10 @@ void SiteLink::checkOwnName(const QString& instance, bool retained) {
 
 void SiteLink::onConnected(int result) {
     if (result != 0) {
-        emit said(QStringLiteral("Verbund: Broker %1:%2 lehnt ab (%3)")
-                      .arg(settings_.host)
-                      .arg(settings_.port)
-                      .arg(QString::fromUtf8(mosquitto_connack_string(result))));
+        say(QStringLiteral("Verbund: Broker %1:%2 lehnt ab (%3)")
+                .arg(settings_.host)
+                .arg(settings_.port)
+                .arg(QString::fromUtf8(mosquitto_connack_string(result))));
         return;
     }
     connected_ = true;

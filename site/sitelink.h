@@ -111,14 +111,18 @@ public:
     // the proof made here; false while the broker or that line is not reached, or without the
     // warden's key. With `all`, asks every line of the site to clear its board.
     bool sendRelease(SiteShare::Release release);
+    // A line for the event list, within kSaidPerMinute whoever asks (the link's own news and
+    // the other lines' alarms alike: a broker full of forgers must not bury the field's own).
+    void say(const QString& text, bool alarm = false);
     // Whether a line of the site is reached now: the link up and the line current.
     bool reaches(const QString& station) const;
 
 signals:
     // A remote station's state, claims, alarms or status changed, or the link's own.
     void changed();
-    // A line for the event list (a message dropped, the broker lost or back), said once.
-    void said(const QString& text);
+    // A line for the event list (a message dropped, the broker lost or back), said once;
+    // `alarm`: with the beep and the mark of an alarm.
+    void said(const QString& text, bool alarm);
     // Another line of the site asks this station to release a claim (`from`: that line), its
     // proof checked.
     void releaseAsked(const SiteShare::Release& release, const QString& from);
@@ -140,8 +144,7 @@ private:
     bool publish(SiteShare::Kind kind, const QByteArray& payload, bool retained = true,
                  int* mid = nullptr);
     void drop(const QString& from, const QString& why);
-    // A line for the event list, within kSaidPerMinute.
-    void say(const QString& text);
+
     // Changes are told at most every kPublishIntervalMs: a burst of messages costs one look.
     void changedSoon();
     void forgetOldest();

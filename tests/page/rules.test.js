@@ -450,3 +450,40 @@ test("a name held at another line keeps the line's part apart", () => {
   assert.equal(held.pilot, "Peter (linie-a)");
   assert.equal(held.where, " (linie-a)");
 });
+
+test("what another line hears is busy, and unknown while that line is out of reach", () => {
+  const heard =
+      {channel: 79, level: 0, busy: true, line: {station: "linie-a", time: "14:02", known: true}};
+  const lastKnown = {...heard, busy: null, line: {...heard.line, known: false}};
+  const quiet = {channel: 80, level: 3, busy: false};
+  assert.equal(rules.tileState(true, heard), "busy");
+  assert.equal(rules.tileState(true, lastKnown), "unknown");
+  assert.equal(rules.tileState(true, quiet), "free");
+  assert.deepEqual(
+      rules.summary({band: 35, channels: [heard, quiet]}, true),
+      {text: "35 MHz belegt: 79 (sendet – Linie linie-a)", kind: "busy"});
+  assert.deepEqual(rules.summary({band: 35, channels: [lastKnown, quiet]}, true), {
+    text: "35 MHz unbekannt: 79 (zuletzt Linie linie-a, 14:02) – nicht als frei ansehen!",
+    kind: "unknown",
+  });
+});
+
+test(
+    "a line out of reach is unknown and its alarms are last known, the broker down included",
+    () => {
+      const band = {
+        link: {connected: false, lostSince: "14:03"},
+        stations: [{station: "linie-a", current: false, heard: "14:02"}],
+        lineAlarms: [{band: 35, channel: 79, station: "linie-a", known: false, heard: "14:02"}],
+      };
+      assert.equal(
+          rules.linkLine(band),
+          "Verbindung zum Verbund fehlt seit 14:03 · Linie linie-a: Stand unbekannt seit 14:02");
+      const [alarm] = rules.siteAlarms(band);
+      assert.equal(alarm.watched, false);
+      assert.equal(alarm.lastKnown, "Zuletzt bekannt (Linie linie-a, 14:02)");
+      assert.equal(
+          rules.linkLine({...band, nameTaken: "Zwei Stationen heißen linie-b – eine umbenennen!"})
+              .split(" · ")[0],
+          "Zwei Stationen heißen linie-b – eine umbenennen!");
+    });

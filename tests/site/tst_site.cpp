@@ -7,6 +7,7 @@
 #include "common/channelplan.h"
 #include "common/chartstate.h"
 #include "site/linerecord.h"
+#include "site/sitelink.h"
 #include "site/siteshare.h"
 #include "tests/testsupport.h"
 
@@ -30,6 +31,7 @@ private slots:
     void wideClaimOfAnotherLine_data();
     void wideClaimOfAnotherLine();
     void wideSwitchOffRaisesNoAlarm();
+    void linkSaysABoundedNumberOfLines();
 };
 
 // What a station shares with its site and neighbours comes back as it was sent; the topic says
@@ -412,6 +414,28 @@ void TestSite::wideSwitchOffRaisesNoAlarm() {
             QVERIFY2(!site.alarmOn(67), remote ? "another line's wide claim" : "own wide claim");
         }
     }
+}
+
+// However many stations a broker brings, the link says a bounded number of lines a minute, and
+// how many it left out.
+void TestSite::linkSaysABoundedNumberOfLines() {
+    FakeClock clock;
+    StationSettings::Link settings;
+    settings.host = QStringLiteral("127.0.0.1");
+    settings.port = 1;
+    settings.site = QStringLiteral("pokal");
+    settings.station = QStringLiteral("linie-a");
+    SiteLink link(settings, clock);
+    QStringList said;
+    connect(&link, &SiteLink::said, [&said](const QString& text, bool) { said << text; });
+    for (int i = 0; i < 1000; ++i)
+        link.say(QStringLiteral("35 MHz Kanal 61  nicht angemeldet! (Linie fake-%1)").arg(i), true);
+    QCOMPARE(said.size(), SiteLink::kSaidPerMinute);
+    clock.seconds += 61;
+    link.say(QStringLiteral("Linie linie-b wieder da"));
+    QCOMPARE(said.mid(SiteLink::kSaidPerMinute),
+             (QStringList{QStringLiteral("Verbund: 970 weitere Meldungen nicht angezeigt"),
+                          QStringLiteral("Linie linie-b wieder da")}));
 }
 
 QTEST_GUILESS_MAIN(TestSite)

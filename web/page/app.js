@@ -147,7 +147,8 @@ function makeTile(band, channel) {
   return item;
 }
 
-function fillTile(item, band, channel, tileState, level, mine) {
+// `line`: another line of the site hears a transmitter there ({station, time, known}).
+function fillTile(item, band, channel, tileState, level, mine, line) {
   const holder = boardOn() ? holderOf(band, channel) : null;
   const {button, word, value, star} = item.parts;
   if (item.dataset.state !== tileState) item.dataset.state = tileState;
@@ -163,12 +164,13 @@ function fillTile(item, band, channel, tileState, level, mine) {
   const mark = WellixRules.checkMark(holder);
   const text = holder ? holder.pilot + (holder.wide ? " ↔" : "") +
           (mark ? (holder.checked.state === "wrong" ? " ✗" : " ✓") : "") :
+      line                    ? line.station :
       tileState === "unknown" ? "–" :
                                 String(level);
   // A level that moves while its channel stays on the same side of busy is shown once a second,
   // not with every message: numbers that change ten times a second cannot be read, and each
   // change costs the phone a paint. Anything else (busy or free, a claim) shows at once.
-  const shown = tileState + ":" + (holder ? "held" : "");
+  const shown = tileState + ":" + (holder ? "held" : "") + (line ? ":" + line.station : "");
   if (holder || tileState === "unknown" || state.levelsDue || item.parts.shown !== shown) {
     setHolderText(value, text, holder && holder.where);
     item.parts.shown = shown;
@@ -194,6 +196,8 @@ function fillTile(item, band, channel, tileState, level, mine) {
                tileState === "free" ? "frei" :
                                       "unbekannt") +
           (holder ? ", gemeldet von " + holder.pilot : "") + (mark ? ", " + mark : "") +
+          (line ? (line.known ? ", sendet – Linie " : ", zuletzt gehört an Linie ") + line.station :
+                  "") +
           (near && near.sending ? ", sendet am Nachbarplatz " + near.site :
                near             ? ", am Nachbarplatz " + near.site + " angemeldet" :
                                   "") +
@@ -209,7 +213,7 @@ function syncTiles(list, entries) {
     list.dataset.keys = keys;
   }
   entries.forEach(
-      (e, i) => fillTile(list.children[i], e.band, e.channel, e.state, e.level, e.mine));
+      (e, i) => fillTile(list.children[i], e.band, e.channel, e.state, e.level, e.mine, e.line));
 }
 
 // A list whose items are made anew only when what they say changes (`signature`).
@@ -268,6 +272,7 @@ function render() {
                                           state: WellixRules.tileState(live, c),
                                           level: c.level,
                                           mine: state.mine.has(key(shown.band, c.channel)),
+                                          line: live ? c.line : undefined,
                                         })));
   // My channels first, those of the band not watched now as unknown.
   const mineTiles = WellixRules.myChannels(state.mine, band, live, reason, state.connected);
@@ -724,6 +729,7 @@ function renderOther() {
                                               state: WellixRules.tileState(live, c),
                                               level: live ? c.level : 0,
                                               mine: state.mine.has(key(other.band, c.channel)),
+                                              line: live ? c.line : undefined,
                                             })));
   }
 }

@@ -49,9 +49,17 @@ rules.lastSeenSummary = function(outline, now) {
 };
 
 // What a channel's tile shows: "unknown" unless the band is live, then "busy" or "free".
+// A channel another line heard busy before it fell out of reach has `busy: null`: unknown,
+// never free.
 rules.tileState = function(live, channel) {
-  return !live ? "unknown" : channel.busy ? "busy" : "free";
+  return !live ? "unknown" : channel.busy ? "busy" : channel.busy === null ? "unknown" : "free";
 };
+
+// "79 (sendet – Linie linie-a)" for a channel another line of the site hears.
+function channelWord(c) {
+  return c.line && c.line.known ? c.channel + " (sendet – Linie " + c.line.station + ")" :
+                                  String(c.channel);
+}
 
 // The band the first receiver is not on, as a further receiver watches it: {watched, live,
 // why}; not watched without such a receiver (the station has one receiver).
@@ -75,8 +83,21 @@ function bandSummary(band, live, why) {
       kind: "unknown",
     };
   }
-  const busy = band.channels.filter((c) => c.busy).map((c) => c.channel);
-  if (busy.length) return {text: band.band + " MHz belegt: " + busy.join(", "), kind: "busy"};
+  const busy = band.channels.filter((c) => c.busy).map(channelWord);
+  // What a line out of reach heard last: unknown until it is back and says otherwise.
+  const unknown =
+      band.channels.filter((c) => c.busy === null && c.line)
+          .map((c) => c.channel + " (zuletzt Linie " + c.line.station + ", " + c.line.time + ")");
+  const notFree = unknown.length ? "unbekannt: " + unknown.join(", ") : "";
+  if (busy.length) {
+    return {
+      text: band.band + " MHz belegt: " + busy.join(", ") + (notFree ? "; " + notFree : ""),
+      kind: "busy",
+    };
+  }
+  if (notFree) {
+    return {text: band.band + " MHz " + notFree + " – nicht als frei ansehen!", kind: "unknown"};
+  }
   return {text: band.band + " MHz: kein Kanal belegt", kind: ""};
 }
 
@@ -234,7 +255,14 @@ rules.siteAlarms = function(band) {
   const seen = new Set(own.map((a) => a.band + ":" + a.channel));
   const others = ((band && band.lineAlarms) || [])
                      .filter((a) => !seen.has(a.band + ":" + a.channel))
-                     .map((a) => ({...a, watched: true}));
+                     .map((a) => ({
+                            ...a,
+                            // A line out of reach: what it said last, with its time.
+                            watched: a.known !== false,
+                            lastKnown: a.known === false ? "Zuletzt bekannt (Linie " + a.station +
+                                    ", " + (a.heard || "?") + ")" :
+                                                           "",
+                          }));
   return own.concat(others);
 };
 
@@ -257,14 +285,18 @@ rules.neighbourHolderOf = function(band, bandNumber, channel) {
 rules.linkLine = function(band) {
   const link = band && band.link;
   if (!link) return "";
+  // Each station out of reach is unknown, the broker's outage included: what it said last
+  // is shown as last known, never as an all-clear.
+  const lines = ((band && band.stations) || [])
+                    .filter((s) => !s.current || !link.connected)
+                    .map(
+                        (s) => (s.neighbour ? "Nachbarplatz " + s.site : "Linie " + s.station) +
+                            ": Stand unbekannt" + (s.heard ? " seit " + s.heard : ""));
   if (!link.connected)
-    return "Verbindung zum Verbund fehlt" + (link.lostSince ? " seit " + link.lostSince : "");
-  return ((band && band.stations) || [])
-      .filter((s) => !s.current)
-      .map(
-          (s) => (s.neighbour ? "Nachbarplatz " + s.site : "Linie " + s.station) +
-              ": Stand unbekannt" + (s.heard ? " seit " + s.heard : ""))
-      .join(" · ");
+    lines.unshift(
+        "Verbindung zum Verbund fehlt" + (link.lostSince ? " seit " + link.lostSince : ""));
+  if (band.nameTaken) lines.unshift(band.nameTaken);
+  return lines.join(" · ");
 };
 
 // The open alarms in one line ("Kanäle 61, 70 senden ohne Anmeldung"); one of a band nobody
