@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <tuple>
 
 namespace Protokoll {
 
@@ -104,9 +105,37 @@ void WalkClaims(const BoardDay& board, qint64 begin, qint64 end, RecordingAnalys
         for (const auto& [channel, pilot] : holds)
             onHeld(c.band, channel, pilot, from, to);
     };
+    // Another flight line's claims hold their channels here too (the same air), named with
+    // their line; their checks and alarms are that line's report's.
+    std::map<std::tuple<QString, int, int>, Open> lineOpen;
+    const auto closeLine = [&](const Open& held, const QString& station, qint64 until) {
+        const BoardClaim& c = held.claim;
+        const qint64 from = std::max(held.from, begin);
+        const qint64 to = std::min(until, end);
+        const QString pilot = (c.pilot.isEmpty() ? QStringLiteral("angemeldet") : c.pilot) +
+                              QStringLiteral(" (Linie %1)").arg(station);
+        onHeld(c.band, c.channel, pilot, from, to);
+        for (int neighbour :
+             c.wide ? std::vector<int>{c.channel - 1, c.channel + 1} : std::vector<int>()) {
+            if (ChannelPlan::slotOfChannel(c.band, neighbour))
+                onHeld(c.band, neighbour, pilot + QStringLiteral(" (20 kHz)"), from, to);
+        }
+    };
     for (const BoardEvent& event : board.events) {
-        if (!event.station.isEmpty())
-            continue;  // another flight line's board: its own station's report counts it
+        if (!event.station.isEmpty()) {
+            const std::tuple<QString, int, int> key{event.station, event.claim.band,
+                                                    event.claim.channel};
+            const qint64 at = event.time.msecsSinceStartOfDay() / 1000;
+            if (event.kind == BoardEvent::Claimed) {
+                lineOpen[key] = {event.claim, at};
+            } else if (event.kind == BoardEvent::Released) {
+                if (const auto found = lineOpen.find(key); found != lineOpen.end()) {
+                    closeLine(found->second, event.station, at);
+                    lineOpen.erase(found);
+                }
+            }
+            continue;
+        }
         const qint64 at = event.time.msecsSinceStartOfDay() / 1000;
         const std::pair<int, int> key{event.claim.band, event.claim.channel};
         switch (event.kind) {
@@ -150,6 +179,8 @@ void WalkClaims(const BoardDay& board, qint64 begin, qint64 end, RecordingAnalys
     }
     for (const auto& [k, held] : open)
         close(held, end);
+    for (const auto& [k, held] : lineOpen)
+        closeLine(held, std::get<0>(k), end);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The recording overview's figures, worked out by hand for a small day that crosses midnight.
 
+#include "board/boardjournal.h"
 #include "common/chartstate.h"
 #include "protocol/protocolreader.h"
 #include "report/recordinganalysis.h"
@@ -54,6 +55,7 @@ const ChannelFigures* Find(const RecordingAnalysis& a, int band, int channel) {
 class TestAnalysis : public QObject {
     Q_OBJECT
 private slots:
+    void anotherLinesClaimIsAClaim();
     void recordingFigures();
     void channelFigures_data();
     void channelFigures();
@@ -483,6 +485,39 @@ void TestAnalysis::withoutLevelsTheSameFigures_data() {
         QTest::addRow("pilots switching, day %u", seed) << seed << false;
         QTest::addRow("a new level on every reading, day %u", seed) << seed << true;
     }
+}
+
+// A channel held at another flight line of the site counts as claimed here too (the same air),
+// and its pilots say which line.
+void TestAnalysis::anotherLinesClaimIsAClaim() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("2026-06-13.dat"));
+    const QString journal = dir.filePath(QStringLiteral("2026-06-13.tafel.csv"));
+    QByteArray recording = Protokoll::kHeader.toLatin1() + "\r\n";
+    for (const QString& line :
+         {Protokoll::BandLine(QTime(10, 0), 0), Protokoll::ReadingLine(QTime(10, 0), 61, 80),
+          Protokoll::ReadingLine(QTime(10, 0), 62, 80), Protokoll::ReadingLine(QTime(10, 1), 61, 0),
+          Protokoll::ReadingLine(QTime(10, 1), 62, 0), Protokoll::ReadingLine(QTime(10, 2), 63, 0)})
+        recording += line.toLatin1() + "\r\n";
+    const QByteArray board =
+        QByteArray(BoardJournal::kHeader) + "\n09:59:00;angemeldet;35;61;Peter;nein;;;linie-b\n";
+    for (const auto& [name, bytes] : {std::pair(path, recording), std::pair(journal, board)}) {
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const RecordingAnalysis a =
+        Protokoll::AnalyseDayRecording(file, path, 50, true, journal).analysis;
+    QVERIFY(a.boardRead);
+    const ChannelFigures* held = Find(a, Band::Mhz35, 61);
+    const ChannelFigures* free = Find(a, Band::Mhz35, 62);
+    QVERIFY(held && free);
+    QCOMPARE(held->busySeconds, qint64(60));
+    QCOMPARE(held->unclaimedBusySeconds, qint64(0));
+    QCOMPARE(held->pilots, QStringList{QStringLiteral("Peter (Linie linie-b)")});
+    QCOMPARE(free->unclaimedBusySeconds, qint64(60));
+    QVERIFY(a.claims.empty());  // this station's own pilots: none
 }
 
 void TestAnalysis::withoutLevelsTheSameFigures() {
