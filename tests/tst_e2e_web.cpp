@@ -212,6 +212,176 @@ private:
     int lastId_ = 0;
 };
 
+// Headless Firefox (Debian's firefox-esr) with one page, driven over its own WebDriver BiDi
+// protocol on 127.0.0.1 (no separate driver program), as a phone of its own through a relay
+// like Browser's phones. The same questions as Browser: a script's value, waited for.
+class Firefox {
+public:
+    Firefox(quint16 stationPort, int phone) : relay_(phone, stationPort) {
+        // A profile of its own that asks nothing and checks for nothing at start.
+        QFile prefs(profile_.filePath(QStringLiteral("user.js")));
+        if (prefs.open(QIODevice::WriteOnly))
+            prefs.write(
+                "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
+                "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
+                "user_pref(\"app.update.disabledForTesting\", true);\n");
+        prefs.close();
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.start(
+            QStringLiteral("firefox-esr"),
+            {QStringLiteral("--headless"), QStringLiteral("--no-remote"),
+             QStringLiteral("--profile"), profile_.path(),
+             QStringLiteral("--remote-debugging-port"), QStringLiteral("0"), relay_.url()});
+    }
+    ~Firefox() {
+        socket_.abort();
+        process_.terminate();
+        if (!process_.waitForFinished(10000))
+            process_.kill();
+        process_.waitForFinished(2000);
+    }
+
+    // A session on the page once Firefox tells where its BiDi server listens.
+    bool attach() {
+        static const QRegularExpression listening(
+            QStringLiteral("WebDriver BiDi listening on (ws://127\\.0\\.0\\.1:\\d+)"));
+        QString errors;
+        QString server;
+        if (!ServeUntil(
+                [&] {
+                    errors += QString::fromLocal8Bit(process_.readAllStandardError());
+                    server = listening.match(errors).captured(1);
+                    return !server.isEmpty();
+                },
+                60000)) {
+            qWarning("Firefox did not tell its BiDi address: %s", qPrintable(errors.left(2000)));
+            return false;
+        }
+        QObject::connect(
+            &socket_, &QWebSocket::textMessageReceived, &socket_, [this](const QString& text) {
+                const QJsonObject reply = QJsonDocument::fromJson(text.toUtf8()).object();
+                if (reply.contains(QStringLiteral("id")))
+                    replies_.insert(reply.value(QStringLiteral("id")).toInt(), reply);
+            });
+        socket_.open(QUrl(server + QStringLiteral("/session")));
+        if (!ServeUntil([&] { return socket_.state() == QAbstractSocket::ConnectedState; }, 10000))
+            return false;
+        if (call(QStringLiteral("session.new"), {{QStringLiteral("capabilities"), QJsonObject()}})
+                .isEmpty())
+            return false;
+        // The page's own context (its address is the relay's).
+        ServeUntil(
+            [&] {
+                for (const QJsonValue& c : call(QStringLiteral("browsingContext.getTree"))
+                                               .value(QStringLiteral("contexts"))
+                                               .toArray()) {
+                    if (c[QStringLiteral("url")].toString().startsWith(relay_.url()))
+                        context_ = c[QStringLiteral("context")].toString();
+                }
+                return !context_.isEmpty();
+            },
+            20000);
+        return !context_.isEmpty();
+    }
+
+    QJsonObject call(const QString& method, const QJsonObject& params = {}) {
+        const int id = ++lastId_;
+        socket_.sendTextMessage(
+            QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("id"), id},
+                                                        {QStringLiteral("method"), method},
+                                                        {QStringLiteral("params"), params}})
+                                  .toJson(QJsonDocument::Compact)));
+        ServeUntil([&] { return replies_.contains(id); }, 15000);
+        const QJsonObject reply = replies_.take(id);
+        if (reply.value(QStringLiteral("type")) == QStringLiteral("error"))
+            qWarning("Firefox: %s: %s", qPrintable(method),
+                     qPrintable(reply.value(QStringLiteral("message")).toString()));
+        return reply.value(QStringLiteral("result")).toObject();
+    }
+
+    // The value of a script expression in the page (what JSON can carry of it).
+    QJsonValue evaluate(const QString& expression) {
+        const QJsonObject result =
+            call(QStringLiteral("script.evaluate"),
+                 {{QStringLiteral("expression"), expression},
+                  {QStringLiteral("target"), QJsonObject{{QStringLiteral("context"), context_}}},
+                  {QStringLiteral("awaitPromise"), true},
+                  {QStringLiteral("resultOwnership"), QStringLiteral("none")}});
+        return Plain(result.value(QStringLiteral("result")).toObject());
+    }
+
+    bool evaluateUntil(const QString& expression, const QJsonValue& wanted, int deadlineMs) {
+        QJsonValue seen;
+        if (ServeUntil(
+                [&] {
+                    seen = evaluate(expression);
+                    return seen == wanted;
+                },
+                deadlineMs))
+            return true;
+        qWarning("Firefox: waited %d ms for %s to be %s; last seen %s", deadlineMs,
+                 qPrintable(expression.left(300)), qPrintable(Shown(wanted)),
+                 qPrintable(Shown(seen)));
+        return false;
+    }
+
+    // A phone's screen.
+    void setPhone(int width, int height) {
+        call(QStringLiteral("browsingContext.setViewport"),
+             {{QStringLiteral("context"), context_},
+              {QStringLiteral("viewport"),
+               QJsonObject{{QStringLiteral("width"), width}, {QStringLiteral("height"), height}}},
+              {QStringLiteral("devicePixelRatio"), 2}});
+    }
+
+    // The key Enter (a phone's Go key) in the element with this id.
+    void pressEnter(const QString& id) {
+        evaluate(QStringLiteral("document.getElementById('%1').focus()").arg(id));
+        const QString enter = QStringLiteral("\uE007");
+        const auto key = [&enter](const char* type) {
+            return QJsonObject{{QStringLiteral("type"), QLatin1String(type)},
+                               {QStringLiteral("value"), enter}};
+        };
+        call(QStringLiteral("input.performActions"),
+             {{QStringLiteral("context"), context_},
+              {QStringLiteral("actions"),
+               QJsonArray{QJsonObject{
+                   {QStringLiteral("type"), QStringLiteral("key")},
+                   {QStringLiteral("id"), QStringLiteral("keyboard")},
+                   {QStringLiteral("actions"), QJsonArray{key("keyDown"), key("keyUp")}}}}}});
+    }
+
+private:
+    // A BiDi remote value as plain JSON.
+    static QJsonValue Plain(const QJsonObject& remote) {
+        const QString type = remote.value(QStringLiteral("type")).toString();
+        const QJsonValue value = remote.value(QStringLiteral("value"));
+        if (type == u"string" || type == u"boolean" || type == u"number")
+            return value;
+        if (type == u"array") {
+            QJsonArray out;
+            for (const QJsonValue& item : value.toArray())
+                out.append(Plain(item.toObject()));
+            return out;
+        }
+        if (type == u"object") {
+            QJsonObject out;
+            for (const QJsonValue& pair : value.toArray())
+                out.insert(pair[0].toString(), Plain(pair[1].toObject()));
+            return out;
+        }
+        return QJsonValue();  // null, undefined and what JSON cannot carry
+    }
+
+    LoopbackRelay relay_;
+    QTemporaryDir profile_;
+    QProcess process_;
+    QWebSocket socket_;
+    QString context_;
+    QHash<int, QJsonObject> replies_;
+    int lastId_ = 0;
+};
+
 }  // namespace
 
 class TestE2eWeb : public QObject {
@@ -227,8 +397,10 @@ private slots:
     void pageOpensWithoutTheStation();
     void bothBandsOnOnePhone();
     void anotherLinesClaimOnAPhone();
+    void anotherLineHearsATransmitterOnAPhone();
     void announcementsOnThePage();
     void handbookOnAPhone();
+    void boardInFirefox();
 };
 
 namespace {
@@ -1355,6 +1527,8 @@ void TestE2eWeb::anotherLinesClaimOnAPhone() {
     TempHome homeA;
     homeA.writeIni(QStringLiteral("Wellix"), verbund("linie-a"));
     QVERIFY(SetCode("--board-code", "verein"));
+    // Every line of an event gets the same warden's code: a release crosses lines with its proof.
+    QVERIFY(SetCode("--warden-code", "leiter1"));
     const quint16 portA = FreeLocalPort();
     QProcess lineA;
     QVERIFY(start(lineA, portA));
@@ -1420,6 +1594,79 @@ void TestE2eWeb::anotherLinesClaimOnAPhone() {
         QStringLiteral("!document.getElementById('linkState').hidden && document.getElementById("
                        "'linkState').textContent.startsWith('Verbindung zum Verbund fehlt seit ')"),
         true, 15000));
+    for (QProcess* wellix : {&lineA, &lineB}) {
+        ::kill(pid_t(wellix->processId()), SIGTERM);
+        QVERIFY(wellix->waitForFinished(10000));
+    }
+}
+
+// Line A's receiver hears an unclaimed transmitter on 79: a phone at line B shows 79 busy (never
+// "frei"), heard at line A, with A's alarm; with the broker gone, 79 is unknown there, never
+// free, while the quiet channels stay as B's own receiver hears them.
+void TestE2eWeb::anotherLineHearsATransmitterOnAPhone() {
+    const quint16 brokerPort = FreeLocalPort();
+    MqttBroker broker(brokerPort);
+    const auto verbund = [brokerPort](const char* station) {
+        return QStringLiteral("[Verbund]\nBroker=127.0.0.1:%1\nPlatz=pokal\nStation=%2\nNamen=ja\n")
+            .arg(brokerPort)
+            .arg(QLatin1String(station))
+            .toUtf8();
+    };
+    Simulator atA({QStringLiteral("--noise"), QStringLiteral("0"), QStringLiteral("--busy"),
+                   QStringLiteral("79=90")});
+    Simulator atB({QStringLiteral("--noise"), QStringLiteral("0")});
+    TempHome homeA;
+    homeA.writeIni(QStringLiteral("Wellix"), verbund("linie-a"));
+    QVERIFY(SetCode("--board-code", "verein"));
+    const quint16 portA = FreeLocalPort();
+    QProcess lineA;
+    StartBoardStation(lineA, atA.devicePath(), portA);
+    QVERIFY(lineA.waitForStarted(5000));
+    TempHome homeB;
+    homeB.writeIni(QStringLiteral("Wellix"), verbund("linie-b") + kPhoneHosts);
+    QVERIFY(SetCode("--board-code", "verein"));
+    const quint16 portB = FreeLocalPort();
+    QProcess lineB;
+    StartBoardStation(lineB, atB.devicePath(), portB);
+    QVERIFY(lineB.waitForStarted(5000));
+
+    Browser phone(portB, QString());
+    QVERIFY(phone.attach());
+    SetPhone(phone, 390, 844);
+    const QString tile = QStringLiteral(
+        "(() => { const t = document.querySelector('#channels li[data-channel=\"%1\"]');"
+        " return t ? t.dataset.state + ' ' + t.querySelector('.word').textContent + ' ' +"
+        " t.querySelector('.level').textContent : ''; })()");
+    // Until line A is heard the page may not yet know: but never "frei" for 79 once it does.
+    QVERIFY(phone.evaluateUntil(tile.arg(79), QStringLiteral("busy BELEGT linie-a"), 30000));
+    QVERIFY(phone.evaluateUntil(
+        QStringLiteral("document.getElementById('summary').textContent.includes("
+                       "'79 (sendet – Linie linie-a)')"),
+        true, 5000));
+    QCOMPARE(phone.evaluate(tile.arg(80)).toString().left(11), QStringLiteral("free frei 0"));
+    QVERIFY(phone.screenshot(QStringLiteral("another-line-hears"), 390, 844, 2, true));
+    const auto [status, body] =
+        LocalHttpRequest(portB, "POST", "/api/board/claim",
+                         R"({"band":35,"channel":79,"name":"Bernd","code":"verein"})");
+    QCOMPARE(status, 409);
+    QVERIFY2(QString::fromUtf8(body).contains(QStringLiteral("sendet gerade (Linie linie-a)")),
+             body.constData());
+
+    // The broker stops: line A's transmitter is unknown at B, never free; A is unknown.
+    broker.stop();
+    QVERIFY(phone.evaluateUntil(tile.arg(79).append(QStringLiteral(".split(' ')[0]")),
+                                QStringLiteral("unknown"), 15000));
+    QVERIFY(phone.evaluateUntil(
+        QStringLiteral("document.getElementById('linkState').textContent.includes("
+                       "'Linie linie-a: Stand unbekannt seit ')"),
+        true, 5000));
+    QCOMPARE(phone.evaluate(tile.arg(80)).toString().left(9), QStringLiteral("free frei"));
+    // A's alarm stays, as last known with its line and time: no all-clear.
+    QVERIFY(phone.evaluateUntil(
+        QStringLiteral("/^Zuletzt bekannt \\(Linie linie-a, \\d\\d:\\d\\d\\): 79 sendet ohne "
+                       "Anmeldung$/.test(document.getElementById('boardAlarmLine').textContent)"),
+        true, 5000));
+    QVERIFY(phone.screenshot(QStringLiteral("another-line-out-of-reach"), 390, 844, 2, true));
     for (QProcess* wellix : {&lineA, &lineB}) {
         ::kill(pid_t(wellix->processId()), SIGTERM);
         QVERIFY(wellix->waitForFinished(10000));
@@ -1535,6 +1782,70 @@ void TestE2eWeb::handbookOnAPhone() {
         QVERIFY(phone.screenshot(
             QStringLiteral("handbook-phone-") + QString::fromLatin1(part).section(u'/', -1), 390,
             844, 2, true));
+    }
+    ::kill(pid_t(wellix.processId()), SIGTERM);
+    QVERIFY(wellix.waitForFinished(10000));
+}
+
+// The board on a phone's Firefox as on Chromium: the band live, an unclaimed transmitter's alarm,
+// a claim and the warden's code each sent with the code box's Enter (the phone's Go key), a wrong
+// code said with the box still open, and nothing cut at any phone's width.
+void TestE2eWeb::boardInFirefox() {
+    TempHome home;
+    home.writeIni(QStringLiteral("Wellix"), kPhoneHosts);
+    QVERIFY(SetCode("--board-code", "verein"));
+    QVERIFY(SetCode("--warden-code", "leiter1"));
+    Simulator sim({QStringLiteral("--commands"), QStringLiteral("--noise"), QStringLiteral("0")});
+    QVERIFY(!sim.devicePath().isEmpty());
+    const quint16 port = FreeLocalPort();
+    QProcess wellix;
+    StartBoardStation(wellix, sim.devicePath(), port);
+    QVERIFY(wellix.waitForStarted(5000));
+    QVERIFY(SnapshotUntil(port, [](const QJsonObject& b) {
+        return b.value(QStringLiteral("reception")) == QStringLiteral("ok") &&
+               b.value(QStringLiteral("board")).toBool();
+    }));
+
+    Firefox phone(port, 17);
+    QVERIFY(phone.attach());
+    phone.setPhone(390, 844);
+    QVERIFY(phone.evaluateUntil(QStringLiteral("document.body.dataset.live"), QStringLiteral("yes"),
+                                30000));
+    sim.command("busy 70 100");
+    QVERIFY(
+        phone.evaluateUntil(QStringLiteral("document.getElementById('boardAlarmLine').textContent"),
+                            QStringLiteral("Kanal 70 sendet ohne Anmeldung"), 15000));
+
+    phone.evaluate(
+        QStringLiteral("document.querySelector('#channels li[data-channel=\"61\"] button').click();"
+                       "document.getElementById('claimName').value = 'Peter';"
+                       "document.getElementById('claimCode').value = 'verein'"));
+    phone.pressEnter(QStringLiteral("claimCode"));
+    QVERIFY(phone.evaluateUntil(
+        QStringLiteral("document.getElementById('myClaims').textContent.includes('Mein Kanal 61')"),
+        true, 15000));
+
+    phone.evaluate(
+        QStringLiteral("document.getElementById('wardenButton').click();"
+                       "document.getElementById('wardenCode').value = 'falsch'"));
+    phone.pressEnter(QStringLiteral("wardenCode"));
+    QVERIFY(
+        phone.evaluateUntil(QStringLiteral("document.getElementById('wardenMessage').textContent"),
+                            QStringLiteral("Falscher Code"), 15000));
+    QCOMPARE(phone.evaluate(QStringLiteral("document.getElementById('wardenLogin').open")),
+             QJsonValue(true));
+    phone.evaluate(QStringLiteral("document.getElementById('wardenCode').value = 'leiter1'"));
+    phone.pressEnter(QStringLiteral("wardenCode"));
+    QVERIFY(phone.evaluateUntil(QStringLiteral("document.getElementById('wardenPanel').hidden"),
+                                false, 15000));
+
+    for (const int width : {320, 360, 390, 412, 430}) {
+        phone.setPhone(width, width == 320 ? 640 : 844);
+        QVERIFY(phone.evaluateUntil(QStringLiteral("innerWidth"), width, 5000));
+        const QString misfits =
+            phone.evaluate(QString(kMisfits).replace("FIRST", "false")).toString();
+        QVERIFY2(misfits.isEmpty(),
+                 qPrintable(QStringLiteral("%1 px: %2").arg(width).arg(misfits)));
     }
     ::kill(pid_t(wellix.processId()), SIGTERM);
     QVERIFY(wellix.waitForFinished(10000));

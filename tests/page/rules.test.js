@@ -483,6 +483,9 @@ test(
       assert.equal(alarm.watched, false);
       assert.equal(alarm.lastKnown, "Zuletzt bekannt (Linie linie-a, 14:02)");
       assert.equal(
+          rules.alarmLine(rules.siteAlarms(band)),
+          "Zuletzt bekannt (Linie linie-a, 14:02): 79 sendet ohne Anmeldung");
+      assert.equal(
           rules.linkLine({...band, nameTaken: "Zwei Stationen heißen linie-b – eine umbenennen!"})
               .split(" · ")[0],
           "Zwei Stationen heißen linie-b – eine umbenennen!");

@@ -307,7 +307,9 @@ rules.alarmLine = function(alarms, stale = false) {
   const sender = alarms.filter((a) => a.watched !== false && a.sender);
   const beside = alarms.filter((a) => a.watched !== false && a.wide && !a.sender);
   const now = alarms.filter((a) => a.watched !== false && !a.wide && !a.sender);
-  const past = alarms.filter((a) => a.watched === false);
+  // A line out of reach: what it said last, with its name and time.
+  const lineKnown = stale ? [] : alarms.filter((a) => a.watched === false && a.lastKnown);
+  const past = alarms.filter((a) => a.watched === false && !lineKnown.includes(a));
   // A checked transmitter on another pilot's channel comes first: both pilots must act.
   const parts = sender.map((a) => "Kanal " + a.channel + ": " + rules.senderCause(a.sender));
   if (now.length) {
@@ -321,6 +323,7 @@ rules.alarmLine = function(alarms, stale = false) {
   }
   // Under a neighbour's wide claim: somebody else's transmitter, or that pilot's after all.
   for (const a of beside) parts.push("Kanal " + a.channel + " sendet – " + rules.wideCause(a.wide));
+  for (const a of lineKnown) parts.push(a.lastKnown + ": " + a.channel + " sendet ohne Anmeldung");
   if (past.length) {
     parts.push(
         "Zuletzt bekannt: " +
