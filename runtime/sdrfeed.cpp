@@ -7,6 +7,8 @@
 #include "sdr/sdrreceiver.h"
 #include "serial/receiverport.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 SdrFeed::SdrFeed(const SdrAddress& address, std::vector<int> bands)
@@ -108,8 +110,15 @@ void ServeSdrNames(ReceiverPort& port, MonitorSession& session, const MonitorSta
             slot->feed =
                 std::make_unique<SdrFeed>(*parsed.address, parsed.address->bands(state.BandIndex));
         slot->feed->attach(lane, &session);
-        if (slot->users++ == 0)
-            slot->feed->start();
+        // Started from the event loop: a port only probed (opened and closed at once, as the
+        // settings dialog's list does) never starts the SDR.
+        if (slot->users++ == 0) {
+            SdrFeed* feed = slot->feed.get();
+            QTimer::singleShot(0, feed, [feed, slot] {
+                if (slot->users > 0 && slot->feed.get() == feed)
+                    feed->start();
+            });
+        }
         return QString();
     };
     other.close = [slot, lane] {
