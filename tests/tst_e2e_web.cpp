@@ -397,6 +397,7 @@ private slots:
     void pageOpensWithoutTheStation();
     void bothBandsOnOnePhone();
     void anotherLinesClaimOnAPhone();
+    void anotherLineHearsATransmitterOnAPhone();
     void announcementsOnThePage();
     void handbookOnAPhone();
     void boardInFirefox();
@@ -1526,6 +1527,8 @@ void TestE2eWeb::anotherLinesClaimOnAPhone() {
     TempHome homeA;
     homeA.writeIni(QStringLiteral("Wellix"), verbund("linie-a"));
     QVERIFY(SetCode("--board-code", "verein"));
+    // Every line of an event gets the same warden's code: a release crosses lines with its proof.
+    QVERIFY(SetCode("--warden-code", "leiter1"));
     const quint16 portA = FreeLocalPort();
     QProcess lineA;
     QVERIFY(start(lineA, portA));
@@ -1591,6 +1594,79 @@ void TestE2eWeb::anotherLinesClaimOnAPhone() {
         QStringLiteral("!document.getElementById('linkState').hidden && document.getElementById("
                        "'linkState').textContent.startsWith('Verbindung zum Verbund fehlt seit ')"),
         true, 15000));
+    for (QProcess* wellix : {&lineA, &lineB}) {
+        ::kill(pid_t(wellix->processId()), SIGTERM);
+        QVERIFY(wellix->waitForFinished(10000));
+    }
+}
+
+// Line A's receiver hears an unclaimed transmitter on 79: a phone at line B shows 79 busy (never
+// "frei"), heard at line A, with A's alarm; with the broker gone, 79 is unknown there, never
+// free, while the quiet channels stay as B's own receiver hears them.
+void TestE2eWeb::anotherLineHearsATransmitterOnAPhone() {
+    const quint16 brokerPort = FreeLocalPort();
+    MqttBroker broker(brokerPort);
+    const auto verbund = [brokerPort](const char* station) {
+        return QStringLiteral("[Verbund]\nBroker=127.0.0.1:%1\nPlatz=pokal\nStation=%2\nNamen=ja\n")
+            .arg(brokerPort)
+            .arg(QLatin1String(station))
+            .toUtf8();
+    };
+    Simulator atA({QStringLiteral("--noise"), QStringLiteral("0"), QStringLiteral("--busy"),
+                   QStringLiteral("79=90")});
+    Simulator atB({QStringLiteral("--noise"), QStringLiteral("0")});
+    TempHome homeA;
+    homeA.writeIni(QStringLiteral("Wellix"), verbund("linie-a"));
+    QVERIFY(SetCode("--board-code", "verein"));
+    const quint16 portA = FreeLocalPort();
+    QProcess lineA;
+    StartBoardStation(lineA, atA.devicePath(), portA);
+    QVERIFY(lineA.waitForStarted(5000));
+    TempHome homeB;
+    homeB.writeIni(QStringLiteral("Wellix"), verbund("linie-b") + kPhoneHosts);
+    QVERIFY(SetCode("--board-code", "verein"));
+    const quint16 portB = FreeLocalPort();
+    QProcess lineB;
+    StartBoardStation(lineB, atB.devicePath(), portB);
+    QVERIFY(lineB.waitForStarted(5000));
+
+    Browser phone(portB, QString());
+    QVERIFY(phone.attach());
+    SetPhone(phone, 390, 844);
+    const QString tile = QStringLiteral(
+        "(() => { const t = document.querySelector('#channels li[data-channel=\"%1\"]');"
+        " return t ? t.dataset.state + ' ' + t.querySelector('.word').textContent + ' ' +"
+        " t.querySelector('.level').textContent : ''; })()");
+    // Until line A is heard the page may not yet know: but never "frei" for 79 once it does.
+    QVERIFY(phone.evaluateUntil(tile.arg(79), QStringLiteral("busy BELEGT linie-a"), 30000));
+    QVERIFY(phone.evaluateUntil(
+        QStringLiteral("document.getElementById('summary').textContent.includes("
+                       "'79 (sendet – Linie linie-a)')"),
+        true, 5000));
+    QCOMPARE(phone.evaluate(tile.arg(80)).toString().left(11), QStringLiteral("free frei 0"));
+    QVERIFY(phone.screenshot(QStringLiteral("another-line-hears"), 390, 844, 2, true));
+    const auto [status, body] =
+        LocalHttpRequest(portB, "POST", "/api/board/claim",
+                         R"({"band":35,"channel":79,"name":"Bernd","code":"verein"})");
+    QCOMPARE(status, 409);
+    QVERIFY2(QString::fromUtf8(body).contains(QStringLiteral("sendet gerade (Linie linie-a)")),
+             body.constData());
+
+    // The broker stops: line A's transmitter is unknown at B, never free; A is unknown.
+    broker.stop();
+    QVERIFY(phone.evaluateUntil(tile.arg(79).append(QStringLiteral(".split(' ')[0]")),
+                                QStringLiteral("unknown"), 15000));
+    QVERIFY(phone.evaluateUntil(
+        QStringLiteral("document.getElementById('linkState').textContent.includes("
+                       "'Linie linie-a: Stand unbekannt seit ')"),
+        true, 5000));
+    QCOMPARE(phone.evaluate(tile.arg(80)).toString().left(9), QStringLiteral("free frei"));
+    // A's alarm stays, as last known with its line and time: no all-clear.
+    QVERIFY(phone.evaluateUntil(
+        QStringLiteral("/^Zuletzt bekannt \\(Linie linie-a, \\d\\d:\\d\\d\\): 79 sendet ohne "
+                       "Anmeldung$/.test(document.getElementById('boardAlarmLine').textContent)"),
+        true, 5000));
+    QVERIFY(phone.screenshot(QStringLiteral("another-line-out-of-reach"), 390, 844, 2, true));
     for (QProcess* wellix : {&lineA, &lineB}) {
         ::kill(pid_t(wellix->processId()), SIGTERM);
         QVERIFY(wellix->waitForFinished(10000));
