@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 namespace {
@@ -32,7 +33,8 @@ QString receptionWord(Reception reception) {
 
 // A band's channels; for a band never watched, level and busy are null: nobody knows them.
 QJsonArray Channels(const MonitorSession& session, const FrequencyBoard* board,
-                    const LiveBands* bands, int band, bool known = true) {
+                    const LiveBands* bands, int band, bool known = true,
+                    const SnapshotLink* link = nullptr) {
     const MonitorState& state = session.state();
     QJsonArray channels;
     for (int slot = 0; slot < kSlotsPerBand; ++slot) {
@@ -48,6 +50,19 @@ QJsonArray Channels(const MonitorSession& session, const FrequencyBoard* board,
         const BoardClaim* holder = board ? board->holderOf(band, *channel) : nullptr;
         entry.insert(QStringLiteral("pilot"), holder ? QJsonValue(holder->pilot) : QJsonValue());
         entry.insert(QStringLiteral("wide"), holder && holder->wide);
+        // Heard at another line: busy here too, or unknown while that line is out of reach.
+        for (const SnapshotLink::Heard& h :
+             link ? link->heard : std::vector<SnapshotLink::Heard>()) {
+            if (h.band != band || h.channel != *channel)
+                continue;
+            entry.insert(QStringLiteral("line"), QJsonObject{{QStringLiteral("station"), h.station},
+                                                             {QStringLiteral("time"), h.time},
+                                                             {QStringLiteral("known"), h.known}});
+            if (h.known)
+                entry.insert(QStringLiteral("busy"), true);
+            else if (!IsBusy(level, state.WarningLevel) || !known)
+                entry.insert(QStringLiteral("busy"), QJsonValue());
+        }
         channels.append(entry);
     }
     return channels;
@@ -249,6 +264,9 @@ QJsonObject BandSnapshot(const MonitorSession& session, const FrequencyBoard* bo
     const int band = state.BandIndex;
     const int otherBand = band == Band::Mhz40 ? Band::Mhz35 : Band::Mhz40;
     const QString updated = session.lastReadingTime();
+    const std::optional<SnapshotLink> linked =
+        receivers.link ? std::optional<SnapshotLink>(receivers.link()) : std::nullopt;
+    const SnapshotLink* heardAt = linked ? &*linked : nullptr;
     // The band not watched by the first receiver: live while a further one watches it, else
     // the levels it had when it was watched, and when that was.
     const int otherShownBy = bands ? bands->shownBy(otherBand).value_or(-1) : -1;
@@ -265,7 +283,7 @@ QJsonObject BandSnapshot(const MonitorSession& session, const FrequencyBoard* bo
         {QStringLiteral("lastSeenAgo"), SecondsAgo(otherSession, otherSeen)},
         // Its channels always, with their claims; a page shows them as unknown unless live.
         {QStringLiteral("channels"),
-         Channels(session, board, bands, otherBand, !otherSeen.time.isEmpty())},
+         Channels(session, board, bands, otherBand, !otherSeen.time.isEmpty(), heardAt)},
     };
     if (otherShownBy >= 0) {
         const bool live = bands->current(otherBand);
@@ -289,7 +307,7 @@ QJsonObject BandSnapshot(const MonitorSession& session, const FrequencyBoard* bo
         {QStringLiteral("maxLevel"), state.MaxLevel},
         {QStringLiteral("warnLevel"), state.WarningLevel},
         {QStringLiteral("readingAge"), SecondsAgo(session, session.bandSeen(band))},
-        {QStringLiteral("channels"), Channels(session, board, bands, band)},
+        {QStringLiteral("channels"), Channels(session, board, bands, band, true, heardAt)},
         {QStringLiteral("other"), other},
         {QStringLiteral("events"), Events(session, receivers)},
         {QStringLiteral("board"), board != nullptr},
@@ -297,8 +315,8 @@ QJsonObject BandSnapshot(const MonitorSession& session, const FrequencyBoard* bo
         {QStringLiteral("claims"), Claims(board)},
         {QStringLiteral("ended"), Ended(board)},
     };
-    if (receivers.link) {
-        const SnapshotLink link = receivers.link();
+    if (linked) {
+        const SnapshotLink& link = *linked;
         snapshot.insert(
             QStringLiteral("link"),
             QJsonObject{{QStringLiteral("connected"), link.connected},
@@ -317,17 +335,38 @@ QJsonObject BandSnapshot(const MonitorSession& session, const FrequencyBoard* bo
                                        {QStringLiteral("wide"), c.wide},
                                        {QStringLiteral("since"), c.since},
                                        {QStringLiteral("check"),
-                                        c.check.isEmpty() ? QJsonValue() : QJsonValue(c.check)}});
+                                        c.check.isEmpty() ? QJsonValue() : QJsonValue(c.check)},
+                                       {QStringLiteral("known"), c.known}});
             return out;
         };
         snapshot.insert(QStringLiteral("lineClaims"), list(link.lineClaims));
         snapshot.insert(QStringLiteral("neighbourClaims"), list(link.neighbourClaims));
         QJsonArray lineAlarms;
-        for (const SnapshotLink::Alarm& a : link.lineAlarms)
-            lineAlarms.append(QJsonObject{{QStringLiteral("band"), BandNumber(a.band)},
-                                          {QStringLiteral("channel"), a.channel},
-                                          {QStringLiteral("station"), a.station},
-                                          {QStringLiteral("time"), a.since}});
+        for (const SnapshotLink::Alarm& a : link.lineAlarms) {
+            QJsonObject item{{QStringLiteral("band"), BandNumber(a.band)},
+                             {QStringLiteral("channel"), a.channel},
+                             {QStringLiteral("station"), a.station},
+                             {QStringLiteral("time"), a.since},
+                             {QStringLiteral("known"), a.known},
+                             {QStringLiteral("heard"), a.heard}};
+            // Its cause, in the form of this station's own alarms.
+            if (!a.intermod.empty()) {
+                QJsonArray intermod;
+                for (int channel : a.intermod)
+                    intermod.append(channel);
+                item.insert(QStringLiteral("intermod"), intermod);
+            }
+            if (a.wideChannel)
+                item.insert(QStringLiteral("wide"),
+                            QJsonObject{{QStringLiteral("channel"), a.wideChannel},
+                                        {QStringLiteral("pilot"), a.widePilot}});
+            if (a.senderChannel)
+                item.insert(QStringLiteral("sender"),
+                            QJsonObject{{QStringLiteral("channel"), a.senderChannel},
+                                        {QStringLiteral("pilot"), a.senderPilot},
+                                        {QStringLiteral("holder"), a.holderPilot}});
+            lineAlarms.append(item);
+        }
         snapshot.insert(QStringLiteral("lineAlarms"), lineAlarms);
         QJsonArray stations;
         for (const SnapshotLink::Station& st : link.stations) {
@@ -346,6 +385,8 @@ QJsonObject BandSnapshot(const MonitorSession& session, const FrequencyBoard* bo
         snapshot.insert(QStringLiteral("stations"), stations);
         snapshot.insert(QStringLiteral("doubleClaims"),
                         QJsonArray::fromStringList(link.doubleClaims));
+        if (!link.nameTaken.isEmpty())
+            snapshot.insert(QStringLiteral("nameTaken"), link.nameTaken);
     }
     if (bands && bands->count() > 1) {
         snapshot.insert(QStringLiteral("receiver"),
