@@ -151,10 +151,12 @@ void SiteBridge::renew() {
 
 void SiteBridge::renewIndex() const {
     // Freshness turns with time, too: made anew at least with every change the link tells.
-    if (indexedRevision_ == link_->revision() && indexedClearings_ == clearings_)
+    if (indexedRevision_ == link_->revision() && indexedClearings_ == clearings_ &&
+        indexedDay_ == clock_.today())
         return;
     indexedRevision_ = link_->revision();
     indexedClearings_ = clearings_;
+    indexedDay_ = clock_.today();
     holds_.clear();
     alarms_.clear();
     std::map<std::pair<int, int>, size_t> claimsAt;

@@ -7,6 +7,7 @@
 #include "site/sitelink.h"
 #include "web/bandsnapshot.h"
 
+#include <QDate>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -94,6 +95,7 @@ private:
     mutable std::map<int, std::vector<FrequencyBoard::RemoteHold>> holds_;
     mutable int indexedRevision_ = -1;
     mutable int indexedClearings_ = -1;
+    mutable QDate indexedDay_;  // a claim of yesterday ends with its day, news or not
     int clearings_ = 0;
     struct LineAlarm {
         SiteShare::Alarm alarm;

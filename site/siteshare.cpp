@@ -454,7 +454,10 @@ std::optional<Release> DecodeRelease(QByteArrayView payload, QString* why) {
             return Refused<Release>(why, QStringLiteral("ungültige Abmeldung"));
         release.since = *since;
     }
-    if (!station.isString() || !ValidName(station.toString()) || !at.isDouble() ||
+    // A clearing of the whole site names no line.
+    const bool stationOk = release.all ? station.isString() && station.toString().isEmpty()
+                                       : station.isString() && ValidName(station.toString());
+    if (!stationOk || !at.isDouble() ||
         at.toDouble() < 0 || at.toDouble() > 1e11 || !nonce.isString() ||
         !hex16.match(nonce.toString()).hasMatch() || !proof.isString() ||
         !hex64.match(proof.toString()).hasMatch())

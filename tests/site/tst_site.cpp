@@ -6,7 +6,9 @@
 #include "board/livebands.h"
 #include "common/channelplan.h"
 #include "common/chartstate.h"
+#include "common/settingsstore.h"
 #include "site/linerecord.h"
+#include "site/linksettings.h"
 #include "site/sitelink.h"
 #include "site/siteshare.h"
 #include "tests/testsupport.h"
@@ -32,6 +34,8 @@ private slots:
     void wideClaimOfAnotherLine();
     void wideSwitchOffRaisesNoAlarm();
     void linkSaysABoundedNumberOfLines();
+    void anonymousBrokerElsewhereSaidLoudly_data();
+    void anonymousBrokerElsewhereSaidLoudly();
 };
 
 // What a station shares with its site and neighbours comes back as it was sent; the topic says
@@ -436,6 +440,38 @@ void TestSite::linkSaysABoundedNumberOfLines() {
     QCOMPARE(said.mid(SiteLink::kSaidPerMinute),
              (QStringList{QStringLiteral("Verbund: 970 weitere Meldungen nicht angezeigt"),
                           QStringLiteral("Linie linie-b wieder da")}));
+}
+
+// A station joins an anonymous broker on its own machine quietly; one elsewhere is said loudly at
+// the start: anyone on the network could write the board.
+void TestSite::anonymousBrokerElsewhereSaidLoudly_data() {
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("loud");
+    QTest::newRow("on this machine")
+        << QByteArray("[Verbund]\nBroker=127.0.0.1:1883\nPlatz=pokal\nStation=linie-a\n") << false;
+    QTest::newRow("elsewhere, without a login")
+        << QByteArray("[Verbund]\nBroker=192.168.4.1:1883\nPlatz=pokal\nStation=a\nKlartext=ja\n")
+        << true;
+    QTest::newRow("elsewhere, with a login")
+        << QByteArray(
+               "[Verbund]\nBroker=192.168.4.1:1883\nPlatz=pokal\nStation=a\nKlartext=ja\n"
+               "Benutzer=a\nPasswortDatei=/etc/hostname\n")
+        << false;
+}
+
+void TestSite::anonymousBrokerElsewhereSaidLoudly() {
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, loud);
+    TempHome home;
+    home.writeIni(QStringLiteral("Wellix"), ini);
+    const StationSettings::LinkSetting setting =
+        StationSettings::ReadLink(SettingsStore(QStringLiteral("Wellix")));
+    QVERIFY(setting.link);
+    QCOMPARE(setting.warnings.size(), loud ? 1 : 0);
+    if (loud)
+        QVERIFY2(setting.warnings[0].contains(
+                     QStringLiteral("ohne Anmeldung – jeder im Netz kann die Tafel beschreiben!")),
+                 qPrintable(setting.warnings[0]));
 }
 
 QTEST_GUILESS_MAIN(TestSite)

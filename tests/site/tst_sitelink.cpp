@@ -42,6 +42,8 @@ private slots:
     void yesterdaysClaimIsNoClaim();
     void twoStationsNamedAlikeAreTold();
     void clientIdCannotBeTakenOver();
+    void brokerKeepsDroppingTheStationSaidOnce();
+    void wardenClearsTheWholeSite();
     void forgedStationsLeaveRoomForARealLine();
     void flappingLineGrowsTheJournalByItsNetChange();
 };
@@ -371,32 +373,35 @@ void TestSiteLink::twoStationsNamedAlikeAreTold() {
     QTRY_VERIFY_WITH_TIMEOUT(twin.link.nameTaken(), 10000);
 }
 
-// With the README's broker set-up a client that takes a station's client id only gets its own
-// login's: the station stays on the broker and goes on publishing.
-void TestSiteLink::clientIdCannotBeTakenOver() {
-    QTemporaryDir keys;
+namespace {
+
+// A broker set up as the README's recipe (the package's example files: the test checks that the
+// README shows them as they are), with logins "linie-b" and "linie-x", on a loopback port in
+// plain MQTT; the station's password file is "passwort-b" in `keys`.
+std::unique_ptr<MqttBroker> RecipeBroker(const QTemporaryDir& keys, quint16 port) {
     const auto at = [&keys](const char* name) { return keys.filePath(QLatin1String(name)); };
+    bool first = true;
     for (const auto& [user, password] :
-         {std::pair("linie-b", "geheim-b"), std::pair("linie-x", "geheim-x")})
-        QCOMPARE(QProcess::execute(QStringLiteral("mosquitto_passwd"),
-                                   {QStringLiteral("-b"), at("passwd"), QLatin1String(user),
-                                    QLatin1String(password)}) == 0 ||
-                     QProcess::execute(QStringLiteral("mosquitto_passwd"),
-                                       {QStringLiteral("-c"), QStringLiteral("-b"), at("passwd"),
-                                        QLatin1String(user), QLatin1String(password)}) == 0,
-                 true);
-    // The recipe's lines as the package ships them and the README shows them; the listener and
-    // its certificates are the test's own (plain MQTT on loopback).
+         {std::pair("linie-b", "geheim-b"), std::pair("linie-x", "geheim-x")}) {
+        QStringList args{QStringLiteral("-b"), at("passwd"), QLatin1String(user),
+                         QLatin1String(password)};
+        if (first)
+            args.prepend(QStringLiteral("-c"));
+        first = false;
+        if (QProcess::execute(QStringLiteral("mosquitto_passwd"), args) != 0)
+            return nullptr;
+    }
+    // The listener and its certificates are the test's own (plain MQTT on loopback).
     QFile recipe(QStringLiteral(WELLIX_SOURCE_DIR "/packaging/mosquitto/wellix-verbund.conf"));
     QFile acl(QStringLiteral(WELLIX_SOURCE_DIR "/packaging/mosquitto/wellix-verbund.acl"));
     QFile readme(QStringLiteral(WELLIX_SOURCE_DIR "/README.md"));
-    QVERIFY(recipe.open(QIODevice::ReadOnly) && acl.open(QIODevice::ReadOnly) &&
-            readme.open(QIODevice::ReadOnly));
+    if (!recipe.open(QIODevice::ReadOnly) || !acl.open(QIODevice::ReadOnly) ||
+        !readme.open(QIODevice::ReadOnly))
+        return nullptr;
     const QByteArray recipeText = recipe.readAll();
-    const QByteArray aclText = acl.readAll();
     const QByteArray readmeText = readme.readAll();
-    QVERIFY2(readmeText.contains(recipeText) && readmeText.contains(aclText),
-             "the README shows the broker's set-up as the package ships it");
+    if (!readmeText.contains(recipeText) || !readmeText.contains(acl.readAll()))
+        return nullptr;
     QFile::copy(acl.fileName(), at("acl"));
     QByteArray settings;
     for (const QByteArray& line : recipeText.split('\n')) {
@@ -410,6 +415,7 @@ void TestSiteLink::clientIdCannotBeTakenOver() {
         else
             settings += line + '\n';
     }
+    // A broker started as root reads its files as the user "mosquitto".
     for (const char* name : {"passwd", "acl"})
         QFile::setPermissions(
             at(name), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
@@ -417,13 +423,28 @@ void TestSiteLink::clientIdCannotBeTakenOver() {
                                            QFileDevice::ExeOwner | QFileDevice::ReadOther |
                                            QFileDevice::ExeOther);
     QFile secret(at("passwort-b"));
-    QVERIFY(secret.open(QIODevice::WriteOnly) && secret.write("geheim-b\n") > 0);
+    if (!secret.open(QIODevice::WriteOnly) || secret.write("geheim-b\n") <= 0)
+        return nullptr;
     secret.close();
+    return std::make_unique<MqttBroker>(port, QString::fromUtf8(settings));
+}
+
+QString StationLogin(const QTemporaryDir& keys) {
+    return QStringLiteral("Benutzer=linie-b\nPasswortDatei=%1\n")
+        .arg(keys.filePath(QStringLiteral("passwort-b")));
+}
+
+}  // namespace
+
+// With the README's broker set-up a client that takes a station's client id only gets its own
+// login's: the station stays on the broker and goes on publishing.
+void TestSiteLink::clientIdCannotBeTakenOver() {
+    QTemporaryDir keys;
     const quint16 port = FreeLocalPort();
-    MqttBroker broker(port, QString::fromUtf8(settings));
+    const std::unique_ptr<MqttBroker> broker = RecipeBroker(keys, port);
+    QVERIFY2(broker, "the broker's set-up as the package ships it and the README shows it");
     FakeClock clock;
-    Station b(port, clock,
-              QStringLiteral("Benutzer=linie-b\nPasswortDatei=%1\n").arg(at("passwort-b")));
+    Station b(port, clock, StationLogin(keys));
     QTRY_VERIFY2_WITH_TIMEOUT(b.link().connected(), qPrintable(b.said()), 10000);
     // Another login connects with the station's client id, and stays.
     RawClient rogue(port, "linie-b", "linie-x", "geheim-x");
@@ -437,6 +458,60 @@ void TestSiteLink::clientIdCannotBeTakenOver() {
     QTRY_VERIFY_WITH_TIMEOUT(watching.reaches(QStringLiteral("linie-b")), 10000);
     QVERIFY2(b.link().connected() && !b.said().contains(QStringLiteral("fehlt seit")),
              qPrintable(b.said()));
+}
+
+// A second station with this station's login knocks it off the broker again and again: the
+// station says so, once.
+void TestSiteLink::brokerKeepsDroppingTheStationSaidOnce() {
+    QTemporaryDir keys;
+    const quint16 port = FreeLocalPort();
+    const std::unique_ptr<MqttBroker> broker = RecipeBroker(keys, port);
+    QVERIFY(broker);
+    FakeClock clock;
+    Station b(port, clock, StationLogin(keys));
+    for (int time = 0; time < SiteLink::kDropsSaid + 1; ++time) {
+        QTRY_VERIFY2_WITH_TIMEOUT(b.link().connected(), qPrintable(b.said()), 15000);
+        RawClient twin(port, nullptr, "linie-b", "geheim-b");
+        QTRY_VERIFY_WITH_TIMEOUT(!b.link().connected(), 5000);
+    }
+    const QString told = QStringLiteral(
+        "Verbund: der Broker trennt diese Station immer wieder – "
+        "nutzt eine zweite Station den Namen linie-b oder die "
+        "Anmeldung linie-b?");
+    QTRY_VERIFY2_WITH_TIMEOUT(b.said().count(told) == 1, qPrintable(b.said()), 5000);
+}
+
+// The warden clears the board for the whole site: every line is asked (with his proof), and
+// what a line that cannot hear it (stopped) last held counts no more here.
+void TestSiteLink::wardenClearsTheWholeSite() {
+    const quint16 port = FreeLocalPort();
+    MqttBroker broker(port);
+    FakeClock clock;
+    {
+        RawClient stopped(port);
+        QTRY_VERIFY_WITH_TIMEOUT(stopped.connected(), 5000);
+        SiteShare::Claims claims;
+        claims.day = clock.day;
+        claims.claims = {{Band::Mhz35, 65, QStringLiteral("Olaf"), false, QTime(9, 0), QString()}};
+        QVERIFY(stopped.publish(QStringLiteral("wellix/v1/pokal/linie-c/claims"),
+                                SiteShare::Encode(claims), true));
+        QTRY_VERIFY_WITH_TIMEOUT(stopped.allAcknowledged(), 5000);
+    }
+    Station b(port, clock);
+    Line a(port, "linie-a", clock);
+    std::vector<SiteShare::Release> asked;
+    QObject::connect(&a.link, &SiteLink::releaseAsked,
+                     [&asked](const SiteShare::Release& r, const QString&) { asked.push_back(r); });
+    QTRY_VERIFY_WITH_TIMEOUT(!b.board().remoteHoldsAt(Band::Mhz35, 65).empty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(a.link.reaches(QStringLiteral("linie-b")), 10000);
+    const auto [status, body] = LocalHttpRequest(b.web, "POST", "/api/board/clear",
+                                                 QByteArray(R"({"code":")") + kWardenCode + "\"}");
+    QVERIFY2(status == 200, body.constData());
+    QTRY_COMPARE_WITH_TIMEOUT(asked.size(), size_t(1), 5000);
+    QVERIFY(asked[0].all);
+    QVERIFY(b.board().remoteHoldsAt(Band::Mhz35, 65).empty());
+    QCOMPARE(b.board().claim(Band::Mhz35, 65, QStringLiteral("Heute"), false).outcome,
+             ClaimAnswer::Granted);
 }
 
 // 1,000 invented stations on an anonymous broker, each with retained state, claims and alarms:
