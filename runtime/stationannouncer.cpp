@@ -6,29 +6,24 @@
 #include "live/session.h"
 #include "runtime/monitorruntime.h"
 #include "runtime/receivers.h"
-#include "speech/soundvoice.h"
 #include "web/livebandserver.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include <chrono>
-#include <cstdio>
 
-StationAnnouncer::StationAnnouncer(MonitorRuntime& runtime, const AnnounceSettings& settings,
-                                   std::unique_ptr<Voice> voice)
+StationAnnouncer::StationAnnouncer(MonitorRuntime& runtime, const AnnounceSettings& settings)
     : runtime_(runtime),
-      voice_(voice ? std::move(voice) : std::make_unique<SoundVoice>(settings.voice)),
+      voice_(settings.voice),
       announcer_(
-          *voice_, runtime.clock(), [this](const QString& line) { log(line); },
+          voice_, runtime.clock(), [this](const QString& line) { log(line); },
           settings.repeatSeconds) {
     for (const QString& error : settings.errors)
-        log(QStringLiteral("Ansage: ") + error);
-    if (auto* sound = dynamic_cast<SoundVoice*>(voice_.get())) {
-        connect(sound, &SoundVoice::failed, this,
-                [this](const QString& why) { announcer_.voiceFailed(why); });
-        connect(sound, &SoundVoice::spoke, this, [this] { announcer_.voiceWorks(); });
-    }
+        log(error);
+    connect(&voice_, &SoundVoice::failed, this,
+            [this](const QString& why) { announcer_.voiceFailed(why); });
+    connect(&voice_, &SoundVoice::spoke, this, [this] { announcer_.voiceWorks(); });
     look_.callOnTimeout(this, &StationAnnouncer::look);
     look_.start(std::chrono::milliseconds(kLookMs));
 }

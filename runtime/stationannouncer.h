@@ -3,12 +3,12 @@
 
 #include "speech/announcer.h"
 #include "speech/announcesettings.h"
+#include "speech/soundvoice.h"
 
 #include <QObject>
 #include <QTime>
 #include <QTimer>
 
-#include <memory>
 #include <vector>
 
 class LiveBandServer;
@@ -31,9 +31,7 @@ class StationAnnouncer : public QObject {
 public:
     static constexpr int kLookMs = 500;
 
-    // `voice`: the system's (SoundVoice) unless the caller brings one.
-    StationAnnouncer(MonitorRuntime& runtime, const AnnounceSettings& settings,
-                     std::unique_ptr<Voice> voice = nullptr);
+    StationAnnouncer(MonitorRuntime& runtime, const AnnounceSettings& settings);
     ~StationAnnouncer() override;
 
     // The warden (from his phone or the laptop's board window): silent for ten minutes, or on
@@ -53,7 +51,7 @@ private:
     void log(const QString& line);
 
     MonitorRuntime& runtime_;
-    std::unique_ptr<Voice> voice_;
+    SoundVoice voice_;
     Announcer announcer_;
     QTimer look_;
 };
