@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The field station on SDR sticks, as programs: Wellix --headless on the simulator's rtl_tcp
-// stick (greeted by the samples' flow, the busy channel on /api/band, the day file), both bands
+// stick, a cu8 file and a SoapySDR stick of the tests' module (greeted by the samples' flow,
+// the busy channel on /api/band, the day file), both bands
 // of one stick as two receivers beside a SoapySDR stick of the tests' module, and SDR names
 // written wrongly refused at the start in German.
 
@@ -12,8 +13,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -56,19 +60,45 @@ struct Station {
 class TestSdrStation : public QObject {
     Q_OBJECT
 private slots:
+    void stationListensToASimulatedStick_data();
     void stationListensToASimulatedStick();
     void bothBandsOfOneStickAreTwoReceivers();
     void wrongNamesAreRefusedAtTheStart_data();
     void wrongNamesAreRefusedAtTheStart();
 };
 
+void TestSdrStation::stationListensToASimulatedStick_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("an rtl_tcp server") << QStringLiteral("rtltcp");
+    QTest::newRow("a recorded cu8 file") << QStringLiteral("iq");
+    QTest::newRow("a SoapySDR stick") << QStringLiteral("soapy");
+}
+
 void TestSdrStation::stationListensToASimulatedStick() {
-    Simulator stick({QStringLiteral("--rtl-tcp"), QStringLiteral("0"), QStringLiteral("--carriers"),
-                     QStringLiteral("70:30,75:12"), QStringLiteral("--duration"),
-                     QStringLiteral("120")});
-    QVERIFY(stick.devicePath().startsWith(QStringLiteral("rtltcp://127.0.0.1:")));
+    QFETCH(QString, kind);
+    const QString carriers = QStringLiteral("70:30,75:12");
+    std::unique_ptr<Simulator> stick;
+    QTemporaryDir files;
+    QString device;
+    if (kind == QLatin1String("rtltcp")) {
+        stick = std::make_unique<Simulator>(QStringList{
+            QStringLiteral("--rtl-tcp"), QStringLiteral("0"), QStringLiteral("--carriers"),
+            carriers, QStringLiteral("--duration"), QStringLiteral("120")});
+        QVERIFY(stick->devicePath().startsWith(QStringLiteral("rtltcp://127.0.0.1:")));
+        device = stick->devicePath() + QStringLiteral("?band=35");
+    } else if (kind == QLatin1String("iq")) {
+        // Two seconds, begun again at their end.
+        const QString path = files.filePath(QStringLiteral("band.cu8"));
+        QVERIFY(RunWithin(BinDir() + QStringLiteral("/wellix-sim"),
+                          {QStringLiteral("--iq-file"), path, QStringLiteral("--duration"),
+                           QStringLiteral("2"), QStringLiteral("--carriers"), carriers},
+                          20000));
+        device = QStringLiteral("iq:") + path + QStringLiteral("?centre=35.46M&band=35");
+    } else {
+        device = QStringLiteral("soapy:driver=wellixtest,carriers=70:30;75:12?band=35");
+    }
     Station station;
-    station.start({QStringLiteral("--device"), stick.devicePath() + QStringLiteral("?band=35")});
+    station.start({QStringLiteral("--device"), device});
     QJsonObject band;
     // 30 dB reads 80, 75 after the default damping: busy; 12 dB reads 35, 30: not busy.
     const bool seen = SnapshotUntil(
@@ -85,20 +115,25 @@ void TestSdrStation::stationListensToASimulatedStick() {
     QVERIFY(std::abs(quiet.value(QStringLiteral("level")).toInt() - 30) <= 3);
     // Noise alone: 5 or a little more (the highest of four sweeps), about 0 after the damping.
     QVERIFY(SnapshotChannel(band, 61).value(QStringLiteral("level")).toInt() <= 2);
-    QVERIFY(stick.waitForOutput(QStringLiteral("rtl_tcp: frequency 35460000"), 2000));
-    QVERIFY(stick.waitForOutput(QStringLiteral("rtl_tcp: gain 100"), 2000));
+    if (stick) {
+        QVERIFY(stick->waitForOutput(QStringLiteral("rtl_tcp: frequency 35460000"), 2000));
+        QVERIFY(stick->waitForOutput(QStringLiteral("rtl_tcp: gain 100"), 2000));
+    }
     QCOMPARE(station.stop(), 0);
     const QString said = QString::fromUtf8(station.process.readAllStandardOutput());
     QVERIFY2(said.contains(QStringLiteral("Empfänger meldet sich")), qPrintable(said));
     QVERIFY2(said.contains(QStringLiteral("Kanal 70  Warnung!")), qPrintable(said));
     // The day file holds the transmitter's readings as a scanner's.
-    const QStringList files =
+    const QStringList days =
         QDir(station.records.path()).entryList({QStringLiteral("*.dat")}, QDir::Files);
-    QCOMPARE(files.size(), 1);
-    QFile day(station.records.filePath(files.first()));
+    QCOMPARE(days.size(), 1);
+    QFile day(station.records.filePath(days.first()));
     QVERIFY(day.open(QIODevice::ReadOnly));
-    const QByteArray text = day.readAll();
-    QVERIFY2(text.contains("  70  ") || text.contains(" 70 "), text.constData());
+    const QString text = QString::fromLatin1(day.readAll());
+    // A reading line: the time, the channel and its level after the damping.
+    static const QRegularExpression reading(
+        QStringLiteral("\\d\\d:\\d\\d:\\d\\d +70 +7[2-8]\\r\\n"));
+    QVERIFY2(text.contains(reading), qPrintable(text));
 }
 
 void TestSdrStation::bothBandsOfOneStickAreTwoReceivers() {
