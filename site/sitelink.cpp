@@ -410,6 +410,21 @@ void SiteLink::checkFresh() {
     if (!connected_ || clock_.monotonicSeconds() < quietUntil_)
         return;
     bool any = false;
+    const double at = clock_.monotonicSeconds();
+    const QDate today = clock_.today();
+    for (auto it = remotes_.begin(); it != remotes_.end();) {
+        const Remote& r = it->second;
+        const bool holdsToday = (!r.claims.claims.empty() && r.claims.day == today) ||
+                                (!r.alarms.alarms.empty() && r.alarms.day == today);
+        if (at - r.heardAt > kForgetSeconds && !holdsToday) {
+            freshNow_.erase(it->first);
+            silent_.erase(it->first);
+            it = remotes_.erase(it);
+            any = true;
+        } else {
+            ++it;
+        }
+    }
     for (const auto& [key, remote] : remotes_) {
         const bool now = fresh(remote);
         if (now == bool(freshNow_.count(key)))

@@ -52,6 +52,8 @@ public:
     // The broker drops the connection this often within a minute: somebody else uses this
     // station's login or name.
     static constexpr int kDropsSaid = 3;
+    // A station silent this long that holds nothing of today (no claim, no alarm) is forgotten.
+    static constexpr double kForgetSeconds = 600.0;
 
     SiteLink(StationSettings::Link settings, const Clock& clock, QObject* parent = nullptr);
     ~SiteLink() override;

@@ -457,9 +457,8 @@ std::optional<Release> DecodeRelease(QByteArrayView payload, QString* why) {
     // A clearing of the whole site names no line.
     const bool stationOk = release.all ? station.isString() && station.toString().isEmpty()
                                        : station.isString() && ValidName(station.toString());
-    if (!stationOk || !at.isDouble() ||
-        at.toDouble() < 0 || at.toDouble() > 1e11 || !nonce.isString() ||
-        !hex16.match(nonce.toString()).hasMatch() || !proof.isString() ||
+    if (!stationOk || !at.isDouble() || at.toDouble() < 0 || at.toDouble() > 1e11 ||
+        !nonce.isString() || !hex16.match(nonce.toString()).hasMatch() || !proof.isString() ||
         !hex64.match(proof.toString()).hasMatch())
         return Refused<Release>(why, QStringLiteral("Abmeldung ohne gültigen Nachweis"));
     release.station = station.toString();

@@ -357,6 +357,10 @@ void TestSiteLink::yesterdaysClaimIsNoClaim() {
              ClaimAnswer::Held);
     QCOMPARE(b.board().claim(Band::Mhz35, 70, QStringLiteral("Heute"), false).outcome,
              ClaimAnswer::Granted);
+    // Silent for long: the station holding nothing of today is forgotten, the other stays.
+    clock.seconds += SiteLink::kForgetSeconds + 1;
+    QTRY_VERIFY_WITH_TIMEOUT(b.link().remotes().size() == 1, 5000);
+    QVERIFY(b.link().remotes().count({QStringLiteral("pokal"), QStringLiteral("linie-d")}));
 }
 
 // Two stations under one name: each is told, and every phone.
