@@ -231,6 +231,22 @@ void MqttBroker::stop() {
     process_->waitForFinished(5000);
 }
 
+StationOutput::StationOutput() {
+    if (file.open())
+        out = ::fdopen(::dup(file.handle()), "w");
+}
+
+StationOutput::~StationOutput() {
+    if (out)
+        std::fclose(out);
+    std::fclose(quiet);
+}
+
+QString StationOutput::said() {
+    file.seek(0);
+    return QString::fromUtf8(file.readAll());
+}
+
 quint16 FreeLocalPort() {
     QTcpServer probe;
     probe.listen(QHostAddress(QHostAddress::LocalHost), 0);

@@ -10,6 +10,9 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <cstdio>
 
 #include <functional>
 #include <memory>
@@ -159,6 +162,17 @@ private:
     quint16 port_;
     QTemporaryDir dir_;
     std::unique_ptr<QProcess> process_;
+};
+
+// What a station in this process says on standard output (`out`), read back; its standard
+// error goes to `quiet`, dropped.
+struct StationOutput {
+    QTemporaryFile file;
+    std::FILE* out = nullptr;
+    std::FILE* quiet = std::fopen("/dev/null", "w");
+    StationOutput();
+    ~StationOutput();
+    QString said();
 };
 
 // A TCP port on 127.0.0.1 that is free at this moment.

@@ -691,6 +691,14 @@ void TestE2eWeb::reportPageInChromium() {
 namespace {
 
 // The field station with the board and the web view on 127.0.0.1:port, reading `device`.
+// A flight line of the site "pokal" joined through the broker on `brokerPort`.
+QByteArray VerbundIni(quint16 brokerPort, const char* station) {
+    return QStringLiteral("[Verbund]\nBroker=127.0.0.1:%1\nPlatz=pokal\nStation=%2\nNamen=ja\n")
+        .arg(brokerPort)
+        .arg(QLatin1String(station))
+        .toUtf8();
+}
+
 void StartBoardStation(QProcess& wellix, const QString& device, quint16 port) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
@@ -1512,10 +1520,7 @@ void TestE2eWeb::anotherLinesClaimOnAPhone() {
     const quint16 brokerPort = FreeLocalPort();
     MqttBroker broker(brokerPort);
     const auto verbund = [brokerPort](const char* station) {
-        return QStringLiteral("[Verbund]\nBroker=127.0.0.1:%1\nPlatz=pokal\nStation=%2\nNamen=ja\n")
-            .arg(brokerPort)
-            .arg(QLatin1String(station))
-            .toUtf8();
+        return VerbundIni(brokerPort, station);
     };
     // Stations without a receiver: the board takes claims all the same.
     const auto start = [](QProcess& wellix, quint16 port) {
@@ -1607,10 +1612,7 @@ void TestE2eWeb::anotherLineHearsATransmitterOnAPhone() {
     const quint16 brokerPort = FreeLocalPort();
     MqttBroker broker(brokerPort);
     const auto verbund = [brokerPort](const char* station) {
-        return QStringLiteral("[Verbund]\nBroker=127.0.0.1:%1\nPlatz=pokal\nStation=%2\nNamen=ja\n")
-            .arg(brokerPort)
-            .arg(QLatin1String(station))
-            .toUtf8();
+        return VerbundIni(brokerPort, station);
     };
     Simulator atA({QStringLiteral("--noise"), QStringLiteral("0"), QStringLiteral("--busy"),
                    QStringLiteral("79=90")});

@@ -63,27 +63,6 @@ void StartHeadless(QProcess& wellix, const QStringList& args) {
                  QStringList{QStringLiteral("--headless")} + args);
 }
 
-// What a station in this process says on standard output, read back; its standard error
-// dropped.
-struct StationOutput {
-    QTemporaryFile file;
-    std::FILE* out = nullptr;
-    std::FILE* quiet = std::fopen("/dev/null", "w");
-    StationOutput() {
-        if (file.open())
-            out = ::fdopen(::dup(file.handle()), "w");
-    }
-    ~StationOutput() {
-        if (out)
-            std::fclose(out);
-        std::fclose(quiet);
-    }
-    QString said() {
-        file.seek(0);
-        return QString::fromUtf8(file.readAll());
-    }
-};
-
 QStringList FileLines(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

@@ -52,26 +52,6 @@ namespace {
 
 constexpr const char* kWardenCode = "flugleiter-2026";
 
-// What a station in this process says on standard output, read back.
-struct StationOutput {
-    QTemporaryFile file;
-    std::FILE* out = nullptr;
-    std::FILE* quiet = std::fopen("/dev/null", "w");
-    StationOutput() {
-        if (file.open())
-            out = ::fdopen(::dup(file.handle()), "w");
-    }
-    ~StationOutput() {
-        if (out)
-            std::fclose(out);
-        std::fclose(quiet);
-    }
-    QString said() {
-        file.seek(0);
-        return QString::fromUtf8(file.readAll());
-    }
-};
-
 // A client of the broker that publishes what a test gives it, as any MQTT client can.
 class RawClient {
 public:
