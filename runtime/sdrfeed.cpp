@@ -78,13 +78,18 @@ void SdrFeed::take(const ChannelSweep& sweep) {
         }
     }
 
-    if (!lane->session || now - lane->delivered < kSessionInterval)
+    // A sweep before the one last given is a source opened again: its samples count anew.
+    const bool due = bands_.size() > 1 || !lane->deliveredAt ||
+                     sweep.firstSample < *lane->deliveredAt ||
+                     double(sweep.firstSample - *lane->deliveredAt) >=
+                         (kSessionIntervalSeconds - 0.01) * sweep.rateHz;
+    if (!lane->session || !due)
         return;
     std::vector<FrameDecoder::SlotLevel> levels;
     for (size_t i = 0; i < sweep.channels.size() && i < lane->highest.size(); ++i)
         levels.push_back({sweep.channels[i].slot, lane->highest[i]});
     lane->pending = false;
-    lane->delivered = now;
+    lane->deliveredAt = sweep.firstSample;
     lane->session->takeSweep(sweep.band, levels);
 }
 

@@ -17,15 +17,17 @@ class SdrReceiver;
 struct MonitorState;
 
 // An SDR as the monitor's receiver: its worker, and for each band it watches the session its
-// readings enter (band=both: two sessions, as two scanners). A session takes a sweep five
-// times a second, each channel at its highest level since the last one, so a carrier seen in
-// any sweep is never lost while the live path stays within its budget; the analyser keeps its
-// full rate for the newest sweep of each band, which is kept for what only an SDR tells. The
-// samples' flow is the receiver's greeting; overload is said in the event list once per spell.
+// readings enter (band=both: two sessions, as two scanners). On one band a session takes a
+// sweep five times a second (by the samples' time), each channel at its highest level since
+// the last one, so a carrier seen in any sweep is never lost while the live path stays within
+// its budget; watching two bands in turn, each band's sweeps (six a second) all go through. The
+// analyser keeps its full rate for the newest sweep of each band, which is kept for what only
+// an SDR tells. The samples' flow is the receiver's greeting; overload is said in the event
+// list once per spell.
 class SdrFeed : public QObject {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds kSessionInterval{200};
+    static constexpr double kSessionIntervalSeconds = 0.2;
     // "Empfänger übersteuert – Verstärkung verringern", said again after this long without it.
     static constexpr std::chrono::seconds kOverloadQuiet{10};
 
@@ -41,9 +43,10 @@ public:
     SdrReceiver& receiver() { return *receiver_; }
     // The newest sweep of a band, if any came.
     const ChannelSweep* lastSweep(int band) const;
+    // A sweep of the worker's (the tests hand theirs in).
+    void take(const ChannelSweep& sweep);
 
 private:
-    void take(const ChannelSweep& sweep);
     void flowing();
 
     struct Lane {
@@ -51,7 +54,7 @@ private:
         MonitorSession* session = nullptr;
         std::vector<int> highest;  // per channel of the band, since the last delivery
         bool pending = false;
-        std::chrono::steady_clock::time_point delivered;
+        std::optional<std::int64_t> deliveredAt;  // the first sample of the sweep last given
         std::optional<ChannelSweep> last;
     };
     SdrAddress address_;

@@ -271,6 +271,7 @@ ChannelSweep ChannelAnalyser::finishSweep() {
     sweep.band = band_;
     sweep.centreHz = centreHz_;
     sweep.firstSample = sweepFirst_;
+    sweep.rateHz = settings_.rateHz;
     sweep.frames = frames_;
     sweep.noiseFloorDbfs = 10.0 * std::log10(floorPerBin / fullScale);
     sweep.samples = sweepSamples_;

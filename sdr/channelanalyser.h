@@ -64,6 +64,7 @@ struct ChannelSweep {
     int band = 0;
     double centreHz = 0.0;
     std::int64_t firstSample = 0;  // counted from the analyser's start, dropped ones included
+    double rateHz = 0.0;
     int frames = 0;
     double noiseFloorDbfs = 0.0;  // per bin, from the gaps between the channels
     int fullScaleSamples = 0;
