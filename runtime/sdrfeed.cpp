@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 
 SdrFeed::SdrFeed(const SdrAddress& address, std::vector<int> bands)
     : address_(address),
@@ -23,6 +24,14 @@ SdrFeed::SdrFeed(const SdrAddress& address, std::vector<int> bands)
     }
     connect(receiver_.get(), &SdrReceiver::sweepReady, this, &SdrFeed::take);
     connect(receiver_.get(), &SdrReceiver::samplesFlowing, this, &SdrFeed::flowing);
+    // As a serial port's loss is said: once per outage, and when it is back.
+    connect(receiver_.get(), &SdrReceiver::lost, this, [this](const QString& reason) {
+        if (reason == lostSaid_)
+            return;
+        lostSaid_ = reason;
+        std::fprintf(stderr, "Wellix: %s; neuer Versuch alle %d s\n", qPrintable(reason),
+                     SdrReceiver::kRetryMs / 1000);
+    });
 }
 
 SdrFeed::~SdrFeed() {
@@ -50,6 +59,9 @@ const ChannelSweep* SdrFeed::lastSweep(int band) const {
 }
 
 void SdrFeed::flowing() {
+    if (!lostSaid_.isEmpty())
+        std::fprintf(stderr, "Wellix: SDR „%s“ liefert wieder\n", qPrintable(address_.text));
+    lostSaid_.clear();
     for (const Lane& lane : lanes_)
         if (lane.session)
             lane.session->samplesFlowing();

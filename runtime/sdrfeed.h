@@ -62,6 +62,7 @@ private:
     std::vector<Lane> lanes_;
     std::unique_ptr<SdrReceiver> receiver_;
     std::optional<std::chrono::steady_clock::time_point> overloadLast_;
+    QString lostSaid_;  // the loss last said, until samples flow again
 };
 
 // Where the ports of one SDR keep it: the feed, made when the first of them opens it, and how

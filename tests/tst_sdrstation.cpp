@@ -63,6 +63,7 @@ private slots:
     void stationListensToASimulatedStick_data();
     void stationListensToASimulatedStick();
     void bothBandsOfOneStickAreTwoReceivers();
+    void aMissingStickIsSaidAndTriedAgain();
     void wrongNamesAreRefusedAtTheStart_data();
     void wrongNamesAreRefusedAtTheStart();
 };
@@ -170,6 +171,40 @@ void TestSdrStation::bothBandsOfOneStickAreTwoReceivers() {
     // One connection to the stick, retuned between the bands.
     QVERIFY(stick.waitForOutput(QStringLiteral("rtl_tcp: frequency 40950000"), 2000));
     QCOMPARE(station.stop(), 0);
+}
+
+void TestSdrStation::aMissingStickIsSaidAndTriedAgain() {
+    // A file that is not there yet: said once, the station runs on and tries again.
+    QTemporaryDir files;
+    const QString path = files.filePath(QStringLiteral("later.cu8"));
+    Station station;
+    station.start({QStringLiteral("--device"),
+                   QStringLiteral("iq:") + path + QStringLiteral("?centre=35.46M")});
+    QString said;
+    const bool told = ServeUntil(
+        [&] {
+            said += QString::fromUtf8(station.process.readAllStandardError());
+            return said.contains(QStringLiteral("nicht lesbar"));
+        },
+        10000);
+    QVERIFY2(told, qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("neuer Versuch alle 2 s")), qPrintable(said));
+    QVERIFY(RunWithin(BinDir() + QStringLiteral("/wellix-sim"),
+                      {QStringLiteral("--iq-file"), path, QStringLiteral("--duration"),
+                       QStringLiteral("1"), QStringLiteral("--carriers"), QStringLiteral("70:30")},
+                      20000));
+    QJsonObject band;
+    const bool seen = SnapshotUntil(
+        station.port,
+        [](const QJsonObject& b) {
+            return SnapshotChannel(b, 70).value(QStringLiteral("busy")).toBool();
+        },
+        &band);
+    QVERIFY2(seen, band.isEmpty() ? "no snapshot" : QJsonDocument(band).toJson().constData());
+    QCOMPARE(station.stop(), 0);
+    said += QString::fromUtf8(station.process.readAllStandardError());
+    QCOMPARE(said.count(QStringLiteral("nicht lesbar")), 1);
+    QVERIFY2(said.contains(QStringLiteral("liefert wieder")), qPrintable(said));
 }
 
 void TestSdrStation::wrongNamesAreRefusedAtTheStart_data() {
