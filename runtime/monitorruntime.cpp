@@ -71,6 +71,10 @@ const BoardJournal* MonitorRuntime::boardJournal() const {
     return stationBoard_ ? &stationBoard_->journal() : nullptr;
 }
 
+const SdrFeed* MonitorRuntime::sdr() const {
+    return firstSdr_ && firstSdr_->users > 0 ? firstSdr_->feed.get() : nullptr;
+}
+
 int MonitorRuntime::stationPortNumber() const {
     const int configured = state_.PortNumber;
     return configured >= PortMap::kFirstPort && configured <= PortMap::kLastPort
@@ -98,7 +102,8 @@ void MonitorRuntime::load() {
             [this]() { return port_->bytesAvailable() > 0 ? port_->readAll() : QByteArray(); });
     });
     // The port may name an SDR instead of a serial device.
-    ServeSdrNames(*port_, *session_, state_, std::make_shared<SdrFeedSlot>(), 0, false);
+    firstSdr_ = std::make_shared<SdrFeedSlot>();
+    ServeSdrNames(*port_, *session_, state_, firstSdr_, 0, false);
 
     // Further receivers, each its own session; the board and the pages see them all.
     bands_ = std::make_unique<LiveBands>(

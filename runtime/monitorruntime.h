@@ -19,6 +19,8 @@
 class Beeper;
 class BoardJournal;
 class FurtherReceiver;
+class SdrFeed;
+struct SdrFeedSlot;
 class LiveBands;
 class SiteBridge;
 class SiteLink;
@@ -70,6 +72,9 @@ public:
     ReceiverPort& port() { return *port_; }
     const ReceiverPort& port() const { return *port_; }
     MonitorSession& session() { return *session_; }
+    // The first receiver's SDR while its port names one and has it open: its newest sweeps,
+    // a transmitter's figures. Null for a serial receiver.
+    const SdrFeed* sdr() const;
     // The receivers after the first ([Receivers] Devices= or --receiver), and what all of them
     // together know of the bands.
     const std::vector<std::unique_ptr<FurtherReceiver>>& furtherReceivers() const {
@@ -113,6 +118,7 @@ private:
     Beeper& beeper_;
     std::unique_ptr<ReceiverPort> port_;
     std::unique_ptr<MonitorSession> session_;
+    std::shared_ptr<SdrFeedSlot> firstSdr_;
     std::vector<std::unique_ptr<FurtherReceiver>> receivers_;
     std::unique_ptr<LiveBands> bands_;
     // Each further receiver's reception as last said.

@@ -72,6 +72,10 @@ QString FurtherReceiver::name() const {
     return QStringLiteral("Empfänger %1").arg(number_);
 }
 
+const SdrFeed* FurtherReceiver::sdr() const {
+    return sdr_ && sdr_->users > 0 ? sdr_->feed.get() : nullptr;
+}
+
 bool FurtherReceiver::open() {
     return port_->open(kPort);
 }

@@ -15,6 +15,7 @@ class MonitorSession;
 class MonitorView;
 class ReceiverPort;
 class SettingsStore;
+class SdrFeed;
 struct SdrFeedSlot;
 
 // A receiver after the station's first (a second band, a second position on the field): its
@@ -51,6 +52,9 @@ public:
     const MonitorSession& session() const { return *session_; }
     ReceiverPort& port() { return *port_; }
     const ReceiverPort& port() const { return *port_; }
+
+    // Its SDR while its device names one and is open (null for a serial receiver).
+    const SdrFeed* sdr() const;
 
     // Opens its device; false (the port says why) while it is not there.
     bool open();
