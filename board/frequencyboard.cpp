@@ -652,6 +652,26 @@ void FrequencyBoard::raiseAlarm(int band, int channel, std::optional<int> level,
     tell(event);
 }
 
+void FrequencyBoard::explainByCheck(Alarm& alarm) const {
+    using State = TransmitterCheck::State;
+    for (const auto& [key, check] : checks_) {
+        if (key.first != alarm.band || !check.checked || !claims_.count(key))
+            continue;
+        const TransmitterCheck::Result& found = check.checked->result;
+        const BoardClaim& claim = claims_.at(key);
+        const bool crystal = found.state == State::Wrong && found.channel == alarm.channel;
+        const bool spill =
+            found.state == State::Wide && !claim.wide &&
+            std::find(found.also.begin(), found.also.end(), alarm.channel) != found.also.end();
+        if (!crystal && !spill)
+            continue;
+        alarm.checkedChannel = claim.channel;
+        alarm.checkedPilot = claim.pilot;
+        alarm.checkedSpill = spill;
+        return;
+    }
+}
+
 std::vector<FrequencyBoard::Alarm> FrequencyBoard::openAlarms() const {
     std::vector<Alarm> open;
     std::optional<std::map<int, std::vector<int>>> products;  // of the band watched, when asked
@@ -667,7 +687,8 @@ std::vector<FrequencyBoard::Alarm> FrequencyBoard::openAlarms() const {
             const auto now = products->find(key.second);
             cause = now == products->end() ? std::vector<int>() : now->second;
         }
-        Alarm alarm{key.first, key.second, since, cause, 0, QString(), 0, QString(), QString()};
+        Alarm alarm{key.first, key.second, since,     cause, 0,         QString(),
+                    0,         QString(),  QString(), 0,     QString(), false};
         // Beside a wide claim for as long as that claim stands.
         if (const auto wide = alarmWide_.find(key); wide != alarmWide_.end()) {
             const BoardClaim* holder = holderOf(key.first, key.second);
@@ -682,6 +703,8 @@ std::vector<FrequencyBoard::Alarm> FrequencyBoard::openAlarms() const {
             alarm.senderPilot = sender->second.pilot;
             alarm.holderPilot = sender->second.holder;
         }
+        if (!alarm.senderChannel && !alarm.wideChannel)
+            explainByCheck(alarm);
         open.push_back(alarm);
     }
     return open;

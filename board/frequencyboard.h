@@ -148,6 +148,11 @@ public:
         int senderChannel = 0;
         QString senderPilot;
         QString holderPilot;
+        // A finished check of a claim explains it: that claim's transmitter sends here (a wrong
+        // crystal), or spills here (`checkedSpill`: the check found it wide, the claim narrow).
+        int checkedChannel = 0;
+        QString checkedPilot;
+        bool checkedSpill = false;
     };
     std::vector<Alarm> openAlarms() const;
 
@@ -245,6 +250,8 @@ private:
     // scanner may read the channel before the wide one in the sweep in which it switches on.
     // `read` and `level`: the reading being taken (not yet in the chart).
     void checkBesideWide(int band, int channel, int read, int level);
+    // Names the claim whose finished check explains an alarm without another cause.
+    void explainByCheck(Alarm& alarm) const;
     CheckStart queueCheck(const Key& claim);
     void beginCheck(int band);
     void finishCheck(int band);

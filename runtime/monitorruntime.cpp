@@ -312,8 +312,6 @@ void MonitorRuntime::startWebView() {
     }
     if (web_)
         WireAnnouncements(*this, *web_);
-    if (web_)
-        WireAnnouncements(*this, *web_);
     if (web_ && stationBoard_) {
         // The codes as Wellix.ini holds them now (a code set meanwhile counts at once).
         web_->setBoard(&stationBoard_->board(), [this](bool warden) {

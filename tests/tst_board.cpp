@@ -117,6 +117,8 @@ private slots:
     void claimEndingWhileSendingRaisesTheAlarm();
     void transmitterCheck_data();
     void transmitterCheck();
+    void alarmExplainedByACheck_data();
+    void alarmExplainedByACheck();
     void checksOnTheBoard();
     void checkWaitsAreHonest();
     void wideTransmitterWidensItsClaim();
@@ -801,6 +803,50 @@ void TestBoard::checksOnTheBoard() {
 // The waits a pilot is told and has: a receiver that never reports slot 75 still gives the result
 // within a sweep or two of the switch-on (a sweep here is 0.6 s, the band read at 4800 baud), and
 // a pilot queued behind two others is told the whole wait, both windows.
+// An alarm that a finished check explains names that claim: its transmitter on a free channel
+// (a wrong crystal), or its spill on the neighbours of a narrow claim.
+void TestBoard::alarmExplainedByACheck_data() {
+    QTest::addColumn<int>("claimed");
+    QTest::addColumn<QString>("levels");
+    QTest::addColumn<QList<int>>("alarms");
+    QTest::addColumn<bool>("spill");
+    QTest::newRow("a wrong crystal on a free channel") << 61 << "62=90" << QList<int>{62} << false;
+    QTest::newRow("spill of a narrow claim")
+        << 66 << "66=95 65=70 67=70" << QList<int>{65, 67} << true;
+}
+
+void TestBoard::alarmExplainedByACheck() {
+    QFETCH(int, claimed);
+    QFETCH(QString, levels);
+    QFETCH(QList<int>, alarms);
+    QFETCH(bool, spill);
+    Board b;
+    b.chart.BandIndex = Band::Mhz35;
+    const ClaimAnswer pilot = b.board.claim(Band::Mhz35, claimed, "Klaus", false);
+    QCOMPARE(b.board.startCheck(Band::Mhz35, claimed, pilot.token),
+             FrequencyBoard::CheckStart::Started);
+    // The pilot switches on: the scanner's sweeps read the levels in slot order.
+    std::map<int, int> on;
+    for (const QString& item : levels.split(u' '))
+        on[item.section(u'=', 0, 0).toInt()] = item.section(u'=', 1).toInt();
+    for (int sweep = 0; sweep < 2; ++sweep) {
+        for (int slot = ChannelPlan::firstSlot(Band::Mhz35);
+             slot <= ChannelPlan::lastSlot(Band::Mhz35); ++slot) {
+            const int at = *ChannelPlan::channelOfSlot(Band::Mhz35, slot);
+            b.read(Band::Mhz35, at, on.count(at) ? on[at] : 0);
+        }
+    }
+    QVERIFY(b.board.checkedOf(Band::Mhz35, claimed));
+    QList<int> open;
+    for (const FrequencyBoard::Alarm& alarm : b.board.openAlarms()) {
+        open << alarm.channel;
+        QCOMPARE(alarm.checkedChannel, claimed);
+        QCOMPARE(alarm.checkedPilot, QStringLiteral("Klaus"));
+        QCOMPARE(alarm.checkedSpill, spill);
+    }
+    QCOMPARE(open, alarms);
+}
+
 void TestBoard::checkWaitsAreHonest() {
     Board b;
     b.chart.BandIndex = Band::Mhz35;

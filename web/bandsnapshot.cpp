@@ -132,6 +132,12 @@ QJsonArray Alarms(const MonitorSession& first, const FrequencyBoard* board,
             item.insert(QStringLiteral("wide"),
                         QJsonObject{{QStringLiteral("channel"), alarm.wideChannel},
                                     {QStringLiteral("pilot"), alarm.widePilot}});
+        // A finished check explains it: that claim's transmitter (a wrong crystal) or its spill.
+        if (alarm.checkedChannel)
+            item.insert(QStringLiteral("checked"),
+                        QJsonObject{{QStringLiteral("channel"), alarm.checkedChannel},
+                                    {QStringLiteral("pilot"), alarm.checkedPilot},
+                                    {QStringLiteral("spill"), alarm.checkedSpill}});
         alarms.append(item);
     }
     return alarms;

@@ -490,3 +490,26 @@ test(
               .split(" · ")[0],
           "Zwei Stationen heißen linie-b – eine umbenennen!");
     });
+
+test("an alarm a finished check explains names it, to its pilot as his task", () => {
+  const crystal = {
+    band: 35,
+    channel: 62,
+    time: "14:02:05",
+    checked: {channel: 61, pilot: "Peter", spill: false}
+  };
+  const spill = (channel) =>
+      ({band: 35, channel, time: "14:03:00", checked: {channel: 66, pilot: "Klaus", spill: true}});
+  assert.equal(
+      rules.alarmLine([crystal, spill(65), spill(67)]),
+      "Sender von Peter (angemeldet auf 61) auf 62 · 65 und 67: Spill von Klaus auf 66 – breit anmelden");
+  assert.equal(
+      rules.alarmLine([spill(65), spill(67)], false, [{band: 35, channel: 66}]),
+      "Dein Sender auf 66 streut auf 65 und 67 – breit anmelden!");
+  assert.equal(
+      rules.alarmLine([crystal], false, [{band: 35, channel: 61}]),
+      "Dein Sender (angemeldet auf 61) sendet auf 62 – Quarz prüfen lassen!");
+  assert.equal(
+      rules.alarmDetail(crystal),
+      "35 MHz Kanal 62: Sender von Peter (angemeldet auf 61) auf 62 (seit 14:02:05)");
+});

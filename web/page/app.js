@@ -414,8 +414,9 @@ function renderBoardAlarms(alarms, doubles) {
   // those of a band nobody hears now are. A channel claimed twice (at two lines while they
   // could not reach each other) is as loud.
   const stale = !state.connected;
-  const line =
-      [WellixRules.alarmLine(alarms, stale), ...doubles].filter((part) => part).join(" · ");
+  const line = [WellixRules.alarmLine(alarms, stale, state.claims), ...doubles]
+                   .filter((part) => part)
+                   .join(" · ");
   setText($("boardAlarmLine"), line);
   const details = alarms.map((a) => WellixRules.alarmDetail(stale ? {...a, watched: false} : a))
                       .concat(doubles);

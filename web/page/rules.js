@@ -302,16 +302,20 @@ rules.linkLine = function(band) {
 // The open alarms in one line ("Kanäle 61, 70 senden ohne Anmeldung"); one of a band nobody
 // hears now (not watched, its receiver gone, or the page without the station: `stale`) speaks
 // of the past ("Zuletzt bekannt: 40 MHz 81 sendete ohne Anmeldung").
-rules.alarmLine = function(alarms, stale = false) {
+// `mine`: this phone's claims ({band, channel}); an alarm their check explains is the pilot's
+// task, said to him as such.
+rules.alarmLine = function(alarms, stale = false, mine = []) {
   if (stale) alarms = alarms.map((a) => ({...a, watched: false}));
+  const explained = alarms.filter((a) => a.watched !== false && a.checked && !a.sender && !a.wide);
   const sender = alarms.filter((a) => a.watched !== false && a.sender);
   const beside = alarms.filter((a) => a.watched !== false && a.wide && !a.sender);
-  const now = alarms.filter((a) => a.watched !== false && !a.wide && !a.sender);
+  const now = alarms.filter((a) => a.watched !== false && !a.wide && !a.sender && !a.checked);
   // A line out of reach: what it said last, with its name and time.
   const lineKnown = stale ? [] : alarms.filter((a) => a.watched === false && a.lastKnown);
   const past = alarms.filter((a) => a.watched === false && !lineKnown.includes(a));
   // A checked transmitter on another pilot's channel comes first: both pilots must act.
   const parts = sender.map((a) => "Kanal " + a.channel + ": " + rules.senderCause(a.sender));
+  parts.push(...rules.checkedCauses(explained, mine));
   if (now.length) {
     // The channels first: on a small screen they are what must be read. With both bands
     // watched each names its band (channels 61 to 80 are in both).
@@ -339,6 +343,10 @@ rules.alarmLine = function(alarms, stale = false) {
 rules.alarmDetail = function(a) {
   if (a.sender && a.watched !== false) {
     return rules.channelText(a.band, a.channel) + ": " + rules.senderCause(a.sender) + " (seit " +
+        a.time + ")";
+  }
+  if (a.checked && a.watched !== false) {
+    return rules.channelText(a.band, a.channel) + ": " + rules.checkedCauses([a])[0] + " (seit " +
         a.time + ")";
   }
   if (a.wide && a.watched !== false) {
@@ -391,6 +399,34 @@ rules.listText = function(items, last) {
 
 // "Sender von Peter (angemeldet auf 61) auf dem Kanal von Anna!": a transmitter check found
 // Peter's transmitter on Anna's channel.
+// Alarms a finished check explains, one part per claim: its transmitter on a free channel
+// ("Sender von Peter (angemeldet auf 61) auf 62"), or its spill ("65 und 67: Spill von Klaus auf
+// 66 – breit anmelden"); to the pilot himself (`mine` holds his claim) as his task.
+rules.checkedCauses = function(explained, mine = []) {
+  const groups = new Map();
+  for (const a of explained) {
+    const k = a.band + ":" + a.checked.channel + ":" + a.checked.spill;
+    if (!groups.has(k)) groups.set(k, {...a.checked, band: a.band, channels: []});
+    groups.get(k).channels.push(a.channel);
+  }
+  const listed = (channels) => channels.length === 1 ?
+      String(channels[0]) :
+      channels.slice(0, -1).join(", ") + " und " + channels[channels.length - 1];
+  return [...groups.values()].map((g) => {
+    const own = mine.some((m) => m.band === g.band && m.channel === g.channel);
+    if (g.spill) {
+      return own ?
+          "Dein Sender auf " + g.channel + " streut auf " + listed(g.channels) +
+              " – breit anmelden!" :
+          listed(g.channels) + ": Spill von " + g.pilot + " auf " + g.channel + " – breit anmelden";
+    }
+    return own ?
+        "Dein Sender (angemeldet auf " + g.channel + ") sendet auf " + listed(g.channels) +
+            " – Quarz prüfen lassen!" :
+        "Sender von " + g.pilot + " (angemeldet auf " + g.channel + ") auf " + listed(g.channels);
+  });
+};
+
 rules.senderCause = function(sender) {
   return "Sender von " + sender.pilot + " (angemeldet auf " + sender.channel +
       ") auf dem Kanal von " + sender.holder + "!";
