@@ -1646,6 +1646,16 @@ void TestE2eWeb::anotherLineHearsATransmitterOnAPhone() {
                        "'79 (sendet – Linie linie-a)')"),
         true, 5000));
     QCOMPARE(phone.evaluate(tile.arg(80)).toString().left(11), QStringLiteral("free frei 0"));
+    // The line's name on the tile and in the summary whole at every width.
+    for (const int width : {320, 360, 390, 412, 430}) {
+        SetPhone(phone, width, 844);
+        QVERIFY(phone.evaluateUntil(QStringLiteral("innerWidth"), width, 5000));
+        const QString misfits =
+            phone.evaluate(QString(kMisfits).replace("FIRST", "false")).toString();
+        QVERIFY2(misfits.isEmpty(),
+                 qPrintable(QStringLiteral("%1 px: %2").arg(width).arg(misfits)));
+    }
+    SetPhone(phone, 390, 844);
     QVERIFY(phone.screenshot(QStringLiteral("another-line-hears"), 390, 844, 2, true));
     const auto [status, body] =
         LocalHttpRequest(portB, "POST", "/api/board/claim",
