@@ -784,7 +784,7 @@ std::optional<QString> FrequencyBoard::restore(const BoardEvent& event) {
             check.lastTime = event.time;
             using State = TransmitterCheck::State;
             if (result.state == State::Confirmed || result.state == State::Wide ||
-                result.state == State::Wrong)
+                result.state == State::Wrong || result.state == State::Offset)
                 check.checked = Checked{event.time, result};
             break;
         }
@@ -952,18 +952,41 @@ void FrequencyBoard::beginCheck(int band) {
         finishCheck(band);
 }
 
+bool FrequencyBoard::awaitingFigures(int band) {
+    using State = TransmitterCheck::State;
+    const Key key = checkQueue_[band].front();
+    ClaimCheck& check = checks_[key];
+    const State state = check.running->result().state;
+    if (!figuresSource_ || (state != State::Confirmed && state != State::Wide))
+        return false;
+    const FiguresAnswer answer = figuresSource_(key.first, key.second);
+    if (!answer.watched)
+        return false;
+    if (answer.figures) {
+        check.running->measured(*answer.figures);
+        return false;
+    }
+    const double now = clock_.monotonicSeconds();
+    if (!check.measuringSince)
+        check.measuringSince = now;
+    return now < *check.measuringSince + kFiguresWaitSeconds;
+}
+
 void FrequencyBoard::finishCheck(int band) {
+    if (awaitingFigures(band))
+        return;
     std::deque<Key>& queue = checkQueue_[band];
     const Key key = queue.front();
     queue.pop_front();
     ClaimCheck& check = checks_[key];
     const TransmitterCheck::Result result = check.running->result();
     check.running.reset();
+    check.measuringSince.reset();
     check.last = result;
     check.lastTime = clock_.timeOfDay();
     using State = TransmitterCheck::State;
     const bool says = result.state == State::Confirmed || result.state == State::Wide ||
-                      result.state == State::Wrong;
+                      result.state == State::Wrong || result.state == State::Offset;
     if (says)
         check.checked = Checked{check.lastTime, result};
     const BoardClaim claim = claims_.at(key);
@@ -1056,7 +1079,9 @@ std::optional<FrequencyBoard::CheckView> FrequencyBoard::checkOf(int band, int c
         view.time = check.since;
         view.secondsLeft = left(*check.running);
         view.text =
-            QStringLiteral("Jetzt den Sender einschalten (noch %1 s)").arg(view.secondsLeft);
+            check.measuringSince
+                ? QStringLiteral("Dein Sender wird vermessen …")
+                : QStringLiteral("Jetzt den Sender einschalten (noch %1 s)").arg(view.secondsLeft);
         return view;
     }
     if (queued) {
@@ -1079,12 +1104,13 @@ std::optional<FrequencyBoard::CheckView> FrequencyBoard::checkOf(int band, int c
     }
     if (!check.last)
         return std::nullopt;
-    static const char* const kStates[] = {"running",   "confirmed", "wrong",     "wide",
-                                          "ambiguous", "nothing",   "impossible"};
+    static const char* const kStates[] = {"running",   "confirmed", "wrong",      "wide",
+                                          "ambiguous", "nothing",   "impossible", "offset"};
     view.state = QString::fromLatin1(kStates[int(check.last->state)]);
     view.channel = check.last->channel;
     view.time = check.lastTime;
     view.text = check.last->text;
+    view.figures = check.last->figures;
     return view;
 }
 

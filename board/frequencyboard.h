@@ -171,12 +171,15 @@ public:
     CheckStart startCheckByWarden(int band, int channel);
     // What a claim's check is doing or came to, for the phones and the board window.
     struct CheckView {
-        QString state;  // waiting, running, confirmed, wrong, wide, ambiguous, nothing, impossible
-        int channel = 0;      // where the transmitter sends (confirmed, wide, wrong)
+        // waiting, running, confirmed, wrong, wide, ambiguous, nothing, impossible, offset
+        QString state;
+        int channel = 0;      // where the transmitter sends (confirmed, wide, wrong, offset)
         QTime time;           // since when it waits or runs, or when it was decided
         QString text;         // what the pilot is told
         int secondsLeft = 0;  // waiting and running: until the window ends (waiting: the one
                               // before it)
+        // What an SDR measured of the transmitter (confirmed, wide, offset).
+        std::optional<TransmitterFigures> figures;
     };
     std::optional<CheckView> checkOf(int band, int channel) const;
     // The claim's last check that said where its transmitter sends (confirmed, wide or the wrong
@@ -189,6 +192,18 @@ public:
     // The time passes: a check's window ends, reception lost ends it; the runtime calls it
     // about twice a second.
     void tick();
+    // What an SDR watching a band measured of a channel's transmitter since it was switched
+    // on: `watched` when an SDR watches the band, `figures` once it has measured enough.
+    struct FiguresAnswer {
+        bool watched = false;
+        std::optional<TransmitterFigures> figures;
+    };
+    using FiguresSource = std::function<FiguresAnswer(int band, int channel)>;
+    // Where a check that found the transmitter on its channel takes its figures from (the
+    // runtime, for the bands an SDR watches). The result waits for them up to
+    // `kFiguresWaitSeconds`, and is said without them after that.
+    void setFiguresSource(FiguresSource source) { figuresSource_ = std::move(source); }
+    static constexpr double kFiguresWaitSeconds = 1.0;
 
     // The band's channels in use: claimed, and transmitting now when the band is watched (a
     // signal that is probably an intermodulation product is no transmitter).
@@ -255,6 +270,9 @@ private:
     CheckStart queueCheck(const Key& claim);
     void beginCheck(int band);
     void finishCheck(int band);
+    // Whether the check decided in front of the band's queue still waits for an SDR's figures
+    // (it takes them when they are there).
+    bool awaitingFigures(int band);
     void dropCheck(const Key& claim);
     void feedChecks(int band, int channel, int level);
     int levelOf(int band, int channel, int read, int level) const;
@@ -300,11 +318,13 @@ private:
     QDate day_;
     struct ClaimCheck {
         std::optional<TransmitterCheck> running;
-        QTime since;  // queued or started
+        QTime since;                           // queued or started
+        std::optional<double> measuringSince;  // decided, waiting for an SDR's figures
         std::optional<TransmitterCheck::Result> last;
         QTime lastTime;
         std::optional<Checked> checked;
     };
     std::map<Key, ClaimCheck> checks_;
     std::map<int, std::deque<Key>> checkQueue_;  // by band; the first runs
+    FiguresSource figuresSource_;
 };

@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -95,6 +97,36 @@ void TransmitterCheck::tick(double now) {
         decide();
 }
 
+void TransmitterCheck::measured(const TransmitterFigures& figures) {
+    if (result_.state == State::Confirmed || result_.state == State::Wide)
+        Measured(result_, figures, channel_);
+}
+
+void TransmitterCheck::Measured(Result& result, const TransmitterFigures& figures, int claimed) {
+    if (result.state != State::Confirmed && result.state != State::Wide)
+        return;
+    // In whole hertz, as the journal keeps them: judged again when read back, they come to
+    // the same.
+    result.figures = figures;
+    result.figures->channel = claimed;
+    result.figures->offsetHz = std::round(figures.offsetHz);
+    result.figures->deviationHz = std::round(figures.deviationHz);
+    result.figures->bandwidthHz = std::round(figures.bandwidthHz);
+    switch (JudgeFigures(*result.figures).state) {
+        case FigureVerdict::State::Offset:
+            // A crystal off its channel's centre comes first: the spill beside it follows it.
+            result.state = State::Offset;
+            result.also.clear();
+            break;
+        case FigureVerdict::State::Wide:
+            result.state = State::Wide;
+            break;
+        case FigureVerdict::State::Confirmed:
+            break;
+    }
+    result.text = Text(result, claimed);
+}
+
 void TransmitterCheck::decide() {
     const auto strongest =
         std::max_element(risen_.begin(), risen_.end(),
@@ -134,18 +166,36 @@ void TransmitterCheck::decide() {
 }
 
 QString TransmitterCheck::Text(const Result& result, int claimed) {
-    const QString confirmed = QStringLiteral("Geprüft: Dein Sender sendet auf %1.")
-                                  .arg(BoardChannelText(result.band, claimed));
+    const QString channel = BoardChannelText(result.band, claimed);
+    std::optional<FigureVerdict> verdict;
+    if (result.figures) {
+        TransmitterFigures figures = *result.figures;
+        figures.channel = claimed;
+        verdict = JudgeFigures(figures);
+    }
+    // With an SDR's figures: "Geprüft: Dein Sender sendet auf 35 MHz Kanal 75 – bestätigt,
+    // 0,2 kHz über der Mitte, 5,5 kHz breit."
+    const QString confirmed =
+        verdict && verdict->state == FigureVerdict::State::Confirmed
+            ? QStringLiteral("Geprüft: Dein Sender sendet auf %1 – %2.").arg(channel, verdict->text)
+            : QStringLiteral("Geprüft: Dein Sender sendet auf %1.").arg(channel);
     switch (result.state) {
         case State::Running:
             return QString();
         case State::Confirmed:
             return confirmed;
-        case State::Wide:
-            return confirmed +
-                   QStringLiteral(
-                       " Dein Sender strahlt auch auf %1 – bitte breit anmelden (20 kHz).")
-                       .arg(ChannelListText(result.also));
+        case State::Wide: {
+            QString text = confirmed;
+            if (verdict && verdict->state == FigureVerdict::State::Wide)
+                text += u' ' + verdict->text;
+            if (!result.also.empty())
+                text += QStringLiteral(
+                            " Dein Sender strahlt auch auf %1 – bitte breit anmelden (20 kHz).")
+                            .arg(ChannelListText(result.also));
+            return text;
+        }
+        case State::Offset:
+            return verdict ? verdict->text : QString();
         case State::Wrong:
             return QStringLiteral(
                        "Achtung: Dein Sender sendet auf Kanal %1, nicht auf %2! Schalte "
@@ -165,13 +215,35 @@ QString TransmitterCheck::Text(const Result& result, int claimed) {
     return QString();
 }
 
+namespace {
+
+// The figures as the journal keeps them: "Ablage +215 Hz, Hub 2480 Hz, Breite 5490 Hz".
+QString FiguresWord(const TransmitterFigures& f) {
+    const long offset = std::lround(f.offsetHz);
+    return QStringLiteral("Ablage %1%2 Hz, Hub %3 Hz, Breite %4 Hz")
+        .arg(QChar(offset < 0 ? u'-' : u'+'))
+        .arg(std::labs(offset))
+        .arg(std::lround(f.deviationHz))
+        .arg(std::lround(f.bandwidthHz));
+}
+
+}  // namespace
+
 QString CheckWord(const TransmitterCheck::Result& result) {
     using State = TransmitterCheck::State;
+    QString word;
     switch (result.state) {
         case State::Confirmed:
-            return QStringLiteral("bestätigt");
+            word = QStringLiteral("bestätigt");
+            break;
         case State::Wide:
-            return QStringLiteral("strahlt auch auf ") + ChannelListText(result.also);
+            word = result.also.empty()
+                       ? QStringLiteral("zu breit")
+                       : QStringLiteral("strahlt auch auf ") + ChannelListText(result.also);
+            break;
+        case State::Offset:
+            word = QStringLiteral("neben der Mitte");
+            break;
         case State::Wrong:
             return QStringLiteral("sendet auf %1").arg(result.channel);
         case State::Ambiguous:
@@ -180,15 +252,34 @@ QString CheckWord(const TransmitterCheck::Result& result) {
             return QStringLiteral("kein Signal");
         case State::Running:
         case State::Impossible:
-            break;
+            return QString();
     }
-    return QString();
+    if (result.figures)
+        word += QStringLiteral(" (") + FiguresWord(*result.figures) + u')';
+    return word;
 }
 
-bool CheckFromWord(const QString& word, int band, int claimed, TransmitterCheck::Result* result) {
+bool CheckFromWord(const QString& text, int band, int claimed, TransmitterCheck::Result* result) {
     using State = TransmitterCheck::State;
     TransmitterCheck::Result read;
     read.band = band;
+    // An SDR's figures after the word; the word before them is the one the check came to
+    // before they were judged ("neben der Mitte" and "zu breit" are said only with them).
+    static const QRegularExpression measured(QStringLiteral(
+        "^(.+) \\(Ablage ([+-]\\d{1,6}) Hz, Hub (\\d{1,6}) Hz, Breite (\\d{1,6}) Hz\\)$"));
+    const QRegularExpressionMatch figuresMatch = measured.match(text);
+    std::optional<TransmitterFigures> figures;
+    QString word = text;
+    if (figuresMatch.hasMatch()) {
+        figures.emplace();
+        figures->channel = claimed;
+        figures->offsetHz = figuresMatch.captured(2).toDouble();
+        figures->deviationHz = figuresMatch.captured(3).toDouble();
+        figures->bandwidthHz = figuresMatch.captured(4).toDouble();
+        word = figuresMatch.captured(1);
+        if (word == u"neben der Mitte" || word == u"zu breit")
+            word = QStringLiteral("bestätigt");
+    }
     static const QRegularExpression form(QStringLiteral(
         "^(?:(bestätigt)|(kein Signal)|sendet auf (\\d{1,3})|(strahlt auch auf|nicht eindeutig:) "
         "(\\d{1,3})(?:, (\\d{1,3}))*(?: und (\\d{1,3}))?)$"));
@@ -229,6 +320,12 @@ bool CheckFromWord(const QString& word, int band, int claimed, TransmitterCheck:
             if (read.also.size() < 2)
                 return false;
         }
+    }
+    if (figures) {
+        // Judged again, they must come to the word written.
+        TransmitterCheck::Measured(read, *figures, claimed);
+        if (!read.figures || CheckWord(read) != text)
+            return false;
     }
     read.text = TransmitterCheck::Text(read, claimed);
     *result = read;

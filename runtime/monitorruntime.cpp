@@ -240,6 +240,21 @@ void MonitorRuntime::startBoard() {
     for (const auto& receiver : receivers_)
         sessions.push_back(&receiver->session());
     WireBoard(sessions, *bands_, stationBoard_->board());
+    // A transmitter check on a band an SDR watches measures the transmitter.
+    stationBoard_->board().setFiguresSource([this](int band, int channel) {
+        std::vector<const SdrFeed*> feeds{sdr()};
+        for (const auto& receiver : receivers_)
+            feeds.push_back(receiver->sdr());
+        FrequencyBoard::FiguresAnswer answer;
+        for (const SdrFeed* feed : feeds) {
+            if (feed && feed->watches(band)) {
+                answer.watched = true;
+                answer.figures = feed->figures(band, channel);
+                break;
+            }
+        }
+        return answer;
+    });
     readRecentDays();
     // A station that runs for days reads them again once the day has changed.
     auto* daily = new QTimer(session_.get());

@@ -53,9 +53,21 @@ void SdrFeed::stop() {
 
 const ChannelSweep* SdrFeed::lastSweep(int band) const {
     for (const Lane& lane : lanes_)
-        if (lane.band == band && lane.last)
-            return &*lane.last;
+        if (lane.band == band && !lane.kept.empty())
+            return &lane.kept.back();
     return nullptr;
+}
+
+bool SdrFeed::watches(int band) const {
+    return std::any_of(lanes_.begin(), lanes_.end(),
+                       [band](const Lane& lane) { return lane.band == band; });
+}
+
+std::optional<TransmitterFigures> SdrFeed::figures(int band, int channel) const {
+    for (const Lane& lane : lanes_)
+        if (lane.band == band)
+            return FiguresSinceSwitchOn(lane.kept, channel);
+    return std::nullopt;
 }
 
 void SdrFeed::flowing() {
@@ -77,7 +89,9 @@ void SdrFeed::take(const ChannelSweep& sweep) {
         lane->highest[i] = lane->pending ? std::max(lane->highest[i], sweep.channels[i].level)
                                          : sweep.channels[i].level;
     lane->pending = true;
-    lane->last = sweep;
+    lane->kept.push_back(sweep);
+    if (lane->kept.size() > kKeptSweeps)
+        lane->kept.pop_front();
 
     if (sweep.overload) {
         const bool quietBefore = !overloadLast_ || now - *overloadLast_ >= kOverloadQuiet;

@@ -3,10 +3,12 @@
 
 #include "sdr/channelanalyser.h"
 #include "sdr/sdraddress.h"
+#include "sdr/transmitterfigures.h"
 
 #include <QObject>
 
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -43,6 +45,13 @@ public:
     SdrReceiver& receiver() { return *receiver_; }
     // The newest sweep of a band, if any came.
     const ChannelSweep* lastSweep(int band) const;
+    // Whether it watches a band.
+    bool watches(int band) const;
+    // What it measured of a channel's transmitter since it was switched on (among the sweeps
+    // kept), once enough sweeps measured it (the transmitter check's figures).
+    std::optional<TransmitterFigures> figures(int band, int channel) const;
+    // The sweeps kept of each band: two seconds at the analyser's full rate.
+    static constexpr size_t kKeptSweeps = 40;
     // A sweep of the worker's (the tests hand theirs in).
     void take(const ChannelSweep& sweep);
 
@@ -55,7 +64,7 @@ private:
         std::vector<int> highest;  // per channel of the band, since the last delivery
         bool pending = false;
         std::optional<std::int64_t> deliveredAt;  // the first sample of the sweep last given
-        std::optional<ChannelSweep> last;
+        std::deque<ChannelSweep> kept;            // newest last
     };
     SdrAddress address_;
     std::vector<int> bands_;

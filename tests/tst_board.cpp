@@ -44,7 +44,55 @@ struct Board {
         board.reading(band, channel, value, previous);
         level(band, channel, value);
     }
+    // One sweep of a band as the air is (the chart's levels), as an SDR gives it: every
+    // channel at once.
+    void sweep(int band) {
+        for (int slot = ChannelPlan::firstSlot(band); slot <= ChannelPlan::lastSlot(band); ++slot)
+            if (const std::optional<int> at = ChannelPlan::channelOfSlot(band, slot))
+                read(band, *at, chart.LevelTable.level(band, slot));
+    }
 };
+
+// The 35 MHz band quiet: every channel at level 0.
+std::map<int, int> QuietBand35() {
+    std::map<int, int> levels;
+    for (int slot = ChannelPlan::firstSlot(Band::Mhz35); slot <= ChannelPlan::lastSlot(Band::Mhz35);
+         ++slot)
+        levels[*ChannelPlan::channelOfSlot(Band::Mhz35, slot)] = 0;
+    return levels;
+}
+
+// A check's state as the pages name it.
+QString StateName(TransmitterCheck::State state) {
+    static const char* const kStates[] = {"running",   "confirmed", "wrong",      "wide",
+                                          "ambiguous", "nothing",   "impossible", "offset"};
+    return QString::fromLatin1(kStates[int(state)]);
+}
+
+// The board's told events through a journal on disk, read back into `again` after the claims
+// `board` holds now (as a restart would); an empty text, else what went wrong.
+QString Rebuild(const FrequencyBoard& board, const std::vector<BoardEvent>& told, const QDate& day,
+                FrequencyBoard& again) {
+    QTemporaryDir folder;
+    const BoardJournal journal(folder.path());
+    for (const BoardEvent& event : told)
+        if (!journal.append(day, event))
+            return QStringLiteral("not written: ") + BoardEventLine(event);
+    const BoardJournal::Read read = journal.read(day);
+    if (read.skipped != 0 || read.events.size() != told.size())
+        return QStringLiteral("%1 lines skipped").arg(read.skipped);
+    for (const BoardClaim& claim : board.claims()) {
+        BoardEvent claimed;
+        claimed.time = QTime(14, 0);
+        claimed.claim = claim;
+        if (const std::optional<QString> why = again.restore(claimed))
+            return *why;
+    }
+    for (const BoardEvent& event : read.events)
+        if (const std::optional<QString> why = again.restore(event))
+            return BoardEventLine(event) + QStringLiteral(": ") + *why;
+    return QString();
+}
 
 // A day's journal as it lies on disk: the header, then `lines` as they are.
 bool WriteJournal(const BoardJournal& journal, const QDate& day, const QByteArray& lines) {
@@ -121,6 +169,11 @@ private slots:
     void alarmExplainedByACheck();
     void checksOnTheBoard();
     void checkWaitsAreHonest();
+    void checkJudgesAnSdrsFigures_data();
+    void checkJudgesAnSdrsFigures();
+    void measuredWordsRead_data();
+    void measuredWordsRead();
+    void checkMeasuresWithAnSdr();
     void wideTransmitterWidensItsClaim();
     void transmitterBesideAWideClaim_data();
     void transmitterBesideAWideClaim();
@@ -634,10 +687,7 @@ void TestBoard::transmitterCheck() {
     QFETCH(QString, state);
     QFETCH(int, channel);
     QFETCH(QString, also);
-    std::map<int, int> levels;
-    for (int slot = ChannelPlan::firstSlot(Band::Mhz35); slot <= ChannelPlan::lastSlot(Band::Mhz35);
-         ++slot)
-        levels[*ChannelPlan::channelOfSlot(Band::Mhz35, slot)] = 0;
+    std::map<int, int> levels = QuietBand35();
     for (const QString& set : air.split(u' ', Qt::SkipEmptyParts))
         levels[set.section(u'=', 0, 0).toInt()] = set.section(u'=', 1).toInt();
     double now = 100;
@@ -661,10 +711,8 @@ void TestBoard::transmitterCheck() {
             check.reading(Band::Mhz35, at, levels[at], now += 0.01);
         }
     }
-    static const char* const kStates[] = {"running",   "confirmed", "wrong",     "wide",
-                                          "ambiguous", "nothing",   "impossible"};
     const TransmitterCheck::Result& result = check.result();
-    QCOMPARE(QString::fromLatin1(kStates[int(result.state)]), state);
+    QCOMPARE(StateName(result.state), state);
     QCOMPARE(result.channel, channel);
     QStringList alsoSeen;
     for (int at : result.also)
@@ -893,6 +941,207 @@ void TestBoard::checkWaitsAreHonest() {
 // A check that finds a wide transmitter lets its pilot widen the claim with his token: his own
 // spill on the neighbours does not stand in the way, another pilot's claim or an unclaimed
 // transmitter there does. The journal keeps it.
+// An SDR's figures judged into a check that found the transmitter on its channel: off the
+// centre, too wide, or confirmed with its figures; spill beside it stays said. The journal's
+// word keeps the figures in hertz and reads back to the same result.
+void TestBoard::checkJudgesAnSdrsFigures_data() {
+    QTest::addColumn<QString>("risen");  // what rose with the claimed 75
+    QTest::addColumn<double>("offsetHz");
+    QTest::addColumn<double>("bandwidthHz");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("word");
+    const QString on = QStringLiteral("Geprüft: Dein Sender sendet auf 35 MHz Kanal 75");
+    QTest::newRow("confirmed") << "" << 215.4 << 5490.0 << "confirmed"
+                               << on + " – bestätigt, 0,2 kHz über der Mitte, 5,5 kHz breit."
+                               << "bestätigt (Ablage +215 Hz, Hub 2480 Hz, Breite 5490 Hz)";
+    QTest::newRow("2,0 kHz is not off")
+        << "" << -2040.0 << 5500.0 << "confirmed"
+        << on + " – bestätigt, 2,0 kHz unter der Mitte, 5,5 kHz "
+                "breit."
+        << "bestätigt (Ablage -2040 Hz, Hub 2480 Hz, Breite 5500 Hz)";
+    QTest::newRow("above the centre") << "" << 3000.0 << 5500.0 << "offset"
+                                      << "Dein Sender liegt 3,0 kHz über der Mitte von Kanal 75 – "
+                                         "Quarz prüfen lassen."
+                                      << "neben der Mitte (Ablage +3000 Hz, Hub 2480 Hz, Breite "
+                                         "5500 Hz)";
+    QTest::newRow("below, spill beside it") << "74 76" << -2400.0 << 5500.0 << "offset"
+                                            << "Dein Sender liegt 2,4 kHz unter der Mitte von "
+                                               "Kanal 75 – Quarz prüfen lassen."
+                                            << "neben der Mitte (Ablage -2400 Hz, Hub 2480 Hz, "
+                                               "Breite 5500 Hz)";
+    QTest::newRow("too wide") << "" << 100.0 << 9000.0 << "wide"
+                              << on + ". Dein Sender ist 9,0 kHz breit (mehr als 8 kHz) – Sender "
+                                      "prüfen lassen."
+                              << "zu breit (Ablage +100 Hz, Hub 2480 Hz, Breite 9000 Hz)";
+    QTest::newRow("spill, figures right") << "74 76" << 200.0 << 5500.0 << "wide"
+                                          << on + " – bestätigt, 0,2 kHz über der Mitte, 5,5 kHz "
+                                                  "breit. Dein Sender strahlt auch auf 74 und 76 "
+                                                  "– bitte breit anmelden (20 kHz)."
+                                          << "strahlt auch auf 74 und 76 (Ablage +200 Hz, Hub "
+                                             "2480 Hz, Breite 5500 Hz)";
+}
+
+void TestBoard::checkJudgesAnSdrsFigures() {
+    QFETCH(QString, risen);
+    QFETCH(double, offsetHz);
+    QFETCH(double, bandwidthHz);
+    QFETCH(QString, state);
+    QFETCH(QString, text);
+    QFETCH(QString, word);
+    std::map<int, int> levels = QuietBand35();
+    TransmitterCheck check(Band::Mhz35, 75, false, 50, levels, 100);
+    levels[75] = 90;
+    for (const QString& at : risen.split(u' ', Qt::SkipEmptyParts))
+        levels[at.toInt()] = 60;
+    double now = 100;
+    for (int sweep = 0; sweep < 2; ++sweep)
+        for (const auto& [at, level] : levels)
+            check.reading(Band::Mhz35, at, level, now += 0.001);
+    QVERIFY(check.decided());
+    TransmitterFigures figures;
+    figures.offsetHz = offsetHz;
+    figures.deviationHz = 2480.2;
+    figures.bandwidthHz = bandwidthHz;
+    figures.sweeps = 5;
+    check.measured(figures);
+    const TransmitterCheck::Result& result = check.result();
+    QCOMPARE(StateName(result.state), state);
+    QCOMPARE(result.channel, 75);
+    QCOMPARE(result.text, text);
+    QCOMPARE(CheckWord(result), word);
+    QVERIFY(result.figures);
+    QCOMPARE(result.figures->offsetHz, std::round(offsetHz));
+    QCOMPARE(result.figures->deviationHz, 2480.0);
+    TransmitterCheck::Result back;
+    QVERIFY(CheckFromWord(word, Band::Mhz35, 75, &back));
+    QCOMPARE(int(back.state), int(result.state));
+    QCOMPARE(back.also, result.also);
+    QCOMPARE(back.text, result.text);
+    QVERIFY(back.figures);
+    QCOMPARE(back.figures->offsetHz, result.figures->offsetHz);
+    QCOMPARE(back.figures->deviationHz, result.figures->deviationHz);
+    QCOMPARE(back.figures->bandwidthHz, result.figures->bandwidthHz);
+}
+
+// A journal's check words with figures read only as the board writes them: the word and the
+// figures must agree, and the words said only with figures need them. The old words still read.
+void TestBoard::measuredWordsRead_data() {
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("old confirmed") << "bestätigt" << true;
+    QTest::newRow("old wide") << "strahlt auch auf 74 und 76" << true;
+    QTest::newRow("confirmed, measured")
+        << "bestätigt (Ablage +1 Hz, Hub 0 Hz, Breite 100 Hz)" << true;
+    QTest::newRow("off, said confirmed") << "bestätigt (Ablage +3000 Hz, Hub 2500 Hz, Breite "
+                                            "5500 Hz)"
+                                         << false;
+    QTest::newRow("centred, said off") << "neben der Mitte (Ablage -100 Hz, Hub 2500 Hz, Breite "
+                                          "5500 Hz)"
+                                       << false;
+    QTest::newRow("narrow, said wide")
+        << "zu breit (Ablage +100 Hz, Hub 2500 Hz, Breite 5000 Hz)" << false;
+    QTest::newRow("off, without figures") << "neben der Mitte" << false;
+    QTest::newRow("wide, without figures") << "zu breit" << false;
+    QTest::newRow("the wrong channel, measured") << "sendet auf 63 (Ablage +1 Hz, Hub 0 Hz, "
+                                                    "Breite 100 Hz)"
+                                                 << false;
+    QTest::newRow("figures cut short") << "bestätigt (Ablage +1 Hz, Hub 0 Hz)" << false;
+    QTest::newRow("no sign") << "bestätigt (Ablage 1 Hz, Hub 0 Hz, Breite 100 Hz)" << false;
+}
+
+void TestBoard::measuredWordsRead() {
+    QFETCH(QString, word);
+    QFETCH(bool, taken);
+    TransmitterCheck::Result result;
+    QCOMPARE(CheckFromWord(word, Band::Mhz35, 75, &result), taken);
+}
+
+// A check on a band an SDR watches: the result waits for the figures (the pilot told it is
+// measured), then says them on the board, its journal and its event list; a board rebuilt from
+// the journal has them. Without figures within a second, it is said as a scanner's. A band no
+// SDR watches is checked as ever.
+void TestBoard::checkMeasuresWithAnSdr() {
+    Board b;
+    b.chart.BandIndex = Band::Mhz35;
+    FrequencyBoard::FiguresAnswer answer;
+    answer.watched = true;
+    int asked = 0;
+    b.board.setFiguresSource([&](int band, int channel) {
+        ++asked;
+        return band == Band::Mhz35 && channel == 75 ? answer : FrequencyBoard::FiguresAnswer();
+    });
+    const ClaimAnswer peter = b.board.claim(Band::Mhz35, 75, "Peter", false);
+    const ClaimAnswer anna = b.board.claim(Band::Mhz35, 61, "Anna", false);
+    b.clock.time = QTime(14, 2, 5);
+    QCOMPARE(b.board.startCheck(Band::Mhz35, 75, peter.token), FrequencyBoard::CheckStart::Started);
+    b.told.clear();
+    b.sweep(Band::Mhz35);
+    b.level(Band::Mhz35, 75, 90);
+    b.sweep(Band::Mhz35);
+    b.sweep(Band::Mhz35);
+    QVERIFY(asked > 0);
+    QCOMPARE(b.board.checkOf(Band::Mhz35, 75)->state, QStringLiteral("running"));
+    QCOMPARE(b.board.checkOf(Band::Mhz35, 75)->text,
+             QStringLiteral("Dein Sender wird vermessen …"));
+    QVERIFY(b.told.empty());
+    TransmitterFigures figures;
+    figures.offsetHz = 3012.4;
+    figures.deviationHz = 2500;
+    figures.bandwidthHz = 5600;
+    answer.figures = figures;
+    b.clock.seconds += 0.3;
+    b.board.tick();
+    const auto check = b.board.checkOf(Band::Mhz35, 75);
+    QCOMPARE(check->state, QStringLiteral("offset"));
+    QCOMPARE(check->channel, 75);
+    QCOMPARE(check->text, QStringLiteral("Dein Sender liegt 3,0 kHz über der Mitte von Kanal 75 – "
+                                         "Quarz prüfen lassen."));
+    QVERIFY(check->figures);
+    QCOMPARE(check->figures->offsetHz, 3012.0);
+    QCOMPARE(check->figures->bandwidthHz, 5600.0);
+    QCOMPARE(b.board.checkedOf(Band::Mhz35, 75)->result.state, TransmitterCheck::State::Offset);
+    QCOMPARE(b.told.size(), size_t(1));
+    QCOMPARE(BoardEventLine(b.told[0]),
+             QStringLiteral("14:02:05  35 MHz Kanal 75  geprüft: Peter – neben der Mitte (Ablage "
+                            "+3012 Hz, Hub 2500 Hz, Breite 5600 Hz)"));
+
+    // The journal keeps the figures; the board rebuilt from it tells the same.
+    Board again;
+    const QString rebuilt = Rebuild(b.board, b.told, b.clock.day, again.board);
+    QVERIFY2(rebuilt.isEmpty(), qPrintable(rebuilt));
+    const auto restored = again.board.checkOf(Band::Mhz35, 75);
+    QCOMPARE(restored->state, QStringLiteral("offset"));
+    QCOMPARE(restored->text, check->text);
+    QCOMPARE(restored->figures->offsetHz, 3012.0);
+    QCOMPARE(restored->figures->deviationHz, 2500.0);
+
+    // No figures within a second: the result as a scanner's.
+    b.level(Band::Mhz35, 75, 0);
+    b.sweep(Band::Mhz35);
+    answer.figures.reset();
+    QCOMPARE(b.board.startCheckByWarden(Band::Mhz35, 75), FrequencyBoard::CheckStart::Started);
+    b.level(Band::Mhz35, 75, 90);
+    b.sweep(Band::Mhz35);
+    b.sweep(Band::Mhz35);
+    QCOMPARE(b.board.checkOf(Band::Mhz35, 75)->state, QStringLiteral("running"));
+    b.clock.seconds += FrequencyBoard::kFiguresWaitSeconds;
+    b.board.tick();
+    QCOMPARE(b.board.checkOf(Band::Mhz35, 75)->state, QStringLiteral("confirmed"));
+    QCOMPARE(b.board.checkOf(Band::Mhz35, 75)->text,
+             QStringLiteral("Geprüft: Dein Sender sendet auf 35 MHz Kanal 75."));
+    QVERIFY(!b.board.checkOf(Band::Mhz35, 75)->figures);
+
+    // A channel the SDR does not measure (here: its source says no SDR watches it) is checked
+    // at once, as with a scanner.
+    QCOMPARE(b.board.startCheck(Band::Mhz35, 61, anna.token), FrequencyBoard::CheckStart::Started);
+    b.level(Band::Mhz35, 61, 90);
+    b.sweep(Band::Mhz35);
+    b.sweep(Band::Mhz35);
+    QCOMPARE(b.board.checkOf(Band::Mhz35, 61)->state, QStringLiteral("confirmed"));
+    QVERIFY(!b.board.checkOf(Band::Mhz35, 61)->figures);
+}
+
 void TestBoard::wideTransmitterWidensItsClaim() {
     Board b;
     b.chart.BandIndex = Band::Mhz35;

@@ -99,6 +99,7 @@ private slots:
     void switchedOnTransmitterIsMeasured_data();
     void switchedOnTransmitterIsMeasured();
     void stickIsCalibratedFromAKnownGoodTransmitter();
+    void figuresSinceTheSwitchOn();
 };
 
 void TestSdr::bandsTakeTheirChannelsFromThePlan() {
@@ -585,6 +586,50 @@ void TestSdr::stickIsCalibratedFromAKnownGoodTransmitter() {
     QVERIFY(after);
     QVERIFY2(std::abs(after->offsetHz) <= 50.0, qPrintable(QString::number(after->offsetHz)));
     QVERIFY(JudgeFigures(*after).state == FigureVerdict::State::Confirmed);
+}
+
+// The check's figures from the sweeps kept: none while the channel is quiet, and none before
+// enough sweeps after the switch-on measured it; then the medians of the sweeps since, not of
+// an earlier transmission on the channel.
+void TestSdr::figuresSinceTheSwitchOn() {
+    IqSynth earlier(BandSynth(Band::Mhz35), {Carrier(75, 30, -3000.0, 2000.0)});
+    IqSynth quiet(BandSynth(Band::Mhz35), {});
+    IqSynth on(BandSynth(Band::Mhz35), {Carrier(75, 30, 400.0, 2500.0)});
+    std::vector<IqSample> samples = earlier.generate(size_t(0.5 * SdrBands::kRateHz));
+    for (IqSynth* part : {&quiet, &on}) {
+        const std::vector<IqSample> more = part->generate(size_t(0.5 * SdrBands::kRateHz));
+        samples.insert(samples.end(), more.begin(), more.end());
+    }
+    const qint64 quietFrom = qint64(0.5 * SdrBands::kRateHz);
+    const qint64 switchedOn = qint64(SdrBands::kRateHz);
+    ChannelAnalyser analyser;
+    analyser.tune(Band::Mhz35, SdrBands::kCentre35Hz);
+    std::deque<ChannelSweep> kept;
+    int measuredAfter = 0;  // sweeps since the switch-on that measured 75
+    std::optional<TransmitterFigures> figures;
+    for (const ChannelSweep& sweep : analyser.feed(samples.data(), samples.size())) {
+        kept.push_back(sweep);
+        if (kept.size() > 40)
+            kept.pop_front();
+        figures = FiguresSinceSwitchOn(kept, 75);
+        QVERIFY(!FiguresSinceSwitchOn(kept, 70));
+        // The last frame of a sweep reaches one FFT's length past its time.
+        const qint64 end = sweep.firstSample + qint64(0.05 * SdrBands::kRateHz) + 8192;
+        if (sweep.firstSample >= quietFrom && end <= switchedOn)
+            QVERIFY(!figures);
+        if (end <= switchedOn)
+            continue;
+        measuredAfter += sweep.find(75)->measured ? 1 : 0;
+        QCOMPARE(bool(figures), measuredAfter >= FigureCollector::kEnoughSweeps);
+    }
+    QVERIFY(measuredAfter >= FigureCollector::kEnoughSweeps);
+    QVERIFY(figures);
+    QCOMPARE(figures->sweeps, measuredAfter);
+    QVERIFY2(std::abs(figures->offsetHz - 400.0) <= 50.0,
+             qPrintable(QString::number(figures->offsetHz)));
+    QVERIFY2(std::abs(figures->deviationHz - 2500.0) <= 100.0,
+             qPrintable(QString::number(figures->deviationHz)));
+    QVERIFY(JudgeFigures(*figures).state == FigureVerdict::State::Confirmed);
 }
 
 QTEST_GUILESS_MAIN(TestSdr)

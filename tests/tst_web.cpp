@@ -163,6 +163,7 @@ private slots:
     void boardEventsStayBesideTheReadings();
     void firstRightCodeOvertakesABurst();
     void transmitterChecks();
+    void checkCarriesAnSdrsFigures();
     void hostAndPipelining_data();
     void hostAndPipelining();
     void manifestAndIcons();
@@ -1246,6 +1247,52 @@ QByteArray Sweep(const std::map<int, int>& on) {
                      .toLatin1();
     }
     return lines;
+}
+
+// A check on a band an SDR watches: /api/band's check object carries the figures in hertz and
+// says them; a scanner's check has none.
+void TestWeb::checkCarriesAnSdrsFigures() {
+    Served s;
+    FrequencyBoard board(s.state, s.clock);
+    WireBoard(s.session, board);
+    s.server.setBoard(&board, [](bool) { return BoardCodes::Hash(QStringLiteral("verein")); });
+    bool sdr = true;
+    board.setFiguresSource([&sdr](int, int channel) {
+        FrequencyBoard::FiguresAnswer answer;
+        answer.watched = sdr;
+        if (sdr)
+            answer.figures = TransmitterFigures{channel, 215.0, 2480.0, 5490.0, 5};
+        return answer;
+    });
+    s.session.feed("<\r\n" + Sweep({}));
+    QCOMPARE(board.claim(Band::Mhz35, 70, QStringLiteral("Bernd"), false).outcome,
+             ClaimAnswer::Granted);
+    const auto checkOf = [&s] {
+        for (const QJsonValue& c : snapshot(s).value(QStringLiteral("claims")).toArray())
+            if (c[QStringLiteral("channel")].toInt() == 70)
+                return c[QStringLiteral("check")].toObject();
+        return QJsonObject();
+    };
+    QCOMPARE(board.startCheckByWarden(Band::Mhz35, 70), FrequencyBoard::CheckStart::Started);
+    s.session.feed(Sweep({{70, 0x7f}}) + Sweep({{70, 0x7f}}));
+    QJsonObject check = checkOf();
+    QCOMPARE(check.value("state").toString(), QStringLiteral("confirmed"));
+    QCOMPARE(check.value("text").toString(),
+             QStringLiteral("Geprüft: Dein Sender sendet auf 35 MHz Kanal 70 – bestätigt, 0,2 kHz "
+                            "über der Mitte, 5,5 kHz breit."));
+    QCOMPARE(check.value("offsetHz").toDouble(), 215.0);
+    QCOMPARE(check.value("deviationHz").toDouble(), 2480.0);
+    QCOMPARE(check.value("bandwidthHz").toDouble(), 5490.0);
+
+    sdr = false;
+    s.session.feed(Sweep({}));
+    QCOMPARE(board.startCheckByWarden(Band::Mhz35, 70), FrequencyBoard::CheckStart::Started);
+    s.session.feed(Sweep({{70, 0x7f}}) + Sweep({{70, 0x7f}}));
+    check = checkOf();
+    QCOMPARE(check.value("text").toString(),
+             QStringLiteral("Geprüft: Dein Sender sendet auf 35 MHz Kanal 70."));
+    QVERIFY(!check.contains("offsetHz"));
+    QVERIFY(!check.contains("bandwidthHz"));
 }
 
 // Transmitter checks over HTTP: started with the claim's own token (another claim's is refused),

@@ -166,19 +166,26 @@ QJsonArray Claims(const FrequencyBoard* board) {
                 view.insert(QStringLiteral("channel"), check->channel);
             if (check->state == u"waiting" || check->state == u"running")
                 view.insert(QStringLiteral("left"), check->secondsLeft);
+            // What an SDR measured of the transmitter, in hertz.
+            if (check->figures) {
+                view.insert(QStringLiteral("offsetHz"), check->figures->offsetHz);
+                view.insert(QStringLiteral("bandwidthHz"), check->figures->bandwidthHz);
+                view.insert(QStringLiteral("deviationHz"), check->figures->deviationHz);
+            }
             item.insert(QStringLiteral("check"), view);
         }
         if (const auto checked = board->checkedOf(claim.band, claim.channel)) {
             using State = TransmitterCheck::State;
             const State state = checked->result.state;
-            item.insert(
-                QStringLiteral("checked"),
-                QJsonObject{
-                    {QStringLiteral("time"), checked->time.toString(QStringLiteral("HH:mm"))},
-                    {QStringLiteral("state"), state == State::Wrong  ? QStringLiteral("wrong")
-                                              : state == State::Wide ? QStringLiteral("wide")
-                                                                     : QStringLiteral("confirmed")},
-                    {QStringLiteral("channel"), checked->result.channel}});
+            item.insert(QStringLiteral("checked"),
+                        QJsonObject{{QStringLiteral("time"),
+                                     checked->time.toString(QStringLiteral("HH:mm"))},
+                                    {QStringLiteral("state"),
+                                     state == State::Wrong    ? QStringLiteral("wrong")
+                                     : state == State::Wide   ? QStringLiteral("wide")
+                                     : state == State::Offset ? QStringLiteral("offset")
+                                                              : QStringLiteral("confirmed")},
+                                    {QStringLiteral("channel"), checked->result.channel}});
         }
         claims.append(item);
     }

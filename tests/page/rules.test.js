@@ -364,6 +364,29 @@ test("a transmitter check: its mark, its words, and the wrong channel as an alar
           {check: {state: "running", text: "Jetzt den Sender einschalten (noch 17 s)"}}),
       "Jetzt den Sender einschalten (noch 17 s)");
   assert.equal(rules.checkLine(undefined), "");
+  // An SDR's figures: said after the result, the check offering "breit" only for spill.
+  const offset = {
+    state: "offset",
+    text: "Dein Sender liegt 3,0 kHz über der Mitte von Kanal 75 – Quarz prüfen lassen.",
+    offsetHz: 3012,
+    deviationHz: 2480,
+    bandwidthHz: 5550,
+  };
+  assert.equal(
+      rules.checkLine({check: offset}),
+      "Dein Sender liegt 3,0 kHz über der Mitte von Kanal 75 – Quarz prüfen lassen. " +
+          "(Ablage +3,0 kHz, Hub 2,5 kHz, Breite 5,6 kHz)");
+  assert.equal(
+      rules.checkFigures({offsetHz: -215, deviationHz: 2000, bandwidthHz: 5490}),
+      "Ablage −0,2 kHz, Hub 2,0 kHz, Breite 5,5 kHz");
+  assert.equal(rules.checkFigures({state: "confirmed", text: "Geprüft"}), "");
+  assert.equal(
+      rules.checkMark({checked: {time: "14:02", state: "offset", channel: 75}}), "neben der Mitte");
+  assert.equal(rules.checkOffersWiden({state: "wide"}), true);
+  assert.equal(rules.checkOffersWiden({state: "wide", bandwidthHz: 5500}), true);
+  assert.equal(rules.checkOffersWiden({state: "wide", bandwidthHz: 9000}), false);
+  assert.equal(rules.checkOffersWiden({state: "confirmed"}), false);
+  assert.equal(rules.checkOffersWiden(undefined), false);
   const wrong = {
     band: 35,
     channel: 63,

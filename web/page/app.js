@@ -360,7 +360,7 @@ function renderBoard() {
       part.append(said);
     }
     // A wide transmitter: one tap makes the claim wide, where the neighbours are free.
-    if (onBoard && !onBoard.wide && onBoard.check && onBoard.check.state === "wide") {
+    if (onBoard && !onBoard.wide && WellixRules.checkOffersWiden(onBoard.check)) {
       const widen = document.createElement("button");
       widen.type = "button";
       widen.textContent = "Breit anmelden (20 kHz)";

@@ -433,17 +433,41 @@ rules.senderCause = function(sender) {
 };
 
 // A claim's mark from its transmitter check: "geprüft 14:02", "falscher Kanal" (until released
-// or confirmed), or "".
+// or confirmed), "neben der Mitte" (an SDR found its crystal off the channel's centre), or "".
 rules.checkMark = function(claim) {
   const checked = claim && claim.checked;
   if (!checked) return "";
-  return checked.state === "wrong" ? "falscher Kanal" : "geprüft " + checked.time;
+  if (checked.state === "wrong") return "falscher Kanal";
+  return checked.state === "offset" ? "neben der Mitte" : "geprüft " + checked.time;
 };
 
 // What a claim's transmitter check says now: the countdown while it runs or waits, then its
-// result in plain words ("" when it has none).
+// result in plain words ("" when it has none), with an SDR's figures after it.
 rules.checkLine = function(claim) {
-  return (claim && claim.check && claim.check.text) || "";
+  const check = claim && claim.check;
+  const text = (check && check.text) || "";
+  const figures = rules.checkFigures(check);
+  return text && figures ? text + " (" + figures + ")" : text;
+};
+
+// "3,0 kHz": kilohertz with one decimal and a decimal comma, as the pilot reads it.
+function khz(hz) {
+  return (Math.round(Math.abs(hz) / 100) / 10).toFixed(1).replace(".", ",");
+}
+
+// What an SDR measured of a checked transmitter: "Ablage +0,2 kHz, Hub 2,5 kHz, Breite 5,5 kHz",
+// or "" (a scanner measures nothing).
+rules.checkFigures = function(check) {
+  if (!check || typeof check.offsetHz !== "number") return "";
+  return "Ablage " + (check.offsetHz < 0 ? "−" : "+") + khz(check.offsetHz) + " kHz, Hub " +
+      khz(check.deviationHz) + " kHz, Breite " + khz(check.bandwidthHz) + " kHz";
+};
+
+// Whether a claim's check offers to make it wide: its transmitter spills onto the neighbours,
+// not one an SDR measured wider than 8 kHz (that one must be seen to, not given more room).
+rules.checkOffersWiden = function(check) {
+  if (!check || check.state !== "wide") return false;
+  return typeof check.bandwidthHz !== "number" || Math.round(check.bandwidthHz / 100) * 100 <= 8000;
 };
 
 // What of a message the page shows at once: all of it but the levels and the times that move
