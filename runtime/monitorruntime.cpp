@@ -75,6 +75,18 @@ const SdrFeed* MonitorRuntime::sdr() const {
     return firstSdr_ && firstSdr_->users > 0 ? firstSdr_->feed.get() : nullptr;
 }
 
+std::vector<const SdrFeed*> MonitorRuntime::sdrFeeds() const {
+    std::vector<const SdrFeed*> feeds;
+    if (const SdrFeed* first = sdr())
+        feeds.push_back(first);
+    for (const auto& receiver : receivers_) {
+        const SdrFeed* feed = receiver->sdr();
+        if (feed && std::find(feeds.begin(), feeds.end(), feed) == feeds.end())
+            feeds.push_back(feed);
+    }
+    return feeds;
+}
+
 int MonitorRuntime::stationPortNumber() const {
     const int configured = state_.PortNumber;
     return configured >= PortMap::kFirstPort && configured <= PortMap::kLastPort
@@ -242,12 +254,9 @@ void MonitorRuntime::startBoard() {
     WireBoard(sessions, *bands_, stationBoard_->board());
     // A transmitter check on a band an SDR watches measures the transmitter.
     stationBoard_->board().setFiguresSource([this](int band, int channel) {
-        std::vector<const SdrFeed*> feeds{sdr()};
-        for (const auto& receiver : receivers_)
-            feeds.push_back(receiver->sdr());
         FrequencyBoard::FiguresAnswer answer;
-        for (const SdrFeed* feed : feeds) {
-            if (feed && feed->watches(band)) {
+        for (const SdrFeed* feed : sdrFeeds()) {
+            if (feed->watches(band)) {
                 answer.watched = true;
                 answer.figures = feed->figures(band, channel);
                 break;
@@ -319,6 +328,14 @@ void MonitorRuntime::startWebView() {
         for (const auto& receiver : receivers_)
             further.push_back(&receiver->session());
         web_->setReceivers(bands_.get(), further);
+        // An overloaded stick is said on every phone, its busy channels unknown.
+        web_->setOverloaded([this] {
+            std::vector<int> bands;
+            for (const SdrFeed* feed : sdrFeeds())
+                if (feed->overloaded())
+                    bands.insert(bands.end(), feed->bands().begin(), feed->bands().end());
+            return bands;
+        });
         if (site_) {
             QObject::connect(site_.get(), &SiteBridge::changed, web_.get(),
                              &LiveBandServer::bandChanged);

@@ -75,6 +75,8 @@ public:
     // The first receiver's SDR while its port names one and has it open: its newest sweeps,
     // a transmitter's figures. Null for a serial receiver.
     const SdrFeed* sdr() const;
+    // Every SDR the receivers have open, each once (band=both: one for two receivers).
+    std::vector<const SdrFeed*> sdrFeeds() const;
     // The receivers after the first ([Receivers] Devices= or --receiver), and what all of them
     // together know of the bands.
     const std::vector<std::unique_ptr<FurtherReceiver>>& furtherReceivers() const {

@@ -58,6 +58,10 @@ const ChannelSweep* SdrFeed::lastSweep(int band) const {
     return nullptr;
 }
 
+bool SdrFeed::overloaded() const {
+    return overloadLast_ && std::chrono::steady_clock::now() - *overloadLast_ < kOverloadHold;
+}
+
 bool SdrFeed::watches(int band) const {
     return std::any_of(lanes_.begin(), lanes_.end(),
                        [band](const Lane& lane) { return lane.band == band; });

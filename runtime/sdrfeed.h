@@ -50,6 +50,9 @@ public:
     // What it measured of a channel's transmitter since it was switched on (among the sweeps
     // kept), once enough sweeps measured it (the transmitter check's figures).
     std::optional<TransmitterFigures> figures(int band, int channel) const;
+    // Overloaded now: a sweep at full scale within the last `kOverloadHold`.
+    bool overloaded() const;
+    static constexpr std::chrono::seconds kOverloadHold{2};
     // The sweeps kept of each band: two seconds at the analyser's full rate.
     static constexpr size_t kKeptSweeps = 40;
     // A sweep of the worker's (the tests hand theirs in).

@@ -123,8 +123,10 @@ void TestSdrFeed::overloadIsSaidOncePerSpell() {
     Watched first(Band::Mhz35);
     SdrFeed feed(AddressOf(QStringLiteral("soapy:driver=rtlsdr")), {Band::Mhz35});
     feed.attach(0, &first.session);
+    QVERIFY(!feed.overloaded());
     for (int i = 0; i < 6; ++i)
         feed.take(Sweep(Band::Mhz35, i, {}, i >= 2));
+    QVERIFY(feed.overloaded());  // what the phones are told
     const QString said = QStringLiteral("Empfänger übersteuert – Verstärkung verringern");
     QCOMPARE(first.session.recentEvents().count(said), 1);
     QCOMPARE(first.beeper.count, 0);  // the beep is the user's choice

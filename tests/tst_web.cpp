@@ -164,6 +164,7 @@ private slots:
     void firstRightCodeOvertakesABurst();
     void transmitterChecks();
     void checkCarriesAnSdrsFigures();
+    void overloadedSdrIsSaidAndNotFree();
     void hostAndPipelining_data();
     void hostAndPipelining();
     void manifestAndIcons();
@@ -1247,6 +1248,35 @@ QByteArray Sweep(const std::map<int, int>& on) {
                      .toLatin1();
     }
     return lines;
+}
+
+// An overloaded SDR: every phone is told, and what it hears busy on its band is unknown, never
+// free; what it hears quiet stays free, and the other band is as it is.
+void TestWeb::overloadedSdrIsSaidAndNotFree() {
+    Served s;
+    s.session.feed("<\r\n" + Sweep({{70, 0x7f}, {61, 0x05}}));
+    const auto channel = [](const QJsonObject& band, int number) {
+        for (const QJsonValue& c : band.value(QStringLiteral("channels")).toArray())
+            if (c[QStringLiteral("channel")].toInt() == number)
+                return c.toObject();
+        return QJsonObject();
+    };
+    const QJsonObject calm = BandSnapshot(s.session);
+    QVERIFY(!calm.contains("overload"));
+    QCOMPARE(channel(calm, 70).value("busy"), QJsonValue(true));
+    QVERIFY(!channel(calm, 70).contains("uncertain"));
+
+    QJsonObject band = BandSnapshot(s.session, nullptr, {}, {Band::Mhz35});
+    QCOMPARE(band.value("overload").toObject(),
+             QJsonObject({{"text", "Empfänger übersteuert – Verstärkung verringern"},
+                          {"bands", QJsonArray{35}}}));
+    QVERIFY(channel(band, 70).value("busy").isNull());
+    QCOMPARE(channel(band, 70).value("uncertain"), QJsonValue(true));
+    QCOMPARE(channel(band, 61).value("busy"), QJsonValue(false));
+    // The 40 MHz band's SDR overloaded: the 35 MHz band's channels as they are.
+    band = BandSnapshot(s.session, nullptr, {}, {Band::Mhz40});
+    QCOMPARE(band.value("overload").toObject().value("bands").toArray(), QJsonArray{40});
+    QCOMPARE(channel(band, 70).value("busy"), QJsonValue(true));
 }
 
 // A check on a band an SDR watches: /api/band's check object carries the figures in hertz and

@@ -32,9 +32,10 @@ QString receptionWord(Reception reception) {
 }
 
 // A band's channels; for a band never watched, level and busy are null: nobody knows them.
+// `overloaded`: the band's SDR is overloaded, so its busy channels are unknown ("uncertain").
 QJsonArray Channels(const MonitorSession& session, const FrequencyBoard* board,
                     const LiveBands* bands, int band, bool known = true,
-                    const SnapshotLink* link = nullptr) {
+                    const SnapshotLink* link = nullptr, bool overloaded = false) {
     const MonitorState& state = session.state();
     QJsonArray channels;
     for (int slot = 0; slot < kSlotsPerBand; ++slot) {
@@ -46,6 +47,10 @@ QJsonArray Channels(const MonitorSession& session, const FrequencyBoard* board,
                           {QStringLiteral("level"), known ? QJsonValue(level) : QJsonValue()},
                           {QStringLiteral("busy"),
                            known ? QJsonValue(IsBusy(level, state.WarningLevel)) : QJsonValue()}};
+        if (known && overloaded && IsBusy(level, state.WarningLevel)) {
+            entry.insert(QStringLiteral("busy"), QJsonValue());
+            entry.insert(QStringLiteral("uncertain"), true);
+        }
         // Who holds the channel at the board: the pilot's name (text, never markup) or null.
         const BoardClaim* holder = board ? board->holderOf(band, *channel) : nullptr;
         entry.insert(QStringLiteral("pilot"), holder ? QJsonValue(holder->pilot) : QJsonValue());
@@ -271,7 +276,8 @@ QJsonArray Receivers(const MonitorSession& first, const SnapshotReceivers& recei
 }  // namespace
 
 QJsonObject BandSnapshot(const MonitorSession& session, const FrequencyBoard* board,
-                         const SnapshotReceivers& receivers) {
+                         const SnapshotReceivers& receivers,
+                         const std::vector<int>& overloadedBands) {
     const MonitorState& state = session.state();
     const LiveBands* bands = receivers.bands;
     const int band = state.BandIndex;
@@ -280,6 +286,7 @@ QJsonObject BandSnapshot(const MonitorSession& session, const FrequencyBoard* bo
     const std::optional<SnapshotLink> linked =
         receivers.link ? std::optional<SnapshotLink>(receivers.link()) : std::nullopt;
     const SnapshotLink* heardAt = linked ? &*linked : nullptr;
+    const std::set<int> overloaded(overloadedBands.begin(), overloadedBands.end());
     // The band not watched by the first receiver: live while a further one watches it, else
     // the levels it had when it was watched, and when that was.
     const int otherShownBy = bands ? bands->shownBy(otherBand).value_or(-1) : -1;
@@ -296,7 +303,8 @@ QJsonObject BandSnapshot(const MonitorSession& session, const FrequencyBoard* bo
         {QStringLiteral("lastSeenAgo"), SecondsAgo(otherSession, otherSeen)},
         // Its channels always, with their claims; a page shows them as unknown unless live.
         {QStringLiteral("channels"),
-         Channels(session, board, bands, otherBand, !otherSeen.time.isEmpty(), heardAt)},
+         Channels(session, board, bands, otherBand, !otherSeen.time.isEmpty(), heardAt,
+                  overloaded.count(otherBand) > 0)},
     };
     if (otherShownBy >= 0) {
         const bool live = bands->current(otherBand);
@@ -320,7 +328,8 @@ QJsonObject BandSnapshot(const MonitorSession& session, const FrequencyBoard* bo
         {QStringLiteral("maxLevel"), state.MaxLevel},
         {QStringLiteral("warnLevel"), state.WarningLevel},
         {QStringLiteral("readingAge"), SecondsAgo(session, session.bandSeen(band))},
-        {QStringLiteral("channels"), Channels(session, board, bands, band, true, heardAt)},
+        {QStringLiteral("channels"),
+         Channels(session, board, bands, band, true, heardAt, overloaded.count(band) > 0)},
         {QStringLiteral("other"), other},
         {QStringLiteral("events"), Events(session, receivers)},
         {QStringLiteral("board"), board != nullptr},
@@ -401,6 +410,14 @@ QJsonObject BandSnapshot(const MonitorSession& session, const FrequencyBoard* bo
         if (!link.nameTaken.isEmpty())
             snapshot.insert(QStringLiteral("nameTaken"), link.nameTaken);
     }
+    if (!overloaded.empty()) {
+        QJsonArray which;
+        for (const int at : overloaded)
+            which.append(BandNumber(at));
+        snapshot.insert(QStringLiteral("overload"),
+                        QJsonObject{{QStringLiteral("text"), QString::fromUtf8(kOverloadText)},
+                                    {QStringLiteral("bands"), which}});
+    }
     if (bands && bands->count() > 1) {
         snapshot.insert(QStringLiteral("receiver"),
                         bands->receiver(bands->shownBy(band).value_or(0)).name);
@@ -410,6 +427,8 @@ QJsonObject BandSnapshot(const MonitorSession& session, const FrequencyBoard* bo
 }
 
 QByteArray BandSnapshotJson(const MonitorSession& session, const FrequencyBoard* board,
-                            const SnapshotReceivers& receivers) {
-    return QJsonDocument(BandSnapshot(session, board, receivers)).toJson(QJsonDocument::Compact);
+                            const SnapshotReceivers& receivers,
+                            const std::vector<int>& overloaded) {
+    return QJsonDocument(BandSnapshot(session, board, receivers, overloaded))
+        .toJson(QJsonDocument::Compact);
 }

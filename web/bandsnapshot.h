@@ -86,6 +86,9 @@ struct SnapshotReceivers {
     std::function<SnapshotLink()> link;
 };
 
+// What every phone is told while an SDR is overloaded.
+inline constexpr const char* kOverloadText = "Empfänger übersteuert – Verstärkung verringern";
+
 // The live band as the chart, the status labels and the event list show it: band, reception,
 // time of the last reading, maximum and warning level, every channel of the current band in
 // chart order with its level and whether its lamp is lit, and the newest event lines; with the
@@ -93,7 +96,12 @@ struct SnapshotReceivers {
 // With further receivers, each band says which receiver it is shown from, the band the first
 // receiver is not on is live while another receiver watches it, and levels are the receivers'
 // merged ones.
+// `overloaded`: the bands whose SDR is overloaded now. Every phone is told ("overload"), and
+// their busy channels are unknown, never free (the stick's own intermodulation may be what is
+// busy).
 QJsonObject BandSnapshot(const MonitorSession& session, const FrequencyBoard* board = nullptr,
-                         const SnapshotReceivers& receivers = {});
+                         const SnapshotReceivers& receivers = {},
+                         const std::vector<int>& overloaded = {});
 QByteArray BandSnapshotJson(const MonitorSession& session, const FrequencyBoard* board = nullptr,
-                            const SnapshotReceivers& receivers = {});
+                            const SnapshotReceivers& receivers = {},
+                            const std::vector<int>& overloaded = {});

@@ -151,8 +151,10 @@ bool LiveBandServer::pageUrlAnswered() const {
 
 QByteArray LiveBandServer::snapshotJson() const {
     if (!announce_)
-        return BandSnapshotJson(session_, frequencyBoard_, receivers_);
-    QJsonObject band = BandSnapshot(session_, frequencyBoard_, receivers_);
+        return BandSnapshotJson(session_, frequencyBoard_, receivers_,
+                                overloaded_ ? overloaded_() : std::vector<int>());
+    QJsonObject band = BandSnapshot(session_, frequencyBoard_, receivers_,
+                                    overloaded_ ? overloaded_() : std::vector<int>());
     band.insert(QStringLiteral("announce"), announce_());
     return QJsonDocument(band).toJson(QJsonDocument::Compact);
 }

@@ -80,6 +80,8 @@ public:
     void setSilence(BoardApi::Silence silence) { board_.setSilence(std::move(silence)); }
     // What the stations' link knows, for the snapshot.
     void setLink(std::function<SnapshotLink()> link) { receivers_.link = std::move(link); }
+    // The bands whose SDR is overloaded now, for the snapshot (SnapshotReceivers::overloaded).
+    void setOverloaded(std::function<std::vector<int>()> bands) { overloaded_ = std::move(bands); }
 
     // Open TCP connections (page and API requests and WebSockets) and WebSocket clients.
     int connectionCount() const;
@@ -96,6 +98,7 @@ private:
     MonitorSession& session_;
     FrequencyBoard* frequencyBoard_ = nullptr;
     SnapshotReceivers receivers_;
+    std::function<std::vector<int>()> overloaded_;
     std::function<QJsonObject()> announce_;
     HttpFront* http_ = nullptr;
     Beats& beats_;

@@ -364,6 +364,19 @@ test("a transmitter check: its mark, its words, and the wrong channel as an alar
           {check: {state: "running", text: "Jetzt den Sender einschalten (noch 17 s)"}}),
       "Jetzt den Sender einschalten (noch 17 s)");
   assert.equal(rules.checkLine(undefined), "");
+  // An overloaded SDR: said on every phone; its busy channels unknown, never free.
+  const overloaded = {
+    band: 35,
+    overload: {text: "Empfänger übersteuert – Verstärkung verringern", bands: [35]},
+    channels: [{channel: 61, busy: false}, {channel: 70, busy: null, uncertain: true}],
+  };
+  assert.equal(rules.overloadLine(overloaded), "Empfänger übersteuert – Verstärkung verringern");
+  assert.equal(rules.overloadLine({band: 35, channels: []}), "");
+  assert.equal(rules.tileState(true, overloaded.channels[1]), "unknown");
+  assert.deepEqual(rules.summary(overloaded, true), {
+    text: "35 MHz unbekannt: 70 (Empfänger übersteuert) – nicht als frei ansehen!",
+    kind: "unknown"
+  });
   // An SDR's figures: said after the result, the check offering "breit" only for spill.
   const offset = {
     state: "offset",

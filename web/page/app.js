@@ -260,7 +260,10 @@ function render() {
       WellixRules.summary(band, live, state.connected) :
       WellixRules.lastSeenSummary(outline && {...outline, seenAt: lastSeen.seenAt}, Date.now());
   // The stations' link lost: what other lines hold may have changed meanwhile.
-  const linkLine = WellixRules.linkLine(band);
+  // An overloaded stick first: every phone is told, beside the link's state.
+  const linkLine = [WellixRules.overloadLine(band), WellixRules.linkLine(band)]
+                       .filter((line) => line)
+                       .join(" · ");
   setText($("linkState"), linkLine);
   setHidden($("linkState"), !linkLine);
   setText($("summary"), summary.text);

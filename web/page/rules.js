@@ -84,10 +84,13 @@ function bandSummary(band, live, why) {
     };
   }
   const busy = band.channels.filter((c) => c.busy).map(channelWord);
-  // What a line out of reach heard last: unknown until it is back and says otherwise.
-  const unknown =
-      band.channels.filter((c) => c.busy === null && c.line)
-          .map((c) => c.channel + " (zuletzt Linie " + c.line.station + ", " + c.line.time + ")");
+  // What a line out of reach heard last: unknown until it is back and says otherwise; what an
+  // overloaded SDR hears busy may be its own intermodulation: unknown as well.
+  const unknown = band.channels.filter((c) => c.busy === null && (c.line || c.uncertain))
+                      .map(
+                          (c) => c.line ? c.channel + " (zuletzt Linie " + c.line.station + ", " +
+                                  c.line.time + ")" :
+                                          c.channel + " (Empfänger übersteuert)");
   const notFree = unknown.length ? "unbekannt: " + unknown.join(", ") : "";
   if (busy.length) {
     return {
@@ -277,6 +280,11 @@ rules.neighbourHolderOf = function(band, bandNumber, channel) {
               (s) => s.neighbour && s.current &&
                   (s.busy || []).some((b) => b.band === bandNumber && b.channel === channel));
   return hears ? {site: hears.site, sending: true} : null;
+};
+
+// "Empfänger übersteuert – Verstärkung verringern" while an SDR is overloaded, else "".
+rules.overloadLine = function(band) {
+  return (band && band.overload && band.overload.text) || "";
 };
 
 // "Verbindung zum Verbund fehlt seit 14:02" while the broker is not reached; else each station
