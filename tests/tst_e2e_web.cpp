@@ -393,6 +393,7 @@ private slots:
     void boardOnTwoPhones();
     void intermodulationOnTheBoard();
     void transmitterCheckOnAPhone();
+    void sdrStickOnAPhone();
     void noticeAndQrCodeForTheBoard();
     void pageOpensWithoutTheStation();
     void bothBandsOnOnePhone();
@@ -1113,6 +1114,33 @@ void TestE2eWeb::boardOnTwoPhones() {
 // Peter checks his transmitter on a 360 px phone: "Sender prüfen", the question, and his
 // transmitter comes on with Anna's crystal (63). His phone says so in plain words and marks the
 // claim "falscher Kanal"; Anna's phone, holding 63, shows the alarm naming both.
+// A claim made on a phone through its tile and the claim form, with the club's code "verein":
+// true once the phone lists it as its own.
+bool ClaimOnPhone(Browser& phone, int channel, const char* name) {
+    phone.evaluate(QStringLiteral("document.querySelector('#channels li[data-channel=\"%1\"] "
+                                  "button').click();"
+                                  "document.getElementById('claimName').value = '%2';"
+                                  "document.getElementById('claimCode').value = 'verein';"
+                                  "document.getElementById('claimSend').click()")
+                       .arg(channel)
+                       .arg(QLatin1String(name)));
+    return phone.evaluateUntil(
+        QStringLiteral("document.getElementById('myClaims').textContent.includes("
+                       "'Mein Kanal %1')")
+            .arg(channel),
+        true, 10000);
+}
+
+// The pilot starts his claim's transmitter check on his phone: true once it runs.
+bool StartCheckOnPhone(Browser& phone) {
+    phone.evaluate(
+        QStringLiteral("[...document.querySelectorAll('#myClaims button')].find((b) => "
+                       "b.textContent === 'Sender prüfen').click()"));
+    phone.evaluate(QStringLiteral("document.getElementById('confirmYes').click()"));
+    return phone.evaluateUntil(
+        QStringLiteral("document.querySelector('#myClaims .check.running') !== null"), true, 10000);
+}
+
 void TestE2eWeb::transmitterCheckOnAPhone() {
     TempHome home;
     home.writeIni(QStringLiteral("Wellix"), kPhoneHosts);
@@ -1128,20 +1156,7 @@ void TestE2eWeb::transmitterCheckOnAPhone() {
                b.value(QStringLiteral("board")).toBool();
     }));
     Browser peter(port, QString()), anna(port, QString());
-    const auto claim = [](Browser& phone, int channel, const char* name) {
-        phone.evaluate(QStringLiteral("document.querySelector('#channels li[data-channel=\"%1\"] "
-                                      "button').click();"
-                                      "document.getElementById('claimName').value = '%2';"
-                                      "document.getElementById('claimCode').value = 'verein';"
-                                      "document.getElementById('claimSend').click()")
-                           .arg(channel)
-                           .arg(QLatin1String(name)));
-        return phone.evaluateUntil(
-            QStringLiteral("document.getElementById('myClaims').textContent.includes("
-                           "'Mein Kanal %1')")
-                .arg(channel),
-            true, 10000);
-    };
+    const auto claim = ClaimOnPhone;
     for (Browser* phone : {&peter, &anna}) {
         QVERIFY(phone->attach());
         SetPhone(*phone, 360, 740);
@@ -1194,6 +1209,115 @@ void TestE2eWeb::transmitterCheckOnAPhone() {
         10000));
     QCOMPARE(peter.evaluate(QString(kMisfits).replace("FIRST", "false")), QJsonValue(QString()));
     QVERIFY(peter.screenshot(QStringLiteral("check-wrong-crystal"), 360, 740, 2, true));
+}
+
+// The station on the simulator's rtl_tcp stick with a pilot's phone: a carrier nobody claimed
+// raises the alarm there; the pilot's check of his claim measures his transmitter: confirmed with
+// its figures, a crystal 3 kHz off its channel's centre found (in /api/band's check object too),
+// and a transmitter too wide.
+void TestE2eWeb::sdrStickOnAPhone() {
+    TempHome home;
+    home.writeIni(QStringLiteral("Wellix"), kPhoneHosts);
+    QVERIFY(SetCode("--board-code", "verein"));
+    Simulator stick({QStringLiteral("--rtl-tcp"), QStringLiteral("0"), QStringLiteral("--duration"),
+                     QStringLiteral("300")});
+    QVERIFY(stick.devicePath().startsWith(QStringLiteral("rtltcp://127.0.0.1:")));
+    const quint16 port = FreeLocalPort();
+    QProcess wellix;
+    StartBoardStation(wellix, stick.devicePath() + QStringLiteral("?band=35"), port);
+    QVERIFY(wellix.waitForStarted(5000));
+    QVERIFY(SnapshotUntil(port, [](const QJsonObject& b) {
+        return b.value(QStringLiteral("reception")) == QStringLiteral("ok") &&
+               b.value(QStringLiteral("board")).toBool();
+    }));
+    Browser peter(port, QString());
+    QVERIFY(peter.attach());
+    SetPhone(peter, 360, 740);
+    QVERIFY(peter.evaluateUntil(QStringLiteral("document.body.dataset.live"), QStringLiteral("yes"),
+                                15000));
+    const auto carriers = [&stick](const QByteArray& list) {
+        stick.command("carriers " + list);
+        return stick.waitForOutput(
+            QStringLiteral("rtl_tcp: carriers %1\n").arg(list.isEmpty() ? 0 : list.count(',') + 1),
+            5000);
+    };
+    const auto quietAt = [port](int channel) {
+        return SnapshotUntil(port, [channel](const QJsonObject& b) {
+            return SnapshotChannel(b, channel).value(QStringLiteral("busy")) == QJsonValue(false);
+        });
+    };
+
+    // A transmitter nobody claimed.
+    QVERIFY(carriers("70:30"));
+    QVERIFY(
+        peter.evaluateUntil(QStringLiteral("document.getElementById('boardAlarmLine').textContent"),
+                            QStringLiteral("Kanal 70 sendet ohne Anmeldung"), 10000));
+    QVERIFY(carriers(""));
+    QVERIFY(quietAt(70));
+
+    // Peter's transmitter, 200 Hz above the centre of his channel.
+    QVERIFY(ClaimOnPhone(peter, 75, "Peter"));
+    peter.evaluate(QStringLiteral("document.getElementById('claim').close()"));
+    QVERIFY(StartCheckOnPhone(peter));
+    QVERIFY(carriers("75:30:200"));
+    const QString said =
+        QStringLiteral("((document.querySelector('#myClaims .check.%1') || {}).textContent || '')");
+    QVERIFY2(
+        peter.evaluateUntil(
+            said.arg(QStringLiteral("confirmed")) +
+                QStringLiteral(".startsWith('Geprüft: Dein Sender sendet auf 35 MHz Kanal 75 "
+                               "– bestätigt, 0,2 kHz über der Mitte, ') && ") +
+                said.arg(QStringLiteral("confirmed")) +
+                QStringLiteral(".includes('(Ablage +0,2 kHz, Hub ')"),
+            true, 10000),
+        qPrintable(peter.evaluate(QStringLiteral("document.getElementById('myClaims').textContent"))
+                       .toString()));
+
+    // The same transmitter with a crystal 3 kHz off.
+    QVERIFY(carriers(""));
+    QVERIFY(quietAt(75));
+    QVERIFY(StartCheckOnPhone(peter));
+    QVERIFY(carriers("75:30:3000"));
+    QVERIFY(peter.evaluateUntil(
+        said.arg(QStringLiteral("offset")) +
+            QStringLiteral(".startsWith('Dein Sender liegt 3,0 kHz über der Mitte von Kanal 75 – "
+                           "Quarz prüfen lassen.')"),
+        true, 10000));
+    QVERIFY(peter.evaluate(QStringLiteral("document.getElementById('myClaims').textContent"))
+                .toString()
+                .contains(QStringLiteral("Mein Kanal 75 (35 MHz) – neben der Mitte")));
+    QJsonObject band;
+    QVERIFY(SnapshotUntil(
+        port,
+        [](const QJsonObject& b) {
+            const QJsonArray claims = b.value(QStringLiteral("claims")).toArray();
+            return !claims.isEmpty() &&
+                   claims[0][QStringLiteral("check")][QStringLiteral("state")].toString() ==
+                       QStringLiteral("offset");
+        },
+        &band));
+    const QJsonObject check =
+        band.value(QStringLiteral("claims")).toArray()[0][QStringLiteral("check")].toObject();
+    QVERIFY2(std::abs(check.value(QStringLiteral("offsetHz")).toDouble() - 3000.0) <= 50.0,
+             QJsonDocument(check).toJson().constData());
+    QVERIFY(check.value(QStringLiteral("bandwidthHz")).toDouble() > 1000.0);
+    QVERIFY(check.value(QStringLiteral("deviationHz")).toDouble() > 500.0);
+    QVERIFY(peter.screenshot(QStringLiteral("check-sdr-offset"), 360, 740, 2, true));
+
+    // A transmitter splattering 9.5 kHz wide: to be seen to.
+    QVERIFY(carriers(""));
+    QVERIFY(quietAt(75));
+    QVERIFY(StartCheckOnPhone(peter));
+    QVERIFY(carriers("75:30:0:2000:9500"));
+    QVERIFY2(
+        peter.evaluateUntil(said.arg(QStringLiteral("wide")) +
+                                QStringLiteral(".includes(' kHz breit (mehr als 8 kHz) – "
+                                               "Sender prüfen lassen.')"),
+                            true, 10000),
+        qPrintable(peter.evaluate(QStringLiteral("document.getElementById('myClaims').textContent"))
+                       .toString()));
+    wellix.terminate();
+    QVERIFY(wellix.waitForFinished(10000));
 }
 
 // Two transmitters on 61 and 63 and their product on 65 (the simulator's --intermod): the alarm

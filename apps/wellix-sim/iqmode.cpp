@@ -16,6 +16,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -39,10 +41,58 @@ void Said(const char* format, long long value) {
     std::fflush(stdout);
 }
 
+// What the standard input asks while the server runs: "carriers LIST" (as --carriers; empty:
+// none) changes the band's transmitters, as a pilot switches his on or off. Said back as
+// "rtl_tcp: carriers N" once in force, or "rtl_tcp: carriers refused".
+class StdinCommands {
+public:
+    void follow(IqSynth& synth, int band) {
+        while (open_) {
+            pollfd p{STDIN_FILENO, POLLIN, 0};
+            if (::poll(&p, 1, 0) != 1)
+                return;
+            char chunk[256];
+            const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+            if (got <= 0) {
+                open_ = false;  // closed, or no input at all: nothing more to follow
+                return;
+            }
+            line_.append(chunk, size_t(got));
+            for (size_t end; (end = line_.find('\n')) != std::string::npos;) {
+                take(line_.substr(0, end), synth, band);
+                line_.erase(0, end + 1);
+            }
+            if (line_.size() > 4096)
+                line_.clear();  // no command is that long
+        }
+    }
+
+private:
+    static void take(const std::string& line, IqSynth& synth, int band) {
+        const std::string verb = "carriers";
+        if (line.compare(0, verb.size(), verb) != 0)
+            return;
+        const size_t from = line.find_first_not_of(' ', verb.size());
+        const std::string list = from == std::string::npos ? std::string() : line.substr(from);
+        const std::optional<std::vector<SynthCarrier>> carriers =
+            list.empty() ? std::optional(std::vector<SynthCarrier>()) : ParseCarriers(band, list);
+        if (!carriers) {
+            std::printf("rtl_tcp: carriers refused\n");
+            std::fflush(stdout);
+            return;
+        }
+        synth.setCarriers(*carriers);
+        Said("rtl_tcp: carriers %lld\n", (long long)carriers->size());
+    }
+
+    bool open_ = true;
+    std::string line_;
+};
+
 // One client of the server: its greeting, then samples at the stick's pace while its commands
 // are followed, until it goes or the simulator stops.
 void Serve(int client, IqSynth& synth, const SimOptions& o, const volatile std::sig_atomic_t& stop,
-           std::chrono::steady_clock::time_point end) {
+           std::chrono::steady_clock::time_point end, StdinCommands& commands) {
     std::uint8_t header[RtlTcp::kHeaderSize] = {'R', 'T', 'L', '0'};
     for (int i = 0; i < 4; ++i) {
         header[4 + i] = std::uint8_t(kTunerR820T >> (24 - 8 * i));
@@ -56,6 +106,7 @@ void Serve(int client, IqSynth& synth, const SimOptions& o, const volatile std::
     const auto started = std::chrono::steady_clock::now();
     long long sent = 0;
     while (!stop && (o.duration <= 0 || std::chrono::steady_clock::now() < end)) {
+        commands.follow(synth, o.band);
         std::uint8_t command[64];
         const ssize_t got = ::recv(client, command, sizeof command, MSG_DONTWAIT);
         if (got == 0)
@@ -152,6 +203,7 @@ int RunRtlTcpServer(const SimOptions& o, const volatile std::sig_atomic_t& stop)
     std::printf("rtltcp://127.0.0.1:%u\n", unsigned(ntohs(address.sin_port)));
     std::fflush(stdout);
     IqSynth synth(SettingsOf(o), o.carriers);
+    StdinCommands commands;
     const auto end = std::chrono::steady_clock::now() +
                      std::chrono::milliseconds((long long)(o.duration * 1000.0));
     while (!stop && (o.duration <= 0 || std::chrono::steady_clock::now() < end)) {
@@ -162,7 +214,7 @@ int RunRtlTcpServer(const SimOptions& o, const volatile std::sig_atomic_t& stop)
         if (client < 0)
             continue;
         Said("rtl_tcp: client %lld\n", 1);
-        Serve(client, synth, o, stop, end);
+        Serve(client, synth, o, stop, end, commands);
         ::close(client);
         Said("rtl_tcp: client gone %lld\n", 0);
     }

@@ -115,7 +115,8 @@ std::variant<SimOptions, CommandLineExit> ParseSimOptions(const QStringList& arg
     const QCommandLineOption rtlTcpOpt(
         QStringLiteral("rtl-tcp"),
         QStringLiteral("Als SDR-Stick: das Band über rtl_tcp auf 127.0.0.1 an diesem Port "
-                       "senden (0: ein freier; die erste Zeile nennt die Adresse)."),
+                       "senden (0: ein freier; die erste Zeile nennt die Adresse). Auf der "
+                       "Standardeingabe ändert „carriers LISTE“ die Sender (leer: keine)."),
         QStringLiteral("PORT"));
     const QCommandLineOption carriersOpt(
         QStringLiteral("carriers"),
