@@ -901,17 +901,17 @@ FrequencyBoard::CheckStart FrequencyBoard::startCheck(int band, int channel, con
         return CheckStart::NoClaim;
     if (token.isEmpty() || TokenHash(token) != found->second.tokenHash)
         return CheckStart::NotYours;
-    return queueCheck(found->first);
+    return queueCheck(found->first, false);
 }
 
 FrequencyBoard::CheckStart FrequencyBoard::startCheckByWarden(int band, int channel) {
     const auto found = claims_.find({band, channel});
     if (found == claims_.end())
         return CheckStart::NoClaim;
-    return queueCheck(found->first);
+    return queueCheck(found->first, true);
 }
 
-FrequencyBoard::CheckStart FrequencyBoard::queueCheck(const Key& claim) {
+FrequencyBoard::CheckStart FrequencyBoard::queueCheck(const Key& claim, bool byWarden) {
     startOfDay();
     std::deque<Key>& queue = checkQueue_[claim.first];
     const auto at = std::find(queue.begin(), queue.end(), claim);
@@ -920,6 +920,7 @@ FrequencyBoard::CheckStart FrequencyBoard::queueCheck(const Key& claim) {
     queue.push_back(claim);
     checks_[claim].since = clock_.timeOfDay();
     checks_[claim].running.reset();
+    checks_[claim].byWarden = byWarden;
     if (queue.size() > 1)
         return CheckStart::Waiting;
     beginCheck(claim.first);
@@ -964,6 +965,9 @@ bool FrequencyBoard::awaitingFigures(int band) {
         return false;
     if (answer.figures) {
         check.running->measured(*answer.figures);
+        // The warden checks a known-good transmitter to calibrate the stick.
+        if (check.byWarden)
+            check.calibration = answer.calibration;
         return false;
     }
     const double now = clock_.monotonicSeconds();
@@ -979,9 +983,12 @@ void FrequencyBoard::finishCheck(int band) {
     const Key key = queue.front();
     queue.pop_front();
     ClaimCheck& check = checks_[key];
-    const TransmitterCheck::Result result = check.running->result();
+    TransmitterCheck::Result result = check.running->result();
+    if (!check.calibration.isEmpty())
+        result.text += QStringLiteral(" Als Bezugssender: ") + check.calibration;
     check.running.reset();
     check.measuringSince.reset();
+    check.calibration.clear();
     check.last = result;
     check.lastTime = clock_.timeOfDay();
     using State = TransmitterCheck::State;

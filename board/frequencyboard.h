@@ -197,6 +197,9 @@ public:
     struct FiguresAnswer {
         bool watched = false;
         std::optional<TransmitterFigures> figures;
+        // With the figures: what they say of the SDR when the transmitter is a known-good one
+        // (its error and the ppm= to set), told on the warden's checks.
+        QString calibration;
     };
     using FiguresSource = std::function<FiguresAnswer(int band, int channel)>;
     // Where a check that found the transmitter on its channel takes its figures from (the
@@ -267,7 +270,7 @@ private:
     void checkBesideWide(int band, int channel, int read, int level);
     // Names the claim whose finished check explains an alarm without another cause.
     void explainByCheck(Alarm& alarm) const;
-    CheckStart queueCheck(const Key& claim);
+    CheckStart queueCheck(const Key& claim, bool byWarden);
     void beginCheck(int band);
     void finishCheck(int band);
     // Whether the check decided in front of the band's queue still waits for an SDR's figures
@@ -320,6 +323,8 @@ private:
         std::optional<TransmitterCheck> running;
         QTime since;                           // queued or started
         std::optional<double> measuringSince;  // decided, waiting for an SDR's figures
+        bool byWarden = false;                 // started by the warden or the laptop
+        QString calibration;  // the warden's check: what its figures say of the SDR
         std::optional<TransmitterCheck::Result> last;
         QTime lastTime;
         std::optional<Checked> checked;

@@ -12,6 +12,7 @@
 #include "board/boardstart.h"
 #include "board/frequencyboard.h"
 #include "board/livebands.h"
+#include "common/carrierfigures.h"
 #include "common/channelplan.h"
 #include "common/infotext.h"
 #include "common/settingkeys.h"
@@ -259,6 +260,11 @@ void MonitorRuntime::startBoard() {
             if (feed->watches(band)) {
                 answer.watched = true;
                 answer.figures = feed->figures(band, channel);
+                // Taken for a known-good transmitter: the stick's error with its ppm= now.
+                const std::optional<int> khz = ChannelPlan::frequencyKhz(band, channel);
+                if (answer.figures && khz)
+                    answer.calibration =
+                        CalibrateStick(*answer.figures, *khz * 1e3, feed->address().ppm).text;
                 break;
             }
         }

@@ -174,6 +174,7 @@ private slots:
     void measuredWordsRead_data();
     void measuredWordsRead();
     void checkMeasuresWithAnSdr();
+    void wardensCheckCalibratesTheStick();
     void wideTransmitterWidensItsClaim();
     void transmitterBesideAWideClaim_data();
     void transmitterBesideAWideClaim();
@@ -1140,6 +1141,38 @@ void TestBoard::checkMeasuresWithAnSdr() {
     b.sweep(Band::Mhz35);
     QCOMPARE(b.board.checkOf(Band::Mhz35, 61)->state, QStringLiteral("confirmed"));
     QVERIFY(!b.board.checkOf(Band::Mhz35, 61)->figures);
+}
+
+// The warden checks a known-good transmitter: his check's result says what its figures make
+// of the stick (its error, the ppm= to set); a pilot's own check of the same does not.
+void TestBoard::wardensCheckCalibratesTheStick() {
+    Board b;
+    b.chart.BandIndex = Band::Mhz35;
+    const QString stick =
+        QStringLiteral("Der Stick liegt 80,7 ppm daneben (2,8 kHz bei 35,150 MHz): ppm=81 setzen.");
+    b.board.setFiguresSource([&stick](int, int channel) {
+        FrequencyBoard::FiguresAnswer answer;
+        answer.watched = true;
+        answer.figures = TransmitterFigures{channel, -2837.0, 2000.0, 5000.0, 5};
+        answer.calibration = stick;
+        return answer;
+    });
+    const ClaimAnswer reference = b.board.claim(Band::Mhz35, 75, "Bezug", false);
+    const QString off = QStringLiteral(
+        "Dein Sender liegt 2,8 kHz unter der Mitte von Kanal 75 – Quarz prüfen lassen.");
+    for (const bool warden : {true, false}) {
+        b.level(Band::Mhz35, 75, 0);
+        b.sweep(Band::Mhz35);
+        QCOMPARE(warden ? b.board.startCheckByWarden(Band::Mhz35, 75)
+                        : b.board.startCheck(Band::Mhz35, 75, reference.token),
+                 FrequencyBoard::CheckStart::Started);
+        b.level(Band::Mhz35, 75, 90);
+        b.sweep(Band::Mhz35);
+        b.sweep(Band::Mhz35);
+        const auto check = b.board.checkOf(Band::Mhz35, 75);
+        QCOMPARE(check->state, QStringLiteral("offset"));
+        QCOMPARE(check->text, warden ? off + QStringLiteral(" Als Bezugssender: ") + stick : off);
+    }
 }
 
 void TestBoard::wideTransmitterWidensItsClaim() {

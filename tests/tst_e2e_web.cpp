@@ -1219,6 +1219,7 @@ void TestE2eWeb::sdrStickOnAPhone() {
     TempHome home;
     home.writeIni(QStringLiteral("Wellix"), kPhoneHosts);
     QVERIFY(SetCode("--board-code", "verein"));
+    QVERIFY(SetCode("--warden-code", "leiter1"));
     Simulator stick({QStringLiteral("--rtl-tcp"), QStringLiteral("0"), QStringLiteral("--duration"),
                      QStringLiteral("300")});
     QVERIFY(stick.devicePath().startsWith(QStringLiteral("rtltcp://127.0.0.1:")));
@@ -1272,6 +1273,33 @@ void TestE2eWeb::sdrStickOnAPhone() {
             true, 10000),
         qPrintable(peter.evaluate(QStringLiteral("document.getElementById('myClaims').textContent"))
                        .toString()));
+
+    // The warden checks it as a known-good transmitter: the stick's error and the ppm= to set.
+    QVERIFY(carriers(""));
+    QVERIFY(quietAt(75));
+    const QByteArray warden = QJsonDocument(QJsonObject{{QStringLiteral("band"), 35},
+                                                        {QStringLiteral("channel"), 75},
+                                                        {QStringLiteral("code"), "leiter1"}})
+                                  .toJson(QJsonDocument::Compact);
+    QCOMPARE(LocalHttpRequest(port, "POST", "/api/board/check", warden, QString(), 20000).first,
+             202);
+    QVERIFY(carriers("75:30:200"));
+    QJsonObject calibrated;
+    QVERIFY2(
+        SnapshotUntil(
+            port,
+            [](const QJsonObject& b) {
+                const QJsonArray claims = b.value(QStringLiteral("claims")).toArray();
+                const QString text =
+                    claims.isEmpty()
+                        ? QString()
+                        : claims[0][QStringLiteral("check")][QStringLiteral("text")].toString();
+                return text.contains(QStringLiteral("Als Bezugssender: Der Stick liegt ")) &&
+                       text.contains(QStringLiteral("): ppm=")) &&
+                       text.endsWith(QStringLiteral(" setzen."));
+            },
+            &calibrated),
+        QJsonDocument(calibrated.value(QStringLiteral("claims")).toArray()).toJson().constData());
 
     // The same transmitter with a crystal 3 kHz off.
     QVERIFY(carriers(""));
